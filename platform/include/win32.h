@@ -1,0 +1,147 @@
+// Windows basics as the game and the libraries use them: types, the window and its message queue,
+// clocks, debug output, message boxes, files, heaps and run-time loading. Our own declarations,
+// holding only what callers use; implemented over Linux in platform/src/.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#if defined(PLATFORM_BUILD)
+#define PLATAPI extern "C" __attribute__((visibility("default")))
+#else
+#define PLATAPI extern "C"
+#endif
+
+typedef int32_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t UINT;
+typedef intptr_t LRESULT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef void* HANDLE;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+struct PlatWindow;
+typedef PlatWindow* HWND;
+struct PlatInstance;
+typedef PlatInstance* HINSTANCE;
+struct PlatModule;
+typedef PlatModule* HMODULE;
+typedef void* HICON;
+typedef void* HCURSOR;
+typedef void* HBRUSH;
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// Messages the system sends or posts. Keyboard and mouse events never appear in the queue:
+// the backend feeds them straight into the input layer's buffers.
+enum : UINT {
+    WM_NULL = 0x0000,
+    WM_CREATE = 0x0001,
+    WM_DESTROY = 0x0002,
+    WM_SIZE = 0x0005,
+    WM_CLOSE = 0x0010,
+    WM_QUIT = 0x0012,
+    WM_USER = 0x0400,
+    MM_MCINOTIFY = 0x03B9,
+};
+
+// WM_SIZE wParam values, sent when the window is minimised and restored.
+enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1 };
+
+struct POINT {
+    LONG x, y;
+};
+struct RECT {
+    LONG left, top, right, bottom;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+enum : UINT { CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_OWNDC = 0x20 };
+enum : DWORD { WS_POPUP = 0x80000000u, WS_EX_APPWINDOW = 0x00040000u };
+enum : int { CW_USEDEFAULT = (int)0x80000000 };
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWDEFAULT = 10 };
+enum : UINT { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+};
+
+// Window class and window.
+PLATAPI WORD RegisterClassExA(const WNDCLASSEXA* cls);
+PLATAPI BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+PLATAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y,
+                             int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
+PLATAPI BOOL ShowWindow(HWND window, int show);
+PLATAPI BOOL UpdateWindow(HWND window);
+PLATAPI BOOL DestroyWindow(HWND window);
+PLATAPI BOOL IsIconic(HWND window);
+PLATAPI BOOL IsWindow(HWND window);
+PLATAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+PLATAPI HINSTANCE GetModuleHandleA(LPCSTR name);
+PLATAPI HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+PLATAPI HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+PLATAPI HBRUSH CreateSolidBrush(DWORD colour);
+PLATAPI BOOL DeleteObject(void* object);
+#define IDI_APPLICATION ((LPCSTR)(uintptr_t)32512)
+#define IDC_ARROW ((LPCSTR)(uintptr_t)32512)
+
+// Message queue (one per process: the game has one thread and one window).
+PLATAPI BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+PLATAPI BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last);
+PLATAPI BOOL TranslateMessage(const MSG* msg);
+PLATAPI LRESULT DispatchMessageA(const MSG* msg);
+PLATAPI BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+PLATAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+PLATAPI void PostQuitMessage(int exitCode);
+
+// Clocks. On the headless backend time is virtual: it advances a fixed step per presented frame.
+struct SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+PLATAPI DWORD GetTickCount(void);
+PLATAPI DWORD timeGetTime(void);
+PLATAPI void GetSystemTime(SYSTEMTIME* time);
+PLATAPI void Sleep(DWORD milliseconds);
+
+// Diagnostics: debug output goes to stderr; message boxes print and answer with their default.
+PLATAPI void OutputDebugStringA(LPCSTR text);
+enum : UINT { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR = 0x10 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+PLATAPI int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type);
+
+// Process end. Every exit of the game goes through here, so tests can catch it.
+PLATAPI void ExitProcess(UINT exitCode);
+
+// Run-time loading: "VOX.DLL" is looked for as libvox.so beside the loading library and in
+// PLATFORM_LIBRARY_PATH.
+PLATAPI HMODULE LoadLibraryA(LPCSTR name);
+PLATAPI void* GetProcAddress(HMODULE module, LPCSTR name);
+PLATAPI BOOL FreeLibrary(HMODULE module);
