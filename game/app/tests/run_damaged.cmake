@@ -3,11 +3,11 @@
 # "FATAL ERROR: ..." naming the archive on stderr. Then, with the folder still in place, a good
 # copy on the install source (SourcePath\pdata\data.muf) lets the game start and exit with 0.
 # A missing data.muf, default palette or fallback texture ends the start in the same way.
-# Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory
+# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden-datakit ${WORK} failed: ${rc}")
+  message(FATAL_ERROR "${DATAKIT} ${WORK} failed: ${rc}")
 endif()
 if(NOT EXISTS "${WORK}/data.muf")
   message(FATAL_ERROR "the demo install has no data.muf beside the game")

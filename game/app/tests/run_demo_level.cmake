@@ -1,11 +1,11 @@
 # The demo enters a level: a fresh demo install (CD music off in its options file) played headless
 # for 600 frames with the install's demo-input.txt (single player, then the level map's start).
 # The game must exit with code 0 and its last frame must equal the golden picture of the level.
-# Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DGOLDEN=png
+# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory -DGOLDEN=png
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden-datakit ${WORK} failed: ${rc}")
+  message(FATAL_ERROR "${DATAKIT} ${WORK} failed: ${rc}")
 endif()
 set(ENV{PLATFORM_BACKEND} headless)
 set(ENV{PLATFORM_FRAMES} 600)

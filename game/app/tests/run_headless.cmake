@@ -1,10 +1,10 @@
 # Runs the game headless for 3 frames in a fresh demo install written by the data kit: it must
 # exit with code 0 and leave the last frame as a picture.
-# Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory
+# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden-datakit ${WORK} failed: ${rc}")
+  message(FATAL_ERROR "${DATAKIT} ${WORK} failed: ${rc}")
 endif()
 set(ENV{PLATFORM_BACKEND} headless)
 set(ENV{PLATFORM_FRAMES} 3)

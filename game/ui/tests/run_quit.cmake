@@ -1,11 +1,11 @@
 # Runs the game headless in a fresh demo install with an input script that clicks the main menu's
 # exit button and then "yes" in the quit dialog: the game must end by itself with code 0 long
 # before its frame limit.
-# Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory
+# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden-datakit ${WORK} failed: ${rc}")
+  message(FATAL_ERROR "${DATAKIT} ${WORK} failed: ${rc}")
 endif()
 # The pointer starts at the centre (320, 240); exit is the fourth button (y 440..480), "yes" is
 # 21 pixels right of the dialog's centre, which stands at the centre of the screen.

@@ -275,8 +275,9 @@ private:
                 Channels(pred >> (16 * half), c);
                 Channels(Src(cr, 2 * op.word + half), t);
                 int bestErr = 1 << 30, bestY = 0;
+                const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
                 for (int y : lumaSteps_) {
-                    int err = std::abs(c[0] + y - t[0]) + std::abs(c[1] + y - t[1]) / (is565_ ? 2 : 1) +
+                    int err = std::abs(c[0] + y - t[0]) + (std::abs(c[1] + y - t[1]) >> greenShift) +
                               std::abs(c[2] + y - t[2]);
                     if (err < bestErr) {
                         bestErr = err;

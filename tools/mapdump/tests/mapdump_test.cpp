@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datakit/bytes.h"
-#include "datakit/demo.h"
+#include "demo_install.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_mutants.h"
 #include "datakit/map_text.h"
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
-    ASSERT_TRUE(dk::WriteDemo(dir.string()));
+    ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
     for (const char* name : {"graphics\\maps\\grav20-3.zlm", "graphics\\maps\\town2-4.Zlm", "graphics\\maps\\mult19-9.blm",
                              "graphics\\maps\\demo.alm", "graphics\\maps\\demo.clm"}) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datakit/bytes.h"
-#include "datakit/demo.h"
+#include "demo_install.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_mutants.h"
 #include "datakit/map_text.h"
@@ -183,7 +183,7 @@ TEST_F(MapRenderTool, UnwritablePictureFails) {
 }
 
 TEST_F(MapRenderTool, DrawsMapsOfTheInstallArchivesAndDiskFiles) {
-    ASSERT_TRUE(dk::WriteDemo(dir.string()));
+    ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_TRUE(dk::WriteTextMap((dir / "floor.clm").string(), mrtest::FloorMap(), dk::TextDialect::Clm));
     for (const std::string& args : {Quote("graphics\\maps\\demo.clm") + " o.png",
                                    Quote("graphics\\maps\\grav20-3.zlm") + " o.png 0 300 -900 0 0.3",

@@ -152,7 +152,7 @@ TEST(NettoolOnline, TheServiceClientsStartAndStopFailuresEndTheProcess) {
 TEST(NettoolOnline, TwoHeadlessGamesFromTheDemoInstallSeeEachOther) {
     const fs::path dir = tooltest::FreshTestDir("ghoulden-online-");
     std::string out, err;
-    ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(kDir + "/ghoulden-datakit", {(dir / "install").string()}), dir,
+    ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(kDir + "/demo-install", {(dir / "install").string()}), dir,
                                    &out, &err),
               0)
         << err;

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "datakit/demo_movies.h"
+#include "demo_install.h"
 #include "playmovie.h"
 #include "plat.h"
 #include "shell/cda.h"
@@ -62,6 +64,12 @@ size_t HeaderRegion(const std::vector<uint8_t>& bytes) {
     return bytes.size();
 }
 
+// A movie of the demo install as the data kit writes it.
+std::vector<uint8_t> InstallMovie(const char* name) {
+    std::ifstream in(fs::path(tooltest::PristineDemoInstall()) / "movies" / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> Small(const char* like, dk::DemoMovieSound sound, int codec) {
     return dk::DemoMovieFile(dk::BuildDemoMovie({like, codec, sound, 32, 24, 6, 15, 22050}));
 }
@@ -83,12 +91,14 @@ TEST_F(PlaymovieHostile, EveryTruncationOfTheHeaderRegionEnds) {
 TEST_F(PlaymovieHostile, SeededFlipsAndCutChunksEnd) {
     std::mt19937 random(20261211);
     const std::vector<std::vector<uint8_t>> movies = {
-        dk::DemoMovieFile(dk::BuildDemoMovie(*dk::FindDemoMovie("intro_01.avi"))),
-        dk::DemoMovieFile(dk::BuildDemoMovie(*dk::FindDemoMovie("attract.avi"))),
-        dk::DemoMovieFile(dk::BuildDemoMovie(*dk::FindDemoMovie("labexps.avi"))),
+        InstallMovie("intro_01.avi"),
+        InstallMovie("attract.avi"),
+        InstallMovie("labexps.avi"),
         Small("intro_01.avi", dk::DemoMovieSound::AdpcmStereo, 2),
         Small("attract.avi", dk::DemoMovieSound::PcmMono, 17),
     };
+    for (const auto& movie : movies)
+        ASSERT_GT(movie.size(), 1000u) << "the demo install's movies";
     for (int run = 0; run < 60; ++run) {
         std::vector<uint8_t> bytes = movies[size_t(run) % movies.size()];
         const size_t region = HeaderRegion(bytes);

@@ -237,7 +237,7 @@ TEST_F(Playmovie, AnEightBitDisplayShowsNothingAndSaysWhy) {
 TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
     const fs::path install = dir_ / "install";
     std::string out, err;
-    ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(DATAKIT_PATH, {install.string()}), dir_, &out, &err), 0) << err;
+    ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(DEMO_INSTALL_PATH, {install.string()}), dir_, &out, &err), 0) << err;
     const std::string shot = (dir_ / "game.png").string(), gameWav = (dir_ / "game.wav").string();
     ASSERT_EQ(tooltest::RunCommand("cd " + tooltest::Quote(install.string()) +
                                        " && PLATFORM_BACKEND=headless PLATFORM_FRAMES=20 PLATFORM_REGISTRY=" +
