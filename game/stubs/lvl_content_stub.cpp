@@ -53,6 +53,18 @@ void LVL_XrayFloor(Bod* bod) {
     TRC_Trace("LVL_XrayFloor", "%s", BOD_TraceLabel(bod));
 }
 
+void LVL_Final1Zone(const ExplosionTriggerBox*, int number) {
+    TRC_Trace("LVL_Final1Zone", "%d", number);
+}
+
+void LVL_Final1Exit() {
+    TRC_Trace("LVL_Final1Exit");
+}
+
+void LVL_Final1Door() {
+    TRC_Trace("LVL_Final1Door");
+}
+
 void LVL_LoadObjects(int level) {
     TRC_Trace("LVL_LoadObjects", "%d", level);
     LVL_SetLevelHooks();

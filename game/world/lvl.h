@@ -69,3 +69,10 @@ void LVL_EscapeFrame();
 // character standing on it. Recorded by the stand-in.
 int LVL_CementIsWet();
 void LVL_XrayFloor(Bod* bod);
+// Level 15's trigger-box routines: an energy cell's box (its number) restarts the zones of that
+// number and the one below; the beam's box ends the level when its exit is open; the door's box
+// shows the broken door. Recorded by the stand-in.
+struct ExplosionTriggerBox;
+void LVL_Final1Zone(const ExplosionTriggerBox* box, int number);
+void LVL_Final1Exit();
+void LVL_Final1Door();

@@ -1,5 +1,6 @@
 // The world objects' behaviour table and the behaviours of doors, switches, the padlock,
-// conveyors, the toggle and dropped objects (see wo_behaviour.h).
+// conveyors, the toggle and dropped objects (see wo_behaviour.h); the other slots' handlers live
+// in wo_flight.cpp, wo_fuse.cpp, wo_projectile.cpp and wo_machine.cpp.
 //
 // A door moves its landscape object's reference vertex in two legs: from the closed position C
 // across to the middle M, then along to the open position O, and back. Each leg moves the vertex
@@ -312,7 +313,25 @@ void DropStart(Bod* bod, void* record) {
     BOD_SetAction(bod, WO_BEHAVIOUR_DROP_FALL);
 }
 
-void GroundObject(WorldObjectControl* c) {
+void DropFall(Bod* bod, void* record) {
+    WorldObjectControl* c = Object(record);
+    if (!THR_FlightStep(bod, c))
+        return;
+    c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
+    WO_GroundObject(c);
+    BOD_SetAction(bod, WO_BEHAVIOUR_DROP_SETTLE);
+}
+
+void DropSettle(Bod* bod, void* record) {
+    WorldObjectControl* c = Object(record);
+    WO_GroundObject(c);
+    if (g_GameClock.nowMs >= c->timer)
+        BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
+}
+
+}  // namespace
+
+void WO_GroundObject(WorldObjectControl* c) {
     Vec3 at = BOD_PositionOf(c);
     const int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
     if (surface <= 0)
@@ -322,24 +341,6 @@ void GroundObject(WorldObjectControl* c) {
     BOD_SetPosition(c, at);
 }
 
-void DropFall(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
-    if (!THR_FlightStep(bod, c))
-        return;
-    c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
-    GroundObject(c);
-    BOD_SetAction(bod, WO_BEHAVIOUR_DROP_SETTLE);
-}
-
-void DropSettle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
-    GroundObject(c);
-    if (g_GameClock.nowMs >= c->timer)
-        BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
-}
-
-}  // namespace
-
 void WOReturnToPlace(WorldObjectControl* c) {
     if (!c)
         return;
@@ -347,7 +348,7 @@ void WOReturnToPlace(WorldObjectControl* c) {
     if (saved.m[9] == 0.0f && saved.m[10] == 0.0f && saved.m[11] == 0.0f)
         return;
     c->transform = saved;
-    GroundObject(c);
+    WO_GroundObject(c);
     if (APP_IsMultiplayerGame() && NET_IsHost()) {
         uint8_t message[16] = {kMsgReturned, c->netId, 0, 0};
         const float position[3] = {c->transform.m[9], c->transform.m[10], c->transform.m[11]};
@@ -404,18 +405,18 @@ const BodHandler g_WOBehaviourTable[BOD_OBJECT_BEHAVIOURS] = {
     DoorOpen, DoorToOpen, DoorToMiddle, DoorBackToMiddle, DoorToClosed,      // 4-8
     DoorClose, DoorInit, NoBehaviour,                                        // 9-11
     SwitchOff, SwitchOn, Padlock, ConveyorSet, ConveyorStep,                 // 12-16
-    NoBehaviour, NoBehaviour, NoBehaviour,                                   // 17-19: flight, lying
+    WO_ThrownFlight, WO_ThrownLying, WO_Lying,                               // 17-19: flight, lying
     DropFall, DropStart, DropSettle,                                         // 20-22
-    NoBehaviour, NoBehaviour,                                                // 23-24: machines
+    WO_MachineStart, WO_MachineStop,                                         // 23-24: machines
     Toggle,                                                                  // 25
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 26-30: level machines
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 31-34
-    NoBehaviour, NoBehaviour,                                                // 35-36: smoke, fuse
+    WO_ThrownSmoke, WO_FuseBurning,                                          // 35-36: smoke, fuse
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 37-41
     NoBehaviour, NoBehaviour,                                                // 42-43
-    NoBehaviour, NoBehaviour, NoBehaviour,                                   // 44-46: fuses, explosions
+    WO_FuseTimed, WO_FuseExplosion, WO_WeaponExplosion,                      // 44-46: fuses, explosions
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 47-50
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 51-54: projectiles
+    WO_Projectile, WO_ProjectileTrail, WO_ProjectileSmoke, WO_Bolt,          // 51-54: projectiles
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 55-59
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 60-64
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 65-69

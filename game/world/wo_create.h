@@ -17,6 +17,9 @@ Bod* WOCreateFromMaster(WorldObjectControl* control, uint32_t type);
 Bod* WOCreateAt(const Vec3* position, int32_t startSurface, uint32_t type, Bod** outBod,
                 WorldObjectControl** outControl);
 
+// The normal pickup callback (character, object): pickupweapobj.
+int WOPickupThunk(Bod* characterBod, Bod* objectBod);
+
 // The level's message numbers: the counter starts again at 1 (level start).
 void WO_ResetNetIds();
 // The next message number for a new object: 1..254 in turn, skipping 0 and WO_NO_NET_ID and every
