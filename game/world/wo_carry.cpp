@@ -409,6 +409,15 @@ void WO_BodHook(Bod* bod, void* record) {
     }
 }
 
+bool WO_IsLiveObject(const Bod* bod) {
+    if (!bod)
+        return false;
+    for (const Bod* b = g_WorldBods.head; b; b = b->next)
+        if (b == bod)
+            return BOD_ObjectOf(b) != nullptr && !(b->flags & BOD_FLAG_REMOVE);
+    return false;
+}
+
 int ACT_SetPlayerInventory(int index, const PlayerStatus* status) {
     if (index < 0 || index >= BOD_PLAYER_SLOTS || !status)
         return 0;
@@ -419,7 +428,7 @@ int ACT_SetPlayerInventory(int index, const PlayerStatus* status) {
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         const int32_t type = status->entryTypes[slot];
         Bod* bod = status->entryBods[slot];
-        if (type < 0 || uint32_t(type) >= ACT_NO_ITEM || !bod)
+        if (type < 0 || uint32_t(type) >= ACT_NO_ITEM || !WO_IsLiveObject(bod))
             character->items[slot] = {ACT_NO_ITEM, nullptr, 0};
         else
             character->items[slot] = {uint32_t(type), bod, character->items[slot].spare};

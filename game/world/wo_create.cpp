@@ -139,3 +139,14 @@ uint8_t WO_TakeNetId() {
     }
     return WO_NO_NET_ID;
 }
+
+Bod* WO_FindByNetId(int id) {
+    if (id < 1 || id >= WO_NO_NET_ID)
+        return nullptr;
+    for (Bod* bod = g_WorldBods.head; bod; bod = bod->next) {
+        const WorldObjectControl* object = BOD_ObjectOf(bod);
+        if (object && object->netId == id && !(bod->flags & BOD_FLAG_REMOVE))
+            return bod;
+    }
+    return nullptr;
+}
