@@ -320,6 +320,9 @@ void DropFall(Bod* bod, void* record) {
     c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
     WO_GroundObject(c);
     BOD_SetAction(bod, WO_BEHAVIOUR_DROP_SETTLE);
+    // Dropped onto a trap floor (water, spikes...): an object that returns goes back to its place.
+    if (PHY_SurfaceHasFloorTrigger(int32_t(c->surface)) && WO_ReturnsAfterLoss(c))
+        WOReturnToPlace(c);
 }
 
 void DropSettle(Bod* bod, void* record) {

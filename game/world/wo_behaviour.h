@@ -106,8 +106,10 @@ void WOAreaBlast(const Vec3* point, float radius, float strength);
 int WO_ThrowerPlayerId(const WorldObjectControl* control);
 // Puts the object on the ground under it (50 above), its surface located again.
 void WO_GroundObject(WorldObjectControl* control);
-// The object is set off: removed, or put back where it was made for the types that return
-// (single player: the respawn list; the host of a type-5 network game: every object).
+// 1 when a lost or exploded object goes back to where it was made: in single player a type of
+// the respawn list, in a network game every object on the host of a type-5 game.
+bool WO_ReturnsAfterLoss(const WorldObjectControl* control);
+// The object is set off: put back where it was made when it returns, else removed.
 void WO_RemoveOrReturn(Bod* bod, WorldObjectControl* control);
 
 // 1 while a level machine runs (its looping sound plays).

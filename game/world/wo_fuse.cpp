@@ -64,9 +64,12 @@ int WO_ThrowerPlayerId(const WorldObjectControl* c) {
     return thrower ? thrower->playerId : -1;
 }
 
+bool WO_ReturnsAfterLoss(const WorldObjectControl* c) {
+    return APP_IsMultiplayerGame() ? HostReturnsObjects() : WO_ReturnsToPlace(c->head.firstWord);
+}
+
 void WO_RemoveOrReturn(Bod* bod, WorldObjectControl* c) {
-    const bool returns = APP_IsMultiplayerGame() ? HostReturnsObjects() : WO_ReturnsToPlace(c->head.firstWord);
-    if (returns)
+    if (WO_ReturnsAfterLoss(c))
         WOReturnToPlace(c);
     else
         bod->flags |= BOD_FLAG_REMOVE;

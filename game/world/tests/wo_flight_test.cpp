@@ -19,6 +19,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/lvl_placement.h"
+#include "world/phy.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
@@ -182,6 +183,34 @@ TEST_F(FlightTest, TimedFuseExplodesThenReturnsOrGoes) {
             EXPECT_EQ(o->head.action, WO_BEHAVIOUR_LYING);
             EXPECT_FLOAT_EQ(o->transform.m[9], 0.0f) << "back where it was made";
         }
+        BOD_DestroyAll(&g_WorldBods);
+    }
+}
+
+// A dropped object landing on a trap floor: a type of the respawn list goes back to its place,
+// others stay where they fell; on a plain floor nothing goes back.
+TEST_F(FlightTest, DroppedOntoATrapFloorReturns) {
+    WH_BuildLandscape({{-3000, -3000, 0, 3000, 0}, {0, -3000, 3000, 3000, 0, "BADWATER.BMP"}}, {});
+    PHY_BindSurfaceTriggers(2);
+    struct Case {
+        const char* what;
+        uint32_t type;
+        float x;
+        bool returns;
+    } const cases[] = {
+        {"dynamite into water", kDynamiteType, 500.0f, true},
+        {"a pistol into water", kPistolType, 500.0f, false},
+        {"dynamite on the plain floor", kDynamiteType, -500.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bod* bod = Make(c.type, {-1000, 50, 0}, WO_BEHAVIOUR_DROP_FALL);
+        WorldObjectControl* o = BOD_ObjectOf(bod);
+        BOD_SetPosition(o, Vec3{c.x, 50, 0});
+        o->surface = 0;
+        Frame();
+        EXPECT_EQ(o->head.action, WO_BEHAVIOUR_DROP_SETTLE);
+        EXPECT_FLOAT_EQ(o->transform.m[9], c.returns ? -1000.0f : c.x);
         BOD_DestroyAll(&g_WorldBods);
     }
 }
