@@ -556,4 +556,39 @@ TEST_F(FlightTest, MachinesStartAndStop) {
     EXPECT_EQ(g_WOMachineRunning, 1) << "traps on";
 }
 
+// Callbacks and helpers reached from other modules with nothing, or with the wrong kind of bod,
+// do nothing; a fused object is set off by a touch of anybody but its holder.
+TEST_F(FlightTest, CallbacksGivenNothingOrTheWrongBodDoNothing) {
+    Bod* player = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
+    Bod* object = Make(kGrenadeType, {0, 50, 0}, WO_BEHAVIOUR_FUSE_TIMED);
+    Bod* other = Make(kPistolType, {0, 50, 0}, WO_STATE_LYING);
+    for (auto touch : {&WOKickOnTouch, &WOExplodeOnTouch, &WOBoltHit}) {
+        EXPECT_EQ(touch(nullptr, object), 0);
+        EXPECT_EQ(touch(player, nullptr), 0);
+        EXPECT_EQ(touch(nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(WOKickOnTouch(other, object), 0) << "an object is no kicker";
+    EXPECT_EQ(WOBoltHit(other, object), 0) << "an object is not hit";
+    EXPECT_EQ(BOD_ObjectOf(object)->head.action, WO_BEHAVIOUR_FUSE_TIMED);
+    EXPECT_EQ(object->flags & BOD_FLAG_REMOVE, 0u);
+    WOAreaBlast(nullptr, 100.0f, 50.0f);
+    const Vec3 point{0, 0, 0};
+    WOAreaBlast(&point, 0.0f, 50.0f);
+    WOAreaBlast(&point, -5.0f, 50.0f);
+    EXPECT_FLOAT_EQ(WH_Ai(player)->health, 64.0f);
+    WOSmallExplosion(nullptr, 0);
+    WOSmallExplosionBack(nullptr, nullptr, 0);
+    EXPECT_EQ(WOTestTriggerBoxes(nullptr), 0);
+    EXPECT_EQ(WO_ThrowerPlayerId(nullptr), -1);
+
+    BOD_ObjectOf(object)->holder = player;
+    WOExplodeOnTouch(player, object);
+    EXPECT_EQ(BOD_ObjectOf(object)->head.action, WO_BEHAVIOUR_FUSE_TIMED) << "its holder";
+    Bod* stranger = WH_MakeCharacter(BOD_CLASS_NPC, {10, 0, 0}, 0.0f, 64.0f);
+    WOExplodeOnTouch(stranger, object);
+    EXPECT_EQ(BOD_ObjectOf(object)->head.action, WO_BEHAVIOUR_WEAPON_EXPLOSION);
+    EXPECT_EQ(object->active, 0u);
+    EXPECT_EQ(BOD_ObjectOf(object)->explosionEnd, g_GameClock.nowMs + 200);
+}
+
 }  // namespace
