@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kFullHealth = 64.0f;
+constexpr float kStatusFullHealth = 64.0f;
 constexpr int32_t kRunGait = 2, kWalkGait = 1;
 
 int (*g_StatusSource)(int index, PlayerStatus* status) = nullptr;
@@ -68,7 +68,7 @@ int ACT_GetPlayerStatus(int index, PlayerStatus* status) {
     status->selectedEntry = c->selectedSlot < uint32_t(ACT_ITEM_SLOTS) ? int32_t(c->selectedSlot) : 0;
     status->controlFlag = 1;
     const auto* ai = static_cast<const AICharacter*>(c->ai);
-    status->healthPercent = ai ? int32_t(ai->health * 100.0f / kFullHealth) : 0;
+    status->healthPercent = ai ? int32_t(ai->health * 100.0f / kStatusFullHealth) : 0;
     return 1;
 }
 

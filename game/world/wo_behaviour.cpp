@@ -55,7 +55,7 @@ constexpr uint8_t kMsgReturned = 25;
 // Each table slot has a handler of the table's own type; the empty slots share this one.
 void NoBehaviour(Bod*, void*) {}
 
-WorldObjectControl* Object(void* record) { return static_cast<WorldObjectControl*>(record); }
+WorldObjectControl* BehaviourRecord(void* record) { return static_cast<WorldObjectControl*>(record); }
 
 bool SoundsAllowed() { return APP_GetLevelFrameCount() > kSoundFrames; }
 
@@ -139,10 +139,10 @@ void DoorOpenWith(Bod* bod, WorldObjectControl* c, bool sound) {
     }
 }
 
-void DoorOpen(Bod* bod, void* record) { DoorOpenWith(bod, Object(record), true); }
+void DoorOpen(Bod* bod, void* record) { DoorOpenWith(bod, BehaviourRecord(record), true); }
 
 void DoorClose(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     switch (c->param11) {
     case WO_DOOR_CLOSED:
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
@@ -159,13 +159,13 @@ void DoorClose(Bod* bod, void* record) {
 }
 
 void DoorToMiddle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorMiddle))
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_TO_OPEN);
 }
 
 void DoorToOpen(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorOpen)) {
         c->param11 = WO_DOOR_OPEN;
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
@@ -180,7 +180,7 @@ void DoorShut(Bod* bod, WorldObjectControl* c, bool sound) {
 }
 
 void DoorBackToMiddle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (!DoorStep(c, c->doorMiddle))
         return;
     if (HasAcross(c))
@@ -190,13 +190,13 @@ void DoorBackToMiddle(Bod* bod, void* record) {
 }
 
 void DoorToClosed(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorClosed))
         DoorShut(bod, c, false);
 }
 
 void DoorInit(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     const WODoorRecord* door = DoorOf(c);
     Vec3 closed;
     if (!door || !ReferenceOf(c, &closed)) {
@@ -238,11 +238,11 @@ void Switch(Bod* bod, WorldObjectControl* c, uint32_t on) {
     BOD_SetAction(bod, kStateNone);
 }
 
-void SwitchOff(Bod* bod, void* record) { Switch(bod, Object(record), 0); }
-void SwitchOn(Bod* bod, void* record) { Switch(bod, Object(record), 1); }
+void SwitchOff(Bod* bod, void* record) { Switch(bod, BehaviourRecord(record), 0); }
+void SwitchOn(Bod* bod, void* record) { Switch(bod, BehaviourRecord(record), 1); }
 
 void Padlock(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (c->name && std::strncmp(c->name, "padlock", 7) == 0)
         if (LandscapeObject* o = LandscapeObjectOf(c))
             o->active = 0;
@@ -251,7 +251,7 @@ void Padlock(Bod* bod, void* record) {
 }
 
 void Toggle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     c->on ^= 1u;
     g_WOToggleFlag = int32_t(c->on);
     BOD_SetAction(bod, kStateNone);
@@ -289,7 +289,7 @@ void ApplyBelt(Bod* bod, WorldObjectControl* c, uint32_t mode) {
 }
 
 void ConveyorSet(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     const auto* belt = static_cast<const WOConveyorRecord*>(c->param10);
     const uint32_t mode = belt ? uint32_t(belt->wantedMode) & 3u : 0u;
     ApplyBelt(bod, c, mode);
@@ -297,7 +297,7 @@ void ConveyorSet(Bod* bod, void* record) {
 }
 
 void ConveyorStep(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     SND_Play(WO_SOUND_CLICK);
     ApplyBelt(bod, c, (c->param11 + 1) & 3u);
     BOD_SetAction(bod, kStateNone);
@@ -306,7 +306,7 @@ void ConveyorStep(Bod* bod, void* record) {
 // ---- Dropped objects ----
 
 void DropStart(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     c->velocity[0] = kDropSpeed * std::sin(c->dropHeading);
     c->velocity[1] = kDropSpeed;
     c->velocity[2] = kDropSpeed * std::cos(c->dropHeading);
@@ -314,7 +314,7 @@ void DropStart(Bod* bod, void* record) {
 }
 
 void DropFall(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (!THR_FlightStep(bod, c))
         return;
     c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
@@ -326,7 +326,7 @@ void DropFall(Bod* bod, void* record) {
 }
 
 void DropSettle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     WO_GroundObject(c);
     if (g_GameClock.nowMs >= c->timer)
         BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
