@@ -1,7 +1,7 @@
 // Characters: the two pools of character bods and their creation at level load, the placing of
 // zombies and humans into the NPC pool, the player characters' frame hook, the character kind
-// tables (act_kinds.cpp, act_create.cpp); and, still stand-ins, the damage routines and the player
-// status exchange.
+// tables (act_kinds.cpp, act_create.cpp), the player status exchange (act_status.cpp); and, still
+// stand-ins, the damage routines.
 #pragma once
 #include <array>
 #include <cstdint>
