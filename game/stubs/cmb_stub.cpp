@@ -19,3 +19,8 @@ int THR_FlightStep(Bod* bod, WorldObjectControl*) {
     TRC_Trace("THR_FlightStep", "%s", BOD_TraceLabel(bod));
     return TRC_Result("THR_FlightStep", 1);
 }
+
+int THR_ProjectileStep(Bod* bod, WorldObjectControl*, int hitCharacters) {
+    TRC_Trace("THR_ProjectileStep", "%s,%d", BOD_TraceLabel(bod), hitCharacters);
+    return TRC_Result("THR_ProjectileStep", 0);
+}

@@ -1,11 +1,12 @@
 // Stand-in for the level content: the per-level inits and hooks, the level frame routines and the
-// level's objects; each call is recorded. Loading the objects installs the level
-// hooks and runs the level's init, as the level content will after placing its objects.
+// level's placement lists (all empty); each call is recorded.
 #include "world/lvl.h"
 
 #include "common/calltrace.h"
 #include "world/world_label.h"
 #include "world/game_frame.h"
+#include "world/wo_master.h"
+#include "world/wo_placement.h"
 
 namespace {
 void LVL_InitTown() { TRC_Trace("LVL_InitTown"); }
@@ -53,8 +54,22 @@ void LVL_XrayFloor(Bod* bod) {
     TRC_Trace("LVL_XrayFloor", "%s", BOD_TraceLabel(bod));
 }
 
-void LVL_LoadObjects(int level) {
-    TRC_Trace("LVL_LoadObjects", "%d", level);
-    LVL_SetLevelHooks();
-    LVL_RunLevelInit();
+void LVL_Final1Zone(const ExplosionTriggerBox*, int number) {
+    TRC_Trace("LVL_Final1Zone", "%d", number);
+}
+
+void LVL_Final1Exit() {
+    TRC_Trace("LVL_Final1Exit");
+}
+
+void LVL_Final1Door() {
+    TRC_Trace("LVL_Final1Door");
+}
+
+const WOPlacement* LVL_PlacementList(int level, size_t* capacity) {
+    // No level's placement list is authored yet: every level places nothing.
+    static const WOPlacement kNoPlacements[1] = {{WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0}};
+    if (capacity)
+        *capacity = level >= 0 && level < 17 ? 1 : 0;
+    return level >= 0 && level < 17 ? kNoPlacements : nullptr;
 }

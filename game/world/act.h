@@ -1,7 +1,7 @@
 // Characters: the two pools of character bods and their creation at level load, the placing of
 // zombies and humans into the NPC pool, the player characters' frame hook, the character kind
-// tables (act_kinds.cpp, act_create.cpp); and, still stand-ins, the damage routines and the player
-// status exchange.
+// tables (act_kinds.cpp, act_create.cpp), the player status exchange (act_status.cpp); and, still
+// stand-ins, the damage routines.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -81,21 +81,22 @@ int ACT_PeekLookCursor();
 // hold of a zombie is checked.
 void ACT_PlayerFrameHook(Bod* bod, void* control);
 
-// The player status exchange with the interface. The stand-in keeps one status record per player
-// character 0..7 in place of the character records: ACT_GetPlayerStatus gives it back (with the
-// character's bod and its control record flag) and 1, or 0 for an index without a character;
-// ACT_SetPlayerStatus stores the record and hands its request words to the character's control
-// record. Each call is recorded.
+// The player status exchange with the interface (act_status.cpp), recorded in the call trace.
+// ACT_GetPlayerStatus fills the status of player character 0..7 from its character: the carried
+// entries (type, object, ammunition in percent; 162 empty), the selected entry, health in percent:
+// 1, or 0 for an index without a character. ACT_SetPlayerStatus hands the commands back, the run
+// word as the gait (2 when set, else 1) and a selected entry within 0..8 (marked changed under
+// direct control).
 struct PlayerStatus;
 struct HudState;
 int ACT_GetPlayerStatus(int index, PlayerStatus* status);
 int ACT_SetPlayerStatus(int index, const PlayerStatus* status);
+// Test seam: while set, ACT_GetPlayerStatus answers from `source` (null: the characters again).
+void ACT_SetPlayerStatusSourceForTests(int (*source)(int index, PlayerStatus* status));
 // Applies the HUD state's command block (act_commands.cpp): the team-mode flag, the steered member,
 // an order at a point, the camera commands; recorded with the controlled member, the team-mode
 // flag, the radar word, the ordered point, the pan words and the run flag.
 void ACT_ApplyPlayerCommands(const HudState* state);
-// Test seam: the status record the stand-in holds for player index 0..7.
-PlayerStatus* ACT_StubStatus(int index);
 // Direct control of the selected member taken and given back; every player stops at a level's end
 // (recorded by the stand-in).
 void ACT_TakeDirectControl();

@@ -3,6 +3,7 @@
 // lvl_outcome.cpp); the per-level content tables and hooks (a stand-in until the level content is
 // built).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The pending level end that the interface step serves.
@@ -47,10 +48,14 @@ extern int32_t g_CampaignFinished;
 // keeps it.
 constexpr int LVL_ESCAPE_GROUP = 15;
 
-// Steps of level load that the level content provides: the level's placed objects, hooks and
-// init; the reset of the level's timed events. Recorded by the stand-in.
+// Steps of level load: the level's placed objects, then its hooks and init (lvl_objects.cpp,
+// recorded); the reset of the level's timed events.
 void LVL_LoadObjects(int level);
 void LVL_ResetTimedEvents();
+// The placement list of level 0..16 and the number of records it holds (end record included);
+// null (capacity 0) for other ids. The level content's.
+struct WOPlacement;
+const WOPlacement* LVL_PlacementList(int level, size_t* capacity);
 
 // The per-level tables of the level content (17 entries by level id): the init run once at level
 // load (null: none), and the hooks of player and NPC bods. The stand-in's inits record their
@@ -69,3 +74,10 @@ void LVL_EscapeFrame();
 // character standing on it. Recorded by the stand-in.
 int LVL_CementIsWet();
 void LVL_XrayFloor(Bod* bod);
+// Level 15's trigger-box routines: an energy cell's box (its number) restarts the zones of that
+// number and the one below; the beam's box ends the level when its exit is open; the door's box
+// shows the broken door. Recorded by the stand-in.
+struct ExplosionTriggerBox;
+void LVL_Final1Zone(const ExplosionTriggerBox* box, int number);
+void LVL_Final1Exit();
+void LVL_Final1Door();

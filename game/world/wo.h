@@ -79,7 +79,15 @@ struct WorldObjectControl {
     uint32_t disabled;
     SoundEmitter* emitter;           // a running conveyor's looping sound
     Matrix34 startTransform;         // where the object returns to (spawned objects)
+    // Flight and explosions: the position before the last flight step, where the last step hit,
+    // the explosion point (y WO_NO_EXPLOSION_Y: none) and the explosion's end time (ms).
+    Vec3 lastPosition;
+    Vec3 impactPoint;
+    Vec3 explosionPoint;
+    int32_t explosionEnd;
 };
+// The explosion point's y that means "no explosion".
+constexpr float WO_NO_EXPLOSION_Y = -100000.0f;
 
 // The door record a door static's param10 points to.
 struct WODoorRecord {

@@ -1,5 +1,6 @@
 // The world objects' behaviour table and the behaviours of doors, switches, the padlock,
-// conveyors, the toggle and dropped objects (see wo_behaviour.h).
+// conveyors, the toggle and dropped objects (see wo_behaviour.h); the other slots' handlers live
+// in wo_flight.cpp, wo_fuse.cpp, wo_projectile.cpp and wo_machine.cpp.
 //
 // A door moves its landscape object's reference vertex in two legs: from the closed position C
 // across to the middle M, then along to the open position O, and back. Each leg moves the vertex
@@ -54,7 +55,7 @@ constexpr uint8_t kMsgReturned = 25;
 // Each table slot has a handler of the table's own type; the empty slots share this one.
 void NoBehaviour(Bod*, void*) {}
 
-WorldObjectControl* Object(void* record) { return static_cast<WorldObjectControl*>(record); }
+WorldObjectControl* BehaviourRecord(void* record) { return static_cast<WorldObjectControl*>(record); }
 
 bool SoundsAllowed() { return APP_GetLevelFrameCount() > kSoundFrames; }
 
@@ -138,10 +139,10 @@ void DoorOpenWith(Bod* bod, WorldObjectControl* c, bool sound) {
     }
 }
 
-void DoorOpen(Bod* bod, void* record) { DoorOpenWith(bod, Object(record), true); }
+void DoorOpen(Bod* bod, void* record) { DoorOpenWith(bod, BehaviourRecord(record), true); }
 
 void DoorClose(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     switch (c->param11) {
     case WO_DOOR_CLOSED:
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
@@ -158,13 +159,13 @@ void DoorClose(Bod* bod, void* record) {
 }
 
 void DoorToMiddle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorMiddle))
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_TO_OPEN);
 }
 
 void DoorToOpen(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorOpen)) {
         c->param11 = WO_DOOR_OPEN;
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
@@ -179,7 +180,7 @@ void DoorShut(Bod* bod, WorldObjectControl* c, bool sound) {
 }
 
 void DoorBackToMiddle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (!DoorStep(c, c->doorMiddle))
         return;
     if (HasAcross(c))
@@ -189,13 +190,13 @@ void DoorBackToMiddle(Bod* bod, void* record) {
 }
 
 void DoorToClosed(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (DoorStep(c, c->doorClosed))
         DoorShut(bod, c, false);
 }
 
 void DoorInit(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     const WODoorRecord* door = DoorOf(c);
     Vec3 closed;
     if (!door || !ReferenceOf(c, &closed)) {
@@ -237,11 +238,11 @@ void Switch(Bod* bod, WorldObjectControl* c, uint32_t on) {
     BOD_SetAction(bod, kStateNone);
 }
 
-void SwitchOff(Bod* bod, void* record) { Switch(bod, Object(record), 0); }
-void SwitchOn(Bod* bod, void* record) { Switch(bod, Object(record), 1); }
+void SwitchOff(Bod* bod, void* record) { Switch(bod, BehaviourRecord(record), 0); }
+void SwitchOn(Bod* bod, void* record) { Switch(bod, BehaviourRecord(record), 1); }
 
 void Padlock(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     if (c->name && std::strncmp(c->name, "padlock", 7) == 0)
         if (LandscapeObject* o = LandscapeObjectOf(c))
             o->active = 0;
@@ -250,7 +251,7 @@ void Padlock(Bod* bod, void* record) {
 }
 
 void Toggle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     c->on ^= 1u;
     g_WOToggleFlag = int32_t(c->on);
     BOD_SetAction(bod, kStateNone);
@@ -288,7 +289,7 @@ void ApplyBelt(Bod* bod, WorldObjectControl* c, uint32_t mode) {
 }
 
 void ConveyorSet(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     const auto* belt = static_cast<const WOConveyorRecord*>(c->param10);
     const uint32_t mode = belt ? uint32_t(belt->wantedMode) & 3u : 0u;
     ApplyBelt(bod, c, mode);
@@ -296,7 +297,7 @@ void ConveyorSet(Bod* bod, void* record) {
 }
 
 void ConveyorStep(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     SND_Play(WO_SOUND_CLICK);
     ApplyBelt(bod, c, (c->param11 + 1) & 3u);
     BOD_SetAction(bod, kStateNone);
@@ -305,14 +306,35 @@ void ConveyorStep(Bod* bod, void* record) {
 // ---- Dropped objects ----
 
 void DropStart(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
+    WorldObjectControl* c = BehaviourRecord(record);
     c->velocity[0] = kDropSpeed * std::sin(c->dropHeading);
     c->velocity[1] = kDropSpeed;
     c->velocity[2] = kDropSpeed * std::cos(c->dropHeading);
     BOD_SetAction(bod, WO_BEHAVIOUR_DROP_FALL);
 }
 
-void GroundObject(WorldObjectControl* c) {
+void DropFall(Bod* bod, void* record) {
+    WorldObjectControl* c = BehaviourRecord(record);
+    if (!THR_FlightStep(bod, c))
+        return;
+    c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
+    WO_GroundObject(c);
+    BOD_SetAction(bod, WO_BEHAVIOUR_DROP_SETTLE);
+    // Dropped onto a trap floor (water, spikes...): an object that returns goes back to its place.
+    if (PHY_SurfaceHasFloorTrigger(int32_t(c->surface)) && WO_ReturnsAfterLoss(c))
+        WOReturnToPlace(c);
+}
+
+void DropSettle(Bod* bod, void* record) {
+    WorldObjectControl* c = BehaviourRecord(record);
+    WO_GroundObject(c);
+    if (g_GameClock.nowMs >= c->timer)
+        BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
+}
+
+}  // namespace
+
+void WO_GroundObject(WorldObjectControl* c) {
     Vec3 at = BOD_PositionOf(c);
     const int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
     if (surface <= 0)
@@ -322,24 +344,6 @@ void GroundObject(WorldObjectControl* c) {
     BOD_SetPosition(c, at);
 }
 
-void DropFall(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
-    if (!THR_FlightStep(bod, c))
-        return;
-    c->timer = g_GameClock.nowMs + (APP_IsMultiplayerGame() ? kSettleMsNetwork : kSettleMs);
-    GroundObject(c);
-    BOD_SetAction(bod, WO_BEHAVIOUR_DROP_SETTLE);
-}
-
-void DropSettle(Bod* bod, void* record) {
-    WorldObjectControl* c = Object(record);
-    GroundObject(c);
-    if (g_GameClock.nowMs >= c->timer)
-        BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
-}
-
-}  // namespace
-
 void WOReturnToPlace(WorldObjectControl* c) {
     if (!c)
         return;
@@ -347,7 +351,7 @@ void WOReturnToPlace(WorldObjectControl* c) {
     if (saved.m[9] == 0.0f && saved.m[10] == 0.0f && saved.m[11] == 0.0f)
         return;
     c->transform = saved;
-    GroundObject(c);
+    WO_GroundObject(c);
     if (APP_IsMultiplayerGame() && NET_IsHost()) {
         uint8_t message[16] = {kMsgReturned, c->netId, 0, 0};
         const float position[3] = {c->transform.m[9], c->transform.m[10], c->transform.m[11]};
@@ -404,18 +408,18 @@ const BodHandler g_WOBehaviourTable[BOD_OBJECT_BEHAVIOURS] = {
     DoorOpen, DoorToOpen, DoorToMiddle, DoorBackToMiddle, DoorToClosed,      // 4-8
     DoorClose, DoorInit, NoBehaviour,                                        // 9-11
     SwitchOff, SwitchOn, Padlock, ConveyorSet, ConveyorStep,                 // 12-16
-    NoBehaviour, NoBehaviour, NoBehaviour,                                   // 17-19: flight, lying
+    WO_ThrownFlight, WO_ThrownLying, WO_Lying,                               // 17-19: flight, lying
     DropFall, DropStart, DropSettle,                                         // 20-22
-    NoBehaviour, NoBehaviour,                                                // 23-24: machines
+    WO_MachineStart, WO_MachineStop,                                         // 23-24: machines
     Toggle,                                                                  // 25
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 26-30: level machines
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 31-34
-    NoBehaviour, NoBehaviour,                                                // 35-36: smoke, fuse
+    WO_ThrownSmoke, WO_FuseBurning,                                          // 35-36: smoke, fuse
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 37-41
     NoBehaviour, NoBehaviour,                                                // 42-43
-    NoBehaviour, NoBehaviour, NoBehaviour,                                   // 44-46: fuses, explosions
+    WO_FuseTimed, WO_FuseExplosion, WO_WeaponExplosion,                      // 44-46: fuses, explosions
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 47-50
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 51-54: projectiles
+    WO_Projectile, WO_ProjectileTrail, WO_ProjectileSmoke, WO_Bolt,          // 51-54: projectiles
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 55-59
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 60-64
     NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 65-69

@@ -47,10 +47,10 @@ constexpr int kStateDropLanding = 22;
 constexpr int kStateSmoke = 35;
 constexpr int kStateFuse = 36;
 
-bool Multiplayer() { return APP_IsMultiplayerGame() != 0; }
+bool CarryInNetworkGame() { return APP_IsMultiplayerGame() != 0; }
 bool Host() { return NET_IsHost() != 0; }
 // Local effects (sounds) of carrying are skipped while a received message is applied.
-bool LocalEffects() { return !Multiplayer() || g_WOAnnounce != 0; }
+bool LocalEffects() { return !CarryInNetworkGame() || g_WOAnnounce != 0; }
 
 AICharacter* AiOf(const CharacterControl* control) {
     return control ? static_cast<AICharacter*>(control->ai) : nullptr;
@@ -69,7 +69,7 @@ void PlayAtCharacter(SoundId id, const CharacterControl* control) {
     SND_PlayAt(id, position, kVolume, kRadius);
 }
 
-void Broadcast(int fromSlot, const uint8_t* bytes, int length) {
+void CarryBroadcast(int fromSlot, const uint8_t* bytes, int length) {
     NET_Broadcast(fromSlot, bytes, length);
 }
 
@@ -158,7 +158,7 @@ int WOPutInSlot(Bod* takerBod, Bod* objectBod) {
     object->holder = takerBod;
     if (APP_GetLevelFrameCount() > 1 && LocalEffects())
         PlayAtCharacter(WO_SOUND_PICKUP, taker);
-    if (!Multiplayer() || g_WOAnnounce != 0)
+    if (!CarryInNetworkGame() || g_WOAnnounce != 0)
         WOUseCarriedAmmo(takerBod, objectBod);
     BOD_SetAction(objectBod, WO_STATE_CARRIED);
     // Using up carried ammunition may have moved the object down a slot.
@@ -180,7 +180,7 @@ void WOUseCarriedAmmo(Bod* characterBod, Bod* weaponBod) {
             ammo->ammoFor != weapon->head.firstWord)
             continue;
         weapon->ammo = weapon->ammoMax;
-        if (Multiplayer() && !MSG_IsLocalPlayerId(character->playerId)) {
+        if (CarryInNetworkGame() && !MSG_IsLocalPlayerId(character->playerId)) {
             WORemoveFromSlots(characterBod, ammoBod);
             return;
         }
@@ -204,10 +204,10 @@ int WORefillFromAmmo(Bod* takerBod, Bod* ammoBod, int* outSlot) {
             continue;
         weapon->ammo = weapon->ammoMax;
         SND_PlayOnObject(taker, WO_SOUND_RELOAD, kVolume, 0, kRadius);
-        if (Multiplayer() && Host()) {
+        if (CarryInNetworkGame() && Host()) {
             const uint8_t message[4] = {kMsgObjectTaken, uint8_t(MSG_PlayerIdIndex(taker->playerId)), ammo->netId,
                                         CurrentNetId(takerBod)};
-            Broadcast(APP_GetLocalPlayerSlot(), message, int(sizeof message));
+            CarryBroadcast(APP_GetLocalPlayerSlot(), message, int(sizeof message));
         }
         if (outSlot)
             *outSlot = slot;
@@ -219,7 +219,7 @@ int WORefillFromAmmo(Bod* takerBod, Bod* ammoBod, int* outSlot) {
 int pickupweapobj(Bod* objectBod, Bod* takerBod) {
     WorldObjectControl* object = BOD_ObjectOf(objectBod);
     CharacterControl* taker = BOD_CharacterOf(takerBod);
-    if (Multiplayer() && !Host())
+    if (CarryInNetworkGame() && !Host())
         return WO_PICKUP_REFUSED;
     if (!object || !taker)
         return Refuse(!taker ? "ERR_WO_PICKUPCANTPICKUP (pickupweapobj)" : "ERR_WO_PICKUPNONINTERACTIVE (pickupweapobj)");
@@ -227,7 +227,7 @@ int pickupweapobj(Bod* objectBod, Bod* takerBod) {
     if (state == WO_STATE_DROPPED || state == kStateDropFalling || state == kStateDropLanding ||
         state == kStateFlying || state == kStateSmoke)
         return WO_PICKUP_REFUSED;
-    if (Multiplayer() && APP_GetMultiplayerGameType() == kSkinGameType && takerBod->classMask == BOD_CLASS_PLAYER &&
+    if (CarryInNetworkGame() && APP_GetMultiplayerGameType() == kSkinGameType && takerBod->classMask == BOD_CLASS_PLAYER &&
         taker->instance && taker->instance->skin == taker->altSkin)
         return WO_PICKUP_REFUSED;
     // Only a lying object is taken; anything else (carried, kicked about, a fuse) is refused.
@@ -251,9 +251,9 @@ int pickupweapobj(Bod* objectBod, Bod* takerBod) {
         object->head.action == WO_STATE_CARRIED)
         APP_AnnouncePickup(taker->playerId, int(object->head.firstWord));
     const int index = PlayerIndex(takerBod);
-    if (index >= 0 && Multiplayer() && Host()) {
+    if (index >= 0 && CarryInNetworkGame() && Host()) {
         const uint8_t message[4] = {kMsgObjectTaken, uint8_t(index), object->netId, CurrentNetId(takerBod)};
-        Broadcast(NET_GetLocalSlot(), message, int(sizeof message));
+        CarryBroadcast(NET_GetLocalSlot(), message, int(sizeof message));
     }
     return 0;
 }
@@ -350,9 +350,9 @@ int WOPickupHealth(Bod* characterBod, Bod* objectBod, int remote) {
     object->where = WO_CARRIED;
     objectBod->active = 0;
     objectBod->flags |= BOD_FLAG_REMOVE;
-    if (Multiplayer() && !remote) {
+    if (CarryInNetworkGame() && !remote) {
         const uint8_t message[3] = {kMsgHealthTaken, uint8_t(character->playerId), object->netId};
-        Broadcast(APP_GetLocalPlayerSlot(), message, int(sizeof message));
+        CarryBroadcast(APP_GetLocalPlayerSlot(), message, int(sizeof message));
     }
     return 1;
 }
@@ -409,6 +409,15 @@ void WO_BodHook(Bod* bod, void* record) {
     }
 }
 
+bool WO_IsLiveObject(const Bod* bod) {
+    if (!bod)
+        return false;
+    for (const Bod* b = g_WorldBods.head; b; b = b->next)
+        if (b == bod)
+            return BOD_ObjectOf(b) != nullptr && !(b->flags & BOD_FLAG_REMOVE);
+    return false;
+}
+
 int ACT_SetPlayerInventory(int index, const PlayerStatus* status) {
     if (index < 0 || index >= BOD_PLAYER_SLOTS || !status)
         return 0;
@@ -419,7 +428,7 @@ int ACT_SetPlayerInventory(int index, const PlayerStatus* status) {
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         const int32_t type = status->entryTypes[slot];
         Bod* bod = status->entryBods[slot];
-        if (type < 0 || uint32_t(type) >= ACT_NO_ITEM || !bod)
+        if (type < 0 || uint32_t(type) >= ACT_NO_ITEM || !WO_IsLiveObject(bod))
             character->items[slot] = {ACT_NO_ITEM, nullptr, 0};
         else
             character->items[slot] = {uint32_t(type), bod, character->items[slot].spare};

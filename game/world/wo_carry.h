@@ -60,7 +60,11 @@ int WODestroyCarried(WorldObjectControl* control);
 // Set when the serum stops the hospital's gas (the hospital level's content reads and clears it).
 extern int32_t g_WOGasStopped;
 
+// 1 when bod is a world object of the world list that is not being removed (a bod handed back by
+// the interface or found by a message may be gone by now).
+bool WO_IsLiveObject(const Bod* bod);
+
 // The interface writes a player's carried entries 1..8 back (type and bod; an entry whose type is
-// no object type or that has no bod becomes empty) and the current weapon is chosen again: the
+// no object type or whose bod is no live world object becomes empty) and the current weapon is chosen again: the
 // selected slot, or 0 when `index` has no character.
 int ACT_SetPlayerInventory(int index, const PlayerStatus* status);

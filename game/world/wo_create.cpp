@@ -60,7 +60,6 @@ void LoadProjectileModel(WorldObjectControl* control) {
         MDL_LoadSkin(control->linkedInstance, skin);
 }
 
-int WOPickupThunk(Bod* characterBod, Bod* objectBod) { return pickupweapobj(objectBod, characterBod); }
 int WODropThunk(Bod* characterBod, Bod* objectBod) { return WODropObject(objectBod, characterBod); }
 
 bool HeldByLiveObject(uint32_t id) {
@@ -75,6 +74,8 @@ bool HeldByLiveObject(uint32_t id) {
 }
 
 }  // namespace
+
+int WOPickupThunk(Bod* characterBod, Bod* objectBod) { return pickupweapobj(objectBod, characterBod); }
 
 Bod* WOCreateFromMaster(WorldObjectControl* control, uint32_t type) {
     const MasterWORecord* row = WO_FindMaster(type);
@@ -92,6 +93,7 @@ Bod* WOCreateFromMaster(WorldObjectControl* control, uint32_t type) {
     control->netId = WO_NO_NET_ID;
     control->where = WO_IN_WORLD;
     control->holder = nullptr;
+    control->explosionPoint.y = WO_NO_EXPLOSION_Y;
     control->onDrop = &WODropThunk;
     control->onPickup = type == kSerum ? &WOPickupSerum : &WOPickupThunk;
     LoadProjectileModel(control);
@@ -136,4 +138,15 @@ uint8_t WO_TakeNetId() {
             return uint8_t(id);
     }
     return WO_NO_NET_ID;
+}
+
+Bod* WO_FindByNetId(int id) {
+    if (id < 1 || id >= WO_NO_NET_ID)
+        return nullptr;
+    for (Bod* bod = g_WorldBods.head; bod; bod = bod->next) {
+        const WorldObjectControl* object = BOD_ObjectOf(bod);
+        if (object && object->netId == id && !(bod->flags & BOD_FLAG_REMOVE))
+            return bod;
+    }
+    return nullptr;
 }

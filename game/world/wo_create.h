@@ -17,8 +17,14 @@ Bod* WOCreateFromMaster(WorldObjectControl* control, uint32_t type);
 Bod* WOCreateAt(const Vec3* position, int32_t startSurface, uint32_t type, Bod** outBod,
                 WorldObjectControl** outControl);
 
+// The normal pickup callback (character, object): pickupweapobj.
+int WOPickupThunk(Bod* characterBod, Bod* objectBod);
+
 // The level's message numbers: the counter starts again at 1 (level start).
 void WO_ResetNetIds();
 // The next message number for a new object: 1..254 in turn, skipping 0 and WO_NO_NET_ID and every
 // number a live world object still holds. WO_NO_NET_ID when all are held.
 uint8_t WO_TakeNetId();
+// The live world object (not being removed) whose message number is `id`, as a message names it:
+// null for 0, WO_NO_NET_ID, any value outside a byte and a number no live object holds.
+Bod* WO_FindByNetId(int id);

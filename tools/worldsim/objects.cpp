@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <deque>
+#include <set>
 
+#include "common/calltrace.h"
 #include "engine/lnd.h"
+#include "engine/lnd_material.h"
 #include "net/msg.h"
 #include "scenario.h"
 #include "world/bod.h"
@@ -25,6 +28,9 @@ constexpr uint32_t kStaticType = 151;
 // The records the placed statics point to, for the run.
 std::deque<WODoorRecord> g_Doors;
 std::deque<WOConveyorRecord> g_Belts;
+
+// The gates: statics on a renamed landscape object that a trigger box can blow away.
+std::set<const WorldObjectControl*> g_Gates;
 
 // What was last reported of each bod.
 std::map<std::string, std::string> g_Seen;
@@ -73,6 +79,7 @@ std::string CarryState(const CharacterControl* c) {
 }  // namespace
 
 void SimResetObjects() {
+    g_Gates.clear();
     g_Doors.clear();
     g_Belts.clear();
     g_Seen.clear();
@@ -82,6 +89,15 @@ bool SimReadStatic(const std::string& command, std::istringstream& words, Scenar
     ScenarioBod bod{command, objects, 0, 0, 0, 0, 0};
     std::vector<float>& n = bod.params;
     float value;
+    if (command == "gate") {
+        // "gate WALL NAME": the target keeps both words.
+        std::string wall, name, rest;
+        if (!(words >> wall >> name) || (words >> rest) || name.size() >= LND_OBJECT_NAME_SIZE)
+            return false;
+        bod.target = wall + " " + name;
+        s->bods.push_back(bod);
+        return true;
+    }
     if (command == "door" && !(words >> bod.target))
         return false;
     while (n.size() < 5 && words >> value)
@@ -99,7 +115,8 @@ bool SimReadStatic(const std::string& command, std::istringstream& words, Scenar
 }
 
 bool SimIsCarryEvent(const std::string& what) {
-    return what == "pickup" || what == "take" || what == "drop" || what == "health" || what == "return";
+    return what == "pickup" || what == "take" || what == "drop" || what == "health" || what == "return" ||
+           what == "flight";
 }
 
 bool SimReadCarryEvent(ScenarioEvent* event, std::istringstream& words) {
@@ -108,10 +125,26 @@ bool SimReadCarryEvent(ScenarioEvent* event, std::istringstream& words) {
     if (event->what != "drop" && event->what != "return" && !(words >> event->field))
         return false;
     std::string rest;
+    if (event->what == "flight" && event->field != "0" && event->field != "1")
+        return false;
     return !(words >> rest);
 }
 
 Bod* SimMakeGameObject(const ScenarioBod& b) {
+    if (b.kind == "gate") {
+        const size_t space = b.target.find(' ');
+        const std::string wall = b.target.substr(0, space), name = b.target.substr(space + 1);
+        const int32_t index = LND_FindObject(wall.c_str());
+        if (index < 1)
+            return nullptr;
+        std::snprintf(g_Landscape->objects[index].name, LND_OBJECT_NAME_SIZE, "%s", name.c_str());
+        ScenarioBod renamed = b;
+        renamed.target = name;
+        Bod* bod = PlaceStatic(renamed, 0, nullptr, 0);
+        if (bod)
+            g_Gates.insert(BOD_ObjectOf(bod));
+        return bod;
+    }
     if (b.kind == "door") {
         g_Doors.push_back({b.params[0], b.params[1], b.params[2], b.params[3]});
         const uint32_t phase = b.params.size() > 4 && b.params[4] != 0.0f ? WO_DOOR_OPEN : WO_DOOR_CLOSED;
@@ -149,6 +182,12 @@ Bod* SimMakeGameObject(const ScenarioBod& b) {
 }
 
 void SimCarryEvent(const ScenarioEvent& e, const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines) {
+    if (e.what == "flight") {
+        // The flight is a stand-in: it answers what the scenario says, for every flying object.
+        TRC_SetResult("THR_FlightStep", e.field == "1" ? 1 : 0);
+        lines->push_back("flight " + e.who + (e.field == "1" ? " lands" : " flies"));
+        return;
+    }
     if (e.what == "return") {
         WorldObjectControl* o = BOD_ObjectOf(Find(bods, e.who));
         if (!o) {
@@ -217,6 +256,8 @@ void SimObjectLines(const std::map<std::string, Bod*>& bods, std::vector<std::st
                 const int32_t m = belt->materials[0];
                 const float rate = (l && m >= 1 && m <= l->materialCount) ? l->materials[m].uvAnimDv : 0.0f;
                 line = "belt " + name + Format(" mode %.0f rate %.1f", o->param11, rate, 0.0);
+            } else if (g_Gates.count(o) && o->landscapeObjectRec) {
+                line = "gate " + name + " " + o->landscapeObjectRec->name + (o->landscapeObjectRec->active ? " shown" : " hidden");
             } else if (o->param10 && o->head.firstWord >= kStaticType) {
                 const std::string door = DoorState(o);
                 if (door.empty() || static_cast<const void*>(o->param10) == nullptr)
@@ -243,5 +284,6 @@ void SimObjectLines(const std::map<std::string, Bod*>& bods, std::vector<std::st
 }
 
 bool SimReportsObjectCall(const std::string& call) {
-    return call.rfind("SND_Stop", 0) == 0 || call.rfind("APP_AnnouncePickup", 0) == 0;
+    return call.rfind("SND_Stop", 0) == 0 || call.rfind("APP_AnnouncePickup", 0) == 0 ||
+           call.rfind("EXP_Spawn", 0) == 0 || call.rfind("LVL_Final1", 0) == 0;
 }

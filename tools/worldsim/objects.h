@@ -12,10 +12,12 @@ struct Scenario;
 struct ScenarioBod;
 struct ScenarioEvent;
 
-// "door WALL HEADING ALONG ACROSS SPEED [OPEN]", "conveyor SPEED MATERIAL [MATERIAL]": a static
-// named object<N> like the objects.
+// "door WALL HEADING ALONG ACROSS SPEED [OPEN]", "conveyor SPEED MATERIAL [MATERIAL]", "gate WALL
+// NAME" (the landscape object WALL renamed NAME, for a level's trigger box): a static named
+// object<N> like the objects.
 bool SimReadStatic(const std::string& command, std::istringstream& words, Scenario* s, int objects);
-// "pickup BOD OBJECT", "take BOD OBJECT" (as a received message applies it), "drop BOD".
+// "pickup BOD OBJECT", "take BOD OBJECT" (as a received message applies it), "drop BOD",
+// "flight OBJECT 0|1" (the flight's stand-in answers still flying or landed).
 bool SimReadCarryEvent(ScenarioEvent* event, std::istringstream& words);
 bool SimIsCarryEvent(const std::string& what);
 
@@ -25,7 +27,7 @@ void SimResetObjects();
 Bod* SimMakeGameObject(const ScenarioBod& b);
 // Runs a carrying event; its result as a line.
 void SimCarryEvent(const ScenarioEvent& e, const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines);
-// "door BOD X Z PHASE" when a door moved, "carry BOD TYPES selected S" when a character's carried
+// "door BOD X Z PHASE" when a door moved, "gate BOD NAME shown|hidden" when a gate changed, "carry BOD TYPES selected S" when a character's carried
 // entries changed, "where BOD W" when an object was taken or put back.
 void SimObjectLines(const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines, bool print);
 // Calls of the world objects worth a line in the characters' report.

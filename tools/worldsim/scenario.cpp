@@ -55,10 +55,13 @@ const char* const kScenarioHelp =
     "  door BOD X Z phase P, belt BOD mode M rate R, carry BOD TYPES selected S,\n"
     "  where BOD W [held]  a door moved; a conveyor's mode and belt rate; a character's\n"
     "                      carried entries; an object's place\n"
+    "  gate BOD NAME shown|hidden\n"
+    "                      a gate's landscape object shown or blown away\n"
     "  health BOD N        the character's health changed\n"
     "  call SND_...        a sound played; call ACT_KillCharacter, AI_OnDamaged, AI_OnHurt,\n"
     "                      AI_Release, AI_TakeBack, AI_TurnOnAttacker, CMB_RestoreLimbs: the\n"
-    "                      character's calls into modules not built yet\n"
+    "                      character's calls into modules not built yet; call EXP_Spawn...,\n"
+    "                      LVL_Final1...: explosions and a trigger box's level routine\n"
     "  message, hud        as above\n"
     "\n"
     "Scenario file: one command per line; '#' starts a comment.\n"
@@ -99,11 +102,15 @@ const char* const kScenarioHelp =
     "  conveyor SPEED MATERIAL [MATERIAL]\n"
     "                               (handlers game) a conveyor static moving the belt materials\n"
     "                               (1-based); at FRAME action BOD 16 steps its mode\n"
+    "  gate WALL NAME               (handlers game) the landscape object WALL renamed NAME (one\n"
+    "                               word) with a static on it, for a level's trigger box; named\n"
+    "                               like the objects\n"
     "  at FRAME pickup BOD OBJECT   the character picks the object up (result printed)\n"
     "  at FRAME take BOD OBJECT     the character takes it as a received message gives it\n"
     "  at FRAME drop BOD            the character drops its current object\n"
     "  at FRAME health BOD OBJECT   the character uses the health item\n"
     "  at FRAME return OBJECT       the object goes back to where it was made\n"
+    "  at FRAME flight OBJECT 0|1   from now on a flying object flies on (0) or lands (1: default)\n"
     "  at FRAME action BOD A        before frame FRAME: BOD_SetAction(BOD, A)\n"
     "  at FRAME remote BOD A        ACT_ApplyRemoteAction(BOD, A): an action from the network\n"
     "  at FRAME remove BOD          flags the bod for removal at its next update\n"
@@ -418,7 +425,7 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             ok = ReadBod(command, words, s, objects);
             if (ok && command == "object")
                 ++objects;
-        } else if (command == "door" || command == "conveyor") {
+        } else if (command == "door" || command == "conveyor" || command == "gate") {
             ok = SimReadStatic(command, words, s, objects) && (++objects, true);
         } else if (command == "at") {
             ok = ReadEvent(words, s);

@@ -24,6 +24,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_records.h"
 #include "world/bod.h"
 #include "world/bod_radar.h"
 #include "world/character.h"
@@ -39,6 +40,20 @@ int IsHost() {
     return g_Host;
 }
 const NetTestTransport kTransport = {nullptr, nullptr, nullptr, nullptr, nullptr, IsHost, nullptr, nullptr};
+
+// The world's side of the status exchange: one status per player character, handed out with the
+// character's bod and its control record flag.
+PlayerStatus g_FakeStatus[BOD_PLAYER_SLOTS];
+PlayerStatus* FakeStatus(int index) { return &g_FakeStatus[index]; }
+int FakeStatusSource(int index, PlayerStatus* status) {
+    Bod* bod = index >= 0 && index < BOD_PLAYER_SLOTS ? g_PlayerBods[index] : nullptr;
+    if (!bod || !status)
+        return 0;
+    *status = g_FakeStatus[index];
+    status->bod = bod;
+    status->controlFlag = BOD_CharacterOf(bod) ? 1 : 0;
+    return 1;
+}
 
 struct HudExchange : ::testing::Test {
     void SetUp() override {
@@ -70,7 +85,7 @@ struct HudExchange : ::testing::Test {
             bods_[i].classMask = BOD_CLASS_PLAYER;
             bods_[i].control = &controls_[i];
             g_PlayerBods[i] = &bods_[i];
-            PlayerStatus& s = *ACT_StubStatus(i);
+            PlayerStatus& s = *FakeStatus(i);
             s = PlayerStatus{};
             std::fill(std::begin(s.entryTypes), std::end(s.entryTypes), HUD_EMPTY_ENTRY_TYPE);
             s.healthPercent = 100;
@@ -89,9 +104,11 @@ struct HudExchange : ::testing::Test {
         savedSettings_ = g_Match.settings;
         g_Host = 1;
         NET_InstallTestTransport(&kTransport);
+        ACT_SetPlayerStatusSourceForTests(&FakeStatusSource);
     }
     void TearDown() override {
         BOD_SetRadarFillForTests(nullptr);
+        ACT_SetPlayerStatusSourceForTests(nullptr);
         NET_InstallTestTransport(nullptr);
         std::copy(savedSlots_.begin(), savedSlots_.end(), &g_Match.slotPlayerIds[0][0]);
         g_Match.settings = savedSettings_;
@@ -144,7 +161,7 @@ TEST_F(HudExchange, UpdateCopiesTheRadarAndEachMembersStatus) {
     g_HudState.mapping[5] = 0.25f;
     g_HudState.controlledMember = 1;
     g_HudCommands = HudCommands{{10, 0, 20}, 1, 3, 1, 1};
-    PlayerStatus& s = *ACT_StubStatus(1);
+    PlayerStatus& s = *FakeStatus(1);
     Bod weapon{};
     s.entryTypes[0] = 7;
     s.entryValues[0] = 80;
@@ -211,8 +228,8 @@ TEST_F(HudExchange, LostMembersAreBlocked) {
     g_TeamSlots[1].characterId = -1;
     bods_[2].flags |= BOD_FLAG_REMOVE;
     g_HudState.controlledMember = 2;
-    ACT_StubStatus(3)->healthPercent = 0;
-    ACT_StubStatus(3)->selectedEntry = 5;
+    FakeStatus(3)->healthPercent = 0;
+    FakeStatus(3)->selectedEntry = 5;
     ASSERT_EQ(HUD_UpdateFromGame(), 1);
     struct Case { int slot; int blocked; int id; } cases[] = {{0, 0, 0}, {1, 1, -1}, {2, 1, -1}, {3, 0, 3}};
     for (const Case& c : cases) {
@@ -258,10 +275,10 @@ TEST_F(HudExchange, ASinglePlayerTeamWithNobodyLeftFailsInTheSameUpdate) {
     g_HudState.controlledMember = 2;
     g_TeamSlots[3].characterId = -1;
     for (int i = 0; i < 3; ++i)
-        ACT_StubStatus(i)->healthPercent = i == 1 ? 1 : 0;
+        FakeStatus(i)->healthPercent = i == 1 ? 1 : 0;
     ASSERT_EQ(HUD_UpdateFromGame(), 1);
     EXPECT_TRUE(Matching("LVL_FinishLevel").empty());  // member 1 still stands
-    ACT_StubStatus(1)->healthPercent = -4;
+    FakeStatus(1)->healthPercent = -4;
     ASSERT_EQ(HUD_UpdateFromGame(), 1);
     EXPECT_EQ(Matching("LVL_FinishLevel"), Calls{"LVL_FinishLevel(0,0)"});
     EXPECT_EQ(g_Match.levelFailed, 1);
@@ -314,8 +331,8 @@ TEST_F(HudExchange, ANetworkGameFindsCharactersThroughTheSlotTable) {
     const int32_t ids[4] = {30, 31, 99, -1};  // 99 is held by no slot
     for (int i = 0; i < 4; ++i)
         g_TeamSlots[i].characterId = ids[i];
-    ACT_StubStatus(2)->healthPercent = 40;
-    ACT_StubStatus(3)->healthPercent = 30;
+    FakeStatus(2)->healthPercent = 40;
+    FakeStatus(3)->healthPercent = 30;
     g_HudState.controlledMember = 3;  // player index 3: the character of id 31
     ASSERT_EQ(HUD_UpdateFromGame(), 1);
     EXPECT_EQ(Matching("ACT_GetPlayerStatus"), (Calls{"ACT_GetPlayerStatus(2)", "ACT_GetPlayerStatus(3)"}));
@@ -369,7 +386,7 @@ TEST_F(HudExchange, TheHostEndsTheMatchByTimeOrByExtinction) {
         g_Match.matchEnded = 0;
         for (int i = 0; i < BOD_PLAYER_SLOTS; ++i) {
             const int alive = i < 4 ? (i < c.aliveLow) : (i - 4 < c.aliveHigh);
-            ACT_StubStatus(i)->healthPercent = alive ? 50 : 0;
+            FakeStatus(i)->healthPercent = alive ? 50 : 0;
         }
         TRC_TraceClear();
         ASSERT_EQ(HUD_UpdateFromGame(), 1);

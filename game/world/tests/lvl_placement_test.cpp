@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/calltrace.h"
 #include "engine/lnd_material.h"
 #include "engine/mdl.h"
 #include "world/bod.h"
+#include "world/game_frame.h"
+#include "world/lvl.h"
 #include "world/lvl_placement.h"
+#include "world/wo_behaviour.h"
+#include "world/wo_create.h"
 #include "world/wo.h"
 #include "world/wo_master.h"
 #include "world_fixture.h"
@@ -164,6 +169,52 @@ TEST_F(PlacementTest, BadStatesAndMissingNamesLeaveTheObjectAtRest) {
             EXPECT_EQ(c->landscapeObjectRec, nullptr);
             EXPECT_NE(debug.find(" object not found "), std::string::npos);
         }
+    }
+}
+
+}  // namespace
+
+// The objects' level-load step: the level's switch, toggle and machine state cleared and message
+// numbers counted from 1 again, the level's (empty) placement list placed, then the level's hooks
+// and its init; ids outside the levels place nothing and run no init.
+namespace {
+
+class LoadObjectsTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+        TRC_TraceEnable(true);
+    }
+};
+
+TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
+    struct Case {
+        int level;
+        std::vector<std::string> init;
+    } const cases[] = {{1, {"LVL_InitTown"}}, {2, {}}, {15, {"LVL_InitFinal1"}}, {17, {}}, {-1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Bod* player = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
+        WH_SetPlayer(0, player, 0);
+        g_WOCurrentSwitch = g_WOSwitchedObject = player;
+        g_WOToggleFlag = g_WOMachineRunning = 1;
+        WO_TakeNetId();
+        WO_TakeNetId();
+        g_LevelNumber = c.level;
+        const size_t mark = WH_TraceMark();
+        const uint32_t before = g_WorldBods.count;
+        LVL_LoadObjects(c.level);
+        std::vector<std::string> trace = WH_TraceSince(mark);
+        EXPECT_EQ(trace.front(), "LVL_LoadObjects(" + std::to_string(c.level) + ")");
+        EXPECT_EQ(WH_Calls(trace, "LVL_Init"), c.init);
+        EXPECT_EQ(g_WorldBods.count, before) << "no level places anything yet";
+        EXPECT_EQ(g_WOCurrentSwitch, nullptr);
+        EXPECT_EQ(g_WOSwitchedObject, nullptr);
+        EXPECT_EQ(g_WOToggleFlag, 0);
+        EXPECT_EQ(g_WOMachineRunning, 0);
+        EXPECT_EQ(WO_TakeNetId(), 1) << "numbers start again";
+        BOD_DestroyAll(&g_WorldBods);
     }
 }
 
