@@ -18,7 +18,6 @@ void DrawLevelMapStart(int item, int) {
 }
 }  // namespace
 
-int32_t g_PanelWindow = -1;
 int32_t g_MultiMenuWindow = -1;
 int32_t g_OptionsWindow = -1;
 int32_t g_KeyConfigWindow = -1;
@@ -38,12 +37,7 @@ int32_t g_CharSelectStarted = 0;
 #define FE_STUB_SCREEN(build, destroy) \
     int build() { return 1; }          \
     void destroy() {}
-FE_STUB_SCREEN(HUD_BuildEyeballWindow, HUD_DestroyEyeballWindow)
-FE_STUB_SCREEN(HUD_BuildRadarWindow, HUD_DestroyRadarWindow)
-FE_STUB_SCREEN(HUD_BuildPanelWindow, HUD_DestroyPanelWindow)
-FE_STUB_SCREEN(HUD_BuildObjectBox, HUD_DestroyObjectBox)
 FE_STUB_SCREEN(HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow)
-FE_STUB_SCREEN(HUD_BuildMusicSelector, HUD_DestroyMusicSelector)
 FE_STUB_SCREEN(FE_BuildMultiMenu, FE_DestroyMultiMenu)
 FE_STUB_SCREEN(FE_BuildOptions, FE_DestroyOptions)
 FE_STUB_SCREEN(FE_BuildKeyConfig, FE_DestroyKeyConfig)
@@ -55,7 +49,6 @@ FE_STUB_SCREEN(FE_BuildCharacterSelect, FE_DestroyCharacterSelect)
 FE_STUB_SCREEN(FE_BuildTeamStatus, FE_DestroyTeamStatus)
 #undef FE_STUB_SCREEN
 
-void HUD_DrawHoverLabel(int) {}
 int HUD_Frame() {
     APP_CountLevelFrame();
     return 1;
