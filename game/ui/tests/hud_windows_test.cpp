@@ -16,6 +16,7 @@
 #include "shell/cda.h"
 #include "shell/inp.h"
 #include "shell/snd.h"
+#include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -46,6 +47,12 @@ protected:
         ASSERT_EQ(HUD_BuildPanelWindow(), 1);
         ASSERT_EQ(HUD_BuildObjectBox(), 1);
         ASSERT_EQ(HUD_BuildSelectorWindow(), 1);
+        g_HoverLabelWindow = GUI_CreateWindow(GUI_SHAPE_RECT);
+        GUI_SetWindowPos(g_HoverLabelWindow, 320, 200);
+        GUI_SetWindowSize(g_HoverLabelWindow, 8, 8);
+        GUI_SetWindowDrawCallback(g_HoverLabelWindow, HUD_DrawHoverLabel);
+        for (int i = 0; i < 3; ++i)
+            g_MouseState.x[i] = g_MouseState.y[i] = 0;
         GUI_InitSoundIds();
         GUI_OpenWindow(g_PanelWindow);
         g_DirectControl = 0;
@@ -62,6 +69,7 @@ protected:
     void TearDown() override {
         GUI_Reset();
         HUD_ForgetWindows();
+        g_HoverLabelWindow = -1;
         g_Match.levelWon = g_Match.mpGameRunning = 0;
         WorldTest::TearDown();
     }
@@ -315,5 +323,93 @@ TEST_F(HudWindows, BadInputChangesNothing) {
         GUI_DrawWindows();
     }
     EXPECT_EQ(g_TeamSlots[0].carriedTypes[1], int32_t(kAxe));
+}
+
+// Values from the world that index the windows' tables: every draw stays inside them (the
+// sanitizer build checks the reads) and what has no picture or name shows nothing.
+TEST_F(HudWindows, OutOfRangeValuesDrawNothingAndIndexNothing) {
+    GUI_OpenWindow(g_RadarWindow);
+    const struct { int radarClass; int type; int character; int variant; int entry; } cases[] = {
+        {0, -1, -1, 0, 0}, {5, 162, 54, 0, 0}, {-1, 163, 999, 2, 8}, {1000, 500, -7, 3, 9},
+        {-1000, -2, 53, -1, -1}, {4, 149, 0, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            g_RadarView.entries[i][0] = 10 * i;
+            g_RadarView.entries[i][1] = c.radarClass;
+            g_RadarView.entries[i][2] = 5;
+            g_RadarView.map[i][0] = 100;
+            g_RadarView.map[i][1] = 100;
+        }
+        g_RadarView.count = 3;
+        for (TeamSlot& t : g_TeamSlots) {
+            t.carriedTypes[0] = c.type;
+            t.characterId = c.character;
+            t.faceVariant = c.variant;
+            t.currentEntry = c.entry;
+        }
+        for (int zoom : {0, 1}) {
+            g_RadarZoom = zoom;
+            for (int i = 0; i < 3; ++i) {
+                g_MouseState.x[0] = GUI_ItemScreenX(g_ObjectButtons[i]);
+                g_MouseState.y[0] = GUI_ItemScreenY(g_ObjectButtons[i]);
+                g_HoverLabelText[0] = '\0';
+                GUI_DrawWindows();
+                if (c.type < 0 || c.type >= HUD_OBJECT_TYPES || c.entry < 0 || c.entry > 8) {
+                    EXPECT_STREQ(g_HoverLabelText, "") << "no name for type " << c.type;
+                }
+            }
+        }
+        for (int phase : g_BlipPhase) {
+            EXPECT_GE(phase, 0);
+            EXPECT_LE(phase, 6);
+        }
+    }
+    g_RadarZoom = 0;
+    g_RadarView.count = 0;
+}
+
+TEST_F(HudWindows, TheHoverLabelStaysOnScreenWithItsLeftAndTopEdgesAtZero) {
+    const int hw = GUI_GetWindowWidth(g_HoverLabelWindow), hh = GUI_GetWindowHeight(g_HoverLabelWindow);
+    const struct { int x, y, atX, atY; } cases[] = {
+        {320, 200, 320, 200}, {0, 0, hw, hh}, {hw + 4, hh + 4, hw, hh}, {hw + 5, hh + 5, hw + 5, hh + 5},
+        {700, 500, 635 - hw, 475 - hh}, {635 - hw, 475 - hh, 635 - hw, 475 - hh},
+    };
+    for (const auto& c : cases) {
+        HUD_ShowHoverLabel("label", c.x, c.y);
+        EXPECT_EQ(GUI_GetWindowX(g_HoverLabelWindow), c.atX) << c.x;
+        EXPECT_EQ(GUI_GetWindowY(g_HoverLabelWindow), c.atY) << c.y;
+        EXPECT_EQ(g_HoverLabelWanted, 1);
+    }
+    HUD_ShowHoverLabel(nullptr, 10, 10);
+    EXPECT_STREQ(g_HoverLabelText, "");
+    GUI_OpenWindow(g_HoverLabelWindow);
+    g_PanelRedraw = 0;
+    HUD_CloseHoverLabel();
+    EXPECT_FALSE(GUI_IsWindowOpen(g_HoverLabelWindow));
+    EXPECT_EQ(g_PanelRedraw, 3);
+    EXPECT_EQ(g_HoverLabelWanted, 0);
+}
+
+TEST_F(HudWindows, ThePanelShowsTheAmmunitionLabelOnlyForAValue) {
+    g_TeamSlots[0].carriedValues[0] = 40;
+    for (int y : {462, 472, 473}) {  // member 0's bar reaches rows 462..472
+        g_MouseState.x[0] = 60;
+        g_MouseState.y[0] = y;
+        g_HoverLabelText[0] = '\0';
+        GUI_DrawWindows();
+        EXPECT_STREQ(g_HoverLabelText, y < 473 ? "40" : "") << y;
+    }
+    g_TeamSlots[0].carriedValues[0] = 0;
+    g_MouseState.y[0] = 462;
+    g_HoverLabelText[0] = '\0';
+    GUI_DrawWindows();
+    EXPECT_STREQ(g_HoverLabelText, "");
+    // The health label has no such test: health 0 still shows.
+    g_TeamSlots[0].health = 0;
+    g_MouseState.x[0] = 10;
+    g_MouseState.y[0] = 466;
+    GUI_DrawWindows();
+    EXPECT_STREQ(g_HoverLabelText, "0");
 }
 }  // namespace
