@@ -1,5 +1,6 @@
 // Stand-in for the screens that later work builds: nothing is made (the builders report success,
-// as there is nothing to fail), nothing is recorded. The level-select map is a bare window with
+// as there is nothing to fail), nothing is recorded. The in-level frame runs only its exchange
+// with the world and the frame count. The level-select map is a bare window with
 // only its start button, which starts the chosen level (or the first open one), so that the demo
 // can enter a level until the map screen is built.
 #include "ui/fe_screens.h"
@@ -8,6 +9,7 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud.h"
 #include "world/game_state.h"
 
 namespace {
@@ -49,8 +51,12 @@ FE_STUB_SCREEN(FE_BuildCharacterSelect, FE_DestroyCharacterSelect)
 FE_STUB_SCREEN(FE_BuildTeamStatus, FE_DestroyTeamStatus)
 #undef FE_STUB_SCREEN
 
+// The in-level frame's outer steps: the exchange with the world around the frame (each a no-op
+// while the panel window is closed) and the level frame count.
 int HUD_Frame() {
+    HUD_UpdateFromGame();
     APP_CountLevelFrame();
+    HUD_ApplyToGame();
     return 1;
 }
 

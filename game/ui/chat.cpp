@@ -34,7 +34,7 @@ constexpr const char* kHelpLines[] = {
     " ",
 };
 
-bool StartsWith(const char* text, const char* prefix) {
+bool ChatStartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
@@ -73,7 +73,7 @@ void SendTyped() {
     message[0] = CHAT_MESSAGE_TYPE;
     message[1] = static_cast<uint8_t>(g_Match.localSlot);
     std::memcpy(message + 2, g_ChatInput, strnlen(g_ChatInput, CHAT_LINE_CHARS - 1));
-    if (!StartsWith(g_ChatInput, "/msg ")) {
+    if (!ChatStartsWith(g_ChatInput, "/msg ")) {
         NET_Broadcast(g_Match.localSlot, message, CHAT_MESSAGE_BYTES);
         return;
     }
@@ -89,7 +89,7 @@ void SendTyped() {
 }
 
 void Enter() {
-    if (StartsWith(g_ChatInput, "/command") || StartsWith(g_ChatInput, "/?")) {
+    if (ChatStartsWith(g_ChatInput, "/command") || ChatStartsWith(g_ChatInput, "/?")) {
         for (const char* line : kHelpLines)
             CHAT_ReceiveLine(line, -1);
     } else {
@@ -153,11 +153,11 @@ int CHAT_ReceiveLine(const char* text, int sender) {
     char* line = g_ChatLog[CHAT_LOG_LINES - 1];
     line[0] = '\0';
     const char* name = NameOf(sender);
-    if (StartsWith(body, "/me ")) {
+    if (ChatStartsWith(body, "/me ")) {
         Compose(line, {"- ", name, body + 3});
-    } else if (StartsWith(body, "/msg ") && sender == g_Match.localSlot && sender != -1) {
+    } else if (ChatStartsWith(body, "/msg ") && sender == g_Match.localSlot && sender != -1) {
         Compose(line, {"->", body + 5});
-    } else if (StartsWith(body, "/msg ")) {
+    } else if (ChatStartsWith(body, "/msg ")) {
         // The message part starts at the first blank within 23 characters after the name's start.
         const char* rest = body + 5;
         const char* part = "";

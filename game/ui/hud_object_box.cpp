@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kSlotOffsets[9][2] = {{-54, 72}, {-62, 32}, {-62, -8},  {-62, -48}, {-1, -81},
                                     {58, -48}, {58, -8},  {58, 32},   {50, 72}};
-constexpr int kGameTypeZombies = 6;
 constexpr int kDropKeyWords[2] = {31, 37};  // while either key is held the drop key drops silently
 enum : int { kNaUse = 2, kNaDrop = 3 };
 enum : int { kMarked = 1, kBeingMarked = 2, kNormal = 3, kBeingUnmarked = 4 };
@@ -86,7 +85,7 @@ int SetInventory(int m, int p) {
     return s >= 0 && s < 9 ? s : -1;
 }
 
-int MakeItem(int kind, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
+int MakeBoxItem(int kind, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
     const int it = GUI_CreateItem(kind, 3, g_ObjectBoxWindow);
     if (it == -1)
         return -1;
@@ -116,8 +115,8 @@ int HUD_BuildObjectBox() {
     GUI_SetWindowSize(g_ObjectBoxWindow, 130, 115);
     GUI_ShowWindow(g_ObjectBoxWindow);
     GUI_SetWindowDrawCallback(g_ObjectBoxWindow, HUD_DrawObjectBox);
-    g_UseButton = MakeItem(GUI_ITEM_ELLIPSE, 1, -32, 18, 15, HUD_ClickUseButton, HUD_DrawUseButton);
-    g_DropButton = MakeItem(GUI_ITEM_ELLIPSE, 1, 11, 18, 15, HUD_ClickDropButton, HUD_DrawDropButton);
+    g_UseButton = MakeBoxItem(GUI_ITEM_ELLIPSE, 1, -32, 18, 15, HUD_ClickUseButton, HUD_DrawUseButton);
+    g_DropButton = MakeBoxItem(GUI_ITEM_ELLIPSE, 1, 11, 18, 15, HUD_ClickDropButton, HUD_DrawDropButton);
     if (g_UseButton == -1 || g_DropButton == -1) {
         HUD_DestroyObjectBox();
         return 0;
@@ -132,7 +131,7 @@ int HUD_CreateObjectBoxSlots() {
     if (g_ObjectBoxWindow == -1)
         return 0;
     for (int k = 0; k < 9; ++k) {
-        g_ObjectSlotItems[k] = MakeItem(GUI_ITEM_ELLIPSE, kSlotOffsets[k][0], kSlotOffsets[k][1], 43, 16,
+        g_ObjectSlotItems[k] = MakeBoxItem(GUI_ITEM_ELLIPSE, kSlotOffsets[k][0], kSlotOffsets[k][1], 43, 16,
                                         HUD_ClickObjectSlot, HUD_DrawObjectSlot);
         if (g_ObjectSlotItems[k] == -1) {
             HUD_DestroyObjectBox();
@@ -155,7 +154,7 @@ void HUD_DestroyObjectBox() {
 }
 
 int HUD_OpenObjectBox() {
-    if (g_Match.mpGameRunning && g_Match.settings.gameType == kGameTypeZombies && NET_IsHost())
+    if (g_Match.mpGameRunning && g_Match.settings.gameType == HUD_GAME_TYPE_ZOMBIES && NET_IsHost())
         return 0;
     if (!MemberValid(g_ObjectBoxSlot) || MemberBusy(g_ObjectBoxSlot))
         return 0;

@@ -43,7 +43,6 @@ constexpr int kFaceX[4] = {-300, -164, 164, 300};
 constexpr int kFaceY[4] = {0, 0, 0, -1};
 constexpr int kObjectX[4] = {-234, -99, 99, 235};
 constexpr int kBoxX[4] = {129, 263, 378, 520};
-constexpr int kGameTypeHumans = 5, kGameTypeZombies = 6;
 // g_ImgActionButtons entries.
 enum : int { kNaSMus = 4, kNaSSnd = 5, kNaSEye = 6, kNaSRdr = 7 };
 
@@ -75,7 +74,7 @@ bool PointerOnItem(int item) {
 }
 
 bool HostOfZombieMatch() {
-    return g_Match.mpGameRunning && g_Match.settings.gameType == kGameTypeZombies && NET_IsHost();
+    return g_Match.mpGameRunning && g_Match.settings.gameType == HUD_GAME_TYPE_ZOMBIES && NET_IsHost();
 }
 
 // The display name of a character, "" for an id outside the roster or a missing text.
@@ -135,7 +134,7 @@ void OpenSelector(int musicMode) {
     g_PanelRedraw = 3;
 }
 
-int MakeItem(int kind, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
+int MakePanelItem(int kind, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
     const int it = GUI_CreateItem(kind, 3, g_PanelWindow);
     if (it == -1)
         return -1;
@@ -160,17 +159,17 @@ int HUD_BuildPanelWindow() {
     GUI_HideWindow(g_PanelWindow);
     bool ok = true;
     for (int i = 0; i < 4; ++i) {
-        g_FaceItems[i] = MakeItem(GUI_ITEM_ELLIPSE, kFaceX[i], kFaceY[i], 15, 14, HUD_ClickFaceButton, HUD_DrawFaceButton);
+        g_FaceItems[i] = MakePanelItem(GUI_ITEM_ELLIPSE, kFaceX[i], kFaceY[i], 15, 14, HUD_ClickFaceButton, HUD_DrawFaceButton);
         if (g_FaceItems[i] != -1)
             GUI_SetItemEventCallback(g_FaceItems[i], GUI_EVENT_RIGHT, GUI_NullCallback);
         g_ObjectButtons[i] =
-            MakeItem(GUI_ITEM_ELLIPSE, kObjectX[i], -2, 44, 15, HUD_ClickObjectButton, HUD_DrawObjectButton);
+            MakePanelItem(GUI_ITEM_ELLIPSE, kObjectX[i], -2, 44, 15, HUD_ClickObjectButton, HUD_DrawObjectButton);
         ok = ok && g_FaceItems[i] != -1 && g_ObjectButtons[i] != -1;
     }
-    g_ControlButton = MakeItem(GUI_ITEM_RECT, 0, -6, 38, 10, HUD_ClickControlButton, HUD_DrawControlButton);
-    g_MusicButton = MakeItem(GUI_ITEM_ELLIPSE, -32, 24, 14, 10, HUD_ClickMusicButton, HUD_DrawMusicButton);
-    g_SoundButton = MakeItem(GUI_ITEM_ELLIPSE, 32, 24, 14, 10, HUD_ClickSoundButton, HUD_DrawSoundButton);
-    g_RadarToggle = MakeItem(GUI_ITEM_ELLIPSE, 0, 24, 14, 10, HUD_ClickRadarToggle, HUD_DrawRadarToggle);
+    g_ControlButton = MakePanelItem(GUI_ITEM_RECT, 0, -6, 38, 10, HUD_ClickControlButton, HUD_DrawControlButton);
+    g_MusicButton = MakePanelItem(GUI_ITEM_ELLIPSE, -32, 24, 14, 10, HUD_ClickMusicButton, HUD_DrawMusicButton);
+    g_SoundButton = MakePanelItem(GUI_ITEM_ELLIPSE, 32, 24, 14, 10, HUD_ClickSoundButton, HUD_DrawSoundButton);
+    g_RadarToggle = MakePanelItem(GUI_ITEM_ELLIPSE, 0, 24, 14, 10, HUD_ClickRadarToggle, HUD_DrawRadarToggle);
     ok = ok && g_ControlButton != -1 && g_MusicButton != -1 && g_SoundButton != -1 && g_RadarToggle != -1;
     if (!ok) {
         HUD_DestroyPanelWindow();
@@ -307,7 +306,7 @@ void HUD_ClickFaceButton() {
 }
 
 void HUD_ClickControlButton() {
-    if (g_Match.mpGameRunning && g_Match.settings.gameType == kGameTypeHumans) {
+    if (g_Match.mpGameRunning && g_Match.settings.gameType == HUD_GAME_TYPE_HUMANS) {
         HUD_PlayRefusal();
         return;
     }

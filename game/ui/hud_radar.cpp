@@ -48,7 +48,7 @@ int CountSelected() {
     return n;
 }
 
-int MakeItem(int window, int kind, int x, int y, int hw, int hh, int event, GuiItemEventCallback click,
+int MakeRadarItem(int window, int kind, int x, int y, int hw, int hh, int event, GuiItemEventCallback click,
              GuiItemDrawCallback draw) {
     const int it = GUI_CreateItem(kind, 3, window);
     if (it == -1)
@@ -88,9 +88,9 @@ int HUD_BuildEyeballWindow() {
     GUI_SetWindowPos(g_EyeballWindow, 610, 30);
     GUI_SetWindowSize(g_EyeballWindow, 26, 26);
     GUI_ShowWindow(g_EyeballWindow);
-    g_EyeballItems[0] = MakeItem(g_EyeballWindow, GUI_ITEM_ELLIPSE, 0, 0, 26, 26, 0, GUI_NullCallback, HUD_DrawEyeball);
-    g_EyeballItems[1] = MakeItem(g_EyeballWindow, GUI_ITEM_RECT, 93, 20, 17, 5, 0, GUI_NullCallback, NullItemDraw);
-    g_EyeballItems[2] = MakeItem(g_EyeballWindow, GUI_ITEM_RECT, 88, -7, 25, 7, 0, GUI_NullCallback, NullItemDraw);
+    g_EyeballItems[0] = MakeRadarItem(g_EyeballWindow, GUI_ITEM_ELLIPSE, 0, 0, 26, 26, 0, GUI_NullCallback, HUD_DrawEyeball);
+    g_EyeballItems[1] = MakeRadarItem(g_EyeballWindow, GUI_ITEM_RECT, 93, 20, 17, 5, 0, GUI_NullCallback, NullItemDraw);
+    g_EyeballItems[2] = MakeRadarItem(g_EyeballWindow, GUI_ITEM_RECT, 88, -7, 25, 7, 0, GUI_NullCallback, NullItemDraw);
     for (int32_t it : g_EyeballItems)
         if (it == -1) {
             HUD_DestroyEyeballWindow();
@@ -119,7 +119,7 @@ int HUD_BuildRadarWindow() {
     GUI_SetWindowSize(g_RadarWindow, 80, 73);
     GUI_ShowWindow(g_RadarWindow);
     GUI_SetWindowDrawCallback(g_RadarWindow, HUD_DrawRadarWindow);
-    g_RadarItem = MakeItem(g_RadarWindow, GUI_ITEM_ELLIPSE, 25, -18, 55, 55, GUI_EVENT_LEFT, HUD_ClickRadar,
+    g_RadarItem = MakeRadarItem(g_RadarWindow, GUI_ITEM_ELLIPSE, 25, -18, 55, 55, GUI_EVENT_LEFT, HUD_ClickRadar,
                            HUD_DrawRadarMap);
     if (g_RadarItem == -1) {
         HUD_DestroyRadarWindow();

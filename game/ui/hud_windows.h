@@ -45,6 +45,8 @@ void HUD_ForgetWindows();
 // Radar classes that have pictures; another class draws as class 0.
 constexpr int HUD_BLIP_CLASSES = 5;
 constexpr int HUD_HEALTH_ITEM = 149;
+constexpr int HUD_GAME_TYPE_HUMANS = 5;   // network game types
+constexpr int HUD_GAME_TYPE_ZOMBIES = 6;
 constexpr int HUD_OBJECT_TYPES = 163;
 constexpr float HUD_DROP_FAN = 0.39269908169875f;  // pi/8 between objects dropped together
 
