@@ -5,6 +5,7 @@
 // unterminated, truncated, mutated or come from no slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "shell/inp.h"
 #include "testsupport/loopback_hub.h"
 #include "ui/chat.h"
+#include "ui/fnt.h"
 #include "ui/gui.h"
+#include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 
 namespace {
@@ -27,12 +30,12 @@ void ReleaseAll() {
         INP_SetKeyState(c, 0);
 }
 
-// One typing step with `keys` held.
-void Step(std::initializer_list<int> keys) {
+// One typing step with `keys` held, in a level (field -1) or for a field item.
+void Step(std::initializer_list<int> keys, int field = -1) {
     ReleaseAll();
     for (int k : keys)
         INP_SetKeyState(k, 1);
-    CHAT_SendLine(-1);
+    CHAT_SendLine(field);
 }
 
 // Presses each key alone, releasing in between.
@@ -111,10 +114,27 @@ TEST_F(Chat, ShiftSpaceAndBackspaceEditTheLine) {
 }
 
 TEST_F(Chat, TheLineStopsGrowingAtTheWidthLimit) {
-    // Without fonts every width is 0: only the buffer bounds the line.
-    for (int i = 0; i < 300; ++i)
-        Type({kH});
-    EXPECT_EQ(std::strlen(g_ChatInput), size_t(CHAT_LINE_CHARS - 1));
+    // Every small-font character 5 wide (0: only the buffer bounds the line): name "Ann" (15) +
+    // line + the new key (5) must stay below 510 in a level, below the field's width - 40 on a
+    // screen.
+    int32_t saved[FNT_CODES];
+    std::copy(std::begin(g_Fonts[FNT_SMALL].width), std::end(g_Fonts[FNT_SMALL].width), saved);
+    GUI_Reset();
+    const int window = GUI_CreateWindow(GUI_SHAPE_RECT);
+    const int field = GUI_CreateItem(GUI_ITEM_RECT, 3, window);
+    GUI_SetItemSize(field, 100, 10);
+    const struct { int width, field; size_t length; } cases[] = {{0, -1, 254}, {5, -1, 98}, {5, field, 28}};
+    for (const auto& c : cases) {
+        std::fill(std::begin(g_Fonts[FNT_SMALL].width), std::end(g_Fonts[FNT_SMALL].width), c.width);
+        g_ChatInput[0] = '\0';
+        for (int i = 0; i < 300; ++i) {
+            Step({kH}, c.field);
+            Step({}, c.field);
+        }
+        EXPECT_EQ(std::strlen(g_ChatInput), c.length) << c.width << " " << c.field;
+    }
+    std::copy(saved, saved + FNT_CODES, g_Fonts[FNT_SMALL].width);
+    GUI_Reset();
 }
 
 // A transport with three named players; this machine is slot 0 (Ann).

@@ -56,6 +56,7 @@ protected:
         GUI_InitSoundIds();
         GUI_OpenWindow(g_PanelWindow);
         g_DirectControl = 0;
+        g_DirectControlSlot = -1;
         for (int i = 0; i < HUD_TEAM_SLOTS; ++i) {
             g_TeamSlots[i] = TeamSlot{};
             std::fill(std::begin(g_TeamSlots[i].carriedTypes), std::end(g_TeamSlots[i].carriedTypes), -1);
