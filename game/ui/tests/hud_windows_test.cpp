@@ -22,6 +22,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/hud_windows.h"
+#include "ui/keymap.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -412,5 +413,70 @@ TEST_F(HudWindows, ThePanelShowsTheAmmunitionLabelOnlyForAValue) {
     g_MouseState.y[0] = 466;
     GUI_DrawWindows();
     EXPECT_STREQ(g_HoverLabelText, "0");
+}
+
+TEST_F(HudWindows, AFaceSelectsItsMemberAndTheCameraTargetsItsCharacter) {
+    g_TeamSlots[2].selected = 1;
+    g_PanelRedraw = 0;
+    size_t mark = WH_TraceMark();
+    Click(g_FaceItems[0]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g_TeamSlots[i].selected, i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(g_PanelRedraw, 3);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CAM_SetTarget"), std::vector<std::string>{"CAM_SetTarget(100.0,0.0,200.0)"});
+    // A lost member or one without health keeps the selection as it is.
+    for (int blocked : {1, 0}) {
+        g_TeamSlots[3].blocked = blocked;
+        g_TeamSlots[3].health = blocked ? 100 : 0;
+        mark = WH_TraceMark();
+        Click(g_FaceItems[3]);
+        EXPECT_EQ(g_TeamSlots[3].selected, 0);
+        EXPECT_EQ(g_TeamSlots[0].selected, 1);
+        EXPECT_TRUE(Sounds(mark).empty());
+    }
+}
+
+TEST_F(HudWindows, TheCentreButtonTakesAndReleasesDirectControl) {
+    g_TeamSlots[0].selected = 1;
+    Click(g_ControlButton);
+    EXPECT_EQ(g_DirectControlSlot, 0);
+    EXPECT_EQ(g_DirectControl, 1);
+    g_TeamRedraw = 0;
+    Click(g_ControlButton);
+    EXPECT_EQ(g_DirectControlSlot, -1);
+    EXPECT_EQ(g_DirectControl, 0);
+    EXPECT_EQ(g_TeamRedraw, 3);
+    // A type-5 network match refuses the button outright.
+    g_Match.mpGameRunning = 1;
+    g_Match.settings.gameType = HUD_GAME_TYPE_HUMANS;
+    const size_t mark = WH_TraceMark();
+    Click(g_ControlButton);
+    EXPECT_EQ(Sounds(mark), std::vector<std::string>{kRefusal});
+    EXPECT_EQ(g_DirectControl, 0);
+}
+
+TEST_F(HudWindows, TheDropKeyDropsTheCurrentEntryAndIsSilentWhileItsKeysAreHeld) {
+    Carry({kAxe, kPistol, kM16});
+    g_DropSlot = 0;
+    g_TeamSlots[0].currentEntry = 0;
+    size_t mark = WH_TraceMark();
+    HUD_DropCurrentObject();
+    EXPECT_EQ(Sounds(mark), std::vector<std::string>{kRefusal}) << "bare hands are never dropped";
+    EXPECT_EQ(g_TeamSlots[0].carriedTypes[1], int32_t(kAxe));
+
+    g_TeamSlots[0].currentEntry = 1;
+    g_KeyMap.words[31] = 157;
+    INP_SetKeyState(157, 1);
+    mark = WH_TraceMark();
+    HUD_DropCurrentObject();
+    INP_SetKeyState(157, 0);
+    EXPECT_TRUE(Sounds(mark).empty());
+    EXPECT_EQ(WH_Object(objects[0])->where, uint32_t(WO_IN_WORLD));
+    EXPECT_NEAR(WH_Object(objects[0])->dropHeading, kHeading, 1e-6) << "the drop key does not fan out";
+    EXPECT_EQ(g_TeamSlots[0].carriedTypes[1], int32_t(kPistol));
+    EXPECT_EQ(g_TeamSlots[0].carriedTypes[2], int32_t(kM16));
+    EXPECT_EQ(g_TeamSlots[0].carriedTypes[3], -1);
+    EXPECT_EQ(g_TeamSlots[0].status.entryTypes[3], HUD_EMPTY_ENTRY_TYPE);
+    EXPECT_EQ(g_TeamSlots[0].currentEntry, int(WH_Character(player)->selectedSlot));
 }
 }  // namespace
