@@ -425,6 +425,15 @@ void Network() {
     players.insert(players.end(), 14, 0);
     players.insert(players.end(), sixteen.begin(), sixteen.end());
     Put("net_players", "three-listed", players);
+
+    // Chat messages: a plain line from slot 1 and a private one, 257 bytes each.
+    for (const char* line : {"hello", "/msg Ann hi"}) {
+        Bytes chat(257, 0);
+        chat[0] = 4;
+        chat[1] = 1;
+        std::memcpy(chat.data() + 2, line, std::strlen(line));
+        Put("chat", line[0] == '/' ? "private" : "plain", chat);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The mapped blit of the in-game map: a destination rectangle filled from a picture through an
 // affine mapping in 8.8 fixed point. Per-column offsets are computed once and a per-row offset
-// added, so each pixel costs two additions, the range tests and one load. The source is read
+// added, so each pixel costs two additions, the range tests and one load (a row loop per depth). The source is read
 // with its real pitch and size, and only the part of the rectangle on the back buffer is drawn.
 #include <algorithm>
 #include <cstring>
@@ -24,6 +24,23 @@ bool DSP_Lock(IDirectDrawSurface3* surface, uint32_t flags, Locked* out) {
     *out = Locked{static_cast<uint8_t*>(desc.lpSurface), desc.lPitch, desc.dwWidth, desc.dwHeight,
                   int(desc.ddpfPixelFormat.dwRGBBitCount)};
     return true;
+}
+// One row of the rectangle: each pixel from its source pixel, black where the mapping leaves the
+// picture. A column is U / 256 toward zero, so U in (-256, 0) still reads column 0. The range
+// tests are unsigned comparisons: a value below the range wraps above it.
+template <typename Pixel>
+void DSP_MapRow(Pixel* out, const Locked& src, const int32_t* columnU, const int32_t* columnV, int64_t count,
+                int64_t offsetU, int64_t offsetV) {
+    const uint64_t spanU = uint64_t(src.width) * 256 + 255, limitV = uint64_t(src.height) * 256;
+    const uint8_t* pixels = src.pixels;
+    const int64_t pitch = src.pitch;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t U = columnU[i] + offsetU, V = columnV[i] + offsetV;
+        Pixel value = 0;
+        if (uint64_t(U + 255) < spanU && uint64_t(V) < limitV)
+            value = reinterpret_cast<const Pixel*>(pixels + (V >> 8) * pitch)[U > 0 ? U >> 8 : 0];
+        out[i] = value;
+    }
 }
 }  // namespace
 
@@ -57,7 +74,7 @@ void DSP_BlitBitmapMapped(DesignRect* rect, Bitmap* bitmap, const BitmapMapping*
         const int64_t r1 = std::min<int64_t>(height, dst.height - rect->y);
 
         // Column offsets: accumulated steps of the top edge's mapping, in 8.8.
-        std::vector<int64_t> columnU, columnV;
+        std::vector<int32_t> columnU, columnV;
         const float du = (mapping->topRightU - mapping->topLeftU) / float(width);
         const float dv = (mapping->topRightV - mapping->topLeftV) / float(width);
         float u = 0.0f, v = 0.0f;
@@ -77,21 +94,14 @@ void DSP_BlitBitmapMapped(DesignRect* rect, Bitmap* bitmap, const BitmapMapping*
             rowU += rowStepU;
             rowV += rowStepV;
             const int64_t y = rect->y + r;
-            if (y < 0)
+            if (y < 0 || c1 <= c0)
                 continue;
-            uint8_t* out = dst.pixels + y * dst.pitch;
-            for (int64_t c = c0; c < c1; ++c) {
-                const int64_t U = columnU[size_t(c - c0)] + offsetU, V = columnV[size_t(c - c0)] + offsetV;
-                const int64_t column = U / 256;  // toward zero
-                const uint8_t* from = nullptr;
-                if (column >= 0 && column < src.width && V >= 0 && (V >> 8) < src.height)
-                    from = src.pixels + (V >> 8) * src.pitch + column * bytes;
-                uint8_t* to = out + (rect->x + c) * bytes;
-                if (from)
-                    std::memcpy(to, from, size_t(bytes));
-                else
-                    std::memset(to, 0, size_t(bytes));
-            }
+            uint8_t* out = dst.pixels + y * dst.pitch + (rect->x + c0) * bytes;
+            if (bytes == 2)
+                DSP_MapRow<uint16_t>(reinterpret_cast<uint16_t*>(out), src, columnU.data(), columnV.data(), c1 - c0,
+                                     offsetU, offsetV);
+            else
+                DSP_MapRow<uint8_t>(out, src, columnU.data(), columnV.data(), c1 - c0, offsetU, offsetV);
         }
     }
     bitmap->surface->Unlock(nullptr);

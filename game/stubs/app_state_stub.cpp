@@ -1,5 +1,5 @@
-// Stand-ins for the lobby game entry and the pickup announcement of the game-state services:
-// recorded.
+// Stand-ins for the lobby game entry, the pickup announcement and the use of a carried health
+// item of the game-state services: recorded.
 #include "world/game_state.h"
 
 #include "common/calltrace.h"
@@ -10,4 +10,8 @@ void APP_EnterLobbyGame() {
 
 void APP_AnnouncePickup(int characterId, int objectType) {
     TRC_Trace("APP_AnnouncePickup", "%d,%d", characterId, objectType);
+}
+
+void APP_UseHealthItem(int member, int entry) {
+    TRC_Trace("APP_UseHealthItem", "%d,%d", member, entry);
 }

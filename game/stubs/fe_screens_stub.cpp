@@ -1,5 +1,6 @@
 // Stand-in for the screens that later work builds: nothing is made (the builders report success,
-// as there is nothing to fail), nothing is recorded. The level-select map is a bare window with
+// as there is nothing to fail), nothing is recorded. The in-level frame runs only its exchange
+// with the world and the frame count. The level-select map is a bare window with
 // only its start button, which starts the chosen level (or the first open one), so that the demo
 // can enter a level until the map screen is built.
 #include "ui/fe_screens.h"
@@ -8,6 +9,7 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud.h"
 #include "world/game_state.h"
 
 namespace {
@@ -18,7 +20,6 @@ void DrawLevelMapStart(int item, int) {
 }
 }  // namespace
 
-int32_t g_PanelWindow = -1;
 int32_t g_MultiMenuWindow = -1;
 int32_t g_OptionsWindow = -1;
 int32_t g_KeyConfigWindow = -1;
@@ -38,12 +39,7 @@ int32_t g_CharSelectStarted = 0;
 #define FE_STUB_SCREEN(build, destroy) \
     int build() { return 1; }          \
     void destroy() {}
-FE_STUB_SCREEN(HUD_BuildEyeballWindow, HUD_DestroyEyeballWindow)
-FE_STUB_SCREEN(HUD_BuildRadarWindow, HUD_DestroyRadarWindow)
-FE_STUB_SCREEN(HUD_BuildPanelWindow, HUD_DestroyPanelWindow)
-FE_STUB_SCREEN(HUD_BuildObjectBox, HUD_DestroyObjectBox)
 FE_STUB_SCREEN(HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow)
-FE_STUB_SCREEN(HUD_BuildMusicSelector, HUD_DestroyMusicSelector)
 FE_STUB_SCREEN(FE_BuildMultiMenu, FE_DestroyMultiMenu)
 FE_STUB_SCREEN(FE_BuildOptions, FE_DestroyOptions)
 FE_STUB_SCREEN(FE_BuildKeyConfig, FE_DestroyKeyConfig)
@@ -55,9 +51,12 @@ FE_STUB_SCREEN(FE_BuildCharacterSelect, FE_DestroyCharacterSelect)
 FE_STUB_SCREEN(FE_BuildTeamStatus, FE_DestroyTeamStatus)
 #undef FE_STUB_SCREEN
 
-void HUD_DrawHoverLabel(int) {}
+// The in-level frame's outer steps: the exchange with the world around the frame (each a no-op
+// while the panel window is closed) and the level frame count.
 int HUD_Frame() {
+    HUD_UpdateFromGame();
     APP_CountLevelFrame();
+    HUD_ApplyToGame();
     return 1;
 }
 

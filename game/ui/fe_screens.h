@@ -1,6 +1,7 @@
-// Stand-in for the screens that later work builds: their builders make nothing and return 1 (handles stay -1,
-// which the toolkit refuses), their destroyers and steps do nothing, and nothing is recorded, so
-// start-up, the front-end frame and shutdown run through them as if the screen were missing.
+// The screens that start-up builds and shutdown destroys, and the steps of them that other screens
+// and the frames run. The in-level windows are real (ui/hud_windows.h); screens not built yet are
+// stand-ins whose builders make nothing and return 1 (handles stay -1, which the toolkit refuses),
+// so start-up, the front-end frame and shutdown run through them as if the screen were missing.
 #pragma once
 #include <cstdint>
 
@@ -10,14 +11,14 @@ int HUD_BuildRadarWindow();
 int HUD_BuildPanelWindow();
 int HUD_BuildObjectBox();
 int HUD_BuildConfirmWindow();
-int HUD_BuildMusicSelector();
+int HUD_BuildSelectorWindow();
 void HUD_DestroyEyeballWindow();
 void HUD_DestroyRadarWindow();
 void HUD_DestroyPanelWindow();
 void HUD_DestroyObjectBox();
 void HUD_DestroyConfirmWindow();
-void HUD_DestroyMusicSelector();
-// The hover label's draw callback and the in-level frame.
+void HUD_DestroySelectorWindow();
+// The hover label's window draw callback (ui/hud_hover.cpp) and the in-level frame.
 void HUD_DrawHoverLabel(int window);
 int HUD_Frame();
 

@@ -27,6 +27,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/keymap.h"
 #include "ui/txt.h"
@@ -82,7 +83,7 @@ constexpr Screen kScreens[] = {
     {"panel", HUD_BuildPanelWindow, HUD_DestroyPanelWindow},
     {"object box", HUD_BuildObjectBox, HUD_DestroyObjectBox},
     {"confirm", HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow},
-    {"music selector", HUD_BuildMusicSelector, HUD_DestroyMusicSelector},
+    {"music selector", HUD_BuildSelectorWindow, HUD_DestroySelectorWindow},
     {"hover label", BuildHoverLabel, DestroyHoverLabel},
     {"main menu", FE_BuildMainMenu, FE_DestroyMainMenu},
     {"multiplayer menu", FE_BuildMultiMenu, FE_DestroyMultiMenu},
@@ -153,6 +154,7 @@ int GUI_Init(HWND window) {
         b = -1;
     for (int32_t& it : g_QuitItems)
         it = -1;
+    HUD_ForgetWindows();
     // A builder that fails leaves its screen missing and start-up goes on.
     for (const Screen& s : kScreens)
         if (!s.build())

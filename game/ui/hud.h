@@ -13,6 +13,7 @@ struct Bod;
 constexpr int HUD_MESSAGE_LINES = 8;
 constexpr int HUD_MESSAGE_CHARS = 255;  // buffer of one line, terminator included
 constexpr int HUD_MESSAGE_LIFE = 50;
+constexpr int HUD_CHAT_LIFE = 100;
 struct HudMessageList {
     char text[HUD_MESSAGE_LINES][HUD_MESSAGE_CHARS];
     int32_t life[HUD_MESSAGE_LINES];  // draws left; below 0 marks a free line
@@ -23,6 +24,9 @@ extern HudMessageList g_HudMessages;
 // refused (a null text, the level won or failed) or no line could be taken. A longer text is cut
 // to the line's 254 characters.
 int HUD_AddMessage(const char* text);
+// A chat line: as HUD_AddMessage with a life of 100, which only another chat line can take over
+// before the line's first draw (that draw caps it at 50).
+int HUD_AddChatMessage(const char* text);
 // The same list with a life of 0: the line is drawn for the current frame only. 0 for a null text.
 int HUD_AddFrameMessage(const char* text);
 // Orders the list (oldest first, free lines last), draws each line, then ages it; called once per

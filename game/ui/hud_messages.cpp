@@ -65,6 +65,13 @@ int HUD_AddMessage(const char* text) {
     return HUD_ListLine(text, HUD_MESSAGE_LIFE, HUD_MESSAGE_LIFE, true);
 }
 
+int HUD_AddChatMessage(const char* text) {
+    if (!text || g_Match.levelWon || g_Match.levelFailed)
+        return 0;
+    // A chat line cannot be replaced by an ordinary line before its first draw caps its life.
+    return HUD_ListLine(text, HUD_CHAT_LIFE, HUD_CHAT_LIFE, true);
+}
+
 int HUD_AddFrameMessage(const char* text) {
     if (!text)
         return 0;

@@ -25,6 +25,9 @@ int APP_IsSelectedTeamMember(int memberId);
 // 1 when the member's player character (single player: the team slot's index; network game: the
 // player index of the id) is in action 51, 58, 63, 64, 65 or 68; 0 for a member without one.
 int APP_IsPlayerCharacterBusy(int memberId);
+// Uses the health item (type 149) in carried entry 0..8 of team member 0..3 on the member's
+// character; the member's entries are compacted when it was used.
+void APP_UseHealthItem(int member, int entry);
 // The name of the player whose slot holds the member, or null.
 const char* APP_GetMemberOwnerName(int memberId);
 // Silences the emitters of the objects a member carries: in a network game the character whose

@@ -127,3 +127,64 @@ TEST_F(HudMessagesTest, LongTextIsCutAndStillRecognised) {
     }
     EXPECT_EQ(lines, 1);
 }
+
+// Chat lines among ordinary ones: the 100 of a chat line keeps it from an ordinary line until its
+// first draw caps it; another chat line may take it; a chat text already listed gets 100 back.
+TEST_F(HudMessagesTest, ChatLinesAmongOrdinaryLines) {
+    struct Add {
+        enum { Message, Chat, Frame, DrawOnce } kind;
+        const char* text;
+        int result;
+    };
+    const struct {
+        const char* what;
+        std::vector<Add> adds;
+        std::vector<std::string> held;  // texts listed at the end, in line order
+    } cases[] = {
+        {"an ordinary ninth line takes the last 50, not the chat line",
+         {{Add::Chat, "c", 1}, {Add::Message, "1", 1}, {Add::Message, "2", 1}, {Add::Message, "3", 1},
+          {Add::Message, "4", 1}, {Add::Message, "5", 1}, {Add::Message, "6", 1}, {Add::Message, "7", 1},
+          {Add::Message, "8", 1}},
+         {"c", "1", "2", "3", "4", "5", "6", "8"}},
+        {"eight chat lines refuse an ordinary line and a frame message",
+         {{Add::Chat, "a", 1}, {Add::Chat, "b", 1}, {Add::Chat, "c", 1}, {Add::Chat, "d", 1},
+          {Add::Chat, "e", 1}, {Add::Chat, "f", 1}, {Add::Chat, "g", 1}, {Add::Chat, "h", 1},
+          {Add::Message, "m", 0}, {Add::Frame, "t", 0}},
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"a chat line takes the last of eight chat lines",
+         {{Add::Chat, "a", 1}, {Add::Chat, "b", 1}, {Add::Chat, "c", 1}, {Add::Chat, "d", 1},
+          {Add::Chat, "e", 1}, {Add::Chat, "f", 1}, {Add::Chat, "g", 1}, {Add::Chat, "h", 1},
+          {Add::Chat, "i", 1}},
+         {"a", "b", "c", "d", "e", "f", "g", "i"}},
+        {"after its first draw a chat line is an ordinary 49",
+         {{Add::Chat, "a", 1}, {Add::Chat, "b", 1}, {Add::Chat, "c", 1}, {Add::Chat, "d", 1},
+          {Add::Chat, "e", 1}, {Add::Chat, "f", 1}, {Add::Chat, "g", 1}, {Add::Chat, "h", 1},
+          {Add::DrawOnce, "", 1}, {Add::Message, "m", 1}},
+         {"a", "b", "c", "d", "e", "f", "g", "m"}},
+        {"the same chat text is refreshed, not doubled",
+         {{Add::Chat, "c", 1}, {Add::DrawOnce, "", 1}, {Add::Chat, "c", 1}}, {"c"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (const Add& a : c.adds) {
+            int result = 1;
+            switch (a.kind) {
+            case Add::Message: result = HUD_AddMessage(a.text); break;
+            case Add::Chat: result = HUD_AddChatMessage(a.text); break;
+            case Add::Frame: result = HUD_AddFrameMessage(a.text); break;
+            case Add::DrawOnce: Draw(); break;
+            }
+            EXPECT_EQ(result, a.result) << c.what << ": " << a.text;
+        }
+        std::vector<std::string> held;
+        for (const auto& line : g_HudMessages.text)
+            if (line[0] != '\0')
+                held.push_back(line);
+        EXPECT_EQ(held, c.held) << c.what;
+    }
+    // A refreshed chat line has 100 again; the level's end refuses chat as it refuses messages.
+    EXPECT_EQ(g_HudMessages.life[0], HUD_CHAT_LIFE);
+    g_Match.levelFailed = 1;
+    EXPECT_EQ(HUD_AddChatMessage("late"), 0);
+    EXPECT_EQ(HUD_AddChatMessage(nullptr), 0);
+}

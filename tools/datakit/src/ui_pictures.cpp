@@ -1,10 +1,12 @@
 // The demo install's interface pictures: placeholder art of the sizes the screens draw (menu
 // backgrounds 640 x 480, pointers 32 x 32, the quit dialog frame 212 x 78, location pictures and
-// buttons) and one glyph picture per character of the four font sets, drawn from the project's own
+// buttons, the in-level windows, icons, faces, blips, eyeball frames and location maps) and one glyph picture per character of the four font sets, drawn from the project's own
 // 5 x 7 letter shapes. Black (palette entry 0) is the colour key everywhere. Every picture behind
 // a screen with clickable items shows each item's outline and a label at its hit region (see
 // kHitRegions), so that a person can find where to click.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "datakit/bmp.h"
@@ -22,6 +24,7 @@ const std::string kRoot = "/graphics/interface/";
 enum : uint8_t {
     kKey = 0, kWhite = 1, kRed = 2, kFrame = 3, kPanel = 4,
     kOutlineButton = 5, kOutlineYes = 6, kOutlineNo = 7,
+    kGreen = 8, kBlue = 9, kMagenta = 10, kYellow = 11, kTrough = 12, kAmmo = 13, kLand = 14, kDark = 15,
     kSkyTop = 16,
 };
 
@@ -35,6 +38,14 @@ Bmp8 Blank(int w, int h) {
     p.palette[kOutlineButton] = {240, 200, 40};
     p.palette[kOutlineYes] = {40, 230, 80};
     p.palette[kOutlineNo] = {250, 110, 200};
+    p.palette[kGreen] = {40, 220, 60};
+    p.palette[kBlue] = {60, 110, 250};
+    p.palette[kMagenta] = {230, 60, 230};
+    p.palette[kYellow] = {250, 240, 60};
+    p.palette[kTrough] = {20, 22, 24};
+    p.palette[kAmmo] = {240, 160, 40};
+    p.palette[kLand] = {70, 120, 60};
+    p.palette[kDark] = {30, 36, 32};
     for (int i = 0; i < 64; ++i)  // a dusk gradient for the backgrounds
         p.palette[size_t(kSkyTop + i)] = {uint8_t(10 + i), uint8_t(8 + i / 2), uint8_t(40 + i * 2)};
     return p;
@@ -76,11 +87,57 @@ constexpr HitRegion kQuitDialogRegions[] = {
     {106 + 21, 39, 18, 15, true, kOutlineYes, "YES"},
     {106 + 69, 39, 18, 15, true, kOutlineNo, "NO"},
 };
+// The team panel CBF.BMP (640 x 72, drawn at (0, 408); the panel window's centre (320, 444) is
+// (320, 36) in it): four faces, four object buttons, the centre button and three small buttons.
+constexpr HitRegion kPanelRegions[] = {
+    {320 - 300, 36, 15, 14, true, kOutlineButton, "1"},
+    {320 - 164, 36, 15, 14, true, kOutlineButton, "2"},
+    {320 + 164, 36, 15, 14, true, kOutlineButton, "3"},
+    {320 + 300, 35, 15, 14, true, kOutlineButton, "4"},
+    {320 - 234, 34, 44, 15, true, kOutlineYes, "ITEMS"},
+    {320 - 99, 34, 44, 15, true, kOutlineYes, "ITEMS"},
+    {320 + 99, 34, 44, 15, true, kOutlineYes, "ITEMS"},
+    {320 + 235, 34, 44, 15, true, kOutlineYes, "ITEMS"},
+    {320, 30, 38, 10, false, kOutlineNo, ""},
+    {320 - 32, 60, 14, 10, true, kOutlineButton, ""},
+    {320 + 32, 60, 14, 10, true, kOutlineButton, ""},
+    {320, 60, 14, 10, true, kOutlineButton, ""},
+};
+// The radar frame RA.BMP (160 x 146, the window's half size 80 x 73): the radar item, an ellipse
+// 25 right of and 18 above the centre.
+constexpr HitRegion kRadarRegions[] = {
+    {80 + 25, 73 - 18, 55, 55, true, kOutlineButton, "MAP"},
+};
+// The object box WOB.BMP (260 x 230, half size 130 x 115): use and drop, the nine entries.
+constexpr HitRegion kObjectBoxRegions[] = {
+    {131, 83, 18, 15, true, kOutlineYes, "USE"},    {131, 126, 18, 15, true, kOutlineNo, "DROP"},
+    {76, 187, 43, 16, true, kOutlineButton, "0"},   {68, 147, 43, 16, true, kOutlineButton, "1"},
+    {68, 107, 43, 16, true, kOutlineButton, "2"},   {68, 67, 43, 16, true, kOutlineButton, "3"},
+    {129, 34, 43, 16, true, kOutlineButton, "4"},   {188, 67, 43, 16, true, kOutlineButton, "5"},
+    {188, 107, 43, 16, true, kOutlineButton, "6"},  {188, 147, 43, 16, true, kOutlineButton, "7"},
+    {180, 187, 43, 16, true, kOutlineButton, "8"},
+};
+// The selector IDB.BMP (274 x 76, half size 137 x 38): the mode icon and 16 bars.
+constexpr HitRegion kSelectorRegions[] = {
+    {44, 33, 18, 15, true, kOutlineYes, ""},
+    {107, 35, 5, 20, false, kOutlineButton, ""},  {116, 35, 5, 20, false, kOutlineButton, ""},
+    {125, 35, 5, 20, false, kOutlineButton, ""},  {134, 35, 5, 20, false, kOutlineButton, ""},
+    {143, 35, 5, 20, false, kOutlineButton, ""},  {152, 35, 5, 20, false, kOutlineButton, ""},
+    {161, 35, 5, 20, false, kOutlineButton, ""},  {170, 35, 5, 20, false, kOutlineButton, ""},
+    {179, 35, 5, 20, false, kOutlineButton, ""},  {188, 35, 5, 20, false, kOutlineButton, ""},
+    {197, 35, 5, 20, false, kOutlineButton, ""},  {206, 35, 5, 20, false, kOutlineButton, ""},
+    {215, 35, 5, 20, false, kOutlineButton, ""},  {224, 35, 5, 20, false, kOutlineButton, ""},
+    {233, 35, 5, 20, false, kOutlineButton, ""},  {242, 35, 5, 20, false, kOutlineButton, ""},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
     {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
+    {"ingame/windows/cbf.bmp", kPanelRegions, 12},
+    {"ingame/windows/ra.bmp", kRadarRegions, 1},
+    {"ingame/windows/wob.bmp", kObjectBoxRegions, 11},
+    {"ingame/windows/idb.bmp", kSelectorRegions, 17},
 };
 
 // Text in the 5 x 7 shapes, 6 pixels a character, scaled by `scale`, its left end at x and its
@@ -238,7 +295,6 @@ Bmp8 Framed(int w, int h) {
 
 }  // namespace
 
-bool DemoIngamePictures(const std::string& dir);
 
 bool DemoInterface(const std::string& dir) {
     bool ok = true;
@@ -253,7 +309,7 @@ bool DemoInterface(const std::string& dir) {
     ok &= WriteBmp8(dir + kRoot + "pointers/nowt.bmp", Pointer(kWhite, true));
     for (const char* name : pointers)
         ok &= WriteBmp8(dir + kRoot + "pointers/" + name + ".bmp", Pointer(std::string(name) == "handred" ? kRed : kWhite, false));
-    ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Framed(32, 32));
+    ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Framed(24, 28));
     ok &= WriteBmp8(dir + kRoot + "ingame/windows/cb.bmp", Framed(212, 78));
     ok &= WriteBmp8(outgame + "icons/cb.bmp", WithHitRegions("outgame/icons/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(64, 64));
@@ -278,41 +334,203 @@ bool DemoInterface(const std::string& dir) {
     return ok;
 }
 
-// The in-game set, the world-object icons and the character faces, as framed placeholders.
+// The in-game set at the sizes the windows draw. Black is the colour key: where a window's
+// picture is black the 3D view (or the radar's location map) shows through.
+namespace {
+
+// Draws the decimal number n with its left end at x.
+void DrawNumber(Bmp8& p, int n, int x, int cy, uint8_t colour) {
+    DrawLabel(p, std::to_string(n).c_str(), x, cy, 1, colour);
+}
+
+// The panel: a solid band from row 17 down; above it a strip of key with solid tabs behind the
+// faces and the centre button, so that the panel's top edge is ragged and the 3D view shows
+// between the tabs. Troughs for the ammunition (64 x 10) and health (32 x 10) bars.
+Bmp8 PanelPicture() {
+    Bmp8 p = Blank(640, 72);
+    Fill(p, 0, 17, 640, 55, kPanel);
+    Fill(p, 0, 17, 640, 2, kFrame);
+    Fill(p, 0, 14, 640, 3, kFrame);
+    for (int cx : {20, 156, 484, 620})
+        Fill(p, cx - 18, 2, 36, 15, kFrame);
+    Fill(p, 270, 0, 100, 17, kFrame);
+    Fill(p, 273, 3, 94, 14, kPanel);
+    const int ammoX[4] = {52, 187, 385, 522}, ammoYo[4] = {2, 2, 2, 1};
+    const int healthX[4] = {3, 139, 466, 602};
+    for (int i = 0; i < 4; ++i) {
+        Fill(p, ammoX[i], 52 + ammoYo[i], 64, 10, kTrough);
+        Fill(p, healthX[i], 53, 32, 10, kTrough);
+    }
+    return p;
+}
+
+// The radar frame: a frame colour with a key hole of 110 x 110 at (50, 2) where the location map
+// is drawn, and the radar's circle of radius 50 around its centre (105, 55) marked.
+Bmp8 RadarPicture() {
+    Bmp8 p = Blank(160, 146);
+    Fill(p, 0, 0, 160, 146, kPanel);
+    Fill(p, 0, 0, 160, 2, kFrame);
+    Fill(p, 0, 144, 160, 2, kFrame);
+    Fill(p, 0, 0, 2, 146, kFrame);
+    Fill(p, 158, 0, 2, 146, kFrame);
+    Fill(p, 50, 2, 110, 110, kKey);
+    for (int y = 2; y < 112; ++y)
+        for (int x = 50; x < 160; ++x) {
+            const int dx = x - 105, dy = y - 55, d = dx * dx + dy * dy;
+            if (d >= 2401 && d < 2500)
+                p.at(x, y) = kGreen;
+        }
+    DrawLabel(p, "RADAR", 6, 128, 1, kWhite);
+    return p;
+}
+
+// The object box: borders with key notches (the band and borders are drawn keyed), the solid
+// centre (drawn without the key).
+Bmp8 ObjectBoxPicture() {
+    Bmp8 p = Blank(260, 230);
+    Fill(p, 0, 0, 260, 230, kFrame);
+    Fill(p, 21, 30, 220, 175, kPanel);
+    for (int x = 10; x < 250; x += 20)
+        Fill(p, x, 0, 8, 4, kKey);
+    for (int x = 10; x < 250; x += 20)
+        Fill(p, x, 226, 8, 4, kKey);
+    return p;
+}
+
+Bmp8 SelectorPicture() {
+    Bmp8 p = Framed(274, 76);
+    Fill(p, 102, 15, 146, 40, kTrough);
+    return p;
+}
+
+// A ring with a key centre.
+Bmp8 Ring(int w, int h, uint8_t colour) {
+    Bmp8 p = Blank(w, h);
+    const double a = w / 2.0, b = h / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - a) / a, dy = (y + 0.5 - b) / b, d = dx * dx + dy * dy;
+            if (d <= 1.0 && d > 0.7)
+                p.at(x, y) = colour;
+        }
+    return p;
+}
+
+// A small picture with a frame of `colour` and a label in the middle.
+Bmp8 Labelled(int w, int h, uint8_t colour, const char* label) {
+    Bmp8 p = Blank(w, h);
+    Fill(p, 0, 0, w, h, colour);
+    Fill(p, 2, 2, w - 4, h - 4, kDark);
+    DrawLabel(p, label, (w - LabelWidth(label, 1)) / 2, h / 2, 1, colour);
+    return p;
+}
+
+// A radar blip: a diamond in the class colour, brighter at the middle of its blink.
+Bmp8 Blip(uint8_t colour, int phase) {
+    Bmp8 p = Blank(12, 14);
+    const int r = 2 + (phase < 4 ? phase : 6 - phase);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (std::abs(x - 6) + std::abs(y - 7) <= r)
+                p.at(x, y) = colour;
+    return p;
+}
+
+// Eyeball frame f (0..63): an eye with its pupil at the frame's angle (5.65 degrees a frame,
+// counted clockwise from the top) and the frame number.
+Bmp8 EyeballFrame(int f) {
+    Bmp8 p = Ring(52, 52, kWhite);
+    const double angle = f * 5.65 * 3.14159265358979 / 180.0;
+    const int px = 26 + int(std::lround(17 * std::sin(angle))), py = 26 - int(std::lround(17 * std::cos(angle)));
+    for (int y = py - 4; y <= py + 4; ++y)
+        for (int x = px - 4; x <= px + 4; ++x)
+            if ((x - px) * (x - px) + (y - py) * (y - py) <= 16)
+                Plot(p, x, y, kBlue);
+    DrawNumber(p, f, 26 - LabelWidth(std::to_string(f).c_str(), 1) / 2, 26, kYellow);
+    return p;
+}
+
+// A location map: land with a grid and the level's number in its top-left 256 - cols by 256 -
+// rows, black (empty) below and to the right, as the full-screen map's border measure expects.
+Bmp8 LocationMap(int level) {
+    Bmp8 p = Blank(256, 256);
+    const int w = 256 - kDemoMapEmptyCols, h = 256 - kDemoMapEmptyRows;
+    Fill(p, 0, 0, w, h, kLand);
+    for (int x = 0; x < w; x += 32)
+        Fill(p, x, 0, 1, h, kFrame);
+    for (int y = 0; y < h; y += 32)
+        Fill(p, 0, y, w, 1, kFrame);
+    Fill(p, 0, h - 2, w, 2, kWhite);
+    Fill(p, w - 2, 0, 2, h, kWhite);
+    DrawLabel(p, ("MAP " + std::to_string(level)).c_str(), 8, 12, 2, kWhite);
+    return p;
+}
+
+}  // namespace
+
 bool DemoIngamePictures(const std::string& dir) {
     bool ok = true;
     const std::string ingame = dir + kRoot + "ingame/";
-    const struct { const char* name; int w, h; } windows[] = {
-        {"ra", 128, 128}, {"cbf", 212, 78}, {"wob", 160, 96}, {"idb", 200, 64}};
-    for (const auto& w : windows)
-        ok &= WriteBmp8(ingame + "windows/" + w.name + ".bmp", Framed(w.w, w.h));
-    ok &= WriteBmp8(ingame + "icons/misc/idbsec.bmp", Framed(32, 32));
+    auto write = [&](const std::string& name, const Bmp8& p) {
+        ok &= WriteBmp8(ingame + name, WithHitRegions("ingame/" + name, p));
+    };
+    write("windows/ra.bmp", RadarPicture());
+    write("windows/cbf.bmp", PanelPicture());
+    write("windows/wob.bmp", ObjectBoxPicture());
+    write("windows/idb.bmp", SelectorPicture());
+    write("icons/misc/idbsec.bmp", [] {
+        Bmp8 p = Blank(9, 16);
+        Fill(p, 1, 1, 7, 14, kGreen);
+        return p;
+    }());
     const char* maps[] = {"grave", "town", "farm", "multiplex", "mall", "airport", "sports", "hotel", "camp",
                           "hydro", "docks", "training", "hospital", "labs", "security", "factory", "escape"};
-    for (const char* m : maps)
-        ok &= WriteBmp8(ingame + "maps/" + m + ".bmp", Framed(256, 256));
-    ok &= WriteBmp8(ingame + "icons/normal/sel.bmp", Framed(32, 32));
-    for (const char* m : {"weapcnt", "weapcnt2", "charhi"})
-        ok &= WriteBmp8(ingame + "icons/misc/" + m + ".bmp", Framed(32, 16));
-    for (const char* a : {"na_music", "na_sound", "na_use", "na_drop", "na_s_mus", "na_s_snd", "na_s_eye", "na_s_rdr"})
-        ok &= WriteBmp8(ingame + "icons/actops/" + a + ".bmp", Framed(32, 32));
-    for (const char* b : {"ra_blip", "ra_mlip", "ra_glip", "ra_rlip", "ra_flip"})
+    for (int level = 0; level < 17; ++level)
+        write(std::string("maps/") + maps[level] + ".bmp", LocationMap(level));
+    write("icons/normal/sel.bmp", [] {
+        Bmp8 p = Blank(86, 32);
+        Fill(p, 0, 0, 86, 3, kYellow);
+        Fill(p, 0, 29, 86, 3, kYellow);
+        Fill(p, 0, 0, 3, 32, kYellow);
+        Fill(p, 83, 0, 3, 32, kYellow);
+        return p;
+    }());
+    write("icons/misc/weapcnt.bmp", [] {
+        Bmp8 p = Blank(64, 10);
+        Fill(p, 0, 0, 64, 10, kAmmo);
+        return p;
+    }());
+    write("icons/misc/weapcnt2.bmp", [] {
+        Bmp8 p = Blank(32, 10);
+        Fill(p, 0, 0, 32, 10, kGreen);
+        return p;
+    }());
+    write("icons/misc/charhi.bmp", Ring(40, 32, kYellow));
+    const struct { const char* name; int w, h; const char* label; } actions[] = {
+        {"na_music", 38, 32, "MUS"}, {"na_sound", 38, 32, "SND"}, {"na_use", 38, 32, "USE"},
+        {"na_drop", 38, 32, "DROP"}, {"na_s_mus", 27, 21, "M"},   {"na_s_snd", 27, 21, "S"},
+        {"na_s_eye", 27, 21, "E"},   {"na_s_rdr", 27, 21, "R"}};
+    for (const auto& a : actions)
+        write(std::string("icons/actops/") + a.name + ".bmp", Labelled(a.w, a.h, kFrame, a.label));
+    const struct { const char* name; uint8_t colour; } blips[] = {
+        {"ra_blip", kBlue}, {"ra_mlip", kMagenta}, {"ra_glip", kGreen}, {"ra_rlip", kRed}, {"ra_flip", kYellow}};
+    for (const auto& b : blips)
         for (int f = 0; f < 7; ++f)
-            ok &= WriteBmp8(ingame + "icons/radar/" + b + std::to_string(f) + ".bmp", Pointer(kWhite, false));
+            write(std::string("icons/radar/") + b.name + std::to_string(f) + ".bmp", Blip(b.colour, f));
     char name[64];
     for (int f = 1; f <= 64; ++f) {
         std::snprintf(name, sizeof name, "rotates/eyeball/ibal%04d.bmp", f);
-        ok &= WriteBmp8(ingame + name, Framed(48, 48));
+        write(name, EyeballFrame(f - 1));
     }
     for (int type = 0; type < 150; ++type)
         for (const char* suffix : {"", "h"}) {
             std::snprintf(name, sizeof name, "icons/normal/obj%03d%s.bmp", type, suffix);
-            ok &= WriteBmp8(ingame + name, Framed(32, 32));
+            write(name, Labelled(86, 32, *suffix ? kYellow : kFrame, ("OBJ " + std::to_string(type)).c_str()));
         }
     for (int c = 0; c < 54; ++c)
         for (int v = 1; v <= 3; ++v) {
             std::snprintf(name, sizeof name, "faces/face%02d_%d.bmp", c, v);
-            ok &= WriteBmp8(ingame + name, Framed(32, 32));
+            write(name, Labelled(24, 28, v == 1 ? kWhite : v == 2 ? kAmmo : kRed, std::to_string(c).c_str()));
         }
     return ok;
 }

@@ -14,6 +14,11 @@ bool DemoModels(const std::string& dir);    // the character bodies and the worl
 bool DemoSounds(const std::string& dir);    // every sound group's .aud files
 bool DemoMusic(const std::string& dir);     // "music/trackNN.wav", the CD tracks the game plays
 bool DemoInterface(const std::string& dir);      // interface pictures: backgrounds, pointers, frames, font glyphs
+bool DemoIngamePictures(const std::string& dir);  // the in-level windows' pictures (part of DemoInterface)
+// The demo's location maps hold their content in the top-left corner: these many rows at the
+// bottom and columns at the right are empty (colour key).
+constexpr int kDemoMapEmptyRows = 16;
+constexpr int kDemoMapEmptyCols = 24;
 bool DemoInterfaceText(const std::string& dir);  // "data/if_t_eng.dat", the interface texts
 bool DemoMovies(const std::string& dir);    // "movies/*.avi", loose (never packed): the intro and the others
 bool DemoSettings(const std::string& dir);  // "data/if_op.dat", "data/if_mpop.dat", "demo-input.txt"

@@ -1,0 +1,215 @@
+// The in-level windows drawn by the real renderer on the headless display over the demo install's
+// pictures and texts, each window's rectangle compared pixel for pixel with a kept PNG (drawn here
+// and looked at before it was kept; a differing one is written to the build folder): the panel at
+// full and at no health and ammunition, the radar with blips at distance 49 and 50, the
+// full-screen location map, the object box with marks, the selector in both modes and the
+// eyeball at three headings. The 3D view is left out (the frame is cleared to black).
+#include <algorithm>
+#include <string>
+
+#include "datakit/demo_steps.h"
+#include "engine/rnd_frame.h"
+#include "engine/rnd_state.h"
+#include "engine/tests/rnd_display_fixture.h"
+#include "frame_golden.h"
+#include "common/mem.h"
+#include "shell/inp.h"
+#include "ui/fe_main_menu.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
+#include "ui/hud.h"
+#include "ui/hud_windows.h"
+#include "ui/img.h"
+
+namespace {
+
+class HudFrames : public DisplayFixture {
+protected:
+    void SetUp() override {
+        DisplayFixture::SetUp();
+        ASSERT_TRUE(dk::DemoInterface("."));
+        ASSERT_TRUE(dk::DemoInterfaceText("."));
+        OpenDisplay(640, 480, 16);
+        MEM_ResetTracker();
+        INP_SetMouseButton(0);
+        ASSERT_EQ(GUI_Init(window), 1);
+        GUI_CloseWindow(g_MainMenuWindow);
+        IMG_LoadIngameWindows(0);
+        for (int type : {5, 14, 47, 149})
+            IMG_LoadObjectIcons(type);
+        g_Match.inLevel = 1;
+        g_Match.mpGameRunning = 0;
+        for (int i = 0; i < 3; ++i) {
+            g_MouseState.x[i] = 620;  // the pointer rests over the 3D view
+            g_MouseState.y[i] = 300;
+        }
+        for (int i = 0; i < HUD_TEAM_SLOTS; ++i) {
+            TeamSlot& t = g_TeamSlots[i];
+            t = TeamSlot{};
+            std::fill(std::begin(t.carriedTypes), std::end(t.carriedTypes), -1);
+            t.characterId = 3 * i + 1;
+            t.faceVariant = i % 3;
+            t.carriedTypes[0] = 47;
+            t.carriedTypes[1] = 14;
+            t.carriedTypes[2] = 149;
+            t.carriedTypes[3] = 5;
+        }
+        g_TeamSlots[0].selected = 1;
+        g_RadarView = HudRadarView{};
+        g_PanelRedraw = 3;
+    }
+    void TearDown() override {
+        g_Match.inLevel = 0;
+        g_RadarZoom = 0;
+        g_Match.halted = 0;
+        GUI_Shutdown();
+        DisplayFixture::TearDown();
+    }
+
+    // Clears the frame, draws every open window, and compares the rectangle with its golden PNG.
+    void ExpectWindow(const std::string& name, int x, int y, int w, int h) {
+        const float black[3] = {0, 0, 0};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        RND_EndScene();
+        GUI_DrawWindows();
+        pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, name, Rect(x, y, w, h));
+    }
+    pngtest::Picture Rect(int x, int y, int w, int h) {
+        pngtest::Picture p;
+        p.width = w;
+        p.height = h;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px)
+                p.pixels.push_back(Rgb(px, py));
+        return p;
+    }
+    // A back-buffer pixel as 0xRRGGBB.
+    uint32_t Rgb(int x, int y) {
+        const uint32_t v = PixelOf(g_Rnd.backBuffer, x, y);
+        const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    // The selector's bar marks: runs of the mark's colour along the bars' middle row.
+    int Marks() {
+        const uint32_t mark = Rgb(GUI_ItemScreenX(g_SelectorBars[0]), 417);
+        int runs = 0;
+        bool in = false;
+        for (int x = GUI_ItemScreenX(g_SelectorBars[0]) - 5; x <= GUI_ItemScreenX(g_SelectorBars[15]) + 5; ++x) {
+            const bool on = Rgb(x, 417) == mark;
+            runs += on && !in ? 1 : 0;
+            in = on;
+        }
+        return runs;
+    }
+    // The run of pixels in row y from x that have the colour of (x, y).
+    int RunFrom(int x, int y) {
+        const uint32_t c = Rgb(x, y);
+        int n = 0;
+        while (x + n < 640 && Rgb(x + n, y) == c)
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(HudFrames, PanelAtFullHealthAndAmmunition) {
+    for (TeamSlot& t : g_TeamSlots) {
+        t.health = 100;
+        t.carriedValues[0] = 100;
+    }
+    GUI_OpenWindow(g_PanelWindow);
+    ExpectWindow("panel_full", 0, 408, 640, 72);
+    // The bars are 63 and 31 pixels wide, not 64 and 32.
+    EXPECT_EQ(RunFrom(52, 462), 63);
+    EXPECT_EQ(RunFrom(3, 461), 31);
+}
+
+TEST_F(HudFrames, PanelAtNoHealthAndAmmunition) {
+    for (TeamSlot& t : g_TeamSlots)
+        t.health = t.carriedValues[0] = 0;
+    GUI_OpenWindow(g_PanelWindow);
+    ExpectWindow("panel_empty", 0, 408, 640, 72);
+}
+
+TEST_F(HudFrames, RadarDrawsBlipsStrictlyInsideItsCircle) {
+    // Class 0 at distance 49 and 50, class 3 at distance 49 (45, -20 -> 49.2), class 1 (single
+    // player: never) at 10, and a class outside 0..4 drawn as class 0.
+    const int entries[][3] = {{49, 0, 0}, {0, 0, 50}, {-45, 3, 20}, {10, 1, 0}, {-20, 9, -20}};
+    g_RadarView.count = 5;
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 3; ++k)
+            g_RadarView.entries[i][k] = entries[i][k];
+    const float mapping[6] = {0, 0, 232, 0, 0, 240};
+    std::copy(mapping, mapping + 6, g_RadarView.mapping);
+    GUI_OpenWindow(g_RadarWindow);
+    ExpectWindow("radar", 480, 0, 160, 146);
+    EXPECT_EQ(g_RadarBlips, 1);
+    // The blip centre of (49, 0) is (560 + 25 - 49, 73 - 18) and drawn; that of (0, 50) is not.
+    EXPECT_NE(Rgb(536, 55), Rgb(585, 5)) << "drawn at distance 49";
+    g_TeamSlots[1].selected = 1;
+    ExpectWindow("radar_two_selected", 480, 0, 160, 146);
+    EXPECT_EQ(g_RadarBlips, 0);
+}
+
+TEST_F(HudFrames, TheFullScreenMapCentresItsContent) {
+    int rows = 0, cols = 0;
+    HUD_MeasureMapBorder(&rows, &cols);
+    EXPECT_EQ(rows, dk::kDemoMapEmptyRows);
+    EXPECT_EQ(cols, dk::kDemoMapEmptyCols);
+    const int entries[][3] = {{0, 2, 0}, {0, 3, 0}, {0, 7, 0}};
+    const int map[][2] = {{116, 120}, {0, 0}, {300, 10}};  // centre, corner, outside
+    g_RadarView.count = 3;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k)
+            g_RadarView.entries[i][k] = entries[i][k];
+        g_RadarView.map[i][0] = map[i][0];
+        g_RadarView.map[i][1] = map[i][1];
+    }
+    g_RadarZoom = 1;
+    GUI_OpenWindow(g_RadarWindow);
+    ExpectWindow("radar_map", 192, 72, 256, 256);
+}
+
+TEST_F(HudFrames, ObjectBoxWithMarks) {
+    for (TeamSlot& t : g_TeamSlots)
+        t.health = 100;
+    GUI_OpenWindow(g_PanelWindow);
+    GUI_SendEvent(GUI_ItemScreenX(g_ObjectButtons[1]), GUI_ItemScreenY(g_ObjectButtons[1]), GUI_EVENT_LEFT);
+    ASSERT_TRUE(GUI_IsWindowOpen(g_ObjectBoxWindow));
+    GUI_SetItemState(g_ObjectSlotItems[1], 1);  // marked
+    GUI_SetItemState(g_ObjectSlotItems[3], 2);  // being marked this frame
+    GUI_CloseWindow(g_PanelWindow);
+    ExpectWindow("object_box", 263 - 130, 348 - 115, 260, 230);
+    EXPECT_EQ(GUI_GetItemState(g_ObjectSlotItems[3]), 1);
+}
+
+TEST_F(HudFrames, SelectorInBothModes) {
+    GUI_OpenWindow(g_PanelWindow);
+    GUI_SendEvent(GUI_ItemScreenX(g_MusicButton), GUI_ItemScreenY(g_MusicButton), GUI_EVENT_LEFT);
+    ASSERT_TRUE(GUI_IsWindowOpen(g_SelectorWindow));
+    GUI_CloseWindow(g_PanelWindow);
+    g_Options.cdMusic = 1;
+    ExpectWindow("selector_music", 252 - 137, 420 - 38, 274, 76);
+    g_SelectorMusicMode = 0;
+    g_SelectorSoundMode = 1;
+    g_SelectorBar = 0;
+    ExpectWindow("selector_sound_bar0", 252 - 137, 420 - 38, 274, 76);
+    EXPECT_EQ(Marks(), 1);
+    g_SelectorBar = 6;
+    ExpectWindow("selector_sound_bar6", 252 - 137, 420 - 38, 274, 76);
+    EXPECT_EQ(Marks(), 7);
+}
+
+TEST_F(HudFrames, EyeballAtThreeHeadings) {
+    GUI_OpenWindow(g_EyeballWindow);
+    const struct { float heading; const char* name; } cases[] = {
+        {0.0f, "eyeball_0"}, {0.5f, "eyeball_0_5"}, {1.0f, "eyeball_1"}};
+    for (const auto& c : cases) {
+        g_HudState.viewHeading = c.heading;
+        g_RadarView.heading = static_cast<int32_t>(g_HudState.viewHeading);
+        ExpectWindow(c.name, 610 - 26, 30 - 26, 52, 52);
+    }
+}
+
+}  // namespace
