@@ -18,6 +18,14 @@
 
 #include "ddraw_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define RASTER_SSE2 1
+#else
+#define RASTER_SSE2 0
+#endif
+
 namespace plat::detail {
 namespace {
 
@@ -136,15 +144,22 @@ struct Sampler {
             const int x = FloorInt(bu), y = FloorInt(bv);
             const float iu = float(x), iv = float(y);
             const int wu = int((bu - iu) * 256.0f), wv = int((bv - iv) * 256.0f);
-            const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int c00 = int((t00 >> shift) & 0xFF), c10 = int((t10 >> shift) & 0xFF);
-                const int c01 = int((t01 >> shift) & 0xFF), c11 = int((t11 >> shift) & 0xFF);
-                const int top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
-                out |= uint32_t(((top * (256 - wv) + bottom * wv) >> 16) & 0xFF) << shift;
-            }
-            return out;
+            return out | Mix(x, y, wu, wv);
         }
+    }
+    // The four texels from (x, y) to (x + 1, y + 1) mixed by weights wu, wv of 0..255 (of 256)
+    // towards the second; no key bit.
+    __attribute__((always_inline)) uint32_t Mix(int x, int y, int wu, int wv) const {
+        const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
+        uint32_t out = 0;
+#pragma GCC unroll 3
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int c00 = int((t00 >> shift) & 0xFF), c10 = int((t10 >> shift) & 0xFF);
+            const int c01 = int((t01 >> shift) & 0xFF), c11 = int((t11 >> shift) & 0xFF);
+            const int top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
+            out |= uint32_t(((top * (256 - wv) + bottom * wv) >> 16) & 0xFF) << shift;
+        }
+        return out;
     }
 };
 
@@ -205,27 +220,12 @@ inline int WeightedFactor(const int* w, int src, int dst) {
     return w[0] * src + w[1] * dst + w[2] * 255;
 }
 
-// The rows of one triangle for one combination of states.
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
-void DrawRows(const TriangleSetup& g) {
-    constexpr bool kTextured = Tex != kUntextured;
-    constexpr bool kColour = !kTextured || Modulate;
-    constexpr bool kDepth = Z != kNoZTest || ZWrite;
-    // Locals: the pixel stores below may alias anything reached through a pointer.
-    const RasterTarget& t = *g.t;
-    const Sampler sampler = g.sampler;
-    const PALETTEENTRY* const palette = t.palette;
-    const uint8_t* const inverse = t.inverse;
-    const int srcWeights[3] = {g.srcWeights[0], g.srcWeights[1], g.srcWeights[2]};
-    const int destWeights[3] = {g.destWeights[0], g.destWeights[1], g.destWeights[2]};
-    auto blend = [&](int src, int dst) {
-        // Every term is 0..255, so the sum divides as unsigned (cheaper than a signed divide).
-        const int v = int(unsigned(src * WeightedFactor(srcWeights, src, dst) + dst * WeightedFactor(destWeights, src, dst) + 127) / 255u);
-        return v > 255 ? 255 : v;
-    };
-    // Edge i at the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the
-    // pixels inside it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped
-    // from row to row exactly, as quotient and remainder, instead of divided anew.
+// Calls span(y, first, last) for every row of the triangle that has pixels inside it. Edge i at
+// the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
+// it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
+// exactly, as quotient and remainder, instead of divided anew.
+template <class Span>
+__attribute__((always_inline)) inline void ForEachRow(const TriangleSetup& g, Span&& span) {
     int64_t q[3], r[3], qStep[3], rStep[3], d[3];
     for (int i = 0; i < 3; ++i) {
         const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
@@ -251,28 +251,101 @@ void DrawRows(const TriangleSetup& g) {
                 ++q[i];
             }
         }
-        if (xs > xe)
-            continue;
-        const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+        if (xs <= xe)
+            span(y, int(xs), int(xe));
+    }
+}
+
+// The attributes at the centre of the first pixel of a span: every routine starts a span from
+// these and steps them by ddx one pixel at a time, in this order, so that all draw alike.
+inline void SpanStart(const TriangleSetup& g, int y, int xs, float* val) {
+    const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+    for (int k = 0; k < kAttributes; ++k)
+        val[k] = g.attr0[k] + g.ddx[k] * fx + g.ddy[k] * fy;
+}
+
+// What the span routines share past the texel and colour: the blend factors as locals, the Z
+// test, and the write of one pixel.
+struct PixelOut {
+    int srcWeights[3], destWeights[3];
+    const PALETTEENTRY* palette;
+    const uint8_t* inverse;
+
+    explicit PixelOut(const TriangleSetup& g)
+        : srcWeights{g.srcWeights[0], g.srcWeights[1], g.srcWeights[2]},
+          destWeights{g.destWeights[0], g.destWeights[1], g.destWeights[2]},
+          palette(g.t->palette),
+          inverse(g.t->inverse) {}
+
+    int Blend(int src, int dst) const {
+        // Every term is 0..255, so the sum divides as unsigned (cheaper than a signed divide).
+        const int v = int(unsigned(src * WeightedFactor(srcWeights, src, dst) + dst * WeightedFactor(destWeights, src, dst) + 127) / 255u);
+        return v > 255 ? 255 : v;
+    }
+    template <int Bits, bool DoBlend>
+    __attribute__((always_inline)) void Write(uint8_t* row, int x, Rgb out) const {
+        if constexpr (Bits == 16) {
+            if constexpr (DoBlend) {
+                uint16_t p;
+                __builtin_memcpy(&p, row + x * 2, 2);
+                const Rgb d = Unpack565(p);
+                out = Rgb{Blend(out.r, d.r), Blend(out.g, d.g), Blend(out.b, d.b)};
+            }
+            const uint16_t p = Pack565(out.r, out.g, out.b);
+            __builtin_memcpy(row + x * 2, &p, 2);
+        } else {
+            if constexpr (DoBlend) {
+                const PALETTEENTRY& e = palette[row[x]];
+                out = Rgb{Blend(out.r, e.peRed), Blend(out.g, e.peGreen), Blend(out.b, e.peBlue)};
+            }
+            row[x] = inverse[((out.r >> 3) << 10) | ((out.g >> 3) << 5) | (out.b >> 3)];
+        }
+    }
+};
+
+template <int Z>
+__attribute__((always_inline)) inline bool ZDraws(uint16_t incoming, uint16_t stored) {
+    if constexpr (Z == kZLess)
+        return incoming < stored;
+    else if constexpr (Z == kZLessEqual)
+        return incoming <= stored;
+    else if constexpr (Z == kZEqual)
+        return incoming == stored;
+    else
+        return true;
+}
+
+inline Rgb Modulated(Rgb tc, Rgb diffuse) {
+    return Rgb{int(unsigned(tc.r * diffuse.r) / 255u), int(unsigned(tc.g * diffuse.g) / 255u),
+               int(unsigned(tc.b * diffuse.b) / 255u)};
+}
+
+// The rows of one triangle for one combination of states, one pixel at a time. This is the
+// plain form of the arithmetic; the vector routines below compute the same values.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRows(const TriangleSetup& g) {
+    constexpr bool kTextured = Tex != kUntextured;
+    constexpr bool kColour = !kTextured || Modulate;
+    constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    // Locals: the pixel stores below may alias anything reached through a pointer.
+    const RasterTarget& t = *g.t;
+    const Sampler sampler = g.sampler;
+    const PixelOut pixel(g);
+    ForEachRow(g, [&](int y, int xs, int xe) {
         float val[kAttributes];
-        for (int k = 0; k < kAttributes; ++k)
-            val[k] = g.attr0[k] + g.ddx[k] * fx + g.ddy[k] * fy;
+        SpanStart(g, y, xs, val);
         float z = val[kZ], w = val[kW], u = val[kU], v = val[kV], r = val[kR], gr = val[kG], b = val[kB];
         const float dz = g.ddx[kZ], dw = g.ddx[kW], du = g.ddx[kU], dv = g.ddx[kV];
         const float dr = g.ddx[kR], dg = g.ddx[kG], db = g.ddx[kB];
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
-        for (int x = int(xs), end = int(xe); x <= end; ++x) {
+        for (int x = xs; x <= xe; ++x) {
             uint16_t zv = 0;
-            bool draw = true;
             if constexpr (kDepth)
                 zv = ZValue(z);
-            if constexpr (Z == kZLess)
-                draw = zv < zrow[x];
-            else if constexpr (Z == kZLessEqual)
-                draw = zv <= zrow[x];
-            else if constexpr (Z == kZEqual)
-                draw = zv == zrow[x];
+            bool draw = true;
+            if constexpr (Z != kNoZTest)
+                draw = ZDraws<Z>(zv, zrow[x]);
             Rgb out{0, 0, 0};
             if (draw) {
                 Rgb diffuse{0, 0, 0};
@@ -281,37 +354,16 @@ void DrawRows(const TriangleSetup& g) {
                 if constexpr (kTextured) {
                     const float iw = w != 0.0f ? 1.0f / w : 0.0f;
                     const uint32_t texel = sampler.Sample<Tex == kBilinear, Keyed>(u * iw, v * iw);
-                    if (Keyed && (texel & kTexelKeyed)) {
+                    if (Keyed && (texel & kTexelKeyed))
                         draw = false;
-                    } else {
-                        const Rgb tc = Unpack(texel);
-                        if constexpr (Modulate)
-                            out = Rgb{int(unsigned(tc.r * diffuse.r) / 255u), int(unsigned(tc.g * diffuse.g) / 255u),
-                                      int(unsigned(tc.b * diffuse.b) / 255u)};
-                        else
-                            out = tc;
-                    }
+                    else
+                        out = Modulate ? Modulated(Unpack(texel), diffuse) : Unpack(texel);
                 } else {
                     out = diffuse;
                 }
             }
             if (draw) {
-                if constexpr (Bits == 16) {
-                    if constexpr (Blend) {
-                        uint16_t p;
-                        __builtin_memcpy(&p, row + x * 2, 2);
-                        const Rgb d = Unpack565(p);
-                        out = Rgb{blend(out.r, d.r), blend(out.g, d.g), blend(out.b, d.b)};
-                    }
-                    const uint16_t p = Pack565(out.r, out.g, out.b);
-                    __builtin_memcpy(row + x * 2, &p, 2);
-                } else {
-                    if constexpr (Blend) {
-                        const PALETTEENTRY& e = palette[row[x]];
-                        out = Rgb{blend(out.r, e.peRed), blend(out.g, e.peGreen), blend(out.b, e.peBlue)};
-                    }
-                    row[x] = inverse[((out.r >> 3) << 10) | ((out.g >> 3) << 5) | (out.b >> 3)];
-                }
+                pixel.Write<Bits, Blend>(row, x, out);
                 if constexpr (ZWrite)
                     zrow[x] = zv;
             }
@@ -328,8 +380,184 @@ void DrawRows(const TriangleSetup& g) {
                 b += db;
             }
         }
-    }
+    });
 }
+
+#if RASTER_SSE2
+// The float-to-integer steps of ZValue and Channel on four lanes: NaN and anything not above 0
+// give 0 (MAXPS returns its second operand when either is NaN), the top clamps, the rest
+// truncates.
+inline __m128i Quantise(__m128 v, __m128 top) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
+}
+
+// FloorInt on four lanes (every lane within +-1e8).
+inline __m128i FloorLanes(__m128 f) {
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+// Scaled on four lanes.
+inline __m128 ScaledLanes(__m128 t, float n) {
+    const __m128 f = _mm_mul_ps(t, _mm_set1_ps(n));
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, _mm_set1_ps(-1.0e8f)), _mm_cmplt_ps(f, _mm_set1_ps(1.0e8f)));
+    return _mm_and_ps(f, inside);
+}
+
+// Four texels at the wrapped positions (x, y) of four lanes.
+__attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
+    alignas(16) int32_t xs[4], ys[4];
+    if (powerOfTwo) {
+        const __m128i at = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(y, _mm_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
+                                        _mm_and_si128(x, _mm_set1_epi32(s.maskU)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
+        return _mm_setr_epi32(int(s.texels[xs[0]]), int(s.texels[xs[1]]), int(s.texels[xs[2]]), int(s.texels[xs[3]]));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    return _mm_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])));
+}
+
+inline __m128i ChannelOf(__m128i texels, int shift) {
+    return _mm_and_si128(_mm_srli_epi32(texels, shift), _mm_set1_epi32(0xFF));
+}
+
+// Sampler::Mix of one channel on four lanes. Every product and sum is an integer below 2^24, so
+// float arithmetic is exact, and the shift by 16 is a multiply by 2^-16 and a truncation.
+inline __m128i MixLanes(__m128i t00, __m128i t10, __m128i t01, __m128i t11, int shift, __m128 wu, __m128 wv) {
+    const __m128 full = _mm_set1_ps(256.0f);
+    const __m128 ru = _mm_sub_ps(full, wu), rv = _mm_sub_ps(full, wv);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t00, shift)), ru),
+                                  _mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t10, shift)), wu));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t01, shift)), ru),
+                                     _mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t11, shift)), wu));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(top, rv), _mm_mul_ps(bottom, wv));
+    return _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+}
+
+// unsigned(a * b) / 255 on lanes of 0..255: the product fits 16 bits, and for x below 65535
+// x / 255 is (x + 1 + (x >> 8)) >> 8.
+inline __m128i ModulateLanes(__m128i a, __m128i b) {
+    const __m128i x = _mm_mullo_epi16(a, b);
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+}
+
+// The same rows as DrawRows, four pixels at a time: the attributes are stepped by ddx one pixel
+// after another exactly as there (lane by lane, in the same order), and the conversions from
+// float to integer, the texel filter, MODULATE and the packing of the four pixels are done at
+// once in integer or exact float arithmetic; the Z test, blending and the writes follow one
+// pixel at a time.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRowsVector(const TriangleSetup& g) {
+    constexpr bool kTextured = Tex != kUntextured;
+    constexpr bool kColour = !kTextured || Modulate;
+    constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    const RasterTarget& t = *g.t;
+    const Sampler sampler = g.sampler;
+    const PixelOut pixel(g);
+    const float texW = float(sampler.width), texH = float(sampler.height);
+    const bool powerOfTwo = sampler.maskU >= 0 && sampler.maskV >= 0;
+    const int shift = powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0;
+    const __m128 dzwuv = _mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV]);
+    const __m128 drgb = _mm_setr_ps(g.ddx[kR], g.ddx[kG], g.ddx[kB], 0.0f);
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        float val[kAttributes];
+        SpanStart(g, y, xs, val);
+        __m128 zwuv = _mm_setr_ps(val[kZ], val[kW], val[kU], val[kV]);
+        __m128 rgb = _mm_setr_ps(val[kR], val[kG], val[kB], 0.0f);
+        uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        for (int x = xs; x <= xe; x += 4) {
+            const int n = std::min(4, xe - x + 1);
+            alignas(16) int32_t zv[4], outR[4], outG[4], outB[4], packed[4], keyed[4];
+            __m128i r4 = _mm_setzero_si128(), g4 = r4, b4 = r4;
+            if constexpr (kColour) {
+                __m128 c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                rgb = _mm_add_ps(c3, drgb);
+                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                const __m128 top = _mm_set1_ps(255.0f);
+                r4 = Quantise(c0, top);
+                g4 = Quantise(c1, top);
+                b4 = Quantise(c2, top);
+            }
+            if constexpr (kDepth || kTextured) {
+                __m128 p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
+                zwuv = _mm_add_ps(p3, dzwuv);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
+                if constexpr (kDepth)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(zv), Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f)));
+                if constexpr (kTextured) {
+                    const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
+                    const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+                    __m128i texels;
+                    if constexpr (Tex == kNearest) {
+                        texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                        if constexpr (Keyed)
+                            _mm_store_si128(reinterpret_cast<__m128i*>(keyed), texels);
+                    } else {
+                        if constexpr (Keyed)
+                            _mm_store_si128(reinterpret_cast<__m128i*>(keyed),
+                                            Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv)));
+                        const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
+                        const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
+                        const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
+                        // The weights as integers 0..255, held as floats for the mix.
+                        const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale)));
+                        const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale)));
+                        const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
+                        const __m128i t00 = Gather(sampler, powerOfTwo, shift, iu, iv), t10 = Gather(sampler, powerOfTwo, shift, iu1, iv);
+                        const __m128i t01 = Gather(sampler, powerOfTwo, shift, iu, iv1), t11 = Gather(sampler, powerOfTwo, shift, iu1, iv1);
+                        texels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(MixLanes(t00, t10, t01, t11, 16, wu, wv), 16),
+                                                           _mm_slli_epi32(MixLanes(t00, t10, t01, t11, 8, wu, wv), 8)),
+                                              MixLanes(t00, t10, t01, t11, 0, wu, wv));
+                    }
+                    if constexpr (Modulate) {
+                        r4 = ModulateLanes(ChannelOf(texels, 16), r4);
+                        g4 = ModulateLanes(ChannelOf(texels, 8), g4);
+                        b4 = ModulateLanes(ChannelOf(texels, 0), b4);
+                    } else {
+                        r4 = ChannelOf(texels, 16);
+                        g4 = ChannelOf(texels, 8);
+                        b4 = ChannelOf(texels, 0);
+                    }
+                }
+            }
+            if constexpr (Blend) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(outR), r4);
+                _mm_store_si128(reinterpret_cast<__m128i*>(outG), g4);
+                _mm_store_si128(reinterpret_cast<__m128i*>(outB), b4);
+            } else if constexpr (Bits == 16) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                                _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g4, 2), 5)),
+                                             _mm_srli_epi32(b4, 3)));
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                                _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g4, 3), 5)),
+                                             _mm_srli_epi32(b4, 3)));
+            }
+            for (int i = 0; i < n; ++i) {
+                const int px = x + i;
+                if constexpr (Z != kNoZTest)
+                    if (!ZDraws<Z>(uint16_t(zv[i]), zrow[px]))
+                        continue;
+                if constexpr (Keyed)
+                    if (uint32_t(keyed[i]) & kTexelKeyed)
+                        continue;
+                if constexpr (Blend) {
+                    pixel.Write<Bits, true>(row, px, Rgb{outR[i], outG[i], outB[i]});
+                } else if constexpr (Bits == 16) {
+                    const uint16_t p = uint16_t(packed[i]);
+                    __builtin_memcpy(row + px * 2, &p, 2);
+                } else {
+                    row[px] = pixel.inverse[packed[i]];
+                }
+                if constexpr (ZWrite)
+                    zrow[px] = uint16_t(zv[i]);
+            }
+        }
+    });
+}
+#endif
 
 // The table of row routines, indexed by RowIndex.
 using RowRoutine = void (*)(const TriangleSetup&);
@@ -340,22 +568,31 @@ constexpr int RowIndex(bool sixteen, int textureCombination, bool blend, int z, 
     return (((int(sixteen) * kTextureCombinations + textureCombination) * 2 + int(blend)) * 4 + z) * 2 + int(zWrite);
 }
 
-template <size_t I>
+template <bool Vector, size_t I>
 constexpr RowRoutine RowAt() {
     constexpr int zWrite = I % 2, z = (I / 2) % 4, blend = (I / 8) % 2, tex = (I / 16) % kTextureCombinations;
     constexpr int sixteen = int(I) / (16 * kTextureCombinations);
     constexpr int mode = tex == 0 ? kUntextured : (((tex - 1) & 4) ? kBilinear : kNearest);
     constexpr bool modulate = tex != 0 && ((tex - 1) & 2) != 0, keyed = tex != 0 && ((tex - 1) & 1) != 0;
+#if RASTER_SSE2
+    if constexpr (Vector)
+        return &DrawRowsVector<sixteen ? 16 : 8, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+#endif
     return &DrawRows<sixteen ? 16 : 8, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
 }
 
-template <size_t... I>
+template <bool Vector, size_t... I>
 constexpr std::array<RowRoutine, sizeof...(I)> MakeRowTable(std::index_sequence<I...>) {
-    return {RowAt<I>()...};
+    return {RowAt<Vector, I>()...};
 }
 
-constexpr std::array<RowRoutine, kRowRoutines> kRows = MakeRowTable(std::make_index_sequence<kRowRoutines>());
+using RowTable = std::array<RowRoutine, kRowRoutines>;
+constexpr RowTable kRows = MakeRowTable<true>(std::make_index_sequence<kRowRoutines>());
+constexpr RowTable kRowsOneByOne = MakeRowTable<false>(std::make_index_sequence<kRowRoutines>());
 static_assert(RowIndex(true, kTextureCombinations - 1, true, 3, true) == kRowRoutines - 1);
+
+void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
 
 }  // namespace
 
@@ -386,6 +623,18 @@ void BuildInversePalette(const PALETTEENTRY* palette, int count, uint8_t* table)
 
 void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const RasterState& s, const D3DTLVERTEX& a,
                     const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    DrawTriangle(kRows, t, texture, s, a, b, c);
+}
+
+void RasterTriangleOneByOne(const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                            const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    DrawTriangle(kRowsOneByOne, t, texture, s, a, b, c);
+}
+
+namespace {
+
+void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
     if (!Usable(a) || !Usable(b) || !Usable(c) || t.x0 >= t.x1 || t.y0 >= t.y1)
         return;
     const bool zTest = s.zTest && t.z;
@@ -466,8 +715,10 @@ void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const R
             : s.zFunc == D3DCMP_LESS  ? kZLess
             : s.zFunc == D3DCMP_EQUAL ? kZEqual
                                       : kZLessEqual;
-    kRows[RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z)](g);
+    rows[RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z)](g);
 }
+
+}  // namespace
 
 void RasterLine(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
     if (!Usable(a) || !Usable(b))
