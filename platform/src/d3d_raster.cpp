@@ -442,11 +442,64 @@ inline __m128i ModulateLanes(__m128i a, __m128i b) {
     return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
 }
 
+// Four 16-bit values from lanes of 0..65535, in the low half.
+inline __m128i Narrow(__m128i v) {
+    const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(signedHalves, signedHalves);
+}
+
+// Up to four 16-bit words at p widened to 32-bit lanes; lanes past n are 0.
+inline __m128i LoadWords(const uint16_t* p, int n) {
+    if (n == 4)
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    alignas(16) int32_t w[4] = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i)
+        w[i] = p[i];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
+inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+    if (n == 4) {
+        const __m128i m = _mm_packs_epi32(mask, mask), v = Narrow(values);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old)));
+        return;
+    }
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), values);
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
+    for (int i = 0; i < n; ++i)
+        if (bits & (1 << i))
+            p[i] = uint16_t(v[i]);
+}
+
+// The blend of PixelOut::Blend on four lanes: each factor is one of source, destination or 255
+// (the weights are 0 or 1 and at most one is 1), the sum stays below 2^24 so its quotient by
+// 255 in float truncates to the integer quotient.
+struct BlendLanes {
+    __m128i srcS, srcD, srcK, destS, destD, destK;
+    explicit BlendLanes(const TriangleSetup& g)
+        : srcS(_mm_set1_epi32(-g.srcWeights[0])),
+          srcD(_mm_set1_epi32(-g.srcWeights[1])),
+          srcK(_mm_set1_epi32(-g.srcWeights[2] & 255)),
+          destS(_mm_set1_epi32(-g.destWeights[0])),
+          destD(_mm_set1_epi32(-g.destWeights[1])),
+          destK(_mm_set1_epi32(-g.destWeights[2] & 255)) {}
+    __m128i operator()(__m128i src, __m128i dst) const {
+        const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
+        const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(src, fs), _mm_mullo_epi16(dst, fd)), _mm_set1_epi32(127));
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(255.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+    }
+};
+
 // The same rows as DrawRows, four pixels at a time: the attributes are stepped by ddx one pixel
 // after another exactly as there (lane by lane, in the same order), and the conversions from
-// float to integer, the texel filter, MODULATE and the packing of the four pixels are done at
-// once in integer or exact float arithmetic; the Z test, blending and the writes follow one
-// pixel at a time.
+// float to integer, the Z test, the texel filter, MODULATE, blending and the packing of the four
+// pixels are done at once in integer or exact float arithmetic. Four pixels that all fail the Z
+// test go no further.
 template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
 void DrawRowsVector(const TriangleSetup& g) {
     constexpr bool kTextured = Tex != kUntextured;
@@ -454,12 +507,15 @@ void DrawRowsVector(const TriangleSetup& g) {
     constexpr bool kDepth = Z != kNoZTest || ZWrite;
     const RasterTarget& t = *g.t;
     const Sampler sampler = g.sampler;
-    const PixelOut pixel(g);
+    const uint8_t* const inverse = t.inverse;
+    const PALETTEENTRY* const palette = t.palette;
+    const BlendLanes blend(g);
     const float texW = float(sampler.width), texH = float(sampler.height);
     const bool powerOfTwo = sampler.maskU >= 0 && sampler.maskV >= 0;
     const int shift = powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0;
     const __m128 dzwuv = _mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV]);
     const __m128 drgb = _mm_setr_ps(g.ddx[kR], g.ddx[kG], g.ddx[kB], 0.0f);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     ForEachRow(g, [&](int y, int xs, int xe) {
         float val[kAttributes];
         SpanStart(g, y, xs, val);
@@ -469,91 +525,125 @@ void DrawRowsVector(const TriangleSetup& g) {
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         for (int x = xs; x <= xe; x += 4) {
             const int n = std::min(4, xe - x + 1);
-            alignas(16) int32_t zv[4], outR[4], outG[4], outB[4], packed[4], keyed[4];
-            __m128i r4 = _mm_setzero_si128(), g4 = r4, b4 = r4;
+            __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(n));
+            __m128i r4 = _mm_setzero_si128(), g4 = r4, b4 = r4, zv = r4;
+            // Both steppings go on for every four pixels, drawn or not.
+            __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, p0 = c0, p1 = c0, p2 = c0, p3 = c0;
             if constexpr (kColour) {
-                __m128 c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
                 rgb = _mm_add_ps(c3, drgb);
+            }
+            if constexpr (kDepth || kTextured) {
+                p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
+                zwuv = _mm_add_ps(p3, dzwuv);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
+            }
+            if constexpr (kDepth)
+                zv = Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f));
+            if constexpr (Z != kNoZTest) {
+                const __m128i stored = LoadWords(zrow + x, n);
+                if constexpr (Z == kZLess)
+                    draw = _mm_and_si128(draw, _mm_cmplt_epi32(zv, stored));
+                else if constexpr (Z == kZLessEqual)
+                    draw = _mm_andnot_si128(_mm_cmpgt_epi32(zv, stored), draw);
+                else
+                    draw = _mm_and_si128(draw, _mm_cmpeq_epi32(zv, stored));
+                if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
+                    continue;
+            }
+            if constexpr (kColour) {
                 _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
                 const __m128 top = _mm_set1_ps(255.0f);
                 r4 = Quantise(c0, top);
                 g4 = Quantise(c1, top);
                 b4 = Quantise(c2, top);
             }
-            if constexpr (kDepth || kTextured) {
-                __m128 p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
-                zwuv = _mm_add_ps(p3, dzwuv);
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
-                if constexpr (kDepth)
-                    _mm_store_si128(reinterpret_cast<__m128i*>(zv), Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f)));
-                if constexpr (kTextured) {
-                    const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
-                    const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
-                    __m128i texels;
-                    if constexpr (Tex == kNearest) {
-                        texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
-                        if constexpr (Keyed)
-                            _mm_store_si128(reinterpret_cast<__m128i*>(keyed), texels);
-                    } else {
-                        if constexpr (Keyed)
-                            _mm_store_si128(reinterpret_cast<__m128i*>(keyed),
-                                            Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv)));
-                        const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
-                        const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
-                        const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
-                        // The weights as integers 0..255, held as floats for the mix.
-                        const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale)));
-                        const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale)));
-                        const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
-                        const __m128i t00 = Gather(sampler, powerOfTwo, shift, iu, iv), t10 = Gather(sampler, powerOfTwo, shift, iu1, iv);
-                        const __m128i t01 = Gather(sampler, powerOfTwo, shift, iu, iv1), t11 = Gather(sampler, powerOfTwo, shift, iu1, iv1);
-                        texels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(MixLanes(t00, t10, t01, t11, 16, wu, wv), 16),
-                                                           _mm_slli_epi32(MixLanes(t00, t10, t01, t11, 8, wu, wv), 8)),
-                                              MixLanes(t00, t10, t01, t11, 0, wu, wv));
+            if constexpr (kTextured) {
+                const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
+                const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+                __m128i tr, tg, tb;
+                if constexpr (Tex == kNearest) {
+                    const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                    if constexpr (Keyed)
+                        draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
+                                                                _mm_set1_epi32(int(kTexelKeyed))),
+                                                draw);
+                    tr = ChannelOf(texels, 16);
+                    tg = ChannelOf(texels, 8);
+                    tb = ChannelOf(texels, 0);
+                } else {
+                    if constexpr (Keyed) {
+                        const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                        draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, _mm_set1_epi32(int(kTexelKeyed))),
+                                                                _mm_set1_epi32(int(kTexelKeyed))),
+                                                draw);
                     }
-                    if constexpr (Modulate) {
-                        r4 = ModulateLanes(ChannelOf(texels, 16), r4);
-                        g4 = ModulateLanes(ChannelOf(texels, 8), g4);
-                        b4 = ModulateLanes(ChannelOf(texels, 0), b4);
-                    } else {
-                        r4 = ChannelOf(texels, 16);
-                        g4 = ChannelOf(texels, 8);
-                        b4 = ChannelOf(texels, 0);
-                    }
+                    const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
+                    const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
+                    const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
+                    // The weights as integers 0..255, held as floats for the mix.
+                    const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale)));
+                    const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale)));
+                    const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
+                    const __m128i t00 = Gather(sampler, powerOfTwo, shift, iu, iv), t10 = Gather(sampler, powerOfTwo, shift, iu1, iv);
+                    const __m128i t01 = Gather(sampler, powerOfTwo, shift, iu, iv1), t11 = Gather(sampler, powerOfTwo, shift, iu1, iv1);
+                    tr = MixLanes(t00, t10, t01, t11, 16, wu, wv);
+                    tg = MixLanes(t00, t10, t01, t11, 8, wu, wv);
+                    tb = MixLanes(t00, t10, t01, t11, 0, wu, wv);
+                }
+                if constexpr (Modulate) {
+                    r4 = ModulateLanes(tr, r4);
+                    g4 = ModulateLanes(tg, g4);
+                    b4 = ModulateLanes(tb, b4);
+                } else {
+                    r4 = tr;
+                    g4 = tg;
+                    b4 = tb;
                 }
             }
-            if constexpr (Blend) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(outR), r4);
-                _mm_store_si128(reinterpret_cast<__m128i*>(outG), g4);
-                _mm_store_si128(reinterpret_cast<__m128i*>(outB), b4);
-            } else if constexpr (Bits == 16) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(packed),
-                                _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g4, 2), 5)),
-                                             _mm_srli_epi32(b4, 3)));
+            const int drawBits = _mm_movemask_ps(_mm_castsi128_ps(draw));
+            if constexpr (Bits == 16) {
+                uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+                if constexpr (Blend) {
+                    const __m128i d = LoadWords(out, n);
+                    const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
+                    const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
+                    const __m128i b5 = _mm_and_si128(d, m5);
+                    r4 = blend(r4, _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2)));
+                    g4 = blend(g4, _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4)));
+                    b4 = blend(b4, _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2)));
+                }
+                const __m128i packed = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g4, 2), 5)),
+                    _mm_srli_epi32(b4, 3));
+                if (drawBits == 0)
+                    continue;
+                StoreWords(out, n, packed, draw);
             } else {
-                _mm_store_si128(reinterpret_cast<__m128i*>(packed),
+                if constexpr (Blend) {
+                    alignas(16) int32_t dr[4] = {0, 0, 0, 0}, dg[4] = {0, 0, 0, 0}, db[4] = {0, 0, 0, 0};
+                    for (int i = 0; i < n; ++i) {
+                        const PALETTEENTRY& e = palette[row[x + i]];
+                        dr[i] = e.peRed;
+                        dg[i] = e.peGreen;
+                        db[i] = e.peBlue;
+                    }
+                    r4 = blend(r4, _mm_load_si128(reinterpret_cast<const __m128i*>(dr)));
+                    g4 = blend(g4, _mm_load_si128(reinterpret_cast<const __m128i*>(dg)));
+                    b4 = blend(b4, _mm_load_si128(reinterpret_cast<const __m128i*>(db)));
+                }
+                alignas(16) int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index),
                                 _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g4, 3), 5)),
                                              _mm_srli_epi32(b4, 3)));
+                if (drawBits == 0)
+                    continue;
+                for (int i = 0; i < n; ++i)
+                    if (drawBits & (1 << i))
+                        row[x + i] = inverse[index[i]];
             }
-            for (int i = 0; i < n; ++i) {
-                const int px = x + i;
-                if constexpr (Z != kNoZTest)
-                    if (!ZDraws<Z>(uint16_t(zv[i]), zrow[px]))
-                        continue;
-                if constexpr (Keyed)
-                    if (uint32_t(keyed[i]) & kTexelKeyed)
-                        continue;
-                if constexpr (Blend) {
-                    pixel.Write<Bits, true>(row, px, Rgb{outR[i], outG[i], outB[i]});
-                } else if constexpr (Bits == 16) {
-                    const uint16_t p = uint16_t(packed[i]);
-                    __builtin_memcpy(row + px * 2, &p, 2);
-                } else {
-                    row[px] = pixel.inverse[packed[i]];
-                }
-                if constexpr (ZWrite)
-                    zrow[px] = uint16_t(zv[i]);
-            }
+            if constexpr (ZWrite)
+                StoreWords(zrow + x, n, zv, draw);
         }
     });
 }
