@@ -452,10 +452,11 @@ inline __m128i Narrow(__m128i v) {
 inline __m128i LoadWords(const uint16_t* p, int n) {
     if (n == 4)
         return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-    alignas(16) int32_t w[4] = {0, 0, 0, 0};
+    // Gathered in a register: a store to memory and a wider load back would stall.
+    uint64_t words = 0;
     for (int i = 0; i < n; ++i)
-        w[i] = p[i];
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+        words |= uint64_t(p[i]) << (16 * i);
+    return _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(words)), _mm_setzero_si128());
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
@@ -515,12 +516,19 @@ void DrawRowsVector(const TriangleSetup& g) {
     const int shift = powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0;
     const __m128 dzwuv = _mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV]);
     const __m128 drgb = _mm_setr_ps(g.ddx[kR], g.ddx[kG], g.ddx[kB], 0.0f);
+    const __m128 dyzwuv = _mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV]);
+    const __m128 dyrgb = _mm_setr_ps(g.ddy[kR], g.ddy[kG], g.ddy[kB], 0.0f);
+    const __m128 attr0zwuv = _mm_setr_ps(g.attr0[kZ], g.attr0[kW], g.attr0[kU], g.attr0[kV]);
+    const __m128 attr0rgb = _mm_setr_ps(g.attr0[kR], g.attr0[kG], g.attr0[kB], 0.0f);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     ForEachRow(g, [&](int y, int xs, int xe) {
-        float val[kAttributes];
-        SpanStart(g, y, xs, val);
-        __m128 zwuv = _mm_setr_ps(val[kZ], val[kW], val[kU], val[kV]);
-        __m128 rgb = _mm_setr_ps(val[kR], val[kG], val[kB], 0.0f);
+        const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+        __m128 zwuv = _mm_setzero_ps(), rgb = _mm_setzero_ps();
+        // The values of SpanStart, four at a time (the same products and sums lane by lane).
+        if constexpr (kDepth || kTextured)
+            zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
+        if constexpr (kColour)
+            rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         for (int x = xs; x <= xe; x += 4) {
