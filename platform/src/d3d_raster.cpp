@@ -418,30 +418,6 @@ __attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powe
     return _mm_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])));
 }
 
-inline __m128i ChannelOf(__m128i texels, int shift) {
-    return _mm_and_si128(_mm_srli_epi32(texels, shift), _mm_set1_epi32(0xFF));
-}
-
-// Sampler::Mix of one channel on four lanes. Every product and sum is an integer below 2^24, so
-// float arithmetic is exact, and the shift by 16 is a multiply by 2^-16 and a truncation.
-inline __m128i MixLanes(__m128i t00, __m128i t10, __m128i t01, __m128i t11, int shift, __m128 wu, __m128 wv) {
-    const __m128 full = _mm_set1_ps(256.0f);
-    const __m128 ru = _mm_sub_ps(full, wu), rv = _mm_sub_ps(full, wv);
-    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t00, shift)), ru),
-                                  _mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t10, shift)), wu));
-    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t01, shift)), ru),
-                                     _mm_mul_ps(_mm_cvtepi32_ps(ChannelOf(t11, shift)), wu));
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(top, rv), _mm_mul_ps(bottom, wv));
-    return _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
-}
-
-// unsigned(a * b) / 255 on lanes of 0..255: the product fits 16 bits, and for x below 65535
-// x / 255 is (x + 1 + (x >> 8)) >> 8.
-inline __m128i ModulateLanes(__m128i a, __m128i b) {
-    const __m128i x = _mm_mullo_epi16(a, b);
-    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
-}
-
 // Four 16-bit values from lanes of 0..65535, in the low half.
 inline __m128i Narrow(__m128i v) {
     const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
@@ -475,26 +451,81 @@ inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
             p[i] = uint16_t(v[i]);
 }
 
-// The blend of PixelOut::Blend on four lanes: each factor is one of source, destination or 255
-// (the weights are 0 or 1 and at most one is 1), the sum stays below 2^24 so its quotient by
-// 255 in float truncates to the integer quotient.
-struct BlendLanes {
+// From here on the colours of two pixels share a register as 16-bit lanes in the order of a
+// texel's bytes: blue, green, red, and a fourth lane nobody reads, for the first pixel and then
+// the second.
+
+// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
+inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
+    p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
+    p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+}
+
+// A lane per pixel (0..256) spread over the four lanes of each pixel.
+inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+    const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
+    w01 = _mm_unpacklo_epi32(doubled, doubled);
+    w23 = _mm_unpackhi_epi32(doubled, doubled);
+}
+
+// Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
+// second step splits them into high and low bytes, t * (256 - wv) + b * wv = 256 A + B with A
+// and B each fitting, and (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
+inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
+    const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
+    const __m128i ru = _mm_sub_epi16(full, wu), rv = _mm_sub_epi16(full, wv);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, ru), _mm_mullo_epi16(t10, wu));
+    const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(t01, ru), _mm_mullo_epi16(t11, wu));
+    const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(top, 8), rv), _mm_mullo_epi16(_mm_srli_epi16(bottom, 8), wv));
+    const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(top, low), rv), _mm_mullo_epi16(_mm_and_si128(bottom, low), wv));
+    return _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
+}
+
+// unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for x below
+// 65535, x / 255 is (x + 1 + (x >> 8)) >> 8, whose sum fits too.
+inline __m128i ModulatePair(__m128i a, __m128i b) {
+    const __m128i x = _mm_mullo_epi16(a, b);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// PixelOut::Blend in pairs: each factor is one of source, destination or 255 (the weights are
+// 0 or 1 and at most one is 1); source times factor plus destination times factor is one
+// multiply-add of 16-bit lanes, and the sum, below 2^24, divided by 255 in float truncates to
+// the integer quotient.
+struct BlendPairs {
     __m128i srcS, srcD, srcK, destS, destD, destK;
-    explicit BlendLanes(const TriangleSetup& g)
-        : srcS(_mm_set1_epi32(-g.srcWeights[0])),
-          srcD(_mm_set1_epi32(-g.srcWeights[1])),
-          srcK(_mm_set1_epi32(-g.srcWeights[2] & 255)),
-          destS(_mm_set1_epi32(-g.destWeights[0])),
-          destD(_mm_set1_epi32(-g.destWeights[1])),
-          destK(_mm_set1_epi32(-g.destWeights[2] & 255)) {}
+    explicit BlendPairs(const TriangleSetup& g)
+        : srcS(_mm_set1_epi16(short(-g.srcWeights[0]))),
+          srcD(_mm_set1_epi16(short(-g.srcWeights[1]))),
+          srcK(_mm_set1_epi16(short(-g.srcWeights[2] & 255))),
+          destS(_mm_set1_epi16(short(-g.destWeights[0]))),
+          destD(_mm_set1_epi16(short(-g.destWeights[1]))),
+          destK(_mm_set1_epi16(short(-g.destWeights[2] & 255))) {}
+    static __m128i Quotient(__m128i sum) {
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, _mm_set1_epi32(127))), _mm_set1_ps(255.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+    }
     __m128i operator()(__m128i src, __m128i dst) const {
         const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
         const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
-        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(src, fs), _mm_mullo_epi16(dst, fd)), _mm_set1_epi32(127));
-        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(255.0f));
-        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(src, dst), _mm_unpacklo_epi16(fs, fd));
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(src, dst), _mm_unpackhi_epi16(fs, fd));
+        return _mm_packs_epi32(Quotient(lo), Quotient(hi));
     }
 };
+
+// Two pairs as four 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3 of
+// red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
+// (10, 3).
+template <int RedShift, int GreenDrop>
+inline __m128i PackPairs(__m128i p01, __m128i p23) {
+    const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
+    const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
+    const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
+    const __m128i b = _mm_madd_epi16(_mm_mulhi_epu16(p23, drop), place);
+    const __m128i sa = _mm_add_epi32(a, _mm_srli_epi64(a, 32)), sb = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+}
 
 // The same rows as DrawRows, four pixels at a time: the attributes are stepped by ddx one pixel
 // after another exactly as there (lane by lane, in the same order), and the conversions from
@@ -510,16 +541,16 @@ void DrawRowsVector(const TriangleSetup& g) {
     const Sampler sampler = g.sampler;
     const uint8_t* const inverse = t.inverse;
     const PALETTEENTRY* const palette = t.palette;
-    const BlendLanes blend(g);
+    const BlendPairs blend(g);
     const float texW = float(sampler.width), texH = float(sampler.height);
     const bool powerOfTwo = sampler.maskU >= 0 && sampler.maskV >= 0;
     const int shift = powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0;
     const __m128 dzwuv = _mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV]);
-    const __m128 drgb = _mm_setr_ps(g.ddx[kR], g.ddx[kG], g.ddx[kB], 0.0f);
+    const __m128 drgb = _mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f);
     const __m128 dyzwuv = _mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV]);
-    const __m128 dyrgb = _mm_setr_ps(g.ddy[kR], g.ddy[kG], g.ddy[kB], 0.0f);
+    const __m128 dyrgb = _mm_setr_ps(g.ddy[kB], g.ddy[kG], g.ddy[kR], 0.0f);
     const __m128 attr0zwuv = _mm_setr_ps(g.attr0[kZ], g.attr0[kW], g.attr0[kU], g.attr0[kV]);
-    const __m128 attr0rgb = _mm_setr_ps(g.attr0[kR], g.attr0[kG], g.attr0[kB], 0.0f);
+    const __m128 attr0rgb = _mm_setr_ps(g.attr0[kB], g.attr0[kG], g.attr0[kR], 0.0f);
     const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
     ForEachRow(g, [&](int y, int xs, int xe) {
         const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
@@ -534,7 +565,7 @@ void DrawRowsVector(const TriangleSetup& g) {
         for (int x = xs; x <= xe; x += 4) {
             const int n = std::min(4, xe - x + 1);
             __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(n));
-            __m128i r4 = _mm_setzero_si128(), g4 = r4, b4 = r4, zv = r4;
+            __m128i zv = _mm_setzero_si128();
             // Both steppings go on for every four pixels, drawn or not.
             __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, p0 = c0, p1 = c0, p2 = c0, p3 = c0;
             if constexpr (kColour) {
@@ -559,26 +590,24 @@ void DrawRowsVector(const TriangleSetup& g) {
                 if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
                     continue;
             }
+            __m128i out01 = _mm_setzero_si128(), out23 = out01;  // the colours drawn, in pairs
             if constexpr (kColour) {
-                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                // c0..c3 are blue, green, red, 0 of each pixel.
                 const __m128 top = _mm_set1_ps(255.0f);
-                r4 = Quantise(c0, top);
-                g4 = Quantise(c1, top);
-                b4 = Quantise(c2, top);
+                out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
+                out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
             }
             if constexpr (kTextured) {
                 const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
                 const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
-                __m128i tr, tg, tb;
+                __m128i t01, t23;
                 if constexpr (Tex == kNearest) {
                     const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
                     if constexpr (Keyed)
                         draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
                                                                 _mm_set1_epi32(int(kTexelKeyed))),
                                                 draw);
-                    tr = ChannelOf(texels, 16);
-                    tg = ChannelOf(texels, 8);
-                    tb = ChannelOf(texels, 0);
+                    Widen(texels, t01, t23);
                 } else {
                     if constexpr (Keyed) {
                         const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
@@ -589,63 +618,61 @@ void DrawRowsVector(const TriangleSetup& g) {
                     const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
                     const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
                     const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
-                    // The weights as integers 0..255, held as floats for the mix.
-                    const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale)));
-                    const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale)));
+                    const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
+                    const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
                     const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
-                    const __m128i t00 = Gather(sampler, powerOfTwo, shift, iu, iv), t10 = Gather(sampler, powerOfTwo, shift, iu1, iv);
-                    const __m128i t01 = Gather(sampler, powerOfTwo, shift, iu, iv1), t11 = Gather(sampler, powerOfTwo, shift, iu1, iv1);
-                    tr = MixLanes(t00, t10, t01, t11, 16, wu, wv);
-                    tg = MixLanes(t00, t10, t01, t11, 8, wu, wv);
-                    tb = MixLanes(t00, t10, t01, t11, 0, wu, wv);
+                    __m128i a01, a23, b01, b23, c01, c23, d01, d23, wu01, wu23, wv01, wv23;
+                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                    Spread(wu, wu01, wu23);
+                    Spread(wv, wv01, wv23);
+                    t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
+                    t23 = MixPair(a23, b23, c23, d23, wu23, wv23);
                 }
                 if constexpr (Modulate) {
-                    r4 = ModulateLanes(tr, r4);
-                    g4 = ModulateLanes(tg, g4);
-                    b4 = ModulateLanes(tb, b4);
+                    out01 = ModulatePair(t01, out01);
+                    out23 = ModulatePair(t23, out23);
                 } else {
-                    r4 = tr;
-                    g4 = tg;
-                    b4 = tb;
+                    out01 = t01;
+                    out23 = t23;
                 }
             }
             const int drawBits = _mm_movemask_ps(_mm_castsi128_ps(draw));
+            if (drawBits == 0)
+                continue;
             if constexpr (Bits == 16) {
                 uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
                 if constexpr (Blend) {
+                    // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
                     const __m128i d = LoadWords(out, n);
                     const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
                     const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
                     const __m128i b5 = _mm_and_si128(d, m5);
-                    r4 = blend(r4, _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2)));
-                    g4 = blend(g4, _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4)));
-                    b4 = blend(b4, _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2)));
+                    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+                    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+                    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+                    __m128i d01, d23;
+                    Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8), d01, d23);
+                    out01 = blend(out01, d01);
+                    out23 = blend(out23, d23);
                 }
-                const __m128i packed = _mm_or_si128(
-                    _mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g4, 2), 5)),
-                    _mm_srli_epi32(b4, 3));
-                if (drawBits == 0)
-                    continue;
-                StoreWords(out, n, packed, draw);
+                StoreWords(out, n, PackPairs<11, 2>(out01, out23), draw);
             } else {
                 if constexpr (Blend) {
-                    alignas(16) int32_t dr[4] = {0, 0, 0, 0}, dg[4] = {0, 0, 0, 0}, db[4] = {0, 0, 0, 0};
+                    alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
                     for (int i = 0; i < n; ++i) {
                         const PALETTEENTRY& e = palette[row[x + i]];
-                        dr[i] = e.peRed;
-                        dg[i] = e.peGreen;
-                        db[i] = e.peBlue;
+                        dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
                     }
-                    r4 = blend(r4, _mm_load_si128(reinterpret_cast<const __m128i*>(dr)));
-                    g4 = blend(g4, _mm_load_si128(reinterpret_cast<const __m128i*>(dg)));
-                    b4 = blend(b4, _mm_load_si128(reinterpret_cast<const __m128i*>(db)));
+                    __m128i d01, d23;
+                    Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)), d01, d23);
+                    out01 = blend(out01, d01);
+                    out23 = blend(out23, d23);
                 }
                 alignas(16) int32_t index[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                                _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r4, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g4, 3), 5)),
-                                             _mm_srli_epi32(b4, 3)));
-                if (drawBits == 0)
-                    continue;
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), PackPairs<10, 3>(out01, out23));
                 for (int i = 0; i < n; ++i)
                     if (drawBits & (1 << i))
                         row[x + i] = inverse[index[i]];
