@@ -437,6 +437,11 @@ inline __m128i LoadWords(const uint16_t* p, int n) {
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
 inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
+    if (bits == 15) {  // all four: no need to wait for the words there
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow(values));
+        return;
+    }
     if (n == 4) {
         const __m128i m = _mm_packs_epi32(mask, mask), v = Narrow(values);
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -445,7 +450,6 @@ inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
     }
     alignas(16) int32_t v[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(v), values);
-    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
     for (int i = 0; i < n; ++i)
         if (bits & (1 << i))
             p[i] = uint16_t(v[i]);
@@ -622,10 +626,39 @@ void DrawRowsVector(const TriangleSetup& g) {
                     const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
                     const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
                     __m128i a01, a23, b01, b23, c01, c23, d01, d23, wu01, wu23, wv01, wv23;
-                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                    const __m128i maskU = _mm_set1_epi32(sampler.maskU);
+                    if (powerOfTwo && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(iu, maskU), maskU))) == 0) {
+                        // No texel pair wraps round: each is one 8-byte read within a texel row.
+                        const __m128i column = _mm_and_si128(iu, maskU), maskV = _mm_set1_epi32(sampler.maskV);
+                        const __m128i count = _mm_cvtsi32_si128(shift);
+                        alignas(16) int32_t above[4], below[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(above),
+                                        _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv, maskV), count), column));
+                        _mm_store_si128(reinterpret_cast<__m128i*>(below),
+                                        _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv1, maskV), count), column));
+                        auto pair = [&](const int32_t* at, int i) {
+                            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sampler.texels + at[i]));
+                        };
+                        // Left texels of pixels 0 and 1, then their right ones; and so on.
+                        const __m128i top01 = _mm_unpacklo_epi32(pair(above, 0), pair(above, 1));
+                        const __m128i top23 = _mm_unpacklo_epi32(pair(above, 2), pair(above, 3));
+                        const __m128i bottom01 = _mm_unpacklo_epi32(pair(below, 0), pair(below, 1));
+                        const __m128i bottom23 = _mm_unpacklo_epi32(pair(below, 2), pair(below, 3));
+                        const __m128i zero = _mm_setzero_si128();
+                        a01 = _mm_unpacklo_epi8(top01, zero);
+                        b01 = _mm_unpackhi_epi8(top01, zero);
+                        a23 = _mm_unpacklo_epi8(top23, zero);
+                        b23 = _mm_unpackhi_epi8(top23, zero);
+                        c01 = _mm_unpacklo_epi8(bottom01, zero);
+                        d01 = _mm_unpackhi_epi8(bottom01, zero);
+                        c23 = _mm_unpacklo_epi8(bottom23, zero);
+                        d23 = _mm_unpackhi_epi8(bottom23, zero);
+                    } else {
+                        Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                    }
                     Spread(wu, wu01, wu23);
                     Spread(wv, wv01, wv23);
                     t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
