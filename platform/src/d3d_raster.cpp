@@ -189,6 +189,16 @@ inline int Channel(float v) {
 // Attributes interpolated across a triangle, in this order.
 enum { kZ, kW, kU, kV, kR, kG, kB, kAttributes };
 
+// A screen position (|f| < 65536) in 28.4 fixed point, rounded to nearest as lrint rounds; the
+// conversion instruction inline rather than the library call.
+inline int64_t Snap(float f) {
+#if RASTER_SSE2
+    return _mm_cvtss_si32(_mm_set_ss(f * 16.0f));
+#else
+    return std::lrint(f * 16.0f);
+#endif
+}
+
 bool Usable(const D3DTLVERTEX& v) {
     return std::fabs(v.sx) < kMaxCoordinate && std::fabs(v.sy) < kMaxCoordinate;
 }
@@ -801,8 +811,8 @@ void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTextu
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::lrint(v[i]->sx * 16.0f);
-        Y[i] = std::lrint(v[i]->sy * 16.0f);
+        X[i] = Snap(v[i]->sx);
+        Y[i] = Snap(v[i]->sy);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
