@@ -8,7 +8,9 @@
 // texture filter, modulate or decal, colour key, blending, Z test and Z write), each a separate
 // instantiation of one template, so that no state is tested per pixel; pixels are packed and
 // unpacked inline. Every routine does the same arithmetic as every other for what it draws, so
-// the choice changes the speed and never a pixel.
+// the choice changes the speed and never a pixel. With SSE2 the routines draw four pixels at a
+// time (DrawRowsVector), computing exactly what the one-pixel routines (DrawRows, the path
+// without SSE2) compute.
 #include "d3d_raster.h"
 
 #include <algorithm>
