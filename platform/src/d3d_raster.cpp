@@ -8,7 +8,9 @@
 // texture filter, modulate or decal, colour key, blending, Z test and Z write), each a separate
 // instantiation of one template, so that no state is tested per pixel; pixels are packed and
 // unpacked inline. Every routine does the same arithmetic as every other for what it draws, so
-// the choice changes the speed and never a pixel.
+// the choice changes the speed and never a pixel. With SSE2 the routines draw four pixels at a
+// time (DrawRowsVector), computing exactly what the one-pixel routines (DrawRows, the path
+// without SSE2) compute.
 #include "d3d_raster.h"
 
 #include <algorithm>
@@ -17,6 +19,14 @@
 #include <utility>
 
 #include "ddraw_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define RASTER_SSE2 1
+#else
+#define RASTER_SSE2 0
+#endif
 
 namespace plat::detail {
 namespace {
@@ -136,15 +146,22 @@ struct Sampler {
             const int x = FloorInt(bu), y = FloorInt(bv);
             const float iu = float(x), iv = float(y);
             const int wu = int((bu - iu) * 256.0f), wv = int((bv - iv) * 256.0f);
-            const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int c00 = int((t00 >> shift) & 0xFF), c10 = int((t10 >> shift) & 0xFF);
-                const int c01 = int((t01 >> shift) & 0xFF), c11 = int((t11 >> shift) & 0xFF);
-                const int top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
-                out |= uint32_t(((top * (256 - wv) + bottom * wv) >> 16) & 0xFF) << shift;
-            }
-            return out;
+            return out | Mix(x, y, wu, wv);
         }
+    }
+    // The four texels from (x, y) to (x + 1, y + 1) mixed by weights wu, wv of 0..255 (of 256)
+    // towards the second; no key bit.
+    __attribute__((always_inline)) uint32_t Mix(int x, int y, int wu, int wv) const {
+        const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
+        uint32_t out = 0;
+#pragma GCC unroll 3
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int c00 = int((t00 >> shift) & 0xFF), c10 = int((t10 >> shift) & 0xFF);
+            const int c01 = int((t01 >> shift) & 0xFF), c11 = int((t11 >> shift) & 0xFF);
+            const int top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
+            out |= uint32_t(((top * (256 - wv) + bottom * wv) >> 16) & 0xFF) << shift;
+        }
+        return out;
     }
 };
 
@@ -173,6 +190,16 @@ inline int Channel(float v) {
 
 // Attributes interpolated across a triangle, in this order.
 enum { kZ, kW, kU, kV, kR, kG, kB, kAttributes };
+
+// A screen position (|f| < 65536) in 28.4 fixed point, rounded to nearest as lrint rounds; the
+// conversion instruction inline rather than the library call.
+inline int64_t Snap(float f) {
+#if RASTER_SSE2
+    return _mm_cvtss_si32(_mm_set_ss(f * 16.0f));
+#else
+    return std::lrint(f * 16.0f);
+#endif
+}
 
 bool Usable(const D3DTLVERTEX& v) {
     return std::fabs(v.sx) < kMaxCoordinate && std::fabs(v.sy) < kMaxCoordinate;
@@ -205,27 +232,12 @@ inline int WeightedFactor(const int* w, int src, int dst) {
     return w[0] * src + w[1] * dst + w[2] * 255;
 }
 
-// The rows of one triangle for one combination of states.
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
-void DrawRows(const TriangleSetup& g) {
-    constexpr bool kTextured = Tex != kUntextured;
-    constexpr bool kColour = !kTextured || Modulate;
-    constexpr bool kDepth = Z != kNoZTest || ZWrite;
-    // Locals: the pixel stores below may alias anything reached through a pointer.
-    const RasterTarget& t = *g.t;
-    const Sampler sampler = g.sampler;
-    const PALETTEENTRY* const palette = t.palette;
-    const uint8_t* const inverse = t.inverse;
-    const int srcWeights[3] = {g.srcWeights[0], g.srcWeights[1], g.srcWeights[2]};
-    const int destWeights[3] = {g.destWeights[0], g.destWeights[1], g.destWeights[2]};
-    auto blend = [&](int src, int dst) {
-        // Every term is 0..255, so the sum divides as unsigned (cheaper than a signed divide).
-        const int v = int(unsigned(src * WeightedFactor(srcWeights, src, dst) + dst * WeightedFactor(destWeights, src, dst) + 127) / 255u);
-        return v > 255 ? 255 : v;
-    };
-    // Edge i at the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the
-    // pixels inside it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped
-    // from row to row exactly, as quotient and remainder, instead of divided anew.
+// Calls span(y, first, last) for every row of the triangle that has pixels inside it. Edge i at
+// the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
+// it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
+// exactly, as quotient and remainder, instead of divided anew.
+template <class Span>
+__attribute__((always_inline)) inline void ForEachRow(const TriangleSetup& g, Span&& span) {
     int64_t q[3], r[3], qStep[3], rStep[3], d[3];
     for (int i = 0; i < 3; ++i) {
         const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
@@ -251,28 +263,101 @@ void DrawRows(const TriangleSetup& g) {
                 ++q[i];
             }
         }
-        if (xs > xe)
-            continue;
-        const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+        if (xs <= xe)
+            span(y, int(xs), int(xe));
+    }
+}
+
+// The attributes at the centre of the first pixel of a span: every routine starts a span from
+// these and steps them by ddx one pixel at a time, in this order, so that all draw alike.
+inline void SpanStart(const TriangleSetup& g, int y, int xs, float* val) {
+    const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+    for (int k = 0; k < kAttributes; ++k)
+        val[k] = g.attr0[k] + g.ddx[k] * fx + g.ddy[k] * fy;
+}
+
+// What the span routines share past the texel and colour: the blend factors as locals, the Z
+// test, and the write of one pixel.
+struct PixelOut {
+    int srcWeights[3], destWeights[3];
+    const PALETTEENTRY* palette;
+    const uint8_t* inverse;
+
+    explicit PixelOut(const TriangleSetup& g)
+        : srcWeights{g.srcWeights[0], g.srcWeights[1], g.srcWeights[2]},
+          destWeights{g.destWeights[0], g.destWeights[1], g.destWeights[2]},
+          palette(g.t->palette),
+          inverse(g.t->inverse) {}
+
+    int Blend(int src, int dst) const {
+        // Every term is 0..255, so the sum divides as unsigned (cheaper than a signed divide).
+        const int v = int(unsigned(src * WeightedFactor(srcWeights, src, dst) + dst * WeightedFactor(destWeights, src, dst) + 127) / 255u);
+        return v > 255 ? 255 : v;
+    }
+    template <int Bits, bool DoBlend>
+    __attribute__((always_inline)) void Write(uint8_t* row, int x, Rgb out) const {
+        if constexpr (Bits == 16) {
+            if constexpr (DoBlend) {
+                uint16_t p;
+                __builtin_memcpy(&p, row + x * 2, 2);
+                const Rgb d = Unpack565(p);
+                out = Rgb{Blend(out.r, d.r), Blend(out.g, d.g), Blend(out.b, d.b)};
+            }
+            const uint16_t p = Pack565(out.r, out.g, out.b);
+            __builtin_memcpy(row + x * 2, &p, 2);
+        } else {
+            if constexpr (DoBlend) {
+                const PALETTEENTRY& e = palette[row[x]];
+                out = Rgb{Blend(out.r, e.peRed), Blend(out.g, e.peGreen), Blend(out.b, e.peBlue)};
+            }
+            row[x] = inverse[((out.r >> 3) << 10) | ((out.g >> 3) << 5) | (out.b >> 3)];
+        }
+    }
+};
+
+template <int Z>
+__attribute__((always_inline)) inline bool ZDraws(uint16_t incoming, uint16_t stored) {
+    if constexpr (Z == kZLess)
+        return incoming < stored;
+    else if constexpr (Z == kZLessEqual)
+        return incoming <= stored;
+    else if constexpr (Z == kZEqual)
+        return incoming == stored;
+    else
+        return true;
+}
+
+inline Rgb Modulated(Rgb tc, Rgb diffuse) {
+    return Rgb{int(unsigned(tc.r * diffuse.r) / 255u), int(unsigned(tc.g * diffuse.g) / 255u),
+               int(unsigned(tc.b * diffuse.b) / 255u)};
+}
+
+// The rows of one triangle for one combination of states, one pixel at a time. This is the
+// plain form of the arithmetic; the vector routines below compute the same values.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRows(const TriangleSetup& g) {
+    constexpr bool kTextured = Tex != kUntextured;
+    constexpr bool kColour = !kTextured || Modulate;
+    constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    // Locals: the pixel stores below may alias anything reached through a pointer.
+    const RasterTarget& t = *g.t;
+    const Sampler sampler = g.sampler;
+    const PixelOut pixel(g);
+    ForEachRow(g, [&](int y, int xs, int xe) {
         float val[kAttributes];
-        for (int k = 0; k < kAttributes; ++k)
-            val[k] = g.attr0[k] + g.ddx[k] * fx + g.ddy[k] * fy;
+        SpanStart(g, y, xs, val);
         float z = val[kZ], w = val[kW], u = val[kU], v = val[kV], r = val[kR], gr = val[kG], b = val[kB];
         const float dz = g.ddx[kZ], dw = g.ddx[kW], du = g.ddx[kU], dv = g.ddx[kV];
         const float dr = g.ddx[kR], dg = g.ddx[kG], db = g.ddx[kB];
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
-        for (int x = int(xs), end = int(xe); x <= end; ++x) {
+        for (int x = xs; x <= xe; ++x) {
             uint16_t zv = 0;
-            bool draw = true;
             if constexpr (kDepth)
                 zv = ZValue(z);
-            if constexpr (Z == kZLess)
-                draw = zv < zrow[x];
-            else if constexpr (Z == kZLessEqual)
-                draw = zv <= zrow[x];
-            else if constexpr (Z == kZEqual)
-                draw = zv == zrow[x];
+            bool draw = true;
+            if constexpr (Z != kNoZTest)
+                draw = ZDraws<Z>(zv, zrow[x]);
             Rgb out{0, 0, 0};
             if (draw) {
                 Rgb diffuse{0, 0, 0};
@@ -281,37 +366,16 @@ void DrawRows(const TriangleSetup& g) {
                 if constexpr (kTextured) {
                     const float iw = w != 0.0f ? 1.0f / w : 0.0f;
                     const uint32_t texel = sampler.Sample<Tex == kBilinear, Keyed>(u * iw, v * iw);
-                    if (Keyed && (texel & kTexelKeyed)) {
+                    if (Keyed && (texel & kTexelKeyed))
                         draw = false;
-                    } else {
-                        const Rgb tc = Unpack(texel);
-                        if constexpr (Modulate)
-                            out = Rgb{int(unsigned(tc.r * diffuse.r) / 255u), int(unsigned(tc.g * diffuse.g) / 255u),
-                                      int(unsigned(tc.b * diffuse.b) / 255u)};
-                        else
-                            out = tc;
-                    }
+                    else
+                        out = Modulate ? Modulated(Unpack(texel), diffuse) : Unpack(texel);
                 } else {
                     out = diffuse;
                 }
             }
             if (draw) {
-                if constexpr (Bits == 16) {
-                    if constexpr (Blend) {
-                        uint16_t p;
-                        __builtin_memcpy(&p, row + x * 2, 2);
-                        const Rgb d = Unpack565(p);
-                        out = Rgb{blend(out.r, d.r), blend(out.g, d.g), blend(out.b, d.b)};
-                    }
-                    const uint16_t p = Pack565(out.r, out.g, out.b);
-                    __builtin_memcpy(row + x * 2, &p, 2);
-                } else {
-                    if constexpr (Blend) {
-                        const PALETTEENTRY& e = palette[row[x]];
-                        out = Rgb{blend(out.r, e.peRed), blend(out.g, e.peGreen), blend(out.b, e.peBlue)};
-                    }
-                    row[x] = inverse[((out.r >> 3) << 10) | ((out.g >> 3) << 5) | (out.b >> 3)];
-                }
+                pixel.Write<Bits, Blend>(row, x, out);
                 if constexpr (ZWrite)
                     zrow[x] = zv;
             }
@@ -328,8 +392,342 @@ void DrawRows(const TriangleSetup& g) {
                 b += db;
             }
         }
-    }
+    });
 }
+
+#if RASTER_SSE2
+// The float-to-integer steps of ZValue and Channel on four lanes: NaN and anything not above 0
+// give 0 (MAXPS returns its second operand when either is NaN), the top clamps, the rest
+// truncates.
+inline __m128i Quantise(__m128 v, __m128 top) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
+}
+
+// FloorInt on four lanes (every lane within +-1e8).
+inline __m128i FloorLanes(__m128 f) {
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+// Scaled on four lanes.
+inline __m128 ScaledLanes(__m128 t, float n) {
+    const __m128 f = _mm_mul_ps(t, _mm_set1_ps(n));
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, _mm_set1_ps(-1.0e8f)), _mm_cmplt_ps(f, _mm_set1_ps(1.0e8f)));
+    return _mm_and_ps(f, inside);
+}
+
+// Four texels at the wrapped positions (x, y) of four lanes.
+__attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
+    alignas(16) int32_t xs[4], ys[4];
+    if (powerOfTwo) {
+        const __m128i at = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(y, _mm_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
+                                        _mm_and_si128(x, _mm_set1_epi32(s.maskU)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
+        return _mm_setr_epi32(int(s.texels[xs[0]]), int(s.texels[xs[1]]), int(s.texels[xs[2]]), int(s.texels[xs[3]]));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    return _mm_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])));
+}
+
+// Four 16-bit values from lanes of 0..65535, in the low half.
+inline __m128i Narrow(__m128i v) {
+    const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(signedHalves, signedHalves);
+}
+
+// Up to four 16-bit words at p widened to 32-bit lanes; lanes past n are 0.
+inline __m128i LoadWords(const uint16_t* p, int n) {
+    if (n == 4)
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    // Gathered in a register: a store to memory and a wider load back would stall.
+    uint64_t words = 0;
+    for (int i = 0; i < n; ++i)
+        words |= uint64_t(p[i]) << (16 * i);
+    return _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(words)), _mm_setzero_si128());
+}
+
+// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
+inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
+    if (bits == 15) {  // all four: no need to wait for the words there
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow(values));
+        return;
+    }
+    if (n == 4) {
+        const __m128i m = _mm_packs_epi32(mask, mask), v = Narrow(values);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old)));
+        return;
+    }
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), values);
+    for (int i = 0; i < n; ++i)
+        if (bits & (1 << i))
+            p[i] = uint16_t(v[i]);
+}
+
+// From here on the colours of two pixels share a register as 16-bit lanes in the order of a
+// texel's bytes: blue, green, red, and a fourth lane nobody reads, for the first pixel and then
+// the second.
+
+// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
+inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
+    p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
+    p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+}
+
+// A lane per pixel (0..256) spread over the four lanes of each pixel.
+inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+    const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
+    w01 = _mm_unpacklo_epi32(doubled, doubled);
+    w23 = _mm_unpackhi_epi32(doubled, doubled);
+}
+
+// Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
+// second step splits them into high and low bytes, t * (256 - wv) + b * wv = 256 A + B with A
+// and B each fitting, and (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
+inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
+    const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
+    const __m128i ru = _mm_sub_epi16(full, wu), rv = _mm_sub_epi16(full, wv);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, ru), _mm_mullo_epi16(t10, wu));
+    const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(t01, ru), _mm_mullo_epi16(t11, wu));
+    const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(top, 8), rv), _mm_mullo_epi16(_mm_srli_epi16(bottom, 8), wv));
+    const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(top, low), rv), _mm_mullo_epi16(_mm_and_si128(bottom, low), wv));
+    return _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
+}
+
+// unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for x below
+// 65535, x / 255 is (x + 1 + (x >> 8)) >> 8, whose sum fits too.
+inline __m128i ModulatePair(__m128i a, __m128i b) {
+    const __m128i x = _mm_mullo_epi16(a, b);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// PixelOut::Blend in pairs: each factor is one of source, destination or 255 (the weights are
+// 0 or 1 and at most one is 1); source times factor plus destination times factor is one
+// multiply-add of 16-bit lanes, and the sum, below 2^24, divided by 255 in float truncates to
+// the integer quotient.
+struct BlendPairs {
+    __m128i srcS, srcD, srcK, destS, destD, destK;
+    explicit BlendPairs(const TriangleSetup& g)
+        : srcS(_mm_set1_epi16(short(-g.srcWeights[0]))),
+          srcD(_mm_set1_epi16(short(-g.srcWeights[1]))),
+          srcK(_mm_set1_epi16(short(-g.srcWeights[2] & 255))),
+          destS(_mm_set1_epi16(short(-g.destWeights[0]))),
+          destD(_mm_set1_epi16(short(-g.destWeights[1]))),
+          destK(_mm_set1_epi16(short(-g.destWeights[2] & 255))) {}
+    static __m128i Quotient(__m128i sum) {
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, _mm_set1_epi32(127))), _mm_set1_ps(255.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+    }
+    __m128i operator()(__m128i src, __m128i dst) const {
+        const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
+        const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(src, dst), _mm_unpacklo_epi16(fs, fd));
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(src, dst), _mm_unpackhi_epi16(fs, fd));
+        return _mm_packs_epi32(Quotient(lo), Quotient(hi));
+    }
+};
+
+// Two pairs as four 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3 of
+// red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
+// (10, 3).
+template <int RedShift, int GreenDrop>
+inline __m128i PackPairs(__m128i p01, __m128i p23) {
+    const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
+    const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
+    const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
+    const __m128i b = _mm_madd_epi16(_mm_mulhi_epu16(p23, drop), place);
+    const __m128i sa = _mm_add_epi32(a, _mm_srli_epi64(a, 32)), sb = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// The same rows as DrawRows, four pixels at a time: the attributes are stepped by ddx one pixel
+// after another exactly as there (lane by lane, in the same order), and the conversions from
+// float to integer, the Z test, the texel filter, MODULATE, blending and the packing of the four
+// pixels are done at once in integer or exact float arithmetic. Four pixels that all fail the Z
+// test go no further.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRowsVector(const TriangleSetup& g) {
+    constexpr bool kTextured = Tex != kUntextured;
+    constexpr bool kColour = !kTextured || Modulate;
+    constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    const RasterTarget& t = *g.t;
+    const Sampler sampler = g.sampler;
+    const uint8_t* const inverse = t.inverse;
+    const PALETTEENTRY* const palette = t.palette;
+    const BlendPairs blend(g);
+    const float texW = float(sampler.width), texH = float(sampler.height);
+    const bool powerOfTwo = sampler.maskU >= 0 && sampler.maskV >= 0;
+    const int shift = powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0;
+    const __m128 dzwuv = _mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV]);
+    const __m128 drgb = _mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f);
+    const __m128 dyzwuv = _mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV]);
+    const __m128 dyrgb = _mm_setr_ps(g.ddy[kB], g.ddy[kG], g.ddy[kR], 0.0f);
+    const __m128 attr0zwuv = _mm_setr_ps(g.attr0[kZ], g.attr0[kW], g.attr0[kU], g.attr0[kV]);
+    const __m128 attr0rgb = _mm_setr_ps(g.attr0[kB], g.attr0[kG], g.attr0[kR], 0.0f);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+        __m128 zwuv = _mm_setzero_ps(), rgb = _mm_setzero_ps();
+        // The values of SpanStart, four at a time (the same products and sums lane by lane).
+        if constexpr (kDepth || kTextured)
+            zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
+        if constexpr (kColour)
+            rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
+        uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        for (int x = xs; x <= xe; x += 4) {
+            const int n = std::min(4, xe - x + 1);
+            __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(n));
+            __m128i zv = _mm_setzero_si128();
+            // Both steppings go on for every four pixels, drawn or not.
+            __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, p0 = c0, p1 = c0, p2 = c0, p3 = c0;
+            if constexpr (kColour) {
+                c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                rgb = _mm_add_ps(c3, drgb);
+            }
+            if constexpr (kDepth || kTextured) {
+                p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
+                zwuv = _mm_add_ps(p3, dzwuv);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
+            }
+            if constexpr (kDepth)
+                zv = Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f));
+            if constexpr (Z != kNoZTest) {
+                const __m128i stored = LoadWords(zrow + x, n);
+                if constexpr (Z == kZLess)
+                    draw = _mm_and_si128(draw, _mm_cmplt_epi32(zv, stored));
+                else if constexpr (Z == kZLessEqual)
+                    draw = _mm_andnot_si128(_mm_cmpgt_epi32(zv, stored), draw);
+                else
+                    draw = _mm_and_si128(draw, _mm_cmpeq_epi32(zv, stored));
+                if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
+                    continue;
+            }
+            __m128i out01 = _mm_setzero_si128(), out23 = out01;  // the colours drawn, in pairs
+            if constexpr (kColour) {
+                // c0..c3 are blue, green, red, 0 of each pixel.
+                const __m128 top = _mm_set1_ps(255.0f);
+                out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
+                out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
+            }
+            if constexpr (kTextured) {
+                const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
+                const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+                __m128i t01, t23;
+                if constexpr (Tex == kNearest) {
+                    const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                    if constexpr (Keyed)
+                        draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
+                                                                _mm_set1_epi32(int(kTexelKeyed))),
+                                                draw);
+                    Widen(texels, t01, t23);
+                } else {
+                    if constexpr (Keyed) {
+                        const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                        draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, _mm_set1_epi32(int(kTexelKeyed))),
+                                                                _mm_set1_epi32(int(kTexelKeyed))),
+                                                draw);
+                    }
+                    const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
+                    const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
+                    const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
+                    const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
+                    const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
+                    const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
+                    __m128i a01, a23, b01, b23, c01, c23, d01, d23, wu01, wu23, wv01, wv23;
+                    const __m128i maskU = _mm_set1_epi32(sampler.maskU);
+                    if (powerOfTwo && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(iu, maskU), maskU))) == 0) {
+                        // No texel pair wraps round: each is one 8-byte read within a texel row.
+                        const __m128i column = _mm_and_si128(iu, maskU), maskV = _mm_set1_epi32(sampler.maskV);
+                        const __m128i count = _mm_cvtsi32_si128(shift);
+                        alignas(16) int32_t above[4], below[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(above),
+                                        _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv, maskV), count), column));
+                        _mm_store_si128(reinterpret_cast<__m128i*>(below),
+                                        _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv1, maskV), count), column));
+                        auto pair = [&](const int32_t* at, int i) {
+                            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sampler.texels + at[i]));
+                        };
+                        // Left texels of pixels 0 and 1, then their right ones; and so on.
+                        const __m128i top01 = _mm_unpacklo_epi32(pair(above, 0), pair(above, 1));
+                        const __m128i top23 = _mm_unpacklo_epi32(pair(above, 2), pair(above, 3));
+                        const __m128i bottom01 = _mm_unpacklo_epi32(pair(below, 0), pair(below, 1));
+                        const __m128i bottom23 = _mm_unpacklo_epi32(pair(below, 2), pair(below, 3));
+                        const __m128i zero = _mm_setzero_si128();
+                        a01 = _mm_unpacklo_epi8(top01, zero);
+                        b01 = _mm_unpackhi_epi8(top01, zero);
+                        a23 = _mm_unpacklo_epi8(top23, zero);
+                        b23 = _mm_unpackhi_epi8(top23, zero);
+                        c01 = _mm_unpacklo_epi8(bottom01, zero);
+                        d01 = _mm_unpackhi_epi8(bottom01, zero);
+                        c23 = _mm_unpacklo_epi8(bottom23, zero);
+                        d23 = _mm_unpackhi_epi8(bottom23, zero);
+                    } else {
+                        Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
+                        Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                    }
+                    Spread(wu, wu01, wu23);
+                    Spread(wv, wv01, wv23);
+                    t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
+                    t23 = MixPair(a23, b23, c23, d23, wu23, wv23);
+                }
+                if constexpr (Modulate) {
+                    out01 = ModulatePair(t01, out01);
+                    out23 = ModulatePair(t23, out23);
+                } else {
+                    out01 = t01;
+                    out23 = t23;
+                }
+            }
+            const int drawBits = _mm_movemask_ps(_mm_castsi128_ps(draw));
+            if (drawBits == 0)
+                continue;
+            if constexpr (Bits == 16) {
+                uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+                if constexpr (Blend) {
+                    // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
+                    const __m128i d = LoadWords(out, n);
+                    const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
+                    const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
+                    const __m128i b5 = _mm_and_si128(d, m5);
+                    const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+                    const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+                    const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+                    __m128i d01, d23;
+                    Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8), d01, d23);
+                    out01 = blend(out01, d01);
+                    out23 = blend(out23, d23);
+                }
+                StoreWords(out, n, PackPairs<11, 2>(out01, out23), draw);
+            } else {
+                if constexpr (Blend) {
+                    alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
+                    for (int i = 0; i < n; ++i) {
+                        const PALETTEENTRY& e = palette[row[x + i]];
+                        dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+                    }
+                    __m128i d01, d23;
+                    Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)), d01, d23);
+                    out01 = blend(out01, d01);
+                    out23 = blend(out23, d23);
+                }
+                alignas(16) int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), PackPairs<10, 3>(out01, out23));
+                for (int i = 0; i < n; ++i)
+                    if (drawBits & (1 << i))
+                        row[x + i] = inverse[index[i]];
+            }
+            if constexpr (ZWrite)
+                StoreWords(zrow + x, n, zv, draw);
+        }
+    });
+}
+#endif
 
 // The table of row routines, indexed by RowIndex.
 using RowRoutine = void (*)(const TriangleSetup&);
@@ -340,22 +738,31 @@ constexpr int RowIndex(bool sixteen, int textureCombination, bool blend, int z, 
     return (((int(sixteen) * kTextureCombinations + textureCombination) * 2 + int(blend)) * 4 + z) * 2 + int(zWrite);
 }
 
-template <size_t I>
+template <bool Vector, size_t I>
 constexpr RowRoutine RowAt() {
     constexpr int zWrite = I % 2, z = (I / 2) % 4, blend = (I / 8) % 2, tex = (I / 16) % kTextureCombinations;
     constexpr int sixteen = int(I) / (16 * kTextureCombinations);
     constexpr int mode = tex == 0 ? kUntextured : (((tex - 1) & 4) ? kBilinear : kNearest);
     constexpr bool modulate = tex != 0 && ((tex - 1) & 2) != 0, keyed = tex != 0 && ((tex - 1) & 1) != 0;
+#if RASTER_SSE2
+    if constexpr (Vector)
+        return &DrawRowsVector<sixteen ? 16 : 8, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+#endif
     return &DrawRows<sixteen ? 16 : 8, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
 }
 
-template <size_t... I>
+template <bool Vector, size_t... I>
 constexpr std::array<RowRoutine, sizeof...(I)> MakeRowTable(std::index_sequence<I...>) {
-    return {RowAt<I>()...};
+    return {RowAt<Vector, I>()...};
 }
 
-constexpr std::array<RowRoutine, kRowRoutines> kRows = MakeRowTable(std::make_index_sequence<kRowRoutines>());
+using RowTable = std::array<RowRoutine, kRowRoutines>;
+constexpr RowTable kRows = MakeRowTable<true>(std::make_index_sequence<kRowRoutines>());
+constexpr RowTable kRowsOneByOne = MakeRowTable<false>(std::make_index_sequence<kRowRoutines>());
 static_assert(RowIndex(true, kTextureCombinations - 1, true, 3, true) == kRowRoutines - 1);
+
+void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
 
 }  // namespace
 
@@ -386,6 +793,18 @@ void BuildInversePalette(const PALETTEENTRY* palette, int count, uint8_t* table)
 
 void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const RasterState& s, const D3DTLVERTEX& a,
                     const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    DrawTriangle(kRows, t, texture, s, a, b, c);
+}
+
+void RasterTriangleOneByOne(const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                            const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    DrawTriangle(kRowsOneByOne, t, texture, s, a, b, c);
+}
+
+namespace {
+
+void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
     if (!Usable(a) || !Usable(b) || !Usable(c) || t.x0 >= t.x1 || t.y0 >= t.y1)
         return;
     const bool zTest = s.zTest && t.z;
@@ -394,8 +813,8 @@ void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const R
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::lrint(v[i]->sx * 16.0f);
-        Y[i] = std::lrint(v[i]->sy * 16.0f);
+        X[i] = Snap(v[i]->sx);
+        Y[i] = Snap(v[i]->sy);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
@@ -466,8 +885,10 @@ void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const R
             : s.zFunc == D3DCMP_LESS  ? kZLess
             : s.zFunc == D3DCMP_EQUAL ? kZEqual
                                       : kZLessEqual;
-    kRows[RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z)](g);
+    rows[RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z)](g);
 }
+
+}  // namespace
 
 void RasterLine(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& a, const D3DTLVERTEX& b) {
     if (!Usable(a) || !Usable(b))

@@ -1,8 +1,8 @@
 // The software rasteriser on plain memory: which pixels a triangle covers under the top-left
 // rule, meshes that cover every pixel once, Gouraud colour, perspective-correct texturing, wrap,
 // nearest and bilinear filters, MODULATE and DECAL, colour key without Z writes, the blend factors,
-// the 16-bit Z test, lines, and the 8-bit palettised target; random hostile triangles stay inside
-// the target.
+// the 16-bit Z test, lines, and the 8-bit palettised target; the routines that draw four pixels
+// at a time draw what the plain ones draw; random hostile triangles stay inside the target.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -376,6 +376,65 @@ TEST(RasterPalettised, EightBitTargetsTakeTheNearestPaletteEntry) {
     RasterState add = Counting();
     RasterTriangle(canvas.t, nullptr, add, V(0, 0, 0x200000), V(16, 0, 0x200000), V(0, 16, 0x200000));
     EXPECT_EQ(canvas.pixels[9], (2 << 5) | (1 << 2) | 1);
+}
+
+// The routines that draw four pixels at a time against the plain ones that draw one: random
+// triangles under every combination of states, strongly perspective, with attributes that also
+// run out of range (and some NaN and infinite ones), drawn over random pixels and depths into a
+// target of each depth, must leave the same bytes, colour and Z.
+TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
+    constexpr int kW = 41, kH = 29;
+    std::mt19937 rng(4646);
+    auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
+    auto uniform = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 0.0f};
+    std::vector<uint32_t> texels(5 * 3), square(16 * 8);
+    for (auto& t : texels)
+        t = rng() & 0x01FFFFFFu;
+    for (auto& t : square)
+        t = rng() & 0x01FFFFFFu;
+    const uint32_t blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR};
+    const uint32_t zFuncs[] = {D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_ALWAYS};
+    for (int bits : {16, 8}) {
+        Canvas one(kW, kH, bits), four(kW, kH, bits);
+        for (size_t i = 0; i < one.pixels.size(); ++i)
+            one.pixels[i] = four.pixels[i] = uint8_t(rng());
+        for (size_t i = 0; i < one.z.size(); ++i)
+            one.z[i] = four.z[i] = uint16_t(rng());
+        for (int round = 0; round < 3000; ++round) {
+            RasterState s;
+            s.textured = pick(4) != 0;
+            s.perspective = pick(4) != 0;
+            s.bilinear = pick(2) != 0;
+            s.modulate = pick(2) != 0;
+            s.gouraud = pick(2) != 0;
+            s.colourKey = pick(2) != 0;
+            s.blend = pick(3) == 0;
+            s.srcBlend = blends[pick(4)];
+            s.destBlend = blends[pick(4)];
+            s.zTest = pick(3) != 0;
+            s.zWrite = pick(2) != 0;
+            s.zFunc = zFuncs[pick(4)];
+            const RasterTexture texture = pick(2) ? RasterTexture{texels.data(), 5, 3} : RasterTexture{square.data(), 16, 8};
+            D3DTLVERTEX v[3];
+            for (auto& p : v) {
+                // Depth through the view from near to far, so that 1 / w changes strongly across.
+                const float viewZ = pick(2) ? uniform(1.0f, 4.0f) : uniform(1.0f, 400.0f);
+                p = D3DTLVERTEX{uniform(-10.0f, 50.0f), uniform(-10.0f, 38.0f), uniform(-0.2f, 1.2f), 1.0f / viewZ,
+                                uint32_t(rng()), 0, uniform(-20.0f, 20.0f), uniform(-20.0f, 20.0f)};
+                if (pick(40) == 0)
+                    p.tu = odd[pick(4)];
+                if (pick(40) == 0)
+                    p.rhw = odd[pick(4)];
+                if (pick(40) == 0)
+                    p.sz = odd[pick(4)];
+            }
+            RasterTriangle(four.t, &texture, s, v[0], v[1], v[2]);
+            RasterTriangleOneByOne(one.t, &texture, s, v[0], v[1], v[2]);
+            ASSERT_EQ(one.pixels, four.pixels) << bits << " bits, triangle " << round;
+            ASSERT_EQ(one.z, four.z) << bits << " bits, triangle " << round;
+        }
+    }
 }
 
 // Random triangles and lines of every kind a broken caller might send (huge, tiny, degenerate,
