@@ -10,6 +10,8 @@
 #include "world/game_frame.h"
 #include "world/world_label.h"
 
+AICharacter* g_AiList = nullptr;
+
 int AI_LevelFinished() {
     return TRC_Result("AI_LevelFinished", 0);
 }

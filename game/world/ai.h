@@ -19,7 +19,15 @@ struct AICharacter {
     int32_t lastMoveMs;  // game time of the character's last move
     int32_t deathKind;   // how the character last died (the death kinds of the damage routines)
     int32_t nextDamageMs;  // a poisoned floor hurts again from this time on
+    // The AI list and the order the path agent reads.
+    AICharacter* next;   // next record of the AI list
+    Bod* bod;            // the character's bod
+    uint32_t orderKind;  // 2: a use order
+    char useObjectName[18];  // the landscape object to be used (compared exactly)
 };
+
+// The AI list: every record of the level, newest first.
+extern AICharacter* g_AiList;
 
 // 1 once the level's goals are met (the stand-in: the result set for the name, else 0).
 int AI_LevelFinished();
