@@ -58,3 +58,20 @@ void LVL_LoadObjects(int level) {
     LVL_SetLevelHooks();
     LVL_RunLevelInit();
 }
+
+// What the AI asks of the level content: nothing set, nothing done.
+int32_t g_MallScripted = 0;
+int LVL_AllMallDoorsOpen() {
+    return 0;
+}
+int LVL_IsWalkableMallSurface(Bod*) {
+    return 0;
+}
+int LVL_HydroGateCheck() {
+    return 0;
+}
+int LVL_HospitalGas() {
+    return 0;
+}
+void LVL_AmbienceStart(int) {}
+void LVL_AmbienceFrame(int) {}

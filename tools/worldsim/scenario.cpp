@@ -29,6 +29,7 @@
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_frame.h"
+#include "ai_setup.h"
 #include "characters.h"
 #include "objects.h"
 #include "world_harness.h"
@@ -134,6 +135,14 @@ const char* const kScenarioHelp =
     "  at FRAME frag KILLER VICTIM KIND\n"
     "                               APP_RecordFrag(KILLER, VICTIM, KIND, 0); prints \"frags\" and\n"
     "                               the frags of player slots 0..3, then \"ended RESULT\" once over\n"
+    "  waypoints FILE               loads the waypoint file (relative to the scenario's folder) for\n"
+    "                               the AI\n"
+    "  ai BOD KIND [FLAGS [VARIANT [STYLE]]]\n"
+    "                               (handlers game) the character is run by the real AI: its record\n"
+    "                               joins the AI list as KIND (1 team member, 2 human, 4 zombie),\n"
+    "                               set up with the marker FLAGS; VARIANT and STYLE (>= 0) override\n"
+    "                               the variant and attack style. Each frame then prints\n"
+    "                               \"state BOD N\" when the character's AI state changed\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -422,6 +431,21 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             ok = SimReadStatic(command, words, s, objects) && (++objects, true);
         } else if (command == "at") {
             ok = ReadEvent(words, s);
+        } else if (command == "waypoints") {
+            std::string rest;
+            ok = bool(words >> s->waypoints) && !(words >> rest);
+        } else if (command == "ai") {
+            ScenarioAi ai{"", 0, 0, -1, -1};
+            ok = bool(words >> ai.who) && ReadNumbers(words, 1, 4, &n) &&
+                 (n[0] == 1 || n[0] == 2 || n[0] == 4) && (n.size() < 2 || n[1] >= 0) &&
+                 (n.size() < 3 || n[2] < 256) && (n.size() < 4 || n[3] < 256);
+            if (ok) {
+                ai.kind = int(n[0]);
+                ai.flags = n.size() > 1 ? int(n[1]) : 0;
+                ai.variant = n.size() > 2 ? int(n[2]) : -1;
+                ai.style = n.size() > 3 ? int(n[3]) : -1;
+                s->ai.push_back(ai);
+            }
         } else {
             ok = false;
         }
@@ -484,6 +508,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     }
     CLK_InitLevel();
     SimStartMovement(s, bods);
+    SimStartAi(s, bods, out);
     // The level's camera, as the level start sets it.
     CAM_Reset();
     CAM_SetLevelMode(s.level);
@@ -570,6 +595,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             AddLines(camera.str(), &lines);
         }
         SimCharacterLines(bods, &characters, &lines, true);
+        SimAiLines(bods, &lines);
         if (game)
             SimObjectLines(bods, &lines, true);
         if (s.printPositions)
