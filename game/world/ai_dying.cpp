@@ -142,18 +142,20 @@ int AI_StateDying(AICharacter* ai) {
         return 0;
     }
     if (c->instance) ANM_Update(c->instance);
-    const int32_t delay = AiCorpseDelay(ai);
-    if (now < ai->dyingSince + delay) {
+    // Until the delay has passed the corpse keeps to the ground; then it sinks for 7 s, by the
+    // time that passed inside that span.
+    const int32_t sinkStart = ai->dyingSince + AiCorpseDelay(ai);
+    const int32_t sinkEnd = sinkStart + kAiSinkMs;
+    if (now < sinkStart) {
         PHY_FallStep(ai->bod);
         ai->dyingTick = now;
         return 0;
     }
-    if (now < ai->dyingSince + delay + kAiSinkMs) {
-        const int32_t step = now - ai->dyingTick;
-        c->transform.m[10] -= kAiSinkPerMs * float(step > 0 ? step : 0);
-        ai->dyingTick = now;
-        return 0;
-    }
+    const int32_t from = ai->dyingTick > sinkStart ? ai->dyingTick : sinkStart;
+    const int32_t to = now < sinkEnd ? now : sinkEnd;
+    if (to > from) c->transform.m[10] -= kAiSinkPerMs * float(to - from);
+    ai->dyingTick = now;
+    if (now < sinkEnd) return 0;
     const bool multiplayer = APP_IsMultiplayerGame() != 0;
     if (!multiplayer && ai->kind == AI_KIND_MEMBER) ai->turned = 1;
     if (multiplayer && g_Match.settings.gameType == 6 && NET_IsHost() &&

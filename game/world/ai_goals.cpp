@@ -89,7 +89,6 @@ void AI_SetLevelFinished(int value) {
 void AI_LevelGoals(int level) {
     if (g_AiLevelFinished || APP_IsMultiplayerGame() || !AiGoalMet(level)) return;
     g_AiLevelFinished = 1;
-    TRC_Trace("LVL_FinishLevel", "%d,%d", 1, level);
     LVL_FinishLevel(1, level);
 }
 
@@ -106,7 +105,6 @@ void AI_LevelLossCheck(int level) {
                           id < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id]) : "", kAiDeadText);
             HUD_AddMessage(line);
             g_AiLevelFinished = 1;
-            TRC_Trace("LVL_FinishLevel", "%d,%d", 0, level);
             LVL_FinishLevel(0, level);
             return;
         }

@@ -114,7 +114,7 @@ void AiTurnOnStriker(AICharacter* target, AICharacter* attacker) {
     AiStopPath(target);
 }
 
-bool AiWearsFirstSkin(const CharacterControl* c) {
+bool AiStrikerFirstSkin(const CharacterControl* c) {
     return c && c->instance && c->altSkin && c->instance->skin != c->altSkin;
 }
 
@@ -125,7 +125,7 @@ void AiStrike(AICharacter* ai, AICharacter* target) {
     const int32_t now = g_GameClock.nowMs;
     const bool zombieGrab = ai->kind == AI_KIND_ZOMBIE ||
                             (APP_IsMultiplayerGame() && g_Match.settings.gameType == 6 &&
-                             ai->bod->classMask == BOD_CLASS_PLAYER && AiWearsFirstSkin(c));
+                             ai->bod->classMask == BOD_CLASS_PLAYER && AiStrikerFirstSkin(c));
     if (zombieGrab) {
         const int32_t wait = ai->variant == AI_VARIANT_CRAWLER ? kAiCrawlerRegrabMs : kAiRegrabMs;
         if (now - target->grabTime >= wait || target->grabTime == 0) BOD_SetAction(ai->bod, 78);
