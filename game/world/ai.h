@@ -5,6 +5,7 @@
 // their entry points here too.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/mth.h"
 #include "world/wp.h"
@@ -137,6 +138,9 @@ int AI_AimAtTarget(Bod* bod);
 void AI_ChooseMoveAnimation(AICharacter* ai);
 // A crawler or an eating zombie lies within 110 units and 40 degrees ahead of the character.
 int AI_LowZombieAhead(AICharacter* ai);
+// The name shown for a character in the AI's texts: the text file's character text, else
+// "Character N".
+std::string AI_DisplayName(int characterId);
 // The per-level sight ranges and give-up ranges (squared plan distances).
 float AI_SightRangeSq(int level);
 float AI_GiveUpRangeSq(int level);

@@ -3,6 +3,7 @@
 // animations.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
@@ -75,15 +76,10 @@ void AiSpeak(AICharacter* ai, int speech, int volume) {
     }
 }
 
-const char* AiDisplayName(const AICharacter* ai) {
-    const CharacterControl* c = AiControl(ai);
-    const int id = c ? c->playerId : -1;
-    return id >= 0 && id < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id]) : "";
-}
-
 void AiShowText(const AICharacter* ai, const char* text) {
+    const CharacterControl* c = AiControl(ai);
     char line[256];
-    std::snprintf(line, sizeof line, "%s %s", AiDisplayName(ai), text);
+    std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(c ? c->playerId : -1).c_str(), text);
     HUD_AddMessage(line);
 }
 
@@ -104,6 +100,12 @@ void AiAttack(AICharacter* ai, AICharacter* target) {
 }
 
 }  // namespace
+
+std::string AI_DisplayName(int characterId) {
+    const char* text =
+        characterId >= 0 && characterId < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[characterId]) : "";
+    return *text ? std::string(text) : "Character " + std::to_string(characterId);
+}
 
 void AI_WrapDegrees(float* degrees) {
     if (!std::isfinite(*degrees)) {

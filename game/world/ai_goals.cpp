@@ -101,8 +101,7 @@ void AI_LevelLossCheck(int level) {
         for (int id : kAiKeyCharacters) {
             if (c->playerId != id) continue;
             char line[256];
-            std::snprintf(line, sizeof line, "%s %s",
-                          id < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id]) : "", kAiDeadText);
+            std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(id).c_str(), kAiDeadText);
             HUD_AddMessage(line);
             g_AiLevelFinished = 1;
             LVL_FinishLevel(0, level);

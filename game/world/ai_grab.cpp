@@ -33,8 +33,8 @@ constexpr int32_t kAiPreviousStrikeMs = 1000;
 constexpr float kAiHoldDistance = 101.0f;
 // The hands: this far ahead of the zombie and to each side, reaching this far.
 constexpr float kAiHandAhead = 70.0f;
-constexpr float kAiHandSide = 25.0f;
-constexpr float kAiHandReach = 45.0f;
+constexpr float kAiHandSide = 20.0f;
+constexpr float kAiHandReach = 50.0f;
 constexpr float kAiHandHeight = 200.0f;
 constexpr int32_t kAiPauseMs = 1500;
 constexpr uint32_t kAiBiteSounds[16] = {0x1001b, 0x1001c, 0x1001d, 0x1001e, 0x1001d, 0x1001c, 0x1001e, 0x1001b,

@@ -38,6 +38,11 @@ void SimStartAi(const Scenario& s, const std::map<std::string, Bod*>& bods, std:
         const std::string index = a.who.substr(a.who.find_first_of("0123456789"));
         ai->bodIndex = uint8_t(std::stoi(index));
         ai->heading = AI_HeadingDegrees(WH_Character(bod)->heading);
+        // The character the player steers is the player's, not the AI's.
+        if (bod == g_FocusBod) {
+            ai->aiDrives = 0;
+            ai->speed = 0.0f;
+        }
         ai->next = g_AiList;
         g_AiList = ai;
         g_SimAiStates[ai] = ai->state;
@@ -53,4 +58,13 @@ void SimAiLines(const std::map<std::string, Bod*>& bods, std::vector<std::string
         if (ai->state != seen->second) lines->push_back("state " + name + " " + std::to_string(ai->state));
         seen->second = ai->state;
     }
+}
+
+void SimHit(Bod* victim, Bod* attacker, float damage) {
+    AICharacter* ai = WH_Ai(victim);
+    if (!ai) return;
+    AICharacter* by = attacker ? WH_Ai(attacker) : nullptr;
+    ai->health = ai->health > damage ? ai->health - damage : 0.0f;
+    AI_OnDamaged(by ? by : ai, ai, damage);
+    AI_OnHurt(ai);
 }

@@ -106,6 +106,9 @@ const char* const kScenarioHelp =
     "  at FRAME health BOD OBJECT   the character uses the health item\n"
     "  at FRAME return OBJECT       the object goes back to where it was made\n"
     "  at FRAME action BOD A        before frame FRAME: BOD_SetAction(BOD, A)\n"
+    "  at FRAME hit BOD BY DAMAGE   the character's health falls by DAMAGE (at least to 0) and the\n"
+    "                               AI hears of it as from the combat code: AI_OnDamaged(BY's\n"
+    "                               record, or its own for none, BOD's, DAMAGE), then AI_OnHurt\n"
     "  at FRAME remote BOD A        ACT_ApplyRemoteAction(BOD, A): an action from the network\n"
     "  at FRAME remove BOD          flags the bod for removal at its next update\n"
     "  at FRAME halt | resume       halts or resumes play (an in-game menu)\n"
@@ -251,6 +254,9 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         const float type = event.numbers[0];
         return type >= -1 && type < float(WO_NO_TYPE) && type == float(int(type)) && (s->events.push_back(event), true);
     }
+    if (event.what == "hit")
+        return bool(words >> event.who >> event.field) && ReadNumbers(words, 1, 1, &event.numbers) &&
+               event.numbers[0] >= 0 && (s->events.push_back(event), true);
     if (event.what != "action" && event.what != "remote" && event.what != "remove")
         return false;
     if (!(words >> event.who))
@@ -550,6 +556,9 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 BOD_BlastDamage(BOD_NO_ATTACKER, &point, e.numbers[3], e.numbers[3], e.numbers[4], BOD_MASK_CHARACTERS);
             } else if (!bod) {
                 lines.push_back("(no bod " + e.who + ")");
+            } else if (e.what == "hit") {
+                auto by = bods.find(e.field);
+                SimHit(bod, by == bods.end() ? nullptr : by->second, e.numbers[0]);
             } else if (e.what == "action") {
                 BOD_SetAction(bod, int(e.numbers[0]));
             } else if (e.what == "remote") {
