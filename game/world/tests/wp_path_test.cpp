@@ -10,6 +10,7 @@
 #include "engine/landscape_query.h"
 #include "plat.h"
 #include "world/ai.h"
+#include "world/bod.h"
 #include "world/phy.h"
 #include "world/wp.h"
 #include "world_fixture.h"
@@ -240,6 +241,39 @@ TEST_F(WpPathTest, WanderTakesLinksAtRandomAndNeverTurnsStraightBack) {
     EXPECT_EQ(Step(), 3);
     EXPECT_EQ(agent.state, 0u);
     EXPECT_EQ(Step(), 3);
+}
+
+TEST_F(WpPathTest, WanderAvoidsWaypointsWithAnAwakeCharacterNearby) {
+    dk::WpFile f;
+    dk::WpPoint a, b, c;
+    a.x = 500.0f, a.z = 500.0f, a.links = {1, 2};
+    b.x = 800.0f, b.z = 500.0f, b.links = {0};
+    c.x = 200.0f, c.z = 500.0f, c.links = {0};
+    f.sets[0] = {a, b, c};
+    Load(f);
+    // A character of the AI list stands 80 units from b.
+    Bod* other = WH_MakeCharacter(BOD_CLASS_NPC, {800.0f, 0.0f, 580.0f}, 0.0f, 64.0f);
+    AICharacter* ai = WH_Ai(other);
+    ai->bod = other;
+    g_AiList = ai;
+    for (uint32_t state : {uint32_t(AI_IDLE), uint32_t(AI_DYING)}) {
+        ai->state = state;
+        Start(0, 500, 510);
+        ASSERT_EQ(Step(), 2);
+        // Every draw above 50: the first link not avoided is taken.
+        int taken = -1;
+        for (unsigned seed = 1; seed < 200 && taken < 0; ++seed) {
+            plat::srand(seed);
+            if (plat::rand() % 101 <= 50 || plat::rand() % 101 <= 50) continue;
+            Start(0, 500, 510);
+            ASSERT_EQ(Step(), 2);
+            plat::srand(seed);
+            ASSERT_EQ(Step(), 2);
+            taken = Index(agent.start);
+        }
+        EXPECT_EQ(taken, state == AI_DYING ? 1 : 2) << "state " << state;
+    }
+    g_AiList = nullptr;
 }
 
 TEST_F(WpPathTest, WanderOverAnEmptySetHasNothingToDo) {
