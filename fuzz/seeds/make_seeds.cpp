@@ -23,6 +23,7 @@
 #include "datakit/settings.h"
 #include "datakit/ui_text.h"
 #include "datakit/vidvex_rowenc.h"
+#include "datakit/waypoints.h"
 #include "dplay.h"
 #include "krhdr.h"
 #include "krmux_ctl.h"
@@ -130,6 +131,21 @@ void Maps() {
         const std::string text = dk::TextMapString(m, dialects[i]);
         Put("map", names[i], Prefixed({uint8_t(i + 1)}, Bytes(text.begin(), text.end())));
     }
+    // Waypoint files: the demo's, and a small one with a cycle and a lone waypoint.
+    Put("wp2", "demo", dk::WaypointBytes(dk::DemoWaypointFile()));
+    dk::WpFile small;
+    small.markers.resize(2);
+    small.markers[0].type = 3;
+    small.markers[1].type = 5;
+    small.markers[1].radius = 50.0f;
+    for (int i = 0; i < 3; ++i) {
+        dk::WpPoint p;
+        p.x = 100.0f * float(i);
+        p.links = {int16_t((i + 1) % 3)};
+        small.sets[0].push_back(p);
+    }
+    small.sets[1].resize(1);
+    Put("wp2", "small", dk::WaypointBytes(small));
 }
 
 void Models() {

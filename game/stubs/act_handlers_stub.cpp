@@ -1,5 +1,5 @@
 // Stand-ins for the character actions whose handlers are not built yet (attacks and weapons,
-// death, the use of statics, the level machines, the zombies' grab actions): each records its
+// death, the use of statics, the level machines): each records its
 // call with the bod and leaves the action as it is, so the action table is complete. A module
 // that builds its actions deletes their entries here.
 #include "common/calltrace.h"
@@ -195,20 +195,4 @@ void ACT_BlownUp(Bod* bod, CharacterControl*) {
 
 void ACT_XRay(Bod* bod, CharacterControl*) {
     Record("ACT_XRay", bod);
-}
-
-void AI_GrabStart(Bod* bod, CharacterControl*) {
-    Record("AI_GrabStart", bod);
-}
-
-void AI_Grabbing(Bod* bod, CharacterControl*) {
-    Record("AI_Grabbing", bod);
-}
-
-void AI_Feeding(Bod* bod, CharacterControl*) {
-    Record("AI_Feeding", bod);
-}
-
-void AI_Held(Bod* bod, CharacterControl*) {
-    Record("AI_Held", bod);
 }

@@ -1,148 +1,14 @@
-// Stand-in for the AI: no decisions; each call is recorded. The hand-over calls set the AI-drives
-// flag (and the facing) the way the AI does, so that the actions can be followed.
-#include "world/ai.h"
+// Stand-in for the AI's population build and team orders until they are built: the level's AI
+// set-up and end are recorded, the respawn list hands out the loaded file's first respawn point,
+// orders are recorded and none is ever standing.
+#include <cmath>
+#include <cstring>
 
 #include "common/calltrace.h"
 #include "common/match.h"
-#include "net/net.h"
+#include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
-#include "world/game_frame.h"
-#include "world/world_label.h"
-
-int AI_LevelFinished() {
-    return TRC_Result("AI_LevelFinished", 0);
-}
-
-void AI_Tick() {
-    TRC_Trace("AI_Tick");
-}
-
-// Recorded with whose record stands for the attacker: the victim's own, another's, or none.
-void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage) {
-    TRC_Trace("AI_OnDamaged", "%s,%g", !attacker ? "none" : attacker == victim ? "own" : "other", damage);
-}
-
-namespace {
-AICharacter* AiOf(const Bod* bod) {
-    const CharacterControl* control = BOD_CharacterOf(bod);
-    return control ? static_cast<AICharacter*>(control->ai) : nullptr;
-}
-
-// In single player the AI's facing follows the character's heading.
-void TakeBack(Bod* bod) {
-    AICharacter* ai = AiOf(bod);
-    if (!ai)
-        return;
-    ai->aiDrives = 1;
-    if (!APP_IsMultiplayerGame()) {
-        float degrees = 360.0f - BOD_CharacterOf(bod)->heading * 57.29578f;
-        if (degrees < 0.0f)
-            degrees += 360.0f;
-        if (degrees >= 360.0f)
-            degrees -= 360.0f;
-        ai->facing = degrees;
-    }
-}
-}  // namespace
-
-void AI_TakeBack(Bod* bod) {
-    TRC_Trace("AI_TakeBack", "%s", BOD_TraceLabel(bod));
-    TakeBack(bod);
-}
-
-void AI_Release(Bod* bod) {
-    TRC_Trace("AI_Release", "%s", BOD_TraceLabel(bod));
-    AICharacter* ai = AiOf(bod);
-    if (!ai || (APP_IsMultiplayerGame() && !NET_IsHost() && bod->classMask != BOD_CLASS_PLAYER))
-        return;
-    ai->aiDrives = 0;
-}
-
-void AI_SyncHeading(Bod* bod) {
-    TRC_Trace("AI_SyncHeading", "%s", BOD_TraceLabel(bod));
-    if (bod != g_FocusBod || g_FocusAiMode)
-        TakeBack(bod);
-}
-
-int AI_IsFocusUnderPlayer(const Bod* bod) {
-    return bod && bod == g_FocusBod && g_FocusAiMode == 0 ? 1 : 0;
-}
-
-void AI_HeldCheck(CharacterControl* control) {
-    TRC_Trace("AI_HeldCheck", "%s", BOD_TraceLabelOfRecord(control));
-}
-
-void AI_OnHurt(AICharacter* ai) {
-    TRC_Trace("AI_OnHurt", "%g", ai ? ai->health : -1.0f);
-}
-
-void AI_TurnOnAttacker(AICharacter* attackerAi, AICharacter* ai) {
-    TRC_Trace("AI_TurnOnAttacker", "%s", attackerAi && ai ? "pair" : "none");
-}
-
-void AI_OrderAtPoint(float x, float y, float z, int member) {
-    TRC_Trace("AI_OrderAtPoint", "%.1f,%.1f,%.1f,%d", x, y, z, member);
-}
-
-// The AI's part in a character's move: a real saved-position slot and blocker search, so that the
-// movement can be followed; the bump reactions only report.
-namespace {
-Vec3 g_SavedPosition{0.0f, 0.0f, 0.0f};
-uint32_t g_SavedSurface = 0;
-constexpr float kBlockerPlan = 90.0f;
-constexpr float kBlockerHeight = 200.0f;
-}  // namespace
-
-void AI_SavePosition(Bod* bod) {
-    TRC_Trace("AI_SavePosition", "%s", BOD_TraceLabel(bod));
-    if (const CharacterControl* control = BOD_CharacterOf(bod)) {
-        g_SavedPosition = {control->transform.m[9], control->transform.m[10], control->transform.m[11]};
-        g_SavedSurface = control->surface;
-    }
-}
-
-void AI_RestorePosition(Bod* bod) {
-    TRC_Trace("AI_RestorePosition", "%s", BOD_TraceLabel(bod));
-    if (CharacterControl* control = BOD_CharacterOf(bod)) {
-        control->transform.m[9] = g_SavedPosition.x;
-        control->transform.m[10] = g_SavedPosition.y;
-        control->transform.m[11] = g_SavedPosition.z;
-        control->surface = g_SavedSurface;
-    }
-}
-
-Bod* AI_FindBlocker(Bod* bod) {
-    const CharacterControl* control = BOD_CharacterOf(bod);
-    if (!control)
-        return nullptr;
-    for (Bod* other = g_WorldBods.head; other; other = other->next) {
-        const CharacterControl* c = other == bod || !other->active ? nullptr : BOD_CharacterOf(other);
-        if (!c)
-            continue;
-        const float dx = c->transform.m[9] - control->transform.m[9];
-        const float dy = c->transform.m[10] - control->transform.m[10];
-        const float dz = c->transform.m[11] - control->transform.m[11];
-        if (dx * dx + dz * dz < kBlockerPlan * kBlockerPlan && dy < kBlockerHeight && -dy < kBlockerHeight) {
-            TRC_Trace("AI_FindBlocker", "%s,%s", BOD_TraceLabel(bod), BOD_TraceLabel(other));
-            return other;
-        }
-    }
-    return nullptr;
-}
-
-void AI_OnBumpCharacter(Bod* bod, Bod* other) {
-    TRC_Trace("AI_OnBumpCharacter", "%s,%s", BOD_TraceLabel(bod), BOD_TraceLabel(other));
-}
-
-int AI_OnBumpObject(Bod* bod) {
-    TRC_Trace("AI_OnBumpObject", "%s", BOD_TraceLabel(bod));
-    return TRC_Result("AI_OnBumpObject", 0);
-}
-
-void AI_OnBumpWall(Bod* bod) {
-    TRC_Trace("AI_OnBumpWall", "%s", BOD_TraceLabel(bod));
-}
 
 void AI_InitLevel(int level) {
     TRC_Trace("AI_InitLevel", "%d", level);
@@ -150,4 +16,70 @@ void AI_InitLevel(int level) {
 
 void AI_Shutdown() {
     TRC_Trace("AI_Shutdown");
+}
+
+int AI_FreeList() {
+    g_AiList = nullptr;
+    return 2;
+}
+
+int AI_AnyoneNear(float x, float z, float radius) {
+    for (const AICharacter* ai = g_AiList; ai; ai = ai->next) {
+        if ((ai->kind != AI_KIND_MEMBER && ai->kind != AI_KIND_HUMAN) || !ai->bod) continue;
+        const CharacterControl* c = BOD_CharacterOf(ai->bod);
+        if (!c) continue;
+        const float dx = c->transform.m[9] - x, dz = c->transform.m[11] - z;
+        if (dx * dx + dz * dz <= radius * radius) return 1;
+    }
+    return 0;
+}
+
+int AI_ZombiesAllowed() {
+    if (!APP_IsMultiplayerGame()) return 1;
+    const int t = g_Match.settings.gameType;
+    return t == 0 || t == 2 || t == 4 || t == 5 || t == 6 ? 1 : 0;
+}
+
+void AI_RandomHeading(AICharacter* ai) {
+    ai->heading = AI_Random(0.0f, 359.0f);
+}
+
+// The first respawn point (marker type 5) of the loaded waypoint file, always due.
+int WP_NextSpawnPoint(float* outX, float* outZ) {
+    for (uint32_t i = 0; g_WpLoaded && i < g_WpMarkerCount; ++i) {
+        if (g_WpMarkers[i].type != 5) continue;
+        TRC_Trace("WP_NextSpawnPoint", "%.0f,%.0f", g_WpMarkers[i].x, g_WpMarkers[i].z);
+        *outX = g_WpMarkers[i].x;
+        *outZ = g_WpMarkers[i].z;
+        return 0;
+    }
+    return 2;
+}
+
+void AI_OrderAtPoint(float x, float y, float z, int member) {
+    TRC_Trace("AI_OrderAtPoint", "%.1f,%.1f,%.1f,%d", x, y, z, member);
+}
+
+void AI_ClearOrder(AICharacter* ai) {
+    ai->orderKind = 0;
+    ai->orderTarget = nullptr;
+    ai->orderPoint = {0.0f, 0.0f, 0.0f};
+    std::memset(ai->useObjectName, 0, sizeof ai->useObjectName);
+    ai->usePoint = {0.0f, 0.0f, 0.0f};
+    ai->orderStarted = 0;
+}
+
+int AI_ResumeOrder(AICharacter*) {
+    return 0;
+}
+
+int AI_MoveTo(Bod* bod, const Vec3* point) {
+    TRC_Trace("AI_MoveTo", "%.1f,%.1f", point ? point->x : 0.0f, point ? point->z : 0.0f);
+    (void)bod;
+    return 0;
+}
+
+int AI_Attack(Bod* bod, Bod* targetBod) {
+    TRC_Trace("AI_Attack", "%s", bod && targetBod ? "pair" : "none");
+    return 0;
 }

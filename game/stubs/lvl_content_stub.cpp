@@ -73,3 +73,20 @@ const WOPlacement* LVL_PlacementList(int level, size_t* capacity) {
         *capacity = level >= 0 && level < 17 ? 1 : 0;
     return level >= 0 && level < 17 ? kNoPlacements : nullptr;
 }
+
+// What the AI asks of the level content: nothing set, nothing done.
+int32_t g_MallScripted = 0;
+int LVL_AllMallDoorsOpen() {
+    return 0;
+}
+int LVL_IsWalkableMallSurface(Bod*) {
+    return 0;
+}
+int LVL_HydroGateCheck() {
+    return 0;
+}
+int LVL_HospitalGas() {
+    return 0;
+}
+void LVL_AmbienceStart(int) {}
+void LVL_AmbienceFrame(int) {}

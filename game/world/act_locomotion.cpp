@@ -122,7 +122,7 @@ void ACT_Stand(Bod* bod, CharacterControl* control) {
         return;
     ClearEatingMarks(control);
     if (!ACT_KeepsAnimation(control)) {
-        if (ai->kind == kPlayerKind || ai->posture != kCrawling)
+        if (ai->kind == kPlayerKind || ai->variant != kCrawling)
             ACT_Play(control, "stand", 1);
         else
             ACT_Play(control, "crawl chew", 0);

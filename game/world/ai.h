@@ -1,62 +1,219 @@
-// Stand-in for the AI characters until they are built: the record holds health and state.
+// The AI of humans and zombies: the AICharacter record and the AI list, the per-frame AI tick,
+// the shared decisions (headings, turning, targets, sight, reactions to damage, hurt speech),
+// the state handlers, the grab-and-feed actions, bump reactions, level goals, and the hand-over
+// of a character between its player and the AI. The population build and the team orders have
+// their entry points here too.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "common/mth.h"
+#include "world/wp.h"
 
 struct Bod;
 struct CharacterControl;
 
+// Kinds.
+constexpr uint32_t AI_KIND_MEMBER = 1;
+constexpr uint32_t AI_KIND_HUMAN = 2;
+constexpr uint32_t AI_KIND_ZOMBIE = 4;
+// States.
+enum AiStateId : uint32_t {
+    AI_IDLE = 0,
+    AI_WALK = 1,
+    AI_TURN = 2,
+    AI_DYING = 3,
+    AI_CLIMB = 4,
+    AI_ATTACK = 5,
+    AI_DROP_AND_EAT = 6,
+    AI_EAT_DONE = 7,
+    AI_PAUSE = 8,
+    AI_FACE_TARGET = 9,
+};
+constexpr int AI_STATE_COUNT = 10;
+constexpr uint32_t AI_VARIANT_CRAWLER = 8;
+// The bone flag of a grabbed bone and of a bone being eaten.
+constexpr uint32_t AI_BONE_HELD = 0x100000;
+// Every bone word of a respawned character.
+constexpr uint32_t AI_BONE_RESPAWNED = 0x08000000;
+
 struct AICharacter {
-    float health;   // 0..64
-    int32_t state;  // 0 idle, 1 held, 3 dying, 4 (not shown on the map), 5 attack ...
-    int32_t aiDrives;    // 1 while the AI drives the character, 0 while a player does
-    int32_t kind;        // 1 a player character
-    int32_t posture;     // 8 crawling
-    float facing;        // degrees in [0, 360), 0 along +z
-    int32_t chewIndex;   // the next chew sound of a feeding zombie, 0..15
-    int32_t lastChewMs;  // when it last chewed
-    // Movement and surface contact.
-    float speed;         // forward speed, units per frame step (25.6 frame steps a second)
-    int32_t lastMoveMs;  // game time of the character's last move
-    int32_t deathKind;   // how the character last died (the death kinds of the damage routines)
+    AICharacter* next;     // next record of the AI list
+    uint32_t kind;         // 1 team member, 2 human, 4 zombie
+    uint32_t attackStyle;  // 2, or 6 for some zombies; 8 and 9 grunt when hurt
+    uint32_t state;        // 0..9, the handler tables' index
+    uint32_t savedState;   // what a timed turn (2) or a pause (8) returns to
+    Bod* bod;
+    float heading;         // degrees in [0, 360), 0 along +z
+    int32_t attackInterval;  // ms between two strikes
+    int32_t lastMoveTime;    // game ms of the last movement step
+    uint32_t bumpCount;
+    Vec3 displacement;     // movement waiting for the collision step
+    Vec3 heldAt;           // where a grabbed character was seized
+    int32_t lastHurtText;  // ms
+    int32_t groanTime;     // ms
+    int32_t lastTargetSearch;  // ms
+    float health;          // 64 is full for humans and team members
+    float speed;           // speed factor; 0 means walkSpeed
+    float walkSpeed;
+    float runSpeed;
+    uint8_t bodIndex;      // index in g_PlayerBods (team members) or g_NpcBods
+    uint8_t speechCursor, lowHealthSpeechCursor, zombieSeenSpeechCursor, attackSpeechCursor;
+    uint8_t turned;        // a dead team member rose as a zombie
+    uint8_t variant;       // 0 member; humans 2 stationary, 3 wandering; zombies 4..7, 8 crawler, 9
+    uint8_t aiDrives;      // 1 while the AI drives the character
+    uint8_t shielded;      // zombies do not take it as a target
+    uint8_t provoked;      // struck back once at a non-zombie
+    uint8_t targetable;    // 0: never chosen as a target
+    uint8_t lowHealthSaid;
+    // The order.
+    uint32_t orderKind;    // 1 walk, 2 use, 3 attack
+    Bod* orderTarget;
+    Vec3 orderPoint;
+    char useObjectName[18];  // the landscape object to be used (compared exactly)
+    Vec3 usePoint;
+    uint32_t orderStarted;
+    PathAgent path;
+    float steerX, steerZ;  // the point the character heads for
+    float wantedHeading;
+    float turnFrom, turnTo, turnRate;  // degrees, degrees, degrees per ms
+    int32_t turnStart, turnEnd;        // ms, -1 none
+    int32_t dyingSince, dyingTick;     // ms
+    float climbTarget;     // the height at which a respawn's climb ends
+    AICharacter* target;   // the character being attacked
+    int32_t grabStart;     // ms, when a zombie's hold began
+    int32_t grabTime;      // ms, a zombie's last bite, or when a character was grabbed or released
+    uint32_t biteSoundCursor;  // 0..15
+    int32_t lastAttack;    // ms
+    int32_t pauseUntil;    // ms
+    int32_t feedBone;      // the corpse bone a feeding zombie walks to, -1 none
+    // Kept beside the record's own fields.
+    int32_t chewIndex;     // the next chew sound of an eating zombie, 0..15
+    int32_t lastChewMs;    // when it last chewed
+    int32_t deathKind;     // how the character last died (the damage routines' death kinds)
     int32_t nextDamageMs;  // a poisoned floor hurts again from this time on
+    int32_t spawnPending;  // a respawn point is held (and retried) in spawnX, spawnZ
+    float spawnX, spawnZ;
 };
 
-// 1 once the level's goals are met (the stand-in: the result set for the name, else 0).
-int AI_LevelFinished();
+// The AI list: every record of the level, newest first.
+extern AICharacter* g_AiList;
+// The AI frame counter.
+extern uint32_t g_AiFrame;
+
+// The record of a bod (null without one).
+AICharacter* AI_Of(const Bod* bod);
+
+// Record set-up: the variant counter after the increment. marker flags bit 0 picks the variant of
+// humans and zombies.
+int AI_InitCharacter(AICharacter* ai, uint32_t kind, uint32_t markerFlags = 0);
+extern uint32_t g_AiVariantCounter;
+
 void AI_Tick();
-// Level load and unload: the level's AI set-up; the AI's end (it records the survivors for the
-// results screen). Recorded by the stand-in.
-void AI_InitLevel(int level);
-void AI_Shutdown();
+void AI_LevelStartHook(int level);
+void AI_LevelFrameHook(int level);
+void AI_ApplyMotion(AICharacter* ai);
+
+// Headings in degrees (0 along +z).
+float AI_HeadingTo(float x, float z, float tx, float tz);
+// Turns one step: the signed difference before the step, 0 when aligned.
+float AI_TurnTowards(AICharacter* ai, float wanted);
+float AI_SteerDistanceSq(const AICharacter* ai);
+float AI_HeadingDegrees(float radians);
+float AI_HeadingRadians(float degrees);
+void AI_WrapDegrees(float* degrees);
+// lo + (hi - lo) x rand() / 32767.
+float AI_Random(float lo, float hi);
+AICharacter* AI_FindTarget(AICharacter* ai, AICharacter* list, float rangeSq, uint32_t kindMask);
+int AI_CanSee(const AICharacter* a, const AICharacter* b);
 // The AI's reaction to a hit: attacker's record (or the victim's own), victim's record, damage.
 void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage);
+// The hurt message and speech of a damaged character.
+void AI_OnHurt(AICharacter* ai);
+void AI_SpeakZombieHit(AICharacter* ai, const AICharacter* other);
+void AI_SpeakAttack(AICharacter* ai);
+void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other);
+void AI_HitSound(AICharacter* ai);
+int AI_AimAtTarget(Bod* bod);
+void AI_ChooseMoveAnimation(AICharacter* ai);
+// A crawler or an eating zombie lies within 110 units and 40 degrees ahead of the character.
+int AI_LowZombieAhead(AICharacter* ai);
+// The name shown for a character in the AI's texts: the text file's character text, else
+// "Character N".
+std::string AI_DisplayName(int characterId);
+// The per-level sight ranges and give-up ranges (squared plan distances).
+float AI_SightRangeSq(int level);
+float AI_GiveUpRangeSq(int level);
 
 // The hand-over between the player and the AI. AI_TakeBack: the AI drives again (in single player
-// its facing follows the heading); AI_Release: the AI lets go; AI_SyncHeading: AI_TakeBack for
-// every character but the focus character, which only while g_FocusAiMode is set. Recorded.
+// its heading follows the control's); AI_Release: the AI lets go; AI_SyncHeading and
+// AI_ReleaseFocusControl: the same, for the focus character only while g_FocusAiMode is set.
 void AI_TakeBack(Bod* bod);
 void AI_Release(Bod* bod);
 void AI_SyncHeading(Bod* bod);
+void AI_ReleaseFocusControl(Bod* bod);
+// Enters the dying state (unless in it); AI_SetDyingDead also marks the control dead now.
+void AI_BeginDying(Bod* bod);
+void AI_SetDyingDead(Bod* bod);
+void AI_SetTargetable(Bod* bod, int value);
 // 1 when the bod is g_FocusBod and g_FocusAiMode is 0.
 int AI_IsFocusUnderPlayer(const Bod* bod);
-// A character held by a zombie is let go once the hold has ended (recorded).
-void AI_HeldCheck(CharacterControl* control);
-// The hurt message and speech of a damaged character (recorded).
-void AI_OnHurt(AICharacter* ai);
-// Multiplayer: the character faces and attacks its attacker (recorded).
+
+// State handlers (1: move the character this frame).
+typedef int (*AiStateHandler)(AICharacter* ai);
+extern const AiStateHandler g_AiHostHandlers[AI_STATE_COUNT];
+extern const AiStateHandler g_AiClientHandlers[AI_STATE_COUNT];
+void AI_SetIdle(AICharacter* ai);
+void AI_StartTurn(AICharacter* ai, float toHeading, int fixed);
+// Puts a character on an attacker: multiplayer only.
 void AI_TurnOnAttacker(AICharacter* attackerAi, AICharacter* ai);
-// A team order (recorded): walk to, use or attack what lies at a clicked point, given to player
-// member 0..7.
-void AI_OrderAtPoint(float x, float y, float z, int member);
+// A character held by a zombie is let go once the hold has ended.
+void AI_HeldCheck(CharacterControl* control);
+int AI_InBox(const AICharacter* ai, float x0, float x1, float z0, float z1);
+// 1 once a level goal or loss has ended the level.
+int AI_LevelFinished();
+// Sets or clears the finished flag (the level start clears it).
+void AI_SetLevelFinished(int value);
+// The level goals (single player, every frame until one fired) and the loss check.
+void AI_LevelGoals(int level);
+void AI_LevelLossCheck(int level);
+
+// Grab actions 78, 79, 80, 82.
+void AI_GrabStart(Bod* bod, CharacterControl* control);
+void AI_Grabbing(Bod* bod, CharacterControl* control);
+void AI_Feeding(Bod* bod, CharacterControl* control);
+void AI_Held(Bod* bod, CharacterControl* control);
 
 // The AI's part in a character's move. One saved-position slot serves every character: the move
 // saves the position before it steps and restores it when the step is refused. AI_FindBlocker
 // gives another character within 90 units in plan and 200 in height of the bod, or null.
 // AI_OnBumpObject gives 1 when the AI takes over after walking into a landscape object.
-// The stand-in records each call.
 void AI_SavePosition(Bod* bod);
 void AI_RestorePosition(Bod* bod);
+void AI_GetSavedPosition(Vec3* out, uint32_t* outSurface);
+void AI_ApplyDisplacement(AICharacter* ai);
 Bod* AI_FindBlocker(Bod* bod);
 void AI_OnBumpCharacter(Bod* bod, Bod* other);
 int AI_OnBumpObject(Bod* bod);
 void AI_OnBumpWall(Bod* bod);
+
+// The population of a level (built by the level's AI set-up): its start, end and queries.
+// Level load and unload: the level's AI set-up; the AI's end (it records the survivors for the
+// results screen).
+void AI_InitLevel(int level);
+void AI_Shutdown();
+int AI_FreeList();
+int AI_AnyoneNear(float x, float z, float radius);
+int AI_ZombiesAllowed();
+void AI_RandomHeading(AICharacter* ai);
+// The next zombie respawn point: 0 with a point, 2 when none is due.
+int WP_NextSpawnPoint(float* outX, float* outZ);
+
+// Team orders.
+// A team order: walk to, use or attack what lies at a clicked point, given to player member 0..7.
+void AI_OrderAtPoint(float x, float y, float z, int member);
+void AI_ClearOrder(AICharacter* ai);
+// Called by the idle handler: 1 when a standing order took the member over.
+int AI_ResumeOrder(AICharacter* ai);
+int AI_MoveTo(Bod* bod, const Vec3* point);
+int AI_Attack(Bod* bod, Bod* targetBod);

@@ -81,3 +81,13 @@ struct ExplosionTriggerBox;
 void LVL_Final1Zone(const ExplosionTriggerBox* box, int number);
 void LVL_Final1Exit();
 void LVL_Final1Door();
+
+// What the AI asks of the level content (level 4's mall, level 9's gates, level 12's gas, the
+// ambience tables). Stand-ins until the level content is built: nothing set, nothing done.
+extern int32_t g_MallScripted;  // level 4's scripted sequence runs: zombies hold back
+int LVL_AllMallDoorsOpen();
+int LVL_IsWalkableMallSurface(Bod* bod);
+int LVL_HydroGateCheck();       // 1 once both gates have been found open
+int LVL_HospitalGas();          // 1 once the gas has done its work
+void LVL_AmbienceStart(int level);
+void LVL_AmbienceFrame(int level);

@@ -347,8 +347,8 @@ int Move(Bod* bod, bool alt) {
     AI_SavePosition(bod);
     const Vec3 start = BOD_PositionOf(control);
     const int32_t now = g_GameClock.nowMs;
-    const float seconds = float(now - ai->lastMoveMs) * 0.001f;
-    ai->lastMoveMs = now;
+    const float seconds = float(now - ai->lastMoveTime) * 0.001f;
+    ai->lastMoveTime = now;
     g_MoveStart = start;
     g_MoveStartSurface = control->surface;
     g_MoveSeconds = seconds;

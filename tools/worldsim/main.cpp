@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     }
     if (frames >= 0)
         scenario.frames = frames;
+    // A waypoint file lies beside the scenario.
+    if (!scenario.waypoints.empty())
+        scenario.waypoints = (std::filesystem::absolute(path).parent_path() / scenario.waypoints).string();
     RunScenario(scenario, std::cout);
     return 0;
 }

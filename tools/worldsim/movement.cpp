@@ -124,7 +124,7 @@ void SimStartMovement(const Scenario& s, const std::map<std::string, Bod*>& bods
         if (surface && std::fabs(position.y - float(LND_GetGroundHeight(&position, surface))) < 0.5f)
             control->surface = uint32_t(surface);
         if (auto* ai = static_cast<AICharacter*>(control->ai))
-            ai->lastMoveMs = g_GameClock.nowMs;
+            ai->lastMoveTime = g_GameClock.nowMs;
     }
     PHY_BindSurfaceTriggers(s.level);
 }

@@ -29,6 +29,7 @@
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_frame.h"
+#include "ai_setup.h"
 #include "characters.h"
 #include "objects.h"
 #include "world_harness.h"
@@ -112,6 +113,9 @@ const char* const kScenarioHelp =
     "  at FRAME return OBJECT       the object goes back to where it was made\n"
     "  at FRAME flight OBJECT 0|1   from now on a flying object flies on (0) or lands (1: default)\n"
     "  at FRAME action BOD A        before frame FRAME: BOD_SetAction(BOD, A)\n"
+    "  at FRAME hit BOD BY DAMAGE   the character's health falls by DAMAGE (at least to 0) and the\n"
+    "                               AI hears of it as from the combat code: AI_OnDamaged(BY's\n"
+    "                               record, or its own for none, BOD's, DAMAGE), then AI_OnHurt\n"
     "  at FRAME remote BOD A        ACT_ApplyRemoteAction(BOD, A): an action from the network\n"
     "  at FRAME remove BOD          flags the bod for removal at its next update\n"
     "  at FRAME halt | resume       halts or resumes play (an in-game menu)\n"
@@ -141,6 +145,14 @@ const char* const kScenarioHelp =
     "  at FRAME frag KILLER VICTIM KIND\n"
     "                               APP_RecordFrag(KILLER, VICTIM, KIND, 0); prints \"frags\" and\n"
     "                               the frags of player slots 0..3, then \"ended RESULT\" once over\n"
+    "  waypoints FILE               loads the waypoint file (relative to the scenario's folder) for\n"
+    "                               the AI\n"
+    "  ai BOD KIND [FLAGS [VARIANT [STYLE]]]\n"
+    "                               (handlers game) the character is run by the real AI: its record\n"
+    "                               joins the AI list as KIND (1 team member, 2 human, 4 zombie),\n"
+    "                               set up with the marker FLAGS; VARIANT and STYLE (>= 0) override\n"
+    "                               the variant and attack style. Each frame then prints\n"
+    "                               \"state BOD N\" when the character's AI state changed\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -249,6 +261,9 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         const float type = event.numbers[0];
         return type >= -1 && type < float(WO_NO_TYPE) && type == float(int(type)) && (s->events.push_back(event), true);
     }
+    if (event.what == "hit")
+        return bool(words >> event.who >> event.field) && ReadNumbers(words, 1, 1, &event.numbers) &&
+               event.numbers[0] >= 0 && (s->events.push_back(event), true);
     if (event.what != "action" && event.what != "remote" && event.what != "remove")
         return false;
     if (!(words >> event.who))
@@ -429,6 +444,21 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             ok = SimReadStatic(command, words, s, objects) && (++objects, true);
         } else if (command == "at") {
             ok = ReadEvent(words, s);
+        } else if (command == "waypoints") {
+            std::string rest;
+            ok = bool(words >> s->waypoints) && !(words >> rest);
+        } else if (command == "ai") {
+            ScenarioAi ai{"", 0, 0, -1, -1};
+            ok = bool(words >> ai.who) && ReadNumbers(words, 1, 4, &n) &&
+                 (n[0] == 1 || n[0] == 2 || n[0] == 4) && (n.size() < 2 || n[1] >= 0) &&
+                 (n.size() < 3 || n[2] < 256) && (n.size() < 4 || n[3] < 256);
+            if (ok) {
+                ai.kind = int(n[0]);
+                ai.flags = n.size() > 1 ? int(n[1]) : 0;
+                ai.variant = n.size() > 2 ? int(n[2]) : -1;
+                ai.style = n.size() > 3 ? int(n[3]) : -1;
+                s->ai.push_back(ai);
+            }
         } else {
             ok = false;
         }
@@ -491,6 +521,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     }
     CLK_InitLevel();
     SimStartMovement(s, bods);
+    SimStartAi(s, bods, out);
     // The level's camera, as the level start sets it.
     CAM_Reset();
     CAM_SetLevelMode(s.level);
@@ -532,6 +563,9 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 BOD_BlastDamage(BOD_NO_ATTACKER, &point, e.numbers[3], e.numbers[3], e.numbers[4], BOD_MASK_CHARACTERS);
             } else if (!bod) {
                 lines.push_back("(no bod " + e.who + ")");
+            } else if (e.what == "hit") {
+                auto by = bods.find(e.field);
+                SimHit(bod, by == bods.end() ? nullptr : by->second, e.numbers[0]);
             } else if (e.what == "action") {
                 BOD_SetAction(bod, int(e.numbers[0]));
             } else if (e.what == "remote") {
@@ -577,6 +611,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             AddLines(camera.str(), &lines);
         }
         SimCharacterLines(bods, &characters, &lines, true);
+        SimAiLines(bods, &lines);
         if (game)
             SimObjectLines(bods, &lines, true);
         if (s.printPositions)

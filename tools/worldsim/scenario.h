@@ -31,6 +31,16 @@ struct ScenarioEvent {
     std::string field;  // command: turn, move, attack, use, push, kick, gait
 };
 
+// A character run by the real AI: its record joins the AI list with this kind (1 team member,
+// 2 human, 4 zombie), marker flags, and, when given (>= 0), variant and attack style.
+struct ScenarioAi {
+    std::string who;
+    int kind;
+    int flags;
+    int variant;
+    int style;
+};
+
 struct Scenario {
     int level = 2;
     std::string game = "single";  // "single", "host", "client"
@@ -54,6 +64,9 @@ struct Scenario {
     int levelFrames = -1;
     int matchType = 0;
     int fragLimit = 0;
+    // The AI: a waypoint file (relative to the scenario's folder) and the characters it runs.
+    std::string waypoints;
+    std::vector<ScenarioAi> ai;
 };
 
 // false and a message naming the line when the text is not a scenario.

@@ -191,7 +191,7 @@ TEST_F(ActionsTest, WalkingAndRunningGoForwards) {
         const Vec3 at{0.0f, 0.0f, 0.0f};
         control->surface = uint32_t(LND_LocateSurface(0, &at));
         ASSERT_NE(control->surface, 0u);
-        WH_Ai(bod)->lastMoveMs = g_GameClock.nowMs;
+        WH_Ai(bod)->lastMoveTime = g_GameClock.nowMs;
         control->moveCommand = 3;
         control->gait = c.gait;
         ANM_SetByName(control->instance, c.action == ACTION_WALK ? "walk" : "run no weapon", 1);
@@ -252,7 +252,7 @@ TEST_F(ActionsTest, StandingHandsTheCharacterToThePlayerOrTheAi) {
         if (!c.focus)
             g_FocusBod = nullptr;
         CharacterControl* control = WH_Character(bod);
-        WH_Ai(bod)->posture = c.posture;
+        WH_Ai(bod)->variant = uint8_t(c.posture);
         control->gait = 2;
         ANM_SetByName(control->instance, "walk", 1);
         for (int bone = 0; bone < control->instance->model.skinned->boneCount; ++bone)

@@ -11,6 +11,7 @@
 #include "common/mem.h"
 #include "common/calltrace.h"
 #include "world/wo.h"
+#include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
@@ -200,7 +201,7 @@ TEST_F(BodUpdateTest, PlayerAttackCommandIsClearedWhileTheLevelIsFinished) {
             seenByHandler = WH_Character(player)->attackCommand;
     });
     for (int finished : {0, 1}) {
-        TRC_SetResult("AI_LevelFinished", finished);
+        AI_SetLevelFinished(finished);
         WH_Character(player)->attackCommand = 1;
         WH_Character(npc)->attackCommand = 1;
         BOD_UpdateAll(&g_WorldBods);

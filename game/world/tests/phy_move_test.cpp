@@ -50,7 +50,7 @@ protected:
         p.y = float(LND_GetGroundHeight(&p, int32_t(c->surface)));
         BOD_SetPosition(c, p);
         MDL_SetHeading(c, heading);
-        WH_Ai(bod)->lastMoveMs = g_GameClock.nowMs;
+        WH_Ai(bod)->lastMoveTime = g_GameClock.nowMs;
         return bod;
     }
     // One move of `ms` milliseconds at a forward speed giving `distance` units in that time.

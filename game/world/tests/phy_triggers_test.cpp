@@ -150,7 +150,7 @@ protected:
         const Vec3 p = BOD_PositionOf(c);
         c->surface = uint32_t(LND_LocateSurface(0, &p));
         MDL_SetHeading(c, heading);
-        WH_Ai(bod)->lastMoveMs = g_GameClock.nowMs;
+        WH_Ai(bod)->lastMoveTime = g_GameClock.nowMs;
         return bod;
     }
     int Step(Bod* bod, float distance, int ms = 20) {

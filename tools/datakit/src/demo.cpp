@@ -19,6 +19,7 @@ constexpr DemoStep kDemoSteps[] = {
     {"default palette", DemoPalette},
     {"fallback texture", DemoFallbackTexture},
     {"landscape maps", DemoMaps},
+    {"waypoints", DemoWaypoints},
     {"models", DemoModels},
     {"sounds", DemoSounds},
     {"music", DemoMusic},

@@ -158,6 +158,9 @@ void WH_Reset() {
     TST_OpenTextureDevice(false);
     TRC_ResetAll();
     TRC_TraceEnable(true);
+    // The AI: no list, the level not finished.
+    g_AiList = nullptr;
+    AI_SetLevelFinished(0);
     WH_SetSinglePlayer();
     ResetShellState();
     ResetWorldState();

@@ -1,0 +1,188 @@
+// The dying state: the death animation chosen from the room in front and behind, a style-6
+// zombie turned into a crawler, the corpse's wait and its sinking, and the rise as a zombie or the
+// respawn at a respawn point that ends in a climb out of the ground.
+#include <cmath>
+
+#include "common/calltrace.h"
+#include "common/game_clock.h"
+#include "common/match.h"
+#include "engine/anm.h"
+#include "engine/landscape_query.h"
+#include "net/msg.h"
+#include "net/net.h"
+#include "world/act_support.h"
+#include "world/ai.h"
+#include "world/bod.h"
+#include "world/character.h"
+#include "world/phy.h"
+#include "world/world_label.h"
+
+namespace {
+
+constexpr float kAiDeathRoom = 200.0f;
+constexpr float kAiDeathRaise = 20.0f;
+constexpr int32_t kAiSinkMs = 7000;
+constexpr float kAiSinkPerMs = 0.057142857f;
+constexpr float kAiRespawnClearSq = 8100.0f;
+constexpr float kAiClimbDepth = 280.0f;
+// The corpse delay of a multiplayer game of types 0 to 4 (the rules leave it open): as type 5.
+constexpr int32_t kAiCorpsePlayerMs = 1000;
+constexpr int32_t kAiCorpseNpcMs = 3000;
+
+CharacterControl* AiDyingCtl(const AICharacter* ai) {
+    return ai && ai->bod ? BOD_CharacterOf(ai->bod) : nullptr;
+}
+
+// Nothing in the way 200 units ahead (sign 1) or behind (-1), 20 units up.
+bool AiRoom(const AICharacter* ai, float sign) {
+    const CharacterControl* c = AiDyingCtl(ai);
+    // Heading 0 looks along +z and 90 along -x.
+    const float h = ai->heading * 3.14159265f / 180.0f;
+    const Vec3 from{c->transform.m[9], c->transform.m[10] + kAiDeathRaise, c->transform.m[11]};
+    const Vec3 to{from.x - sign * kAiDeathRoom * std::sin(h), from.y, from.z + sign * kAiDeathRoom * std::cos(h)};
+    TraceHit hit{};
+    return LND_TraceSegment(&hit, int32_t(c->surface), 0, &from, &to) == 0;
+}
+
+const char* AiFront(const AICharacter* ai) {
+    return AiRoom(ai, 1.0f) ? "collapse" : "Die on spot";
+}
+const char* AiBehind(const AICharacter* ai) {
+    return AiRoom(ai, -1.0f) ? "fall back die" : "Die on spot";
+}
+
+const char* AiDeathAnimation(const AICharacter* ai) {
+    switch (ai->attackStyle) {
+    case 6: return AI_Random(0.0f, 100.0f) > 50.0f ? AiFront(ai) : AiBehind(ai);
+    case 3: case 5: case 8: case 9: return AiFront(ai);
+    case 4: return AiBehind(ai);
+    case 7: return AI_Random(0.0f, 100.0f) > 50.0f ? AiFront(ai) : AiBehind(ai);
+    default: return AI_Random(0.0f, 100.0f) <= 50.0f ? AiBehind(ai) : AiFront(ai);
+    }
+}
+
+int32_t AiCorpseDelay(const AICharacter* ai) {
+    if (!APP_IsMultiplayerGame()) {
+        if (ai->attackStyle == 9) return 1000;
+        return ai->kind == AI_KIND_MEMBER ? 25000 : 12500;
+    }
+    return ai->bod->classMask == BOD_CLASS_PLAYER ? kAiCorpsePlayerMs : kAiCorpseNpcMs;
+}
+
+// A living team member stands within 90 units of the point.
+bool AiMemberNear(float x, float z) {
+    for (const AICharacter* m = g_AiList; m; m = m->next) {
+        if (m->kind != AI_KIND_MEMBER || m->health < 1.0f || m->state == AI_DYING || !m->bod) continue;
+        const CharacterControl* c = BOD_CharacterOf(m->bod);
+        if (!c) continue;
+        const float dx = c->transform.m[9] - x, dz = c->transform.m[11] - z;
+        if (dx * dx + dz * dz <= kAiRespawnClearSq) return true;
+    }
+    return false;
+}
+
+void AiSetAllBones(CharacterControl* c, uint32_t word) {
+    ModelInstance* instance = c->instance;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->boneStates || !instance->model.skinned) return;
+    for (int32_t b = 0; b < instance->model.skinned->boneCount; ++b) instance->boneStates[b] = word;
+}
+
+// Puts a respawned character into the ground at the point, ready to climb out.
+void AiRespawnAt(AICharacter* ai, float x, float z) {
+    CharacterControl* c = AiDyingCtl(ai);
+    AI_RandomHeading(ai);
+    AiSetAllBones(c, AI_BONE_RESPAWNED);
+    ai->bod->active = 1;
+    const Vec3 at{x, 0.0f, z};
+    int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
+    if (!surface) surface = LND_FindSurfaceByScan(&at);
+    if (surface) c->surface = uint32_t(surface);
+    const float offset = c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f;
+    ai->climbTarget = float(LND_GetGroundHeight(&at, surface)) - offset;
+    c->transform.m[9] = x;
+    c->transform.m[10] = ai->climbTarget - kAiClimbDepth;
+    c->transform.m[11] = z;
+    if (APP_IsMultiplayerGame() && ai->bod->classMask == BOD_CLASS_PLAYER) {
+        ACT_Play(c, "stand", 1);
+        const uint8_t message[2] = {'Y', ai->bodIndex};
+        if (NET_IsHost()) NET_Broadcast(NET_GetLocalSlot(), message, 2);
+        BOD_SetAction(ai->bod, 18);
+    } else {
+        ACT_Play(c, "climb", 0);
+        if (APP_IsMultiplayerGame() && NET_IsHost() && g_Match.settings.gameType == 5) {
+            const uint8_t message[2] = {'n', ai->bodIndex};
+            NET_Broadcast(NET_GetLocalSlot(), message, 2);
+        }
+    }
+}
+
+}  // namespace
+
+int AI_StateDying(AICharacter* ai) {
+    if (APP_IsMultiplayerGame() && !NET_IsHost()) return 0;
+    CharacterControl* c = AiDyingCtl(ai);
+    if (!c) return 0;
+    const int32_t now = g_GameClock.nowMs;
+    if (!c->dead) {
+        if (ai->kind == AI_KIND_ZOMBIE && ai->attackStyle == 6) {
+            // It loses its legs and crawls on.
+            TRC_Trace("CMB_TearLegs", "%s", BOD_TraceLabel(ai->bod));
+            ai->health = 2.0f;
+            ai->walkSpeed = 1.1f;
+            ai->runSpeed = 0.82f;
+            ai->attackInterval = 1700;
+            ai->variant = AI_VARIANT_CRAWLER;
+            ai->attackStyle = 5;
+            AI_SetIdle(ai);
+            return 1;
+        }
+        ACT_Play(c, AiDeathAnimation(ai), 0);
+        c->dead = 1;
+        ai->dyingSince = ai->dyingTick = now;
+        return 0;
+    }
+    if (c->instance) ANM_Update(c->instance);
+    // Until the delay has passed the corpse keeps to the ground; then it sinks for 7 s, by the
+    // time that passed inside that span.
+    const int32_t sinkStart = ai->dyingSince + AiCorpseDelay(ai);
+    const int32_t sinkEnd = sinkStart + kAiSinkMs;
+    if (now < sinkStart) {
+        PHY_FallStep(ai->bod);
+        ai->dyingTick = now;
+        return 0;
+    }
+    const int32_t from = ai->dyingTick > sinkStart ? ai->dyingTick : sinkStart;
+    const int32_t to = now < sinkEnd ? now : sinkEnd;
+    if (to > from) c->transform.m[10] -= kAiSinkPerMs * float(to - from);
+    ai->dyingTick = now;
+    if (now < sinkEnd) return 0;
+    const bool multiplayer = APP_IsMultiplayerGame() != 0;
+    if (!multiplayer && ai->kind == AI_KIND_MEMBER) ai->turned = 1;
+    if (multiplayer && g_Match.settings.gameType == 6 && NET_IsHost() &&
+        (ai->bod->classMask != BOD_CLASS_PLAYER || !MSG_IsLocalPlayerId(c->playerId))) {
+        ai->turned = 1;
+        ai->aiDrives = 0;
+        if (ai->bod->classMask != BOD_CLASS_PLAYER) ai->state = AI_IDLE;
+        return 0;
+    }
+    // The respawn point is kept until it is clear of the team.
+    if (!ai->spawnPending) {
+        float x = 0.0f, z = 0.0f;
+        if (WP_NextSpawnPoint(&x, &z) != 0) return 0;
+        ai->spawnPending = 1;
+        ai->spawnX = x;
+        ai->spawnZ = z;
+    }
+    if (AiMemberNear(ai->spawnX, ai->spawnZ)) return 0;
+    ai->spawnPending = 0;
+    if (!multiplayer) {
+        AI_InitCharacter(ai, AI_KIND_ZOMBIE);
+        ai->bod->classMask = (ai->bod->classMask & ~uint32_t(BOD_CLASS_PLAYER | BOD_CLASS_HUMAN)) | BOD_CLASS_NPC;
+    } else {
+        AI_InitCharacter(ai, ai->kind);
+    }
+    ai->state = AI_CLIMB;
+    c->dead = 0;
+    AiRespawnAt(ai, ai->spawnX, ai->spawnZ);
+    return 0;
+}

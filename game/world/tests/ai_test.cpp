@@ -1,0 +1,239 @@
+// The AI's decisions and states on hand-made records over a flat synthetic floor: turning and
+// headings, the target search's throttle and attacker limit, reactions to hits, the style-6
+// crawler, the corpse's sinking and respawn, the level-0 goal box and the record's set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "common/game_clock.h"
+#include "common/match.h"
+#include "datakit/waypoints.h"
+#include "plat.h"
+#include "world/ai.h"
+#include "world/character.h"
+#include "world/game_frame.h"
+#include "world/game_state.h"
+#include "world/lvl.h"
+#include "world_fixture.h"
+
+int AI_StateDying(AICharacter* ai);
+
+namespace {
+
+class AiTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        WH_BuildLandscape({{-5000, -5000, 5000, 5000, 0.0f}}, {});
+        WH_EnterLevel(2);
+        g_GameClock.nowMs = 100000;
+        g_GameClock.deltaMs = 20;
+    }
+    void TearDown() override {
+        WP_FreeFile();
+        WorldTest::TearDown();
+    }
+    // A character of the AI list at (x, z), of the given kind, set up as the population does.
+    AICharacter* Make(uint32_t kind, float x, float z, uint32_t cls = BOD_CLASS_NPC) {
+        Bod* bod = WH_MakeCharacter(cls, {x, 0.0f, z}, 0.0f, 64.0f);
+        AICharacter* ai = WH_Ai(bod);
+        AI_InitCharacter(ai, kind);
+        ai->health = 64.0f;
+        ai->bod = bod;
+        ai->next = g_AiList;
+        g_AiList = ai;
+        WH_Character(bod)->surface = 1;
+        return ai;
+    }
+    void Advance(int32_t ms) {
+        g_GameClock.nowMs += ms;
+        g_GameClock.deltaMs = ms;
+    }
+    static float Y(const AICharacter* ai) { return BOD_CharacterOf(ai->bod)->transform.m[10]; }
+};
+
+TEST_F(AiTest, TurningTakesFortyPercentAtLeastSixDegreesAndSnapsWithinSix) {
+    struct Case {
+        float from, wanted, result, heading;
+    };
+    const Case cases[] = {
+        {0, 180, 180, 72},    // exactly 180 is not folded: 72 degrees the raw way
+        {10, 190, 180, 82},
+        {0, 181, -179, 288.4f},  // over 180: folded, the short way round
+        {350, 10, 20, 358},   // across 0: 20 degrees, a step of 8
+        {100, 106, 0, 106},   // within 6: snaps
+        {100, 94, 0, 94},
+        {100, 110, 10, 106},  // 4 is below the least step of 6
+        {100, 100, 0, 100},
+    };
+    for (const Case& c : cases) {
+        AICharacter ai{};
+        ai.heading = c.from;
+        EXPECT_FLOAT_EQ(AI_TurnTowards(&ai, c.wanted), c.result) << c.from << " -> " << c.wanted;
+        EXPECT_NEAR(ai.heading, c.heading, 1e-3f) << c.from << " -> " << c.wanted;
+    }
+    EXPECT_FLOAT_EQ(AI_HeadingTo(0, 0, 0, 100), 0.0f);
+    EXPECT_FLOAT_EQ(AI_HeadingTo(0, 0, -100, 0), 90.0f);
+    EXPECT_FLOAT_EQ(AI_HeadingTo(0, 0, 100, 0), 270.0f);
+    EXPECT_FLOAT_EQ(AI_HeadingTo(0, 0, 0, -100), 180.0f);
+    EXPECT_FLOAT_EQ(AI_HeadingTo(5, 5, 5, 5), 0.0f);
+    EXPECT_NEAR(AI_HeadingRadians(90.0f), 3.0f * 3.14159265f / 2.0f, 1e-5f);
+    EXPECT_NEAR(AI_HeadingDegrees(AI_HeadingRadians(123.0f)), 123.0f, 1e-3f);
+}
+
+TEST_F(AiTest, TargetSearchLooksAtMostEvery500MsAndNeverMakesAFourthAttacker) {
+    AICharacter* human = Make(AI_KIND_HUMAN, 0, 300);
+    AICharacter* zombie = Make(AI_KIND_ZOMBIE, 0, 0);
+    zombie->lastTargetSearch = g_GameClock.nowMs - 500;
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_HUMAN), human);
+    Advance(100);
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_HUMAN), nullptr) << "throttled";
+    // Three zombies already attack the human: a fourth passes it by.
+    for (int i = 0; i < 3; ++i) {
+        AICharacter* z = Make(AI_KIND_ZOMBIE, 200.0f * float(i + 1), 0);
+        z->state = AI_ATTACK;
+        z->target = human;
+    }
+    Advance(1000);
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_HUMAN), nullptr);
+    g_AiList->target = nullptr;  // one of them gives up
+    Advance(1000);
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_HUMAN), human);
+    // Out of range, shielded, or not targetable.
+    Advance(1000);
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 300.0f * 300.0f, AI_KIND_HUMAN), nullptr);
+    human->shielded = 1;
+    Advance(1000);
+    EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_HUMAN), nullptr);
+}
+
+TEST_F(AiTest, ATeamMemberStruckTwiceByAnotherStrikesBackOnce) {
+    AICharacter* a = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+    AICharacter* b = Make(AI_KIND_MEMBER, 100, 0, BOD_CLASS_PLAYER);
+    g_ActiveSlot = 7;
+    AI_OnDamaged(a, b, 5.0f);
+    EXPECT_EQ(b->state, uint32_t(AI_ATTACK));
+    EXPECT_EQ(b->target, a);
+    EXPECT_EQ(b->provoked, 1);
+    b->state = AI_IDLE;
+    b->target = nullptr;
+    AI_OnDamaged(a, b, 5.0f);
+    EXPECT_EQ(b->state, uint32_t(AI_IDLE)) << "later hits change nothing";
+    // A zombie struck by a member turns on it; a victim below 1 health starts dying.
+    AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 100);
+    AI_OnDamaged(a, z, 5.0f);
+    EXPECT_EQ(z->target, a);
+    z->health = 0.0f;
+    AI_OnDamaged(a, z, 5.0f);
+    EXPECT_EQ(z->state, uint32_t(AI_DYING));
+    EXPECT_EQ(z->aiDrives, 1);
+}
+
+TEST_F(AiTest, AKilledStyleSixZombieCrawlsOnWithTwoHealth) {
+    AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
+    z->attackStyle = 6;
+    z->health = 0.0f;
+    z->state = AI_DYING;
+    EXPECT_EQ(AI_StateDying(z), 1);
+    EXPECT_EQ(z->variant, AI_VARIANT_CRAWLER);
+    EXPECT_FLOAT_EQ(z->health, 2.0f);
+    EXPECT_FLOAT_EQ(z->walkSpeed, 1.1f);
+    EXPECT_FLOAT_EQ(z->runSpeed, 0.82f);
+    EXPECT_EQ(z->attackInterval, 1700);
+    EXPECT_EQ(z->attackStyle, 5u);
+    EXPECT_EQ(z->state, uint32_t(AI_IDLE));
+    EXPECT_EQ(BOD_CharacterOf(z->bod)->dead, 0u);
+}
+
+TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
+    dk::WpFile f;
+    dk::WpMarker respawn;
+    respawn.type = 5;
+    respawn.x = 1000.0f;
+    respawn.z = 1000.0f;
+    f.markers = {respawn};
+    const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
+    ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
+    AICharacter* member = Make(AI_KIND_MEMBER, 1050, 1050, BOD_CLASS_PLAYER);  // within 90 of the point
+    AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
+    z->attackStyle = 2;
+    z->state = AI_DYING;
+    z->health = 0.0f;
+    EXPECT_EQ(AI_StateDying(z), 0);
+    ASSERT_EQ(BOD_CharacterOf(z->bod)->dead, 1u);
+    const float ground = Y(z);
+    // The corpse keeps to the ground for 12.5 s, then sinks for 7 s.
+    for (int t = 0; t < 12500; t += 500) {
+        Advance(500);
+        AI_StateDying(z);
+    }
+    EXPECT_NEAR(Y(z), ground, 1e-3f);
+    for (int t = 0; t < 7000; t += 20) {
+        Advance(20);
+        AI_StateDying(z);
+    }
+    EXPECT_NEAR(Y(z), ground - 400.0f, 0.5f);
+    // Due to rise, but a team member stands at the point: it waits, keeping the point.
+    for (int i = 0; i < 5; ++i) {
+        Advance(20);
+        AI_StateDying(z);
+    }
+    EXPECT_EQ(z->state, uint32_t(AI_DYING));
+    EXPECT_EQ(z->spawnPending, 1);
+    BOD_CharacterOf(member->bod)->transform.m[9] = 2000.0f;
+    Advance(20);
+    AI_StateDying(z);
+    EXPECT_EQ(z->state, uint32_t(AI_CLIMB));
+    const CharacterControl* c = BOD_CharacterOf(z->bod);
+    EXPECT_FLOAT_EQ(c->transform.m[9], 1000.0f);
+    EXPECT_FLOAT_EQ(c->transform.m[11], 1000.0f);
+    EXPECT_NEAR(c->transform.m[10], z->climbTarget - 280.0f, 1e-3f);
+    EXPECT_EQ(c->dead, 0u);
+}
+
+TEST_F(AiTest, TheLevelZeroGoalBoxFinishesTheLevelOnce) {
+    WH_EnterLevel(0);
+    g_LevelFrameCount = 50;
+    AICharacter* m = Make(AI_KIND_MEMBER, 9529, 19102, BOD_CLASS_PLAYER);
+    AI_LevelGoals(0);
+    EXPECT_EQ(AI_LevelFinished(), 0) << "z0 < z: the lower z edge is outside";
+    BOD_CharacterOf(m->bod)->transform.m[11] = 19868;
+    const size_t mark = WH_TraceMark();
+    for (int i = 0; i < 5; ++i) AI_LevelGoals(0);
+    EXPECT_EQ(AI_LevelFinished(), 1);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"), std::vector<std::string>{"LVL_FinishLevel(1,0)"});
+    EXPECT_EQ(AI_InBox(m, 9529, 10939, 19102, 19868), 1);
+    EXPECT_EQ(AI_InBox(m, 9530, 10939, 19102, 19868), 0);
+}
+
+TEST_F(AiTest, RecordSetUpByKindAndVariant) {
+    g_AiVariantCounter = 0;
+    AICharacter ai{};
+    AI_InitCharacter(&ai, AI_KIND_HUMAN, 1);
+    EXPECT_EQ(ai.variant, 2);
+    EXPECT_EQ(ai.attackInterval, 400);
+    AI_InitCharacter(&ai, AI_KIND_HUMAN, 0);
+    EXPECT_EQ(ai.variant, 3);
+    AI_InitCharacter(&ai, AI_KIND_MEMBER);
+    EXPECT_FLOAT_EQ(ai.health, 64.0f);
+    EXPECT_EQ(ai.attackInterval, 400);
+    // Zombies: the cycle 4, 5, 9, 5, 4, 9, 4, 5 by the counter (3 so far), or 6/7 by parity.
+    g_AiVariantCounter = 0;
+    std::vector<int> variants;
+    for (int i = 0; i < 8; ++i) {
+        AI_InitCharacter(&ai, AI_KIND_ZOMBIE);
+        variants.push_back(ai.variant);
+        EXPECT_NEAR(ai.health, 64.0f, 5.0f);
+        EXPECT_EQ(ai.speed, ai.walkSpeed);
+    }
+    EXPECT_EQ(variants, (std::vector<int>{4, 5, 9, 5, 4, 9, 4, 5}));
+    AI_InitCharacter(&ai, AI_KIND_ZOMBIE, 1);
+    EXPECT_EQ(ai.variant, 7) << "counter 8: even";
+    AI_InitCharacter(&ai, AI_KIND_ZOMBIE, 1);
+    EXPECT_EQ(ai.variant, 6);
+    EXPECT_EQ(ai.aiDrives, 1);
+    EXPECT_EQ(ai.targetable, 1);
+}
+
+}  // namespace

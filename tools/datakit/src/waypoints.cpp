@@ -1,0 +1,93 @@
+// The waypoint file writer and the demo install's waypoint files (one per level of the level
+// table, single player and multiplayer).
+#include "datakit/waypoints.h"
+
+#include <filesystem>
+
+#include "datakit/bytes.h"
+#include "datakit/demo_steps.h"
+
+namespace dk {
+
+std::vector<uint8_t> WaypointBytes(const WpFile& file) {
+    Bytes b;
+    b.u32(file.version);
+    b.u32(file.markerCount.value_or(uint32_t(file.markers.size())));
+    for (int s = 0; s < 2; ++s) b.u32(file.setCount[s].value_or(uint32_t(file.sets[s].size())));
+    for (const WpMarker& m : file.markers)
+        b.u32(m.type).u32(m.flags).f32(m.x).f32(m.y).f32(m.z).u32(m.woType).f32(m.radius).u32(m.reserved);
+    for (const auto& set : file.sets) {
+        for (const WpPoint& p : set) {
+            b.f32(p.x).f32(p.y).f32(p.z).i16(p.surface);
+            b.i16(p.linkCount.value_or(int16_t(p.links.size() < 16 ? p.links.size() : 16)));
+            for (size_t k = 0; k < 16; ++k) b.i16(k < p.links.size() ? p.links[k] : 0);
+        }
+    }
+    return b.data;
+}
+
+bool WriteWaypoints(const std::string& path, const WpFile& file) {
+    return WriteFile(path, WaypointBytes(file));
+}
+
+WpFile DemoWaypointFile() {
+    // The demo landscape: 6 x 6 cells of 256 units rising 1 unit in 16 along x, a pillar in the
+    // middle. One waypoint per cell, a quarter cell in from its lower corner (inside the cell's
+    // first triangle, which is its hint), linked to its four neighbours.
+    constexpr int kCells = 6;
+    constexpr float kCell = 256.0f;
+    WpFile f;
+    for (int s = 0; s < 2; ++s) {
+        for (int z = 0; z < kCells; ++z) {
+            for (int x = 0; x < kCells; ++x) {
+                WpPoint p;
+                p.x = x * kCell + 96.0f;
+                p.z = z * kCell + 96.0f;
+                p.y = p.x / 16.0f;
+                p.surface = int16_t(2 * (z * kCells + x) + 1);
+                auto at = [](int cx, int cz) { return int16_t(cz * kCells + cx); };
+                if (x > 0) p.links.push_back(at(x - 1, z));
+                if (x + 1 < kCells) p.links.push_back(at(x + 1, z));
+                if (z > 0) p.links.push_back(at(x, z - 1));
+                if (z + 1 < kCells) p.links.push_back(at(x, z + 1));
+                f.sets[s].push_back(p);
+            }
+        }
+    }
+    auto marker = [](uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
+        WpMarker m;
+        m.type = type;
+        m.flags = flags;
+        m.x = x;
+        m.y = x / 16.0f;
+        m.z = z;
+        m.radius = radius;
+        return m;
+    };
+    // The team near the first corner, zombies a few seconds' walk ahead of it.
+    f.markers = {marker(1, 0, 200, 200),  marker(1, 0, 300, 200),  marker(1, 0, 200, 300),
+                 marker(1, 0, 300, 300),  marker(3, 0, 650, 350),  marker(3, 1, 350, 650),
+                 marker(3, 0, 700, 600),  marker(2, 1, 1150, 1150), marker(5, 0, 1300, 1300, 120.0f)};
+    return f;
+}
+
+namespace {
+constexpr const char* kDemoWpNames[] = {"grave", "town", "farm", "multi", "mall", "air", "sports", "hotel", "camp",
+                                        "hydro", "docks", "army", "hospital", "lab", "sec", "final1", "final2"};
+constexpr const char* kDemoMpWpNames[] = {"mpgrave", "mptown", "mpfarm", "mpmulti", "mpmall", "mpair",
+                                          "mpsport", "mphotel", "mpcamp", "mphyd", "mpdock", "mparmy",
+                                          "mphosp", "mplab", "mpsec", "mpcon", "mpesc"};
+}  // namespace
+
+bool DemoWaypoints(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> bytes = WaypointBytes(DemoWaypointFile());
+    for (const char* name : kDemoWpNames)
+        if (!WriteFile((fs::path(dir) / "data" / "wp2" / (std::string(name) + ".wp2")).string(), bytes)) return false;
+    for (const char* name : kDemoMpWpNames)
+        if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), bytes))
+            return false;
+    return true;
+}
+
+}  // namespace dk
