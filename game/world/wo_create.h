@@ -22,3 +22,8 @@ void WO_ResetNetIds();
 // The next message number for a new object: 1..254 in turn, skipping 0 and WO_NO_NET_ID and every
 // number a live world object still holds. WO_NO_NET_ID when all are held.
 uint8_t WO_TakeNetId();
+// A world object of a type made from a character's model at the transform, thrown with the base
+// velocity plus a random share of the spread per axis: the bod, or null (recorded by the
+// stand-in, which makes nothing).
+Bod* WOSpawnFromModel(void* control, uint32_t type, const Matrix34* transform, const Vec3* baseVelocity,
+                      const Vec3* velocitySpread);
