@@ -2,10 +2,13 @@
 // calls it makes and the globals it changes. Every type 0x00..0x27 is applied at its exact length;
 // every type 0x00..0x3f one byte short, every index at its table's bounds, and the level guard make
 // no call and change nothing.
+#include <cmath>
 #include <functional>
 
 #include "msg_world_fixture.h"
 #include "net/msg_catalogue.h"
+#include "net/net.h"
+#include "world/wo_carry.h"
 #include "world/mdl_world.h"
 
 namespace {
@@ -293,5 +296,175 @@ TEST_F(MsgReceiveTest, EveryTypeOneByteShortDoesNothing) {
         EXPECT_TRUE(Receive(bytes, length - 1).empty()) << "type " << type;
         EXPECT_EQ(Fingerprint(), before) << "type " << type;
     }
+}
+}  // namespace
+
+namespace {
+struct Dropped {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int sender = MsgWorldTest::kSender;
+};
+
+TEST_F(MsgReceiveTest, GuardsDropWhateverTheType) {
+    const std::vector<uint8_t> halt = {0x0d, 1};
+    const std::string before = Fingerprint();
+    TRC_TraceClear();
+    MSG_Receive(-1, 0, halt.data(), 2);
+    MSG_Receive(1, -1, halt.data(), 2);
+    MSG_Receive(1, 0, nullptr, 2);
+    MSG_Receive(1, 0, halt.data(), 0);
+    MSG_Receive(1, 0, halt.data(), -5);
+    for (int type : {0x12, 0x26, 0x2a, 0x2b, 0x76, 0x80, 0xff}) {
+        std::vector<uint8_t> bytes(300, 1);
+        bytes[0] = uint8_t(type);
+        MSG_Receive(1, 0, bytes.data(), int(bytes.size()));
+    }
+    EXPECT_TRUE(TRC_TraceLog().empty());
+    EXPECT_EQ(Fingerprint(), before);
+}
+
+TEST_F(MsgReceiveTest, IndicesOutsideTheirTablesDropTheMessage) {
+    const Dropped cases[] = {
+        {"limb of player 8", MsgBytes({0x11, 1, 8, 0}).vec(1, 1, 1).u32(0).pad(24)},
+        {"limb of NPC 20", MsgBytes({0x11, 0, 20, 0}).vec(1, 1, 1).u32(0).pad(24)},
+        {"limb of nobody (0xff)", MsgBytes({0x11, 1, 0xff, 0}).vec(1, 1, 1).u32(0).pad(24)},
+        {"limb with selector 2", MsgBytes({0x11, 2, 1, 0}).vec(1, 1, 1).u32(0).pad(24)},
+        {"limb of bone 3 of 3", MsgBytes({0x11, 1, 1, 0}).vec(1, 1, 1).u32(3).pad(24)},
+        {"limb of bone 2^32-1", MsgBytes({0x11, 1, 1, 0}).vec(1, 1, 1).u32(0xffffffffu).pad(24)},
+        {"limb of a bodiless NPC", MsgBytes({0x11, 0, 1, 0}).vec(1, 1, 1).u32(0).pad(24)},
+        {"gib of player 8", {0x13, 1, 8}},
+        {"gib of NPC 20", {0x13, 0, 20}},
+        {"gib of nobody", {0x13, 1, 0xff}},
+        {"gib at of player 8", MsgBytes({0x14, 1, 8, 0}).vec(1, 1, 1).vec(1, 1, 1)},
+        {"explosion kind 5", MsgBytes({0x15, 5, 0, 0}).vec(1, 1, 1)},
+        {"box burst of 101 particles", MsgBytes({0x16, 0, 0, 0}).vec(1, 1, 1).vec(1, 1, 1).u32(101)},
+        {"box burst of 2^32-1 particles", MsgBytes({0x16, 0, 0, 0}).vec(1, 1, 1).vec(1, 1, 1).u32(0xffffffffu)},
+        {"spawn by player 8", MsgBytes({0x17, 1, 8, 0}).u32(1).vec(1, 1, 1).vec(1, 1, 1).vec(1, 1, 1)},
+        {"spawn by NPC 20", MsgBytes({0x17, 0, 20, 0}).u32(1).vec(1, 1, 1).vec(1, 1, 1).vec(1, 1, 1)},
+        {"spawn of type 150", MsgBytes({0x17, 1, 1, 0}).u32(150).vec(1, 1, 1).vec(1, 1, 1).vec(1, 1, 1)},
+        {"spawn at a point that is no number",
+         MsgBytes({0x17, 1, 1, 0}).u32(1).f32(std::nanf("")).f32(1).f32(1).vec(1, 1, 1).vec(1, 1, 1)},
+        {"shock of player 8", MsgBytes({0x18, 1, 8, 0}).f32(1)},
+        {"shock of NPC 20", MsgBytes({0x18, 0, 20, 0}).f32(1)},
+        {"place object none", MsgBytes({0x19, 0xff, 0, 0}).vec(1, 1, 1)},
+        {"place an unknown object", MsgBytes({0x19, 6, 0, 0}).vec(1, 1, 1)},
+        {"carried by player 8", MsgBytes({0x1a, 1, 8, 0, 5, 0, 0, 0}).vec(-1, -1, -1)},
+        {"carried by nobody", MsgBytes({0x1a, 1, 0xff, 0, 5, 0, 0, 0}).vec(-1, -1, -1)},
+        {"flag on 8", {0x1c, 8}},
+        {"flag off 255", {0x1d, 0xff}},
+        {"speech of an id nobody holds", {0x1e, 8, 1}},
+        {"speech of none", {0x1e, 0xff, 1}},
+        {"speech phrase 0", {0x1e, 1, 0}},
+        {"speech phrase 12", {0x1e, 1, 12}},
+        {"remove object none", {0x21, 0xff}},
+        {"count of object none", {0x25, 0xff, 3}},
+        {"head of player 8", {0x27, 1, 8, 1}},
+        {"head of NPC 20", {0x27, 0, 20, 1}},
+        {"loaded from slot 8", {0x01}, 8},
+        {"end acknowledged by slot 8", {0x03}, 8},
+        {"character 54 released", {0x08, 54}},
+        {"character released by slot 8", {0x08, 0}, 8},
+        {"character 255 taken", {0x09, 0xff}},
+        {"character taken by slot 8", {0x09, 0}, 8},
+        {"present from slot 99", {0x23}, 99},
+        {"not ready: an unknown transport id", MsgBytes({0x07, 0, 0, 0}).u32(99)},
+    };
+    for (const Dropped& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Match.awaitingLoad = 1;
+        const std::string before = Fingerprint();
+        EXPECT_TRUE(Receive(c.bytes, -1, c.sender).empty());
+        EXPECT_EQ(Fingerprint(), before);
+    }
+}
+
+TEST_F(MsgReceiveTest, IndicesAtTheirTablesUpperBoundsApply) {
+    EXPECT_EQ(Receive({0x13, 1, 7}), std::vector<std::string>{"CMB_GibCharacter(player7,0)"});
+    EXPECT_EQ(Receive({0x27, 0, 19, 0}), std::vector<std::string>{"CMB_HeadWoundSpray(npc19)"});
+    EXPECT_EQ(Receive({0x09, 53}, -1, 7), std::vector<std::string>{"FE_MarkCharacterTaken(53,7)"});
+    g_Match.awaitingLoad = 1;
+    Receive({0x01}, -1, 7);
+    EXPECT_EQ(g_Match.slotLoaded[7], 1u);
+
+    // Object ids run to 254; only 0..127 have a count slot.
+    Receive({0x25, 127, 9});
+    EXPECT_EQ(WH_Object(lying127)->ammo, 9);
+    EXPECT_EQ(g_ObjectCountNow[127], 9);
+    const std::string before(reinterpret_cast<const char*>(g_ObjectCountNow), sizeof g_ObjectCountNow);
+    Receive({0x25, 200, 4});
+    EXPECT_EQ(WH_Object(lying200)->ammo, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ObjectCountNow), sizeof g_ObjectCountNow), before);
+    Receive({0x25, 128, 4});  // nobody holds 128
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ObjectCountNow), sizeof g_ObjectCountNow), before);
+}
+
+TEST_F(MsgReceiveTest, WideningOfNoneInFragEvents) {
+    g_Match.settings.gameType = 5;
+    WH_SetNetworkGame(true, 0, 8);
+    // An environment kill: no victim, no text; the killer's count is taken, the victim's ignored.
+    Receive(MsgBytes({0x10, 2, 0xff, 0xff}).u32(6).u32(uint32_t(-1)));
+    EXPECT_EQ(g_Match.slotFrags[2], 6);
+    EXPECT_TRUE(WH_Messages().empty());
+    // Outside a level too.
+    g_Match.inLevel = 0;
+    Receive(MsgBytes({0x10, 3, 0xff, 0xff}).u32(2).u32(0));
+    EXPECT_EQ(g_Match.slotFrags[3], 2);
+}
+
+TEST_F(MsgReceiveTest, FullCountForAHalfEmptyWeaponWhoseHolderCarriesItsAmmunitionStoresZero) {
+    WorldObjectControl* weapon = WH_Object(carried[0]);  // type 31, entry 1 of player 1
+    WorldObjectControl* ammo = WH_Object(carried[1]);    // type 32, entry 2
+    weapon->ammoMax = 10;
+    const struct {
+        const char* what;
+        int countBefore;
+        int sent;
+        bool ammoMatches;
+        int stored;
+    } cases[] = {
+        {"below half, full count, matching ammunition", 4, 10, true, 0},
+        {"at half", 5, 10, true, 10},
+        {"not the capacity", 4, 9, true, 9},
+        {"ammunition for another weapon", 4, 10, false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        weapon->ammo = c.countBefore;
+        ammo->isAmmo = 1;
+        ammo->ammoFor = c.ammoMatches ? 31 : 40;
+        Receive({0x25, 7, uint8_t(c.sent)});
+        EXPECT_EQ(weapon->ammo, c.stored);
+        EXPECT_EQ(g_ObjectCountNow[7], c.stored);
+    }
+}
+
+TEST_F(MsgReceiveTest, LobbyPresenceCountsAgainstTheSessionsPlayers) {
+    EXPECT_EQ(NET_GetPlayerCount(), 0) << "the harness has no session: any mark is enough";
+    Receive({0x23}, -1, 2);
+    EXPECT_EQ(g_Match.lobbyPresent[2], 1u);
+    EXPECT_EQ(g_Match.lobbyAllPresent, 1u);
+}
+
+TEST_F(MsgReceiveTest, LoadBarrierMarksOnlyWhileWaiting) {
+    Receive({0x01}, -1, 3);
+    Receive({0x20});
+    for (uint32_t loaded : g_Match.slotLoaded)
+        EXPECT_EQ(loaded, 0u);
+    g_Match.awaitingLoad = 1;
+    Receive({0x01}, -1, 3);
+    EXPECT_EQ(g_Match.slotLoaded[3], 1u);
+    EXPECT_EQ(g_Match.slotLoaded[2], 0u);
+    EXPECT_EQ(g_Match.awaitingLoad, 1u) << "the level flow ends the wait";
+}
+
+TEST_F(MsgReceiveTest, SteeredHereNeedsALocalIdWithItsFlag) {
+    EXPECT_EQ(MSG_IsSteeredHere(0), 0);
+    Receive({0x1c, 0});
+    EXPECT_EQ(MSG_IsSteeredHere(0), 1);
+    Receive({0x1c, 1});
+    EXPECT_EQ(MSG_IsSteeredHere(1), 0) << "player 1 belongs to slot 1, another machine";
+    EXPECT_EQ(MSG_IsSteeredHere(8), 0);
+    EXPECT_EQ(MSG_IsSteeredHere(-1), 0);
 }
 }  // namespace

@@ -17,12 +17,15 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
+#include "world/wo_carry.h"
 #include "world_harness.h"
 
 class MsgWorldTest : public ::testing::Test {
-protected:
+public:
     static constexpr int kSender = 1;
     static constexpr int kReceiver = 0;
+
+protected:
 
     void SetUp() override {
         g_Match = MatchState{};
