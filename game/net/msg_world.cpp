@@ -3,6 +3,7 @@
 // flags. Each calls the routine that caused the event on the sending machine in the form that
 // sends nothing. Every index, bone, count, type and phrase from the wire is checked against its
 // table before use; a value outside drops the message.
+#include <cmath>
 #include <utility>
 
 #include "common/match.h"
@@ -114,9 +115,11 @@ void MSG_CasePlaySoundAt(int, const uint8_t* b) {
     if (!SND_IsReady())
         return;
     Vec3 at;
-    const float percent = MSG_ReadF32(b, 20), radius = MSG_ReadF32(b, 24);
-    if (!MSG_ReadVec3(b, 8, &at) || !(percent >= 0.0f && percent <= 100.0f) || !(radius >= 0.0f && radius < 1e30f))
+    float percent = MSG_ReadF32(b, 20);
+    const float radius = MSG_ReadF32(b, 24);
+    if (!MSG_ReadVec3(b, 8, &at) || !std::isfinite(percent) || !std::isfinite(radius))
         return;
+    percent = percent < 0.0f ? 0.0f : percent > 100.0f ? 100.0f : percent;
     const uint32_t soundId = MSG_ReadU32(b, 4);
     SoundEntry* entry = SND_FindEntry(soundId);
     if (!entry || !entry->buffer)
