@@ -1,6 +1,7 @@
 // The game-message layer as the rest of the game sees it: start-up reset, the per-frame update of
-// a network game, the receiver, the per-player records, and the lookups that turn player ids
-// (character ids in the 8 x 4 slot member table) into player indexes 0..7.
+// a network game, the receiver, the per-player and per-NPC records, the frame's character cache,
+// the packed float, and the lookups that turn player ids (character ids in the 8 x 4 slot member
+// table) into player indexes 0..7 and object ids into world objects.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +20,10 @@ int MSG_ResetNetState();
 int MSG_FrameUpdate();
 // Does nothing; 1.
 int MSG_Shutdown();
-// The game's receiver of messages (a NetMessageHandler).
+// The game's receiver of messages (a NetMessageHandler): applies one message by its type without
+// announcing it again. Drops it for a sender or receiver slot of -1, no bytes, a length below 1 or
+// below its type's layout (net/msg_catalogue.h), a type above 0x75, or a level-guarded type outside
+// a level. The result is not used (0).
 int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int length);
 
 // The position of id among the occupied entries of the slot member table, counted from 0 in slot
@@ -78,8 +82,9 @@ extern int32_t g_MsgLevelStart[2];                // the two level-start words
 constexpr int32_t MSG_SEND_TIMING_DEFAULTS[10] = {0, 0, 100, 1, 2, 30, 0, 50, 24, 100};
 // Direct-control flags by player index.
 extern int32_t g_MsgPlayerFlags[MSG_PLAYERS];
-// The local-effects flag: set at the start of every network frame, cleared while a received
-// message is applied; pickup, drop and reload sounds play only while it is set.
+// The announce flag of the world objects: set at the start of every network frame, cleared around
+// the inventory changes a received message makes; pickup, drop and reload sounds play and
+// ammunition refills only while it is set.
 extern int32_t g_WOAnnounce;
 
 // What the message layer last sent or received for one of the 20 networked NPCs.

@@ -9,6 +9,9 @@
 #include "net/msg_catalogue.h"
 #include "net/net.h"
 #include "world/wo_carry.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
 #include "world/mdl_world.h"
 
 namespace {
@@ -466,5 +469,29 @@ TEST_F(MsgReceiveTest, SteeredHereNeedsALocalIdWithItsFlag) {
     EXPECT_EQ(MSG_IsSteeredHere(1), 0) << "player 1 belongs to slot 1, another machine";
     EXPECT_EQ(MSG_IsSteeredHere(8), 0);
     EXPECT_EQ(MSG_IsSteeredHere(-1), 0);
+}
+}  // namespace
+
+namespace {
+TEST_F(MsgReceiveTest, SettingsWithStagingOpenMoveToCharacterSelection) {
+    // The staging screen is not built yet: a bare window stands in its place.
+    GUI_Reset();
+    const int32_t saved = g_StagingWindow;
+    g_StagingWindow = GUI_CreateWindow(GUI_SHAPE_RECT);
+    GUI_OpenWindow(g_StagingWindow);
+    const std::vector<std::string> calls = Receive({0x00, 6, 1, 4, 1, 0, 0, 1, 5, 0, 0});
+    g_StagingWindow = saved;
+    const std::vector<std::string> expected = {"FE_CloseGameSetup", "FE_CloseStaging", "FE_ResetCharacterSelect",
+                                               "FE_OpenCharacterSelect"};
+    EXPECT_EQ(calls, expected);
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k) {
+            EXPECT_EQ(g_Match.slotPlayerIds[s][k], -1);
+            EXPECT_EQ(g_Match.slotMemberFlags[s][k], 1);
+        }
+    }
+    EXPECT_EQ(g_Match.settings.gameType, 6);
+    EXPECT_EQ(g_Match.settings.playerCount, 1) << "the settings routine's rule for type 6";
+    EXPECT_EQ(g_Match.mpGameRunning, 1u) << "set again after the screens closed";
 }
 }  // namespace
