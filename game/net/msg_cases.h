@@ -32,6 +32,14 @@ inline int MSG_ReadIndex(const uint8_t* bytes, int offset) {
 // Three floats; false when one is not finite (no machine sends such a point).
 bool MSG_ReadVec3(const uint8_t* bytes, int offset, Vec3* out);
 
+// The frame cache's entry of player index i when it still names the pool's bod (a cache left from
+// an earlier level never hands out a bod that has gone); null when the index is outside 0..7 or
+// the character is not there. Its control is null unless the cache holds the bod's own record.
+struct MsgPlayerCache;
+struct CharacterControl;
+const MsgPlayerCache* MSG_CachedPlayer(int index);
+CharacterControl* MSG_CachedControl(int index);
+
 // The world object of a message's object id (0xff: none), with the announce flag bracket for the
 // inventory changes the receiver makes.
 Bod* MSG_ObjectOfId(int id);

@@ -98,12 +98,22 @@ void MSG_AddToInventoryQuietly(Bod* objectBod, Bod* carrierBod) {
     g_WOAnnounce = 1;
 }
 
-int MSG_IsSteeredHere(int index) {
+const MsgPlayerCache* MSG_CachedPlayer(int index) {
     if (index < 0 || index >= MSG_PLAYERS)
-        return 0;
+        return nullptr;
     const MsgPlayerCache& entry = g_MsgFrameCache.players[index];
-    if (!entry.controlPresent || !entry.control || entry.control->playerId == -1)
+    return entry.bodPresent && entry.bod && entry.bod == g_PlayerBods[index] ? &entry : nullptr;
+}
+
+CharacterControl* MSG_CachedControl(int index) {
+    const MsgPlayerCache* entry = MSG_CachedPlayer(index);
+    return entry && entry->controlPresent && entry->control == BOD_CharacterOf(entry->bod) ? entry->control : nullptr;
+}
+
+int MSG_IsSteeredHere(int index) {
+    const CharacterControl* control = MSG_CachedControl(index);
+    if (!control || control->playerId == -1)
         return 0;
-    const int id = entry.control->playerId;
+    const int id = control->playerId;
     return MSG_IsLocalPlayerId(id) && MSG_GetPlayerFlag(id) ? 1 : 0;
 }

@@ -43,10 +43,10 @@ struct MsgCharacter {
 
 MsgCharacter PlayerOf(int index) {
     MsgCharacter c;
-    if (index < 0 || index >= MSG_PLAYERS || !g_MsgFrameCache.players[index].bodPresent)
-        return c;
-    c.bod = g_MsgFrameCache.players[index].bod;
-    c.control = g_MsgFrameCache.players[index].controlPresent ? g_MsgFrameCache.players[index].control : nullptr;
+    if (const MsgPlayerCache* entry = MSG_CachedPlayer(index)) {
+        c.bod = entry->bod;
+        c.control = MSG_CachedControl(index);
+    }
     return c;
 }
 
@@ -232,8 +232,8 @@ void MSG_CaseObjectState(int, const uint8_t* b) {
         MoveObject(object, at);
         return;
     }
-    const MsgPlayerCache& carrier = g_MsgFrameCache.players[carrierIndex];
-    if (!carrier.controlPresent || !carrier.control || !carrier.bod)
+    const MsgCharacter carrier = PlayerOf(carrierIndex);
+    if (!carrier.control)
         return;
     for (int e = 0; e < ACT_ITEM_SLOTS; ++e)
         if (EntryObjectId(carrier.control, e) == id)

@@ -495,3 +495,18 @@ TEST_F(MsgReceiveTest, SettingsWithStagingOpenMoveToCharacterSelection) {
     EXPECT_EQ(g_Match.mpGameRunning, 1u) << "set again after the screens closed";
 }
 }  // namespace
+
+namespace {
+TEST_F(MsgReceiveTest, ACacheLeftFromAnEarlierWorldHandsOutNoCharacter) {
+    // The pool moved on since the cache was built (a level ended): the cached bods are not used.
+    g_PlayerBods[1] = nullptr;
+    g_PlayerBods[2] = npcs[0];
+    g_MsgPlayerFlags[1] = 1;
+    EXPECT_TRUE(Receive(MsgBytes({0x11, 1, 1, 0}).vec(1, 1, 1).u32(0).pad(24)).empty());
+    EXPECT_TRUE(Receive({0x27, 1, 2, 1}).empty());
+    EXPECT_TRUE(Receive(MsgBytes({0x1a, 1, 2, 1, 5, 0, 0, 0}).vec(-1, -1, -1)).empty());
+    EXPECT_EQ(WH_Character(players[2])->items[1].itemBod, nullptr);
+    EXPECT_EQ(WH_Character(npcs[0])->items[1].itemBod, nullptr);
+    EXPECT_EQ(MSG_IsSteeredHere(1), 0);
+}
+}  // namespace
