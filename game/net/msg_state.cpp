@@ -31,7 +31,7 @@ int32_t g_WOAnnounce = 0;
 int32_t g_ObjectCountNow[MSG_OBJECT_COUNTS] = {};
 
 namespace {
-constexpr int kGameTypeHumans = 5, kGameTypeZombies = 6;
+constexpr int kMsgGameTypeHumans = 5, kMsgGameTypeZombies = 6;
 constexpr int kEventLineBytes = 272;
 
 uint32_t FloatBits(float value) {
@@ -184,7 +184,7 @@ int MSG_ApplyHealthPickup(int index, int entry) {
 
 void MSG_FormatEventLine() {
     const int gameType = g_Match.settings.gameType;
-    if (gameType != kGameTypeHumans && gameType != kGameTypeZombies)
+    if (gameType != kMsgGameTypeHumans && gameType != kMsgGameTypeZombies)
         return;
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const Bod* characterBod = g_PlayerBods[i];
@@ -207,7 +207,7 @@ void MSG_FormatEventLine() {
             const char* owner = TXT_Str(APP_GetMemberOwnerName(character->playerId));
             const char* picked = TXT_Str(TXT_Menu(TXT_mm_pu));
             char line[kEventLineBytes];
-            if (gameType == kGameTypeHumans) {
+            if (gameType == kMsgGameTypeHumans) {
                 std::snprintf(line, sizeof line, "%s %s %s", owner, picked, item);
             } else {
                 const int id32 = character->playerId;

@@ -31,7 +31,7 @@ namespace {
 constexpr int kActionGibbed = 51;
 constexpr int kDeathKindGibbed = 7;
 constexpr int kExplosionKinds = 5;
-constexpr int kFullVolume = 0;
+constexpr int kMsgFullVolume = 0;
 
 // A character named by a selector byte and an index byte: the bod and its control record (null
 // when it has none). Null bod when the index is none or outside its table, or the frame's cache
@@ -108,7 +108,7 @@ bool IsEmptyEntry(const CharacterItem& item) {
 }  // namespace
 
 void MSG_CasePlaySound(int, const uint8_t* b) {
-    PlayOnce(MSG_ReadU32(b, 4), kFullVolume);
+    PlayOnce(MSG_ReadU32(b, 4), kMsgFullVolume);
 }
 
 void MSG_CasePlaySoundAt(int, const uint8_t* b) {

@@ -26,13 +26,13 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::string Numbers(const char* name, const int32_t* values, int count) {
+std::string NetNumbers(const char* name, const int32_t* values, int count) {
     std::string line = name;
     for (int i = 0; i < count; ++i)
         line += " " + std::to_string(values[i]);
     return line;
 }
-std::string Numbers(const char* name, const uint32_t* values, int count) {
+std::string NetNumbers(const char* name, const uint32_t* values, int count) {
     std::string line = name;
     for (int i = 0; i < count; ++i)
         line += " " + std::to_string(values[i]);
@@ -50,17 +50,17 @@ std::vector<std::string> NetState(const std::map<std::string, Bod*>& bods) {
     state.push_back(line);
     std::snprintf(line, sizeof line, "running %u halted %u local slot %d", m.mpGameRunning, m.halted, m.localSlot);
     state.push_back(line);
-    state.push_back(Numbers("frags", m.slotFrags, GUI_MAX_SLOTS));
-    state.push_back(Numbers("loaded", m.slotLoaded, GUI_MAX_SLOTS));
-    state.push_back(Numbers("game end acks", m.gameEndAcks, GUI_MAX_SLOTS) + " seen " + std::to_string(m.gameEndSeen));
-    state.push_back(Numbers("lobby", m.lobbyPresent, GUI_MAX_SLOTS) + " all " + std::to_string(m.lobbyAllPresent));
+    state.push_back(NetNumbers("frags", m.slotFrags, GUI_MAX_SLOTS));
+    state.push_back(NetNumbers("loaded", m.slotLoaded, GUI_MAX_SLOTS));
+    state.push_back(NetNumbers("game end acks", m.gameEndAcks, GUI_MAX_SLOTS) + " seen " + std::to_string(m.gameEndSeen));
+    state.push_back(NetNumbers("lobby", m.lobbyPresent, GUI_MAX_SLOTS) + " all " + std::to_string(m.lobbyAllPresent));
     std::snprintf(line, sizeof line, "match over %d result %d frag limit %d time limit %d clock %d:%02d", m.gameOver,
                   m.gameResult, m.fragLimitReached, m.timeLimitReached, g_MatchClock.minutes, g_MatchClock.seconds);
     state.push_back(line);
-    state.push_back(Numbers("direct control", g_MsgPlayerFlags, MSG_PLAYERS));
+    state.push_back(NetNumbers("direct control", g_MsgPlayerFlags, MSG_PLAYERS));
     for (int s2 = 0; s2 < GUI_MAX_SLOTS; ++s2)
-        state.push_back("slot " + std::to_string(s2) + Numbers(" ids", m.slotPlayerIds[s2], GUI_MEMBERS_PER_SLOT) +
-                        Numbers(" flags", m.slotMemberFlags[s2], GUI_MEMBERS_PER_SLOT));
+        state.push_back("slot " + std::to_string(s2) + NetNumbers(" ids", m.slotPlayerIds[s2], GUI_MEMBERS_PER_SLOT) +
+                        NetNumbers(" flags", m.slotMemberFlags[s2], GUI_MEMBERS_PER_SLOT));
     for (const auto& [name, bod] : bods) {
         const WorldObjectControl* o = BOD_ObjectOf(bod);
         if (!o || !(bod->classMask & BOD_CLASS_OBJECT))

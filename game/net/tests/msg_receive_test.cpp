@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Case {
+struct ReceiveCase {
     const char* what;
     std::vector<uint8_t> bytes;
     std::vector<std::string> calls;
@@ -47,8 +47,8 @@ std::vector<uint8_t> Roster() {
 
 class MsgReceiveTest : public MsgWorldTest {
 protected:
-    std::vector<Case> Cases();
-    void Arrange(const Case& c) {
+    std::vector<ReceiveCase> Cases();
+    void Arrange(const ReceiveCase& c) {
         WH_SetNetworkGame(c.host, 0, 8);
         if (c.arrange)
             c.arrange();
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-std::vector<Case> MsgReceiveTest::Cases() {
+std::vector<ReceiveCase> MsgReceiveTest::Cases() {
     WorldObjectControl* lyingObject = WH_Object(lying);
     CharacterControl* carrier = WH_Character(players[1]);
     return {
@@ -234,7 +234,7 @@ TEST_F(MsgReceiveTest, EachTypeAtItsExactLength) {
     for (size_t i = 0; i < count; ++i) {
         TearDown();
         SetUp();
-        const Case c = Cases()[i];
+        const ReceiveCase c = Cases()[i];
         SCOPED_TRACE(c.what);
         Arrange(c);
         WH_ClearMessages();
@@ -248,7 +248,7 @@ TEST_F(MsgReceiveTest, EachLevelGuardedTypeDoesNothingOutsideALevel) {
     for (size_t i = 0; i < count; ++i) {
         TearDown();
         SetUp();
-        const Case c = Cases()[i];
+        const ReceiveCase c = Cases()[i];
         if (!kMsgCatalogue[c.bytes[0]].levelGuard)
             continue;
         SCOPED_TRACE(c.what);
