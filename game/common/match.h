@@ -55,6 +55,15 @@ struct MatchState {
     char slotNames[GUI_MAX_SLOTS][GUI_NAME_CHARS] = {};
     uint32_t slotLoaded[GUI_MAX_SLOTS] = {};                               // the level-start barrier
     int32_t slotFrags[GUI_MAX_SLOTS] = {};  // frags of each slot's player in a match (scoreboard)
+    uint32_t awaitingLoad = 0;             // the level start waits for every slot to load
+    // Handshakes of a network game that the message layer answers: the end of the game (seen,
+    // acknowledged per slot), presence in character selection (per slot, all), and the match end
+    // as this frame saw it (the per-frame sender compares it with the previous frame's).
+    uint32_t gameEndSeen = 0;
+    uint32_t gameEndAcks[GUI_MAX_SLOTS] = {};
+    uint32_t lobbyPresent[GUI_MAX_SLOTS] = {};
+    uint32_t lobbyAllPresent = 0;
+    int32_t gameOverThisFrame = 0;
 
     MpGameSettings settings = {};
 };

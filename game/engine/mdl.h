@@ -323,6 +323,10 @@ extern const Vec3 kMdlVertexNormals[MDL_NORMAL_COUNT];
 
 // Bone queries.
 int MDL_FindBone(const ModelInstance* instance, const char* name);
+// The bones and animations of an instance's model (numbers from the network are checked against
+// them): a skinned model's counts; 0 bones for a rigid model; 0 for none.
+int MDL_GetBoneCount(const ModelInstance* instance);
+int MDL_GetAnimationCount(const ModelInstance* instance);
 void MDL_GetBoneTransformQ(const ModelInstance* instance, int32_t frame, int32_t bone, const Pose* orientation,
                            Matrix34* outMatrix, Pose* outPose);
 void MDL_GetBoneMatrix(const ModelInstance* instance, int32_t frame, int32_t bone, const Matrix34* baseMatrix,

@@ -48,6 +48,18 @@ int MDL_FindBone(const ModelInstance* instance, const char* name) {
     return -1;
 }
 
+int MDL_GetBoneCount(const ModelInstance* instance) {
+    return Skinned(instance) && instance->model.skinned ? instance->model.skinned->boneCount : 0;
+}
+
+int MDL_GetAnimationCount(const ModelInstance* instance) {
+    if (!instance) return 0;
+    if (Skinned(instance)) return instance->model.skinned ? instance->model.skinned->animationCount : 0;
+    if (instance->kind == MDL_KIND_RIGID && instance->model.rigid)
+        return instance->model.rigid->animationCount > 0 ? instance->model.rigid->animationCount : 1;
+    return 0;
+}
+
 void MDL_GetBoneTransformQ(const ModelInstance* instance, int32_t frame, int32_t bone, const Pose* orientation,
                            Matrix34* outMatrix, Pose* outPose) {
     if (!Skinned(instance) || !orientation || !InRange(instance, frame, bone)) return;

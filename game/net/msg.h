@@ -1,12 +1,16 @@
 // The game-message layer as the rest of the game sees it: start-up reset, the per-frame update of
-// a network game, the receiver, the per-player records, and the lookups that turn player ids
-// (character ids in the 8 x 4 slot member table) into player indexes 0..7.
+// a network game, the receiver, the per-player and per-NPC records, the frame's character cache,
+// the packed float, and the lookups that turn player ids (character ids in the 8 x 4 slot member
+// table) into player indexes 0..7 and object ids into world objects.
 #pragma once
 #include <cstdint>
 
 #include "ui/hud.h"
 
 struct Bod;
+struct CharacterControl;
+struct ModelInstance;
+struct AICharacter;
 
 // Resets the per-player and per-NPC records; 1 (0 would stop the start-up).
 int MSG_ResetNetState();
@@ -16,12 +20,15 @@ int MSG_ResetNetState();
 int MSG_FrameUpdate();
 // Does nothing; 1.
 int MSG_Shutdown();
-// The game's receiver of messages (a NetMessageHandler).
+// The game's receiver of messages (a NetMessageHandler): applies one message by its type without
+// announcing it again. Drops it for a sender or receiver slot of -1, no bytes, a length below 1 or
+// below its type's layout (net/msg_catalogue.h), a type above 0x75, or a level-guarded type outside
+// a level. The result is not used (0).
 int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int length);
 
 // The position of id among the occupied entries of the slot member table, counted from 0 in slot
-// order. An id that no entry holds (or -1) gives the number of occupied entries minus 1; callers
-// pass ids that are present.
+// order: the player index 0..7. -1 for an id that no entry holds (and for -1), and for a position
+// of 8 or more, which has no player records.
 int MSG_PlayerIdIndex(int id);
 // 1 when an entry holds id and its slot is owned by this machine, else 0.
 int MSG_IsLocalPlayerId(int id);
@@ -30,6 +37,9 @@ int MSG_IsLocalPlayerId(int id);
 int MSG_GetPlayerFlag(int id);
 
 constexpr int MSG_PLAYERS = 8;
+constexpr int MSG_NPCS = 20;              // the first NPCs of the pool, addressed by index
+constexpr int MSG_OBJECT_COUNTS = 128;    // object ids with a count slot
+constexpr int MSG_ROSTER_CHARACTERS = 54; // characters of the selection roster
 constexpr int MSG_ITEM_ENTRIES = 9;
 
 // What the message layer last sent or received for one player.
@@ -72,6 +82,71 @@ extern int32_t g_MsgLevelStart[2];                // the two level-start words
 constexpr int32_t MSG_SEND_TIMING_DEFAULTS[10] = {0, 0, 100, 1, 2, 30, 0, 50, 24, 100};
 // Direct-control flags by player index.
 extern int32_t g_MsgPlayerFlags[MSG_PLAYERS];
-// The local-effects flag: set at the start of every network frame, cleared while a received
-// message is applied; pickup, drop and reload sounds play only while it is set.
+// The announce flag of the world objects: set at the start of every network frame, cleared around
+// the inventory changes a received message makes; pickup, drop and reload sounds play and
+// ammunition refills only while it is set.
 extern int32_t g_WOAnnounce;
+
+// What the message layer last sent or received for one of the 20 networked NPCs.
+struct NetNpcState {
+    int32_t dead;
+    float position[3];   // 0 each without an AI record
+    float heading;
+    int32_t animIndex;
+    int32_t animSpeed;
+    int32_t animFinished;
+    int32_t animTime;    // 0 without an AI record
+    int32_t aiState;
+    float target[3];     // walking: the target point's x and z (y -1.0); else -1.0 each
+    int32_t targetPlayer;  // attacking: the player index of the target, else -1
+    float health;
+};
+extern NetNpcState g_NetNpcs[MSG_NPCS];
+extern NetNpcState g_NetNpcsLast[MSG_NPCS];
+
+// Which parts of each character exist this network frame: rebuilt at the start of every network
+// frame (cleared outside a level). The receiver decides by it alone whether a character is there.
+struct MsgPlayerCache {
+    int32_t bodPresent;
+    Bod* bod;
+    int32_t controlPresent;
+    CharacterControl* control;
+    int32_t instancePresent;
+    ModelInstance* instance;
+    int32_t aiPresent;
+    AICharacter* ai;
+};
+struct MsgNpcCache {
+    int32_t bodPresent;
+    int32_t controlPresent;
+    int32_t instancePresent;
+    int32_t aiPresent;
+};
+struct MsgFrameCache {
+    MsgPlayerCache players[MSG_PLAYERS];
+    MsgNpcCache npcs[MSG_NPCS];
+};
+extern MsgFrameCache g_MsgFrameCache;
+// Rebuilds the cache from the player and NPC pools; inside a level only, else it is cleared.
+void MSG_RebuildFrameCache();
+
+// Each world object's count by object id as messages 0x25 leave it (ids 0..127).
+extern int32_t g_ObjectCountNow[MSG_OBJECT_COUNTS];
+
+// The 16-bit packed float of the position messages: bits 12..27 of the float. Values from 0.5 up to
+// just below 2^31 come back with 11 bits of mantissa; others do not (0.0 comes back as 2.0).
+uint16_t MSG_PackFloat16(float value);
+float MSG_UnpackFloat16(uint16_t packed);
+
+// The world object whose network object id is id (0xff and -1 mean none): null when none.
+Bod* MSG_FindObjectByNetId(int id);
+// 1 when player index i is steered here: its character has a control record with a player id that
+// belongs to this machine, and that id's direct-control flag is set.
+int MSG_IsSteeredHere(int index);
+// The receiver's health pick-up: player index i uses the object in its inventory entry e (1..8).
+// 0 when refused; else the entry is emptied, the entries compacted (record and status inventory),
+// the selection made again, and 1.
+int MSG_ApplyHealthPickup(int index, int entry);
+// The interface's pick-up lines: one HUD line for each object a player carries now that no entry
+// of its previous record held.
+void MSG_FormatEventLine();

@@ -1,41 +1,23 @@
-// The message layer's per-player records and the lookups from player ids (the character ids of
-// the 8 x 4 slot member table) to player indexes 0..7 and to the owning machine.
+// The lookups from player ids (the character ids of the 8 x 4 slot member table) to player indexes
+// 0..7 and to the owning machine.
 #include "net/msg.h"
 #include "net/net.h"
 #include "ui/gui.h"
 
-NetPlayerState g_NetPlayers[MSG_PLAYERS] = {};
-NetPlayerState g_NetPlayersLast[MSG_PLAYERS] = {};
-int32_t g_MsgPlayerPresent[MSG_PLAYERS] = {};
-int32_t g_MsgSendTiming[10] = {0, 0, 100, 1, 2, 30, 0, 50, 24, 100};
-int32_t g_MsgLevelStart[2] = {};
-int32_t g_MsgPlayerFlags[MSG_PLAYERS] = {};
-int32_t g_WOAnnounce = 0;
-
-namespace {
-bool MSG_SlotTableHolds(int id) {
-    if (id == -1)
-        return false;
-    for (const auto& slot : g_Match.slotPlayerIds)
-        for (int32_t entry : slot)
-            if (entry == id)
-                return true;
-    return false;
-}
-}  // namespace
-
 int MSG_PlayerIdIndex(int id) {
+    if (id == -1)
+        return -1;
     int occupied = 0;
     for (const auto& slot : g_Match.slotPlayerIds) {
         for (int32_t entry : slot) {
             if (entry == -1)
                 continue;
-            ++occupied;
             if (entry == id)
-                return occupied - 1;
+                return occupied < MSG_PLAYERS ? occupied : -1;
+            ++occupied;
         }
     }
-    return occupied - 1;
+    return -1;
 }
 
 int MSG_IsLocalPlayerId(int id) {
@@ -53,11 +35,7 @@ int MSG_IsLocalPlayerId(int id) {
 }
 
 int MSG_GetPlayerFlag(int id) {
-    if (!MSG_SlotTableHolds(id))
-        return 0;
-    const int index = MSG_PlayerIdIndex(id);
     // The table holds up to 32 ids but only 8 players have a flag.
-    if (index < 0 || index >= MSG_PLAYERS)
-        return 0;
-    return g_MsgPlayerFlags[index];
+    const int index = MSG_PlayerIdIndex(id);
+    return index < 0 ? 0 : g_MsgPlayerFlags[index];
 }

@@ -126,7 +126,7 @@ const char* SND_ErrorText(HRESULT result);
 
 // Network sound messages (little-endian payloads, padding bytes zero).
 constexpr uint8_t SND_MSG_PLAY = 10;     // {10, pad[3], u32 id}
-constexpr uint8_t SND_MSG_PLAY_AT = 11;  // {11, pad[3], u32 id, f32 x, y, z, i32 volume, f32 radius}
+constexpr uint8_t SND_MSG_PLAY_AT = 11;  // {11, pad[3], u32 id, f32 x, y, z, f32 volume, f32 radius}
 constexpr int SND_MSG_PLAY_BYTES = 8;
 constexpr int SND_MSG_PLAY_AT_BYTES = 28;
 void SND_BuildPlayMessage(SoundId id, uint8_t out[SND_MSG_PLAY_BYTES]);

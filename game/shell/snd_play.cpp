@@ -229,6 +229,6 @@ void SND_BuildPlayAtMessage(SoundId id, const float* position, int volume, float
     SND_PutFloat(out + 8, position[0]);
     SND_PutFloat(out + 12, position[1]);
     SND_PutFloat(out + 16, position[2]);
-    SND_PutLe32(out + 20, static_cast<uint32_t>(volume));
+    SND_PutFloat(out + 20, static_cast<float>(volume));
     SND_PutFloat(out + 24, radius);
 }

@@ -87,3 +87,7 @@ void ACT_ReleaseDirectControl() {
 void ACT_StopPlayersAtLevelEnd() {
     TRC_Trace("ACT_StopPlayersAtLevelEnd");
 }
+
+void ACT_KillCharacterRemote(Bod* bod, void*, int deathKind, int remote) {
+    TRC_Trace("ACT_KillCharacterRemote", "%s,%d,%d", BOD_TraceLabel(bod), deathKind, remote);
+}

@@ -37,3 +37,7 @@ SoundEmitter* SND_PlayOnObject(void* record, SoundId id, int volume, uint32_t lo
 void SND_StopAllEmitters() {
     TRC_Trace("SND_StopAllEmitters");
 }
+
+void SND_PlayCharacterSpeech(Bod* bod, int phrase) {
+    TRC_Trace("SND_PlayCharacterSpeech", "%s,%d", BOD_TraceLabel(bod), phrase);
+}

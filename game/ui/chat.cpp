@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/calltrace.h"
 #include "common/match.h"
 #include "net/net.h"
 #include "shell/inp.h"
@@ -144,6 +145,7 @@ int CHAT_SendLine(int fieldItem) {
 }
 
 int CHAT_ReceiveLine(const char* text, int sender) {
+    TRC_Trace("CHAT_ReceiveLine", "%s,%d", text ? text : "(null)", sender);
     if (sender < -1 || sender >= GUI_MAX_SLOTS)
         sender = -1;
     char body[CHAT_LINE_CHARS];

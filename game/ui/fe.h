@@ -34,3 +34,22 @@ struct CampaignMember {
     int32_t counts[9];
 };
 extern CampaignMember g_CampaignTeams[FE_CAMPAIGN_LEVELS][FE_TEAM_MEMBERS];
+
+// The multiplayer screens as the game-message receiver drives them.
+void FE_CloseGameSetup();
+void FE_CloseStaging();
+// Character selection: its state back to the start (every roster character free, no selection,
+// returning to the staging screen), open (recording the host slot), closed.
+void FE_ResetCharacterSelect();
+void FE_OpenCharacterSelect();
+void FE_CloseCharacterSelect();
+// Closes the menus and sets up the players, display and in-game interface of a network game.
+void FE_StartMultiplayerGame();
+// Ready marks of a slot 0..7 and the roster characters 0..53 taken and freed (each redraws).
+void FE_SetPlayerReady(int slot);
+void FE_ClearPlayerReady(int slot);
+void FE_MarkCharacterFree(int character);
+void FE_MarkCharacterTaken(int character, int slot);
+// The staging screen's dropped state after a kick: dropped for 500 frames with the reason, no
+// connection, the network screen state 3, the leave flag set and its text lines emptied.
+void FE_EnterDroppedState(int reason);

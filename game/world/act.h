@@ -102,3 +102,6 @@ void ACT_ApplyPlayerCommands(const HudState* state);
 void ACT_TakeDirectControl();
 void ACT_ReleaseDirectControl();
 void ACT_StopPlayersAtLevelEnd();
+// Kills a character on another machine's word without scoring: health 0, items dropped, the death
+// kind, the dying state; with remote 1 nothing is sent. Recorded by the stand-in.
+void ACT_KillCharacterRemote(Bod* bod, void* item, int deathKind, int remote);

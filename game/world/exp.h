@@ -14,4 +14,6 @@ void EXP_FreeAll();
 // set for "EXP_Spawn" (else 1).
 int EXP_Spawn(int kind, const Vec3* position, int remote, int playerId);
 // count puffs in the box point +- extents with one sound at the point. Recorded.
+// EXP_NO_SOUND: the burst plays no sound of its own (a burst another machine announced).
+constexpr uint32_t EXP_NO_SOUND = 0xFFFFFFFFu;
 void EXP_SpawnBoxBurst(const Vec3* point, const Vec3* extents, int count, uint32_t sound, int remote, int playerId);

@@ -10,3 +10,5 @@ void PTC_UpdateAndDraw(const Matrix34* cameraMatrix);
 // count particles of a colour kind at position, thrown along direction (recorded).
 void PTC_EmitBurst(const Vec3* position, const Vec3* direction, int count, int kind);
 void PTC_EmitShortBurst(const Vec3* position, const Vec3* direction, int count, int kind);
+// A burst of up to 100 particles as another machine emitted it: nothing is sent (recorded).
+void PTC_EmitRemoteBurst(const Vec3* position, const Vec3* direction);

@@ -23,3 +23,5 @@ void SND_StopAllEmitters();
 // stand-in records it with the record's label and plays nothing.
 struct SoundEmitter;
 SoundEmitter* SND_PlayOnObject(void* record, SoundId id, int volume, uint32_t looping, float radius);
+// Plays a character's spoken phrase (1..11) at the character; recorded by the stand-in.
+void SND_PlayCharacterSpeech(Bod* bod, int phrase);

@@ -28,3 +28,8 @@ uint8_t WO_TakeNetId();
 // The live world object (not being removed) whose message number is `id`, as a message names it:
 // null for 0, WO_NO_NET_ID, any value outside a byte and a number no live object holds.
 Bod* WO_FindByNetId(int id);
+// A world object of a type made from a character's model at the transform, thrown with the base
+// velocity plus a random share of the spread per axis: the bod, or null (recorded by the
+// stand-in, which makes nothing).
+Bod* WOSpawnFromModel(void* control, uint32_t type, const Matrix34* transform, const Vec3* baseVelocity,
+                      const Vec3* velocitySpread);

@@ -32,6 +32,7 @@
 #include "ai_setup.h"
 #include "characters.h"
 #include "objects.h"
+#include "receive.h"
 #include "world_harness.h"
 
 const char* const kScenarioHelp =
@@ -153,6 +154,12 @@ const char* const kScenarioHelp =
     "                               set up with the marker FLAGS; VARIANT and STYLE (>= 0) override\n"
     "                               the variant and attack style. Each frame then prints\n"
     "                               \"state BOD N\" when the character's AI state changed\n"
+    "  at FRAME receive SLOT HEX    hands the bytes (hex digits, at most 1024 bytes) to the game-message\n"
+    "                               receiver as sent by player slot SLOT (0..99); prints \"receive SLOT\n"
+    "                               NAME\", \"got CALL\" for each call it made and \"state LINE\" for each\n"
+    "                               network value it changed (with logging handlers its calls also\n"
+    "                               show among the frame's)\n"
+    "  at FRAME role host|client    this machine hosts the network game, or is a client\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -255,6 +262,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
     }
     if (SimIsCarryEvent(event.what))
         return SimReadCarryEvent(&event, words) && (s->events.push_back(event), true);
+    if (SimIsReceiveEvent(event.what))
+        return SimReadReceiveEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "select") {
         if (!(words >> event.who) || !ReadNumbers(words, 1, 1, &event.numbers))
             return false;
@@ -556,6 +565,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 std::ostringstream report;
                 RunScoreEvent(e, report);
                 AddLines(report.str(), &lines);
+            } else if (SimIsReceiveEvent(e.what)) {
+                SimReceiveEvent(e, bods, s.localSlot, &lines);
             } else if (e.what == "halt" || e.what == "resume") {
                 WH_SetHalted(e.what == "halt");
             } else if (e.what == "blast") {

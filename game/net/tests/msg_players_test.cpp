@@ -40,8 +40,8 @@ TEST_F(MsgPlayersTest, PlayerIdIndexCountsOccupiedEntriesInSlotOrder) {
     } cases[] = {
         {&full, 40, 0}, {&full, 43, 3}, {&full, 51, 5},
         {&full, 60, 6},   // slot 2's first entry after 4 and 2 ids
-        {&full, 99, 6},   // absent: the occupied count minus 1
-        {&full, N, 6},    // -1 matches nothing, not even the free entries
+        {&full, 99, -1},  // absent: no player
+        {&full, N, -1},   // -1 matches nothing, not even the free entries
         {&gaps, 9, 0}, {&gaps, 8, 1}, {&gaps, 7, 2},
         {&empty, 5, -1},
     };

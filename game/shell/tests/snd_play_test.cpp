@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "net/msg.h"
 #include "net/net.h"
 #include "snd_fixture.h"
 #include "testsupport/net_test_seam.h"
@@ -287,7 +288,7 @@ TEST_F(NetworkPlayTest, APositionedPlayIsAnnouncedWithItsPlaceAndHeardByAClientT
         0x00, 0x00, 0xC0, 0x3F,    // x 1.5
         0x00, 0x00, 0x00, 0xC0,    // y -2.0
         0x00, 0x00, 0x96, 0x43,    // z 300.0
-        0x50, 0x00, 0x00, 0x00,    // volume 80
+        0x00, 0x00, 0xA0, 0x42,    // volume 80.0 (the receiver reads a float)
         0x00, 0x80, 0xBB, 0x44,    // radius 1500.0
     };
     for (int host : {1, 0}) {
@@ -308,6 +309,39 @@ TEST_F(NetworkPlayTest, APositionedPlayIsAnnouncedWithItsPlaceAndHeardByAClientT
     g_Broadcasts.clear();
     SND_PlayAt(0x20001, at, 80, 1500.0f);
     EXPECT_TRUE(g_Broadcasts.empty());
+}
+
+// What one machine announces, the game-message receiver of another plays at the same volume.
+TEST_F(NetworkPlayTest, AnnouncedSoundsPlayOnTheReceivingMachineAtTheSameVolume) {
+    const auto volumeOfPlaying = [] {
+        LONG volume = 1;
+        for (const SoundSlot& slot : g_SoundSlots)
+            if (slot.buffer)
+                slot.buffer->GetVolume(&volume);
+        return volume;
+    };
+    g_IsHost = 1;
+    g_Match.inLevel = 1;
+    const float at[3] = {300.0f, 0.0f, 400.0f};
+    SND_PlayAt(0x10014, at, 80, 1500.0f);
+    ASSERT_EQ(g_Broadcasts.size(), 1u);
+    const LONG sent = volumeOfPlaying();
+    const std::vector<uint8_t> positioned = g_Broadcasts[0].bytes;
+    SND_ReleasePlaybackSlots();
+    MSG_Receive(1, 3, positioned.data(), int(positioned.size()));
+    EXPECT_EQ(plat::DsoundPlayingBuffers(), 1);
+    EXPECT_EQ(volumeOfPlaying(), sent);
+
+    g_Broadcasts.clear();
+    SND_ReleasePlaybackSlots();
+    SND_Play(0x10014);
+    ASSERT_EQ(g_Broadcasts.size(), 1u);
+    const std::vector<uint8_t> plain = g_Broadcasts[0].bytes;
+    SND_ReleasePlaybackSlots();
+    MSG_Receive(1, 3, plain.data(), int(plain.size()));
+    EXPECT_EQ(plat::DsoundPlayingBuffers(), 1);
+    EXPECT_EQ(volumeOfPlaying(), 0) << "full volume";
+    g_Match.inLevel = 0;
 }
 
 TEST_F(PlayTest, AFailedDuplicationKeepsItsTextAndCountsAFailure) {

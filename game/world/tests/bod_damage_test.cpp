@@ -180,7 +180,7 @@ TEST_F(AreaDamageTest, NetworkReportNamesTheAttackingPlayerAndNeverReadsPastTheP
     for (int s = 0; s < 4; ++s)
         for (int m = 0; m < 3; ++m)
             g_Match.slotPlayerIds[s][m] = s == 3 && m == 2 ? 40 : 10 * s + m + 100;
-    ASSERT_EQ(MSG_PlayerIdIndex(40), 11);
+    ASSERT_EQ(MSG_PlayerIdIndex(40), -1) << "the twelfth member has no player index";
     WH_Ai(victim)->health = 64.0f;
     mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, 40);

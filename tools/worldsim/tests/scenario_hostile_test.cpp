@@ -14,7 +14,8 @@ namespace {
 const std::string kText =
     "handlers game\nframes 9\nfloor -500 -500 500 500 0\nplayer 0 0 0 0\nnpc 3 0 0 90 64 52\n"
     "at 1 select player0 93\nat 1 command player0 use 1\nat 2 action npc3 24\nat 2 remote player0 200\n"
-    "levelframes 3\nmatch 5 2\nat 1 finish 1 7\nat 2 frag 0 1 0\n";
+    "levelframes 3\nmatch 5 2\nat 1 finish 1 7\nat 2 frag 0 1 0\n"
+    "at 2 receive 1 130100\nat 3 role host\nat 3 receive 99 0d01\n";
 
 void Check(const std::string& text, const std::string& what) {
     std::istringstream in(text);
@@ -60,6 +61,21 @@ TEST(ScenarioHostile, HugeNumbersAreRefused) {
         EXPECT_FALSE(ReadScenario(in, &scenario, &error)) << text;
         EXPECT_EQ(error.rfind("line 1", 0), 0u) << text;
     }
+}
+
+TEST(ScenarioHostile, BadReceivedMessagesAreRefused) {
+    for (const char* text : {"at 1 receive 100 00\n", "at 1 receive -1 00\n", "at 1 receive 1 0\n",
+                             "at 1 receive 1 0g\n", "at 1 receive 1\n", "at 1 receive 1 00 00\n",
+                             "at 1 role king\n", "at 1 role\n"}) {
+        std::istringstream in(text);
+        Scenario scenario;
+        std::string error;
+        EXPECT_FALSE(ReadScenario(in, &scenario, &error)) << text;
+    }
+    std::istringstream in("at 1 receive 1 " + std::string(2 * 1025, '0') + "\n");
+    Scenario scenario;
+    std::string error;
+    EXPECT_FALSE(ReadScenario(in, &scenario, &error)) << "more than 1024 bytes";
 }
 
 }  // namespace

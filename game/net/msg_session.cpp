@@ -1,0 +1,198 @@
+// The receiver's session, lobby and match cases: game settings, the end-of-game handshake, chat,
+// the roster and ready marks of character selection, kicks, the match end, frag counts and clock,
+// the level-load barrier and the presence handshake. Stores indexed by the sender's slot take only
+// slots 0..7; roster character numbers are checked against the 54-character roster.
+#include <cstring>
+
+#include "common/app_services.h"
+#include "common/match.h"
+#include "net/msg.h"
+#include "net/msg_cases.h"
+#include "net/net.h"
+#include "ui/chat.h"
+#include "ui/fe.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
+#include "ui/hud.h"
+#include "ui/txt.h"
+
+namespace {
+constexpr uint8_t kGameEndAck = 0x03;
+constexpr uint8_t kRoster = 0x05;
+constexpr uint8_t kLoadPong = 0x20;
+constexpr int kRosterBytes = 65;
+constexpr int kChatTextBytes = 255;  // bytes 2..256
+
+bool IsTableSlot(int slot) {
+    return slot >= 0 && slot < GUI_MAX_SLOTS;
+}
+
+// A member as a message carries it: id byte 0xff is none (id -1, flag 1).
+void TakeMember(int slot, int member, uint8_t id, uint8_t flag) {
+    g_Match.slotPlayerIds[slot][member] = id == 0xff ? -1 : int32_t(id);
+    g_Match.slotMemberFlags[slot][member] = id == 0xff ? 1 : int32_t(flag);
+}
+
+void BroadcastRoster() {
+    uint8_t roster[kRosterBytes];
+    roster[0] = kRoster;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k) {
+            const int32_t id = g_Match.slotPlayerIds[s][k];
+            roster[1 + 4 * s + k] = id == -1 ? 0xff : uint8_t(id);
+            roster[33 + 4 * s + k] = uint8_t(g_Match.slotMemberFlags[s][k]);
+        }
+    }
+    NET_Broadcast(g_Match.localSlot, roster, kRosterBytes);
+}
+
+// The first slot whose transport id is id, or -1.
+int SlotOfNetId(int32_t id) {
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        if (g_Match.slotNetIds[s] == id)
+            return s;
+    return -1;
+}
+}  // namespace
+
+void MSG_CaseGameSettings(int, const uint8_t* b) {
+    APP_SetupMultiplayerGame(b[1], b[3], b[5], b[4], b[2], b[6], b[7], b[8], b[9], b[10]);
+    FE_CloseGameSetup();
+    if (GUI_IsWindowOpen(g_StagingWindow)) {
+        FE_CloseStaging();
+        for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+            for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k) {
+                g_Match.slotPlayerIds[s][k] = -1;
+                g_Match.slotMemberFlags[s][k] = 1;
+            }
+        }
+        FE_ResetCharacterSelect();
+        FE_OpenCharacterSelect();
+    }
+    g_Match.mpGameRunning = 1;
+}
+
+void MSG_CaseLevelLoaded(int senderSlot, const uint8_t*) {
+    if (g_Match.awaitingLoad && IsTableSlot(senderSlot))
+        g_Match.slotLoaded[senderSlot] = 1;
+}
+
+void MSG_CaseGameEnd(int, const uint8_t*) {
+    if (!NET_IsHost()) {
+        const uint8_t ack = kGameEndAck;
+        NET_Send(NET_GetLocalSlot(), NET_GetHostSlot(), &ack, 1);
+    }
+    g_Match.gameEndSeen = 1;
+}
+
+void MSG_CaseGameEndAck(int senderSlot, const uint8_t*) {
+    if (!IsTableSlot(senderSlot))
+        return;
+    g_Match.gameEndAcks[senderSlot] = 1;
+    g_Match.gameEndSeen = 1;
+}
+
+void MSG_CaseChatText(int, const uint8_t* b) {
+    // The text may come without its terminator: it ends at the message's last byte at the latest.
+    char text[kChatTextBytes + 1];
+    std::memcpy(text, b + 2, kChatTextBytes);
+    text[kChatTextBytes] = '\0';
+    CHAT_ReceiveLine(text, IsTableSlot(b[1]) ? int(b[1]) : -1);
+}
+
+void MSG_CaseRoster(int, const uint8_t* b) {
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k)
+            TakeMember(s, k, b[1 + 4 * s + k], b[33 + 4 * s + k]);
+    FE_CloseCharacterSelect();
+    FE_StartMultiplayerGame();
+}
+
+void MSG_CaseSlotReady(int, const uint8_t* b) {
+    const int32_t id = MSG_ReadI32(b, 4);
+    const int s = SlotOfNetId(id);
+    if (s >= 0 && id != NET_GetPlayerId(g_Match.localSlot)) {
+        FE_SetPlayerReady(s);
+        for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k)
+            TakeMember(s, k, b[8 + k], b[12 + k]);
+    }
+    if (g_Match.inLevel && NET_IsHost())
+        BroadcastRoster();
+}
+
+void MSG_CaseSlotNotReady(int, const uint8_t* b) {
+    const int32_t id = MSG_ReadI32(b, 4);
+    const int s = SlotOfNetId(id);
+    if (s >= 0 && id != g_Match.localSlot)
+        FE_ClearPlayerReady(s);
+}
+
+void MSG_CaseReleaseCharacter(int senderSlot, const uint8_t* b) {
+    if (!IsTableSlot(senderSlot) || b[1] >= MSG_ROSTER_CHARACTERS)
+        return;
+    FE_MarkCharacterFree(b[1]);
+    FE_ClearPlayerReady(senderSlot);
+}
+
+void MSG_CaseTakeCharacter(int senderSlot, const uint8_t* b) {
+    if (!IsTableSlot(senderSlot) || b[1] >= MSG_ROSTER_CHARACTERS)
+        return;
+    FE_MarkCharacterTaken(b[1], senderSlot);
+}
+
+void MSG_CaseKick(int, const uint8_t* b) {
+    const int reason = b[1];
+    FE_EnterDroppedState(reason);
+    NET_DestroyPlayer(g_Match.localSlot);
+    g_Match.localSlot = -1;
+    NET_LeaveSession();
+    CHAT_ReceiveLine(TXT_Str(TXT_Menu(reason ? TXT_mt_d0 : TXT_mt_dc)), -1);
+}
+
+void MSG_CaseMatchEnd(int, const uint8_t* b) {
+    g_Match.gameOverThisFrame = 1;
+    g_Match.gameOver = 1;
+    g_Match.gameResult = b[1];
+    g_Match.fragLimitReached = b[2];
+    g_Match.timeLimitReached = b[3];
+}
+
+void MSG_CaseFragCounts(int, const uint8_t* b) {
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        g_Match.slotFrags[s] = MSG_ReadI32(b, 4 + 4 * s);
+}
+
+void MSG_CaseLoadPing(int senderSlot, const uint8_t*) {
+    const uint8_t pong = kLoadPong;
+    NET_Send(NET_GetLocalSlot(), senderSlot, &pong, 1);
+}
+
+void MSG_CaseLoadPong(int, const uint8_t*) {
+    if (!g_Match.awaitingLoad)
+        return;
+    for (uint32_t& loaded : g_Match.slotLoaded)
+        loaded = 1;
+}
+
+void MSG_CaseMatchClock(int, const uint8_t* b) {
+    g_MatchClock.minutes = b[1];
+    g_MatchClock.seconds = b[2];
+}
+
+void MSG_CaseLobbyPresent(int senderSlot, const uint8_t*) {
+    if (!IsTableSlot(senderSlot))
+        return;
+    g_Match.lobbyPresent[senderSlot] = 1;
+    int present = 0;
+    for (uint32_t mark : g_Match.lobbyPresent)
+        present += mark ? 1 : 0;
+    if (present >= NET_GetPlayerCount())
+        g_Match.lobbyAllPresent = 1;
+}
+
+void MSG_CaseLobbyAllPresent(int, const uint8_t*) {
+    g_Match.lobbyAllPresent = 1;
+    for (uint32_t& mark : g_Match.lobbyPresent)
+        mark = 1;
+}
