@@ -151,3 +151,51 @@ void AI_InitLevel(int level) {
 void AI_Shutdown() {
     TRC_Trace("AI_Shutdown");
 }
+
+// The AI's part in attacks and deaths: recorded; the dying state is entered the way the AI does
+// it, so that a death can be followed.
+int AI_LowZombieAhead(Bod* bod) {
+    TRC_Trace("AI_LowZombieAhead", "%s", BOD_TraceLabel(bod));
+    return TRC_Result("AI_LowZombieAhead", 0);
+}
+
+int AI_AimAtTarget(Bod* bod) {
+    TRC_Trace("AI_AimAtTarget", "%s", BOD_TraceLabel(bod));
+    return TRC_Result("AI_AimAtTarget", 0);
+}
+
+void AI_HitSound(AICharacter* ai) {
+    TRC_Trace("AI_HitSound", "%s", ai ? "ai" : "none");
+}
+
+void AI_ReleaseFocusControl(Bod* bod) {
+    TRC_Trace("AI_ReleaseFocusControl", "%s", BOD_TraceLabel(bod));
+    if (bod != g_FocusBod || g_FocusAiMode)
+        if (AICharacter* ai = AiOf(bod))
+            ai->aiDrives = 0;
+}
+
+void AI_BeginDying(Bod* bod) {
+    TRC_Trace("AI_BeginDying", "%s", BOD_TraceLabel(bod));
+    AICharacter* ai = AiOf(bod);
+    if (!ai || ai->state == 3)
+        return;
+    BOD_SetAction(bod, 0);
+    ai->state = 3;
+    ai->aiDrives = 1;
+}
+
+void AI_SetDyingDead(Bod* bod) {
+    TRC_Trace("AI_SetDyingDead", "%s", BOD_TraceLabel(bod));
+    AI_BeginDying(bod);
+    if (CharacterControl* control = BOD_CharacterOf(bod))
+        control->dead = 1;
+}
+
+void AI_SetIdle(AICharacter*) {
+    TRC_Trace("AI_SetIdle");
+}
+
+void AI_ClearOrder(AICharacter*) {
+    TRC_Trace("AI_ClearOrder");
+}

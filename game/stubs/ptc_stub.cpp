@@ -21,3 +21,7 @@ void PTC_EmitShortBurst(const Vec3* p, const Vec3* d, int count, int kind) {
     TRC_Trace("PTC_EmitShortBurst", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d", p->x, p->y, p->z, d->x, d->y, d->z, count,
                kind);
 }
+
+void PTC_BloodBurst(const Vec3* p, const Vec3* n) {
+    TRC_Trace("PTC_BloodBurst", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", p->x, p->y, p->z, n->x, n->y, n->z);
+}

@@ -60,3 +60,20 @@ Bod* AI_FindBlocker(Bod* bod);
 void AI_OnBumpCharacter(Bod* bod, Bod* other);
 int AI_OnBumpObject(Bod* bod);
 void AI_OnBumpWall(Bod* bod);
+
+// The AI's part in attacks and deaths (the stand-in records each call and returns what a test
+// sets). AI_LowZombieAhead: 1 when a crawling or feeding zombie lies close ahead of the character;
+// AI_AimAtTarget: above 0 while an attacking AI character keeps attacking (it turns to its
+// target); AI_HitSound: the next hit cry of the character; AI_ReleaseFocusControl: AI_Release, for
+// the focus character only while g_FocusAiMode is set.
+int AI_LowZombieAhead(Bod* bod);
+int AI_AimAtTarget(Bod* bod);
+void AI_HitSound(AICharacter* ai);
+void AI_ReleaseFocusControl(Bod* bod);
+// The dying state: unless already dying, the AI goes idle, the action 0, state 3, the AI drives;
+// AI_SetDyingDead also marks the body dead (a corpse). AI_SetIdle: the AI's idle state;
+// AI_ClearOrder: the team order forgotten.
+void AI_BeginDying(Bod* bod);
+void AI_SetDyingDead(Bod* bod);
+void AI_SetIdle(AICharacter* ai);
+void AI_ClearOrder(AICharacter* ai);

@@ -10,3 +10,5 @@ void PTC_UpdateAndDraw(const Matrix34* cameraMatrix);
 // count particles of a colour kind at position, thrown along direction (recorded).
 void PTC_EmitBurst(const Vec3* position, const Vec3* direction, int count, int kind);
 void PTC_EmitShortBurst(const Vec3* position, const Vec3* direction, int count, int kind);
+// A burst of blood at a point, in the hemisphere of the normal (host or single player).
+void PTC_BloodBurst(const Vec3* point, const Vec3* normal);

@@ -77,7 +77,8 @@ struct WorldObjectControl {
     // Switches and toggles.
     uint32_t on;
     uint32_t disabled;
-    SoundEmitter* emitter;           // a running conveyor's looping sound
+    SoundEmitter* emitter;           // a running conveyor's or firearm's looping sound
+    int32_t fireLoopUntil;           // ms: a firearm's loop sound may play until then
     Matrix34 startTransform;         // where the object returns to (spawned objects)
 };
 

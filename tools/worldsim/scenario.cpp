@@ -29,6 +29,7 @@
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_frame.h"
+#include "attacks.h"
 #include "characters.h"
 #include "objects.h"
 #include "world_harness.h"
@@ -57,7 +58,9 @@ const char* const kScenarioHelp =
     "                      carried entries; an object's place\n"
     "  health BOD N        the character's health changed\n"
     "  call SND_...        a sound played; call ACT_KillCharacter, AI_OnDamaged, AI_OnHurt,\n"
-    "                      AI_Release, AI_TakeBack, AI_TurnOnAttacker, CMB_RestoreLimbs: the\n"
+    "                      AI_Release, AI_TakeBack, AI_TurnOnAttacker, AI_BeginDying,\n"
+    "                      AI_SetDyingDead, AI_HitSound, AI_SetIdle, AI_ClearOrder, CMB_...,\n"
+    "                      PTC_BloodBurst, ACT_TakeDirectControl, ACT_ReleaseDirectControl: the\n"
     "                      character's calls into modules not built yet\n"
     "  message, hud        as above\n"
     "\n"
@@ -118,6 +121,12 @@ const char* const kScenarioHelp =
     "  at FRAME key down|up CODE    a key event into the platform's keyboard (DirectInput scan code,\n"
     "                               decimal or 0x hex: Shift 0x2A, Home 0xC7, End 0xCF)\n"
     "  at FRAME cam COMMAND         CAM_Command(COMMAND)\n"
+    "  at FRAME result NAME VALUE   a stand-in's result from now on (CMB_FireWeapon 0: empty)\n"
+    "  at FRAME kill BOD KIND       ACT_KillCharacter(BOD, none, KIND, 1)\n"
+    "  at FRAME dropall BOD REMOTE  ACT_DropAllItems; prints \"drop K HEADING\" per object carried\n"
+    "  at FRAME fire BOD TYPE       ACT_FireProjectileRemote (another machine's 'C'); prints the result\n"
+    "  at FRAME control take|release\n"
+    "                               the player takes or gives back direct control (g_ActiveSlot)\n"
     "  at FRAME orders TEAM MEMBER X Y Z A B FLAG\n"
     "                               the HUD's command block applied (ACT_ApplyPlayerCommands): team\n"
     "                               mode, steered member, order point (X -1: none), camera words,\n"
@@ -236,6 +245,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
     }
     if (SimIsCarryEvent(event.what))
         return SimReadCarryEvent(&event, words) && (s->events.push_back(event), true);
+    if (SimIsAttackEvent(event.what))
+        return SimReadAttackEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "select") {
         if (!(words >> event.who) || !ReadNumbers(words, 1, 1, &event.numbers))
             return false;
@@ -523,6 +534,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             } else if (e.what == "blast") {
                 const Vec3 point{e.numbers[0], e.numbers[1], e.numbers[2]};
                 BOD_BlastDamage(BOD_NO_ATTACKER, &point, e.numbers[3], e.numbers[3], e.numbers[4], BOD_MASK_CHARACTERS);
+            } else if (SimIsAttackEvent(e.what)) {
+                SimAttackEvent(e, bods, &lines);
             } else if (!bod) {
                 lines.push_back("(no bod " + e.who + ")");
             } else if (e.what == "action") {
