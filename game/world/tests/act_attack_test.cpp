@@ -11,6 +11,8 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "engine/anm.h"
+#include "engine/landscape_query.h"
+#include "engine/lnd.h"
 #include "engine/mdl.h"
 #include "world/act.h"
 #include "world/act_attack_tables.h"
@@ -19,6 +21,7 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/mdl_world.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
 #include "world/wo_types.h"
@@ -45,7 +48,7 @@ protected:
         Bod* bod = WH_MakeCharacter(classMask, at, heading, health);
         static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
         WH_GiveModel(bod, model);
-        WH_Character(bod)->heading = heading;
+        MDL_SetHeading(WH_Character(bod), heading);
         ANM_SetByName(WH_Character(bod)->instance, "stand", 1);
         WOClearInventory(bod);
         return bod;
@@ -310,6 +313,119 @@ TEST_F(AttackTest, RemoteLaunchTakesEveryTypeByte) {
     EXPECT_EQ(launched, 1);
     EXPECT_EQ(WH_Object(WH_Character(shooter)->items[3].itemBod)->ammo, 9) << "the shot is spent";
     EXPECT_TRUE(WH_Messages().empty());
+}
+
+struct BlowCase {
+    const char* name;
+    uint32_t attackerClass;
+    int friendly;
+    int weapon;           // -1 bare hands
+    float victimHeading;
+    bool victimDead;
+    std::string mask;     // of the reach test
+    int victimAction;     // after the blow
+    bool shockSound;
+};
+
+// A blow inside its hit window runs the reach test; the victim it found recoils by the direction
+// of the blow (or is shocked by the cattle prod) and the blow's damage is dealt.
+TEST_F(AttackTest, MeleeBlowReachesItsVictim) {
+    const BlowCase cases[] = {
+        {"FromBehind", BOD_CLASS_PLAYER, 0, -1, 0.0f, false, "8", ACTION_RECOIL_FORWARD, false},
+        {"FaceToFace", BOD_CLASS_PLAYER, 0, -1, 3.14159f, false, "8", ACTION_RECOIL_BACK, false},
+        {"FriendlyFireReachesEveryone", BOD_CLASS_PLAYER, 1, -1, 0.0f, false, "28", ACTION_RECOIL_FORWARD, false},
+        {"ZombiesReachEveryone", BOD_CLASS_NPC, 0, -1, 0.0f, false, "28", ACTION_RECOIL_FORWARD, false},
+        {"CattleProdShocks", BOD_CLASS_PLAYER, 0, int(ACT_TYPE_CATTLE_PROD), 0.0f, false, "8", ACTION_SHOCKED, true},
+        {"TheDeadAreLeftAlone", BOD_CLASS_PLAYER, 0, -1, 0.0f, true, "8", 0, false},
+    };
+    for (const BlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_Reset();
+        SetUp();
+        g_FriendlyFire = c.friendly;
+        Bod* attacker = Character(c.attackerClass, kFemale);
+        if (c.attackerClass == BOD_CLASS_PLAYER) {
+            WH_SetPlayer(0, attacker, 0);
+            g_FocusBod = attacker;
+        }
+        if (c.weapon >= 0) {
+            Carry(attacker, 1, uint32_t(c.weapon), 0);
+            WH_Character(attacker)->selectedSlot = 1;
+        }
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 60}, c.victimHeading);
+        WH_Character(victim)->dead = c.victimDead ? 1 : 0;
+        TRC_SetResult("CMB_MeleeReach", -1);
+        TRC_SetCallHook([&](const std::string& entry) {
+            if (entry.rfind("CMB_MeleeReach", 0) == 0)
+                WH_Character(attacker)->lastHitBod = victim;
+        });
+        WH_Character(attacker)->head.action = c.weapon >= 0 ? ACTION_THRUST : ACTION_SWING;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Calls(WH_TraceSince(mark), "CMB_MeleeReach").empty(); ++i)
+            Step(attacker);
+        TRC_SetCallHook(nullptr);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        ASSERT_EQ(WH_Calls(trace, "CMB_MeleeReach").size(), 1u);
+        EXPECT_NE(WH_Calls(trace, "CMB_MeleeReach")[0].find("," + c.mask + ")"), std::string::npos)
+            << WH_Calls(trace, "CMB_MeleeReach")[0];
+        EXPECT_EQ(WH_Character(victim)->head.action, c.victimAction);
+        EXPECT_EQ(WH_Calls(trace, "CMB_MeleeHit").size(), c.victimDead ? 0u : 1u);
+        EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject").size(), c.shockSound ? 1u : 0u);
+        EXPECT_EQ(Animation(attacker), "stand") << "the blow ends standing";
+    }
+}
+
+// The throw's release 8 frames into "throw": the object leaves the hand into the world, flying
+// (state 17) at (0, 400, 400) turned by the thrower, and the thrower chooses its next weapon.
+TEST_F(AttackTest, ThrowReleasesTheObject) {
+    Bod* thrower = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 0}, 3.14159265f / 2);
+    WH_SetPlayer(0, thrower, 0);
+    Bod* grenade = Carry(thrower, 1, 27, 0);
+    WH_Character(thrower)->selectedSlot = 1;
+    WH_Character(thrower)->head.action = ACTION_THROW;
+    for (int i = 0; i < 100 && WH_Character(thrower)->items[1].itemBod; ++i)
+        Step(thrower);
+    const WorldObjectControl* o = WH_Object(grenade);
+    EXPECT_EQ(WH_Character(thrower)->items[1].itemType, ACT_NO_ITEM);
+    EXPECT_EQ(WH_Character(thrower)->selectedSlot, 0u);
+    EXPECT_EQ(o->head.action, 17);
+    EXPECT_EQ(o->where, WO_IN_WORLD);
+    EXPECT_EQ(o->holder, thrower);
+    EXPECT_EQ(o->thrower, thrower);
+    EXPECT_EQ(grenade->active, 1u);
+    EXPECT_NEAR(o->velocity[0], 400.0f, 0.5f) << "turned by the heading pi/2: forward is +x";
+    EXPECT_NEAR(o->velocity[1], 400.0f, 0.5f);
+    EXPECT_NEAR(o->velocity[2], 0.0f, 0.5f);
+    EXPECT_GE(o->spin, 0.0f);
+    EXPECT_LE(o->spin, 3.14159265f / 3);
+}
+
+// The static in front: three traces 200 ahead (raised, level, lowered); "use" uses it on its middle
+// frame and names it on the debug output.
+TEST_F(AttackTest, FindsTheStaticInFront) {
+    struct {
+        const char* name;
+        WhWall wall;
+        int found;
+    } cases[] = {
+        {"Ahead", {-100, 100, 100, 100, 0, 200}, 1},
+        {"LowAhead", {-100, 100, 100, 100, -200, 50}, 1},
+        {"TooFar", {-100, 250, 100, 250, 0, 200}, 0},
+        {"Behind", {-100, -100, 100, -100, 0, 200}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {c.wall});
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        const Vec3 origin{0, 0, 0};
+        WH_Character(bod)->surface = uint32_t(LND_LocateSurface(0, &origin));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ACT_FindStaticInFront(bod), c.found);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Trying to use Static :wall0\n") != std::string::npos, c.found != 0) << err;
+    }
 }
 
 }  // namespace
