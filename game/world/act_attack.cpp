@@ -117,11 +117,11 @@ void KickVictim(CharacterControl* control, const Vec3& point, const Vec3& direct
     AI_OnDamaged(ACT_AiOf(control), victimAi, float(damage));
     AI_HitSound(victimAi);
     bool killed = false;
-    if (OnHostOrAlone() && victimAi) {
-        if (victimAi->health != 0.0f) {
-            victimAi->health -= float(damage);
-            AI_OnHurt(victimAi);
-        }
+    // A victim whose health is already gone was killed before: it is not killed (and credited)
+    // a second time.
+    if (OnHostOrAlone() && victimAi && victimAi->health != 0.0f) {
+        victimAi->health -= float(damage);
+        AI_OnHurt(victimAi);
         if (victimAi->health < 1.0f) {
             victimAi->health = 0.0f;
             killed = true;

@@ -191,6 +191,34 @@ TEST_F(AttackTest, KickRespectsFriendlyFire) {
     }
 }
 
+// A kick from behind kills with kind 3 and one from the front with kind 4; a victim whose health
+// is already gone is not killed again.
+TEST_F(AttackTest, KickKillsByItsDirectionOnce) {
+    struct {
+        float victimHeading;
+        float health;
+        const char* kill;  // the kill call, or "" for none
+    } cases[] = {{0.0f, 5, "ACT_KillCharacter(npc0,none,3,1)"},
+                 {3.14159f, 5, "ACT_KillCharacter(npc0,none,4,1)"},
+                 {0.0f, 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.victimHeading) + " " + std::to_string(c.health));
+        WH_Reset();
+        SetUp();
+        Bod* kicker = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, kicker, 0);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30}, c.victimHeading, c.health);
+        WH_SetNpc(0, victim);
+        WH_Character(kicker)->head.action = ACTION_KICK;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Character(kicker)->head.action != ACTION_STAND; ++i)
+            Step(kicker);
+        const std::vector<std::string> kills = WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter");
+        EXPECT_EQ(kills, *c.kill ? std::vector<std::string>{c.kill} : std::vector<std::string>{});
+        EXPECT_EQ(WH_Ai(victim)->health, 0.0f);
+    }
+}
+
 // The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
 // x 0.0005 per frame millisecond, and stands at 3000 ms.
 TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
