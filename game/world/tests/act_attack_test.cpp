@@ -219,6 +219,48 @@ TEST_F(AttackTest, KickKillsByItsDirectionOnce) {
     }
 }
 
+// The rifle's and the automatic's repeat starters stand the character (18) when no object is
+// selected any more; with one the repeat loops and fires once a loop, and the release fires one
+// last shot and plays the end animation.
+TEST_F(AttackTest, RifleBurst) {
+    for (const bool deselect : {true, false}) {
+        SCOPED_TRACE(deselect ? "deselected" : "held");
+        WH_Reset();
+        SetUp();
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        g_FocusBod = bod;
+        CharacterControl* c = WH_Character(bod);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 5);
+        c->selectedSlot = 1;
+        c->attackCommand = 1;
+        c->head.action = ACTION_START_FIRE;
+        for (int i = 0; i < 5 && c->head.action != ACTION_RIFLE_STEER; ++i)
+            Step(bod);
+        ASSERT_EQ(c->head.action, ACTION_RIFLE_STEER);
+        EXPECT_EQ(Animation(bod), "start default shoot");
+        if (deselect)
+            c->selectedSlot = 0;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 100 && c->head.action == ACTION_RIFLE_STEER; ++i) {
+            Step(bod);
+            if (!deselect && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() == 2)
+                c->attackCommand = 0;
+        }
+        const std::vector<std::string> shots = WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon");
+        if (deselect) {
+            EXPECT_EQ(c->head.action, ACTION_PLAYER_IDLE);
+            EXPECT_EQ(Animation(bod), "stand");
+            EXPECT_TRUE(shots.empty());
+        } else {
+            EXPECT_EQ(c->head.action, ACTION_FINISH);
+            EXPECT_EQ(Animation(bod), "end default shoot");
+            EXPECT_EQ(shots, (std::vector<std::string>{"CMB_FireWeapon(player0,1)", "CMB_FireWeapon(player0,1)",
+                                                       "CMB_FireWeapon(player0,0)"}));
+        }
+    }
+}
+
 // The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
 // x 0.0005 per frame millisecond, and stands at 3000 ms.
 TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
