@@ -12,8 +12,10 @@
 # Sources that compile on their own even in a unity build, because a name they define clashes with
 # one that a shared header declares (so it cannot be made file-local as above):
 #   lobbex/tests/gulp_test.cpp   its own Hex() beside the test helpers' kx::Hex
+#   game/ui/img_ingame.cpp       its own Load() beside img.cpp's (the name is also a texture method)
 set(GX_UNITY_ALONE
   "lobbex_tests: lobbex/tests/gulp_test.cpp"
+  "ghoulden_core: game/ui/img_ingame.cpp"
 )
 
 # Targets that stay one file per compile: static libraries whose members programs take one by one
@@ -34,7 +36,7 @@ set(GX_UNITY_FILE_LOCAL
   "vidvex_tests: Avg Screen kMarker"
   "sonvex_objects: le16"
   "sonvex_tests: kBuffer kStream"
-  "ghoulden_core: NET_FreeText NET_SlotInRange kTwoPi PlanDistance kHalfPi kTargetHeight kZombieGameType kHeaderBytes Corner Cross Dot IsDigit IsSpace Sub UnitFrom AiOf kFirstSlot kLastSlot Multiplayer OnClient Broadcast kActionStand kActionPlayerIdle"
+  "ghoulden_core: NET_FreeText NET_SlotInRange kTwoPi PlanDistance kHalfPi kTargetHeight kZombieGameType kHeaderBytes Corner Cross Dot IsDigit IsSpace Sub UnitFrom AiOf kFirstSlot kLastSlot Multiplayer OnClient Broadcast kActionStand kActionPlayerIdle Add ReadMaterial ReadTexture ReadObject ReadExtension ReadLight ReadSurface"
   "game_engine_tests: Origin kPi"
   "game_world_tests: kAxe kPi Matching kPistol kColt kM16 kColtAmmo kGrenade"
   "game_ui_tests: IsHost kTransport"

@@ -1,10 +1,15 @@
-// Stand-in for body-part detachment and the flight of objects: nothing flies; each call is
-// recorded.
+// Stand-in for weapon fire, melee blows, body-part detachment and the flight of objects: nothing
+// flies; each call is recorded, and the results are the ones a test sets.
 #include "world/cmb.h"
 #include "world/thr.h"
 
 #include "common/calltrace.h"
 #include "world/world_label.h"
+#include "world/bod.h"
+#include "world/character.h"
+#include "world/wo_slots.h"
+
+#include <string>
 
 void CMB_GibCharacterFly(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
     TRC_Trace("CMB_GibCharacterFly", "%s,%d,%.2f,%.2f,%.2f,%.0f,%.0f,%.0f", BOD_TraceLabel(victimBod), playerId,
@@ -46,4 +51,32 @@ void CMB_RemoveHead(Bod* bod) {
 
 void CMB_HeadWoundSpray(Bod* bod) {
     TRC_Trace("CMB_HeadWoundSpray", "%s", BOD_TraceLabel(bod));
+}
+
+// Fire and melee: recorded; the results are the ones a test sets (a shot fires, no one in reach).
+int CMB_FireWeapon(Bod* shooterBod, int playSound) {
+    TRC_Trace("CMB_FireWeapon", "%s,%d", BOD_TraceLabel(shooterBod), playSound);
+    return TRC_Result("CMB_FireWeapon", 1);
+}
+
+int CMB_MeleeReach(Bod* attackerBod, uint32_t classMask) {
+    if (CharacterControl* control = BOD_CharacterOf(attackerBod))
+        control->lastHitBod = nullptr;
+    TRC_Trace("CMB_MeleeReach", "%s,%u", BOD_TraceLabel(attackerBod), classMask);
+    return TRC_Result("CMB_MeleeReach", 0);
+}
+
+void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) {
+    const std::string attacker = BOD_TraceLabel(attackerBod);
+    TRC_Trace("CMB_MeleeHit", "%s,%s,%s", attacker.c_str(), BOD_TraceLabel(victimBod),
+              !weapon || weapon == WO_BARE_HANDS ? "hands" : "weapon");
+}
+
+int CMB_UseWeaponNoHit(Bod* bod) {
+    TRC_Trace("CMB_UseWeaponNoHit", "%s", BOD_TraceLabel(bod));
+    return TRC_Result("CMB_UseWeaponNoHit", 1);
+}
+
+void CMB_Decapitate(Bod* victimBod) {
+    TRC_Trace("CMB_Decapitate", "%s", BOD_TraceLabel(victimBod));
 }

@@ -25,3 +25,7 @@ void PTC_EmitShortBurst(const Vec3* p, const Vec3* d, int count, int kind) {
 void PTC_EmitRemoteBurst(const Vec3* p, const Vec3* d) {
     TRC_Trace("PTC_EmitRemoteBurst", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", p->x, p->y, p->z, d->x, d->y, d->z);
 }
+
+void PTC_BloodBurst(const Vec3* p, const Vec3* n) {
+    TRC_Trace("PTC_BloodBurst", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", p->x, p->y, p->z, n->x, n->y, n->z);
+}

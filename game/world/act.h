@@ -1,10 +1,12 @@
 // Characters: the two pools of character bods and their creation at level load, the placing of
 // zombies and humans into the NPC pool, the player characters' frame hook, the character kind
-// tables (act_kinds.cpp, act_create.cpp), the player status exchange (act_status.cpp); and, still
-// stand-ins, the damage routines.
+// tables (act_kinds.cpp, act_create.cpp), the player status exchange (act_status.cpp); death and
+// damage (act_damage.cpp), direct control and statics (act_control.cpp), attacks (act_attack*.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
+
+#include "common/mth.h"
 
 struct Bod;
 struct CharacterControl;
@@ -12,17 +14,83 @@ struct CharacterControl;
 // 0: melee blows of players and humans only reach zombies.
 extern int32_t g_FriendlyFire;
 
-// The damage routines: host or single player only, health clamped at 0. ACT_Damage subtracts and
-// gives 1 when the health fell below 1; the other two kill at that point (health 0).
+// Killing and damage (act_damage.cpp). Health is the AI record's, 0..64; the death kinds are the
+// AI record's word that the dying state turns into a death animation: 2 default, shock or
+// drowning; 3 a blow from behind; 4 a blow from the front; 6 the chainsaw; 7 crushed or blown
+// apart; 8 and 9 the deadly surfaces. A kind from the network must be below ACT_DEATH_KINDS.
+constexpr int ACT_DEATH_KINDS = 10;
+struct WorldObjectControl;
+struct TraceHit;
+// Kills a living character (item: the killing object's record, or null): in a network game the
+// AI hears of it, health 0, single player ends the player's direct control of the focus
+// character, everything carried is dropped, kind 1 becomes 2 (6 with the chainsaw), a nonzero kind
+// starts the dying state, kind 0 with corpseFlag 1 leaves a corpse. A missing control, a dead
+// character or one without an AI record: nothing.
+void ACT_KillCharacter(Bod* bod, const WorldObjectControl* item, int kind, int corpseFlag);
+// The same as a received game message orders it: no AI_OnDamaged; a null bod or a kind of
+// ACT_DEATH_KINDS or more (a value from the wire outside the table) changes nothing.
+void ACT_KillCharacterRemote(Bod* bod, const WorldObjectControl* item, int kind, int corpseFlag);
+// Kills by a blow whose direction gives the kind (3 from behind, 4 from the front); by the
+// chainsaw (kind 6).
+void ACT_KillByBlow(Bod* victim, Bod* attacker);
+void ACT_KillByChainsaw(Bod* victim, Bod* attacker);
+// The damage routines: host or single player only, health clamped at 0.
+// ACT_DamageCharacter: AI_OnDamaged in a network game, subtract, AI_OnHurt, kill below 1 with
+// the kind; 0 when nothing was done. ACT_DamageNoScore: the same without AI_OnDamaged.
+// ACT_Damage: subtract and AI_OnHurt; 1 when the health fell below 1 (set to 0, no death started).
+// ACT_DamageSilent: ACT_Damage without AI_OnHurt; ACT_DamageAnywhere: the same on any machine.
+// ACT_ReportHealth: AI_OnHurt alone.
 int ACT_Damage(Bod* bod, int amount);
 int ACT_DamageCharacter(Bod* bod, int amount, int kind);
 int ACT_DamageNoScore(Bod* bod, int amount, int kind);
-
-// Kills a living character (item: the killing object's record, or null): recorded by the stand-in.
-void ACT_KillCharacter(Bod* bod, void* item, int kind, int corpseFlag);
-// Damage from a deadly or hurtful surface (host or single player): sets the AI record's death kind,
-// subtracts, clamps at 0; 1 when the character was killed by it. Recorded by the stand-in.
+int ACT_DamageSilent(Bod* bod, int amount);
+int ACT_DamageAnywhere(Bod* bod, int amount);
+void ACT_ReportHealth(Bod* bod);
+// Damage from a deadly or hurtful floor or wall (the surface triggers; host or single player):
+// sets the AI record's death kind, subtracts, clamps at 0; 1 when the character was killed by it
+// (the caller then kills).
 int ACT_SurfaceDeath(Bod* bod, int amount, int kind);
+// The landscape object a falling character landed on: "water..." on level 0 kills (kind 2);
+// "wet cement" on level 1 kills below y -456 when the hit's distance is above 260, and below
+// -456 gives 1 either way. 1 when the surface is deadly.
+int ACT_SurfaceDeath(Bod* bod, const TraceHit* hit);
+// Drops the 8 carried objects through their drop callbacks (single player: each turned pi/8
+// further from the heading; a network game: all at the heading). In a network game, unless
+// remote, a player character's drop is told to the other machines ('U').
+void ACT_DropAllItems(Bod* bod, int remote);
+// 'U' {0x55, playerId & 0xFF, 6 zero bytes}.
+constexpr uint8_t ACT_MSG_DROP_ALL = 0x55;
+constexpr int ACT_MSG_DROP_ALL_BYTES = 8;
+// The dying character's limbs come back 5000 ms from now.
+void ACT_SetLimbsRestoreTimer(CharacterControl* control);
+// The two steps of the player characters' frame hook, for the level hooks.
+void ACT_PlayerFrameStep(CharacterControl* control);
+// 2 when -pi/2 < a - b < pi/2 (the same facing), else 1.
+int ACT_HitSide(float a, float b);
+
+// Statics and melee contact (act_control.cpp).
+// The landscape object in front of the character (three traces 200 ahead), or 0.
+int ACT_FindStaticInFront(Bod* bod);
+int ACT_IsCrate(const char* name);
+int ACT_IsBiotank(const char* name);
+// Melee contact of one bone of the attacker: sets lastHitBod, the point and the direction and
+// gives 0 or more, or -1 when no character is touched.
+int ACT_LimbHitTest(Bod* bod, int bone, Vec3* outPoint, Vec3* outDirection);
+// Frame callback (the bod as its word): a trace 200 ahead hands a wall hit to the wall triggers.
+int32_t ACT_WeaponBump(uintptr_t bodWord);
+// Landscape object `index` (1-based) no longer collides or traces.
+void ACT_DisableLandscapeObject(int index);
+
+// Attacks (act_attack*.cpp).
+// The launch of a projectile weapon on another machine's 'C': the first slot 1..8 whose type is
+// `type` and that holds an object; 1 launched, 0 (nothing made, nothing sent) otherwise.
+int ACT_FireProjectileRemote(Bod* bod, int type);
+// 'C' {0x43, player index 0..7, item type}, sent by the host.
+constexpr uint8_t ACT_MSG_FIRE_PROJECTILE = 0x43;
+constexpr int ACT_MSG_FIRE_PROJECTILE_BYTES = 3;
+// Run each frame by the player hooks: a weapon's loop sound past its deadline is stopped outside
+// the actions that keep it.
+void ACT_FireLoopWatchdog(Bod* bod);
 
 // The character kind tables.
 constexpr int ACT_MODEL_NAMES = 6;
@@ -97,11 +165,8 @@ void ACT_SetPlayerStatusSourceForTests(int (*source)(int index, PlayerStatus* st
 // an order at a point, the camera commands; recorded with the controlled member, the team-mode
 // flag, the radar word, the ordered point, the pan words and the run flag.
 void ACT_ApplyPlayerCommands(const HudState* state);
-// Direct control of the selected member taken and given back; every player stops at a level's end
-// (recorded by the stand-in).
+// Direct control of the selected member (g_ActiveSlot) taken and given back (act_control.cpp);
+// every player stops at a level's end (act_damage.cpp).
 void ACT_TakeDirectControl();
 void ACT_ReleaseDirectControl();
 void ACT_StopPlayersAtLevelEnd();
-// Kills a character on another machine's word without scoring: health 0, items dropped, the death
-// kind, the dying state; with remote 1 nothing is sent. Recorded by the stand-in.
-void ACT_KillCharacterRemote(Bod* bod, void* item, int deathKind, int remote);

@@ -151,9 +151,5 @@ void ACT_PlayerFrameHook(Bod* bod, void* record) {
     auto* control = static_cast<CharacterControl*>(record);
     if (!bod || !control)
         return;
-    if (control->limbsRestoreAt != 0 && control->limbsRestoreAt < g_GameClock.nowMs && control->instance) {
-        CMB_RestoreLimbs(control);
-        control->limbsRestoreAt = 0;
-    }
-    AI_HeldCheck(control);
+    ACT_PlayerFrameStep(control);
 }

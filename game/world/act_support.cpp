@@ -122,3 +122,33 @@ bool ACT_HasSelectedObject(const CharacterControl* control) {
     const uint32_t slot = control->selectedSlot;
     return slot != 0 && slot < uint32_t(ACT_ITEM_SLOTS) && control->items[slot].itemBod != nullptr;
 }
+
+int32_t ACT_FrameOffset(const CharacterControl* control) {
+    const ModelAnimation* current = CurrentAnimation(control->instance);
+    return current ? control->instance->frame - current->firstFrame : 0;
+}
+
+void ACT_RemoveFrameCallbacks(CharacterControl* control) {
+    const ModelAnimation* current = CurrentAnimation(control->instance);
+    if (!current)
+        return;
+    for (int32_t frame = current->firstFrame; frame <= current->lastFrame; ++frame)
+        ANM_SetFrameCallback(control->instance, frame, nullptr, 0);
+}
+
+bool ACT_ArmsCanHold(const CharacterControl* control, bool twoHands) {
+    const ModelInstance* instance = control->instance;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->boneStates)
+        return true;  // a rigid body has no limbs to lose
+    const SkinnedModel* model = instance->model.skinned;
+    const auto present = [&](int named) {
+        const int32_t bone = model->namedBones[named];
+        return bone >= 0 && bone < model->boneCount && instance->boneStates[bone] != 0;
+    };
+    if (!present(MDL_BONE_RUARM) || !present(MDL_BONE_RFARM) || !present(MDL_BONE_RHAND))
+        return false;
+    const bool male = model->name[0] == 'm' || model->name[0] == 'M';
+    if (!twoHands && !male)
+        return true;
+    return present(MDL_BONE_LUARM) && present(MDL_BONE_LFARM) && present(MDL_BONE_LHAND);
+}

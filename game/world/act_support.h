@@ -61,3 +61,11 @@ void ACT_SetCallbackAt(Bod* bod, CharacterControl* control, int32_t offset, int3
 uint32_t ACT_SelectedType(const CharacterControl* control);
 // A real object is selected: a slot whose entry holds an object.
 bool ACT_HasSelectedObject(const CharacterControl* control);
+
+// The current frame counted from the current animation's first frame (0 without an animation).
+int32_t ACT_FrameOffset(const CharacterControl* control);
+// Removes every frame callback of the current animation's frame range.
+void ACT_RemoveFrameCallbacks(CharacterControl* control);
+// The arms hold a weapon: the right upper arm, forearm and hand are there, and for the male model
+// (its name begins with "m") the left ones too; two hands need all six.
+bool ACT_ArmsCanHold(const CharacterControl* control, bool twoHands);

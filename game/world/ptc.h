@@ -12,3 +12,5 @@ void PTC_EmitBurst(const Vec3* position, const Vec3* direction, int count, int k
 void PTC_EmitShortBurst(const Vec3* position, const Vec3* direction, int count, int kind);
 // A burst of up to 100 particles as another machine emitted it: nothing is sent (recorded).
 void PTC_EmitRemoteBurst(const Vec3* position, const Vec3* direction);
+// A burst of blood at a point, in the hemisphere of the normal (host or single player).
+void PTC_BloodBurst(const Vec3* point, const Vec3* normal);

@@ -77,7 +77,8 @@ struct WorldObjectControl {
     // Switches and toggles.
     uint32_t on;
     uint32_t disabled;
-    SoundEmitter* emitter;           // a running conveyor's looping sound
+    SoundEmitter* emitter;           // a running conveyor's or firearm's looping sound
+    int32_t fireLoopUntil;           // ms: a firearm's loop sound may play until then
     Matrix34 startTransform;         // where the object returns to (spawned objects)
     // Flight and explosions: the position before the last flight step, where the last step hit,
     // the explosion point (y WO_NO_EXPLOSION_Y: none) and the explosion's end time (ms).

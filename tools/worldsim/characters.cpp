@@ -108,9 +108,11 @@ void SimCharacterLines(const std::map<std::string, Bod*>& bods, std::map<std::st
 }
 
 bool SimReportsCall(const std::string& call) {
-    static const char* const kPrefixes[] = {"SND_Play", "ACT_KillCharacter", "AI_OnDamaged", "AI_OnHurt",
-                                            "AI_Release", "AI_TakeBack", "AI_TurnOnAttacker", "CMB_RestoreLimbs",
-                                            "CMB_TearLegs", "LVL_FinishLevel", "WP_NextSpawnPoint"};
+    static const char* const kPrefixes[] = {"SND_Play",      "ACT_KillCharacter", "AI_OnDamaged",   "AI_OnHurt",
+                                            "AI_Release",    "AI_TakeBack",       "AI_TurnOnAttacker", "CMB_",
+                                            "AI_BeginDying", "AI_SetDyingDead",   "AI_HitSound",    "PTC_BloodBurst",
+                                            "AI_SetIdle",    "AI_ClearOrder",     "ACT_TakeDirectControl",
+                                            "ACT_ReleaseDirectControl", "LVL_FinishLevel", "WP_NextSpawnPoint"};
     for (const char* prefix : kPrefixes)
         if (call.rfind(prefix, 0) == 0)
             return true;

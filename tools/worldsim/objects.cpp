@@ -163,6 +163,11 @@ Bod* SimMakeGameObject(const ScenarioBod& b) {
             WH_WriteCube(model, 10.0f);
         if (!skin.empty())
             WH_WriteSkin(skin);
+        // A weapon that fires objects loads its projectile's model too.
+        const MasterWORecord* row = WO_FindMaster(uint32_t(b.value));
+        const char* linked = row && row->linkedType != WO_NO_TYPE ? WO_TypeModelFile(row->linkedType) : nullptr;
+        if (linked)
+            WH_WriteCube(linked, 5.0f);
     }
     const LevelSpawnRecord record{0, 0, {b.x, b.y, b.z}, b.value, 0.0f};
     Bod* bod = LVL_SpawnObject(&record);

@@ -30,6 +30,7 @@
 #include "world/clk.h"
 #include "world/game_frame.h"
 #include "ai_setup.h"
+#include "attacks.h"
 #include "characters.h"
 #include "objects.h"
 #include "receive.h"
@@ -61,9 +62,12 @@ const char* const kScenarioHelp =
     "                      a gate's landscape object shown or blown away\n"
     "  health BOD N        the character's health changed\n"
     "  call SND_...        a sound played; call ACT_KillCharacter, AI_OnDamaged, AI_OnHurt,\n"
-    "                      AI_Release, AI_TakeBack, AI_TurnOnAttacker, CMB_RestoreLimbs: the\n"
-    "                      character's calls into modules not built yet; call EXP_Spawn...,\n"
-    "                      LVL_Final1...: explosions and a trigger box's level routine\n"
+    "                      AI_Release, AI_TakeBack, AI_TurnOnAttacker, AI_BeginDying,\n"
+    "                      AI_SetDyingDead, AI_HitSound, AI_SetIdle, AI_ClearOrder, CMB_...,\n"
+    "                      PTC_BloodBurst, ACT_TakeDirectControl, ACT_ReleaseDirectControl,\n"
+    "                      LVL_FinishLevel, WP_NextSpawnPoint: the character's calls into\n"
+    "                      other modules; call EXP_Spawn..., LVL_Final1...: explosions and a\n"
+    "                      trigger box's level routine\n"
     "  message, hud        as above\n"
     "\n"
     "Scenario file: one command per line; '#' starts a comment.\n"
@@ -130,6 +134,12 @@ const char* const kScenarioHelp =
     "  at FRAME key down|up CODE    a key event into the platform's keyboard (DirectInput scan code,\n"
     "                               decimal or 0x hex: Shift 0x2A, Home 0xC7, End 0xCF)\n"
     "  at FRAME cam COMMAND         CAM_Command(COMMAND)\n"
+    "  at FRAME result NAME VALUE   a stand-in's result from now on (CMB_FireWeapon 0: empty)\n"
+    "  at FRAME kill BOD KIND       ACT_KillCharacter(BOD, none, KIND, 1)\n"
+    "  at FRAME dropall BOD REMOTE  ACT_DropAllItems; prints \"drop K HEADING\" per object carried\n"
+    "  at FRAME fire BOD TYPE       ACT_FireProjectileRemote (another machine's 'C'); prints the result\n"
+    "  at FRAME control take|release\n"
+    "                               the player takes or gives back direct control (g_ActiveSlot)\n"
     "  at FRAME orders TEAM MEMBER X Y Z A B FLAG\n"
     "                               the HUD's command block applied (ACT_ApplyPlayerCommands): team\n"
     "                               mode, steered member, order point (X -1: none), camera words,\n"
@@ -264,6 +274,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         return SimReadCarryEvent(&event, words) && (s->events.push_back(event), true);
     if (SimIsReceiveEvent(event.what))
         return SimReadReceiveEvent(&event, words) && (s->events.push_back(event), true);
+    if (SimIsAttackEvent(event.what))
+        return SimReadAttackEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "select") {
         if (!(words >> event.who) || !ReadNumbers(words, 1, 1, &event.numbers))
             return false;
@@ -572,6 +584,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             } else if (e.what == "blast") {
                 const Vec3 point{e.numbers[0], e.numbers[1], e.numbers[2]};
                 BOD_BlastDamage(BOD_NO_ATTACKER, &point, e.numbers[3], e.numbers[3], e.numbers[4], BOD_MASK_CHARACTERS);
+            } else if (SimIsAttackEvent(e.what)) {
+                SimAttackEvent(e, bods, &lines);
             } else if (!bod) {
                 lines.push_back("(no bod " + e.who + ")");
             } else if (e.what == "hit") {

@@ -26,6 +26,7 @@ struct ScenarioEvent {
                         // "pickup", "take", "drop",
                         // and the camera and team events: "key", "cam", "orders", "place", "radar";
                         // the level's end and the score: "finish", "frag"
+                        // attacks and deaths: "result", "kill", "dropall", "fire", "control"
     std::string who;
     std::vector<float> numbers;
     std::string field;  // command: turn, move, attack, use, push, kick, gait

@@ -377,7 +377,7 @@ TEST_F(ActionsTest, AShockCostsSixteenHealth) {
         EXPECT_LE(g_GameClock.nowMs - shockedAt, 1000 + kFrameMs);
         mark = WH_TraceMark();
         Step(bod);
-        EXPECT_EQ(control->head.action, ACTION_STAND);
+        EXPECT_EQ(control->head.action, c.killedAt == 2 ? ACTION_AI : ACTION_STAND) << "a kill starts the dying state";
         EXPECT_FLOAT_EQ(WH_Ai(bod)->health, c.afterEnd);
         EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter"),
                   c.killedAt == 2 ? std::vector<std::string>{"ACT_KillCharacter(player0,none,2,1)"}

@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlastCase{"AlreadyDead", false, 0, kNone, BOD_CLASS_NPC, {0, 50, 50}, 0, 40, {}},
         // Killed: the death kind 7 and, in single player, a push only inside the push radius.
         BlastCase{"KilledNearIsPushed", false, 0, kNone, BOD_CLASS_NPC, {0, 50, 50}, 10, 40,
-                  {"ACT_Damage(npc0,60)", "ACT_DamageCharacter(npc0,128,7)",
+                  {"ACT_Damage(npc0,60)", "ACT_DamageCharacter(npc0,128,7)", "ACT_KillCharacter(npc0,none,7,1)",
                    "CMB_GibCharacterFly(npc0,0,-250.00,291.04,-177.24,500,500,500)"}},
         BlastCase{"KilledFarIsNotPushed", false, 0, kNone, BOD_CLASS_NPC, {0, 50, 150}, 10, 80,
-                  {"ACT_Damage(npc0,40)", "ACT_DamageCharacter(npc0,128,7)"}},
+                  {"ACT_Damage(npc0,40)", "ACT_DamageCharacter(npc0,128,7)", "ACT_KillCharacter(npc0,none,7,1)"}},
         // Network game: the full amount anywhere inside, players doubled too, always a push, and
         // the AI told with the attacker's record or else the victim's own.
         BlastCase{"NetworkFullAmount", true, 0, kNone, BOD_CLASS_NPC, {0, 50, 150}, 64, 10,
@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"AI_OnDamaged(own,20)", "ACT_Damage(npc0,20)"}},
         BlastCase{"NetworkKillAlwaysPushed", true, 0, kNone, BOD_CLASS_NPC, {0, 50, 150}, 64, 40,
                   {"AI_OnDamaged(own,80)", "ACT_Damage(npc0,80)", "ACT_DamageCharacter(npc0,128,7)",
+                   "AI_OnDamaged(own,128)", "ACT_KillCharacter(npc0,none,7,1)", "AI_OnDamaged(own,64)",
                    "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)"}}),
     [](const ::testing::TestParamInfo<BlastCase>& info) { return std::string(info.param.name); });
 
@@ -159,7 +160,8 @@ TEST_F(AreaDamageTest, KillsEveryCharacterWithinTwiceTheRadiusAndPushesIt) {
     const Vec3 point{0, 50, 0};
     const size_t mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, -1);
-    EXPECT_EQ(DamageCalls(mark), (std::vector<std::string>{"ACT_DamageNoScore(npc0,128,7)", "ACT_Damage(npc0,20)",
+    EXPECT_EQ(DamageCalls(mark), (std::vector<std::string>{"ACT_DamageNoScore(npc0,128,7)", "ACT_KillCharacter(npc0,none,7,1)",
+                                                           "ACT_Damage(npc0,20)",
                                                            "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)"}));
     EXPECT_EQ(WH_Ai(near)->health, 0.0f);
     EXPECT_EQ(WH_Ai(far)->health, 64.0f);

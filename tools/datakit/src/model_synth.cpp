@@ -2,6 +2,7 @@
 // the bone and animation names the game uses (skinned), and the characters' body built on it. Faces are wound like the landscape's
 // floors: (c1 - c0) x (c2 - c0) of every face points into the mesh.
 #include <cmath>
+#include <string>
 
 #include "datakit/character_animations.h"
 #include "datakit/model_qkm.h"
@@ -204,6 +205,24 @@ int AppendCycle(QkmModel* m, int count, float step) {
     return first;
 }
 
+// Appends a blow of `count` frames: the arms (or the right leg) swing forward to `reach` radians
+// and back, so that a hand or a foot passes through what stands close in front. Returns its first
+// frame.
+int AppendStrike(QkmModel* m, int count, float reach, bool kick) {
+    const int first = m->frameCount;
+    for (int f = 0; f < count; ++f) {
+        const float angle = -reach * std::sin(kPi * float(f) / float(count - 1));
+        for (int i = 0; i < 18; ++i) {
+            const bool limb = kick ? i == 15 : (i == 4 || i == 7);
+            QkmKey k = HumanoidKey(i, 0.0f);
+            if (limb) QkmKeyRotation(&k, angle, 1, 0, 0);
+            m->bones[size_t(i)].keys.push_back(k);
+        }
+    }
+    m->frameCount += count;
+    return first;
+}
+
 ModelAnimationSpec* FindAnimation(QkmModel* m, const char* name) {
     for (ModelAnimationSpec& a : m->animations)
         if (a.name == name) return &a;
@@ -264,6 +283,14 @@ QkmModel QkmCharacterBody() {
         ModelAnimationSpec* a = FindAnimation(&m, c.name);
         a->firstFrame = AppendCycle(&m, c.frames, c.step);
         a->lastFrame = a->firstFrame + c.frames - 1;
+    }
+    // The blows, throws and shots: long enough for their hit windows and their release and launch
+    // frames.
+    for (const char* name : {"swipe", "two hand swipe", "stab", "thrust", "push", "throw", "shotgun shoot",
+                             "repeat one hand shoot", "kick"}) {
+        ModelAnimationSpec* a = FindAnimation(&m, name);
+        a->firstFrame = AppendStrike(&m, kCharacterStrikeFrames, kCharacterStrikeReach, std::string(name) == "kick");
+        a->lastFrame = a->firstFrame + kCharacterStrikeFrames - 1;
     }
     QkmComputeBoxes(&m);
     return m;

@@ -21,5 +21,10 @@ constexpr int kHumanoidAnimationCount = int(sizeof kHumanoidAnimations / sizeof 
 // The character body's long cycles: frames of "walk" and of "run" (and "run no weapon").
 constexpr int kCharacterWalkFrames = 30;
 constexpr int kCharacterRunFrames = 16;
+// The character body's blows, throws and shots (the animations of a character's blows, the one-hand
+// gun's repeat and the projectile weapons' "shotgun shoot"): frames, and the swing of the arms or the right leg
+// at the blow's middle (radians).
+constexpr int kCharacterStrikeFrames = 16;
+constexpr float kCharacterStrikeReach = 1.2f;
 
 }  // namespace dk

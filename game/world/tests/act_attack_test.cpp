@@ -1,0 +1,522 @@
+// The attack actions on the demo install's character body: the chooser's table over the selected
+// object, its ammunition, the carried ammunition, the arms and the model; the kick's friendly-fire
+// rule; the shove's slide between 501 and 1999 ms; the loop-sound watchdog; the projectile launch
+// (host message, client silence) and the remote launch over every type byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/calltrace.h"
+#include "common/game_clock.h"
+#include "engine/anm.h"
+#include "engine/landscape_query.h"
+#include "engine/lnd.h"
+#include "engine/mdl.h"
+#include "world/act.h"
+#include "world/act_attack_tables.h"
+#include "world/act_table.h"
+#include "world/ai.h"
+#include "world/bod.h"
+#include "world/character.h"
+#include "world/game_frame.h"
+#include "world/mdl_world.h"
+#include "world/wo.h"
+#include "world/wo_create.h"
+#include "world/wo_types.h"
+#include "world_fixture.h"
+
+namespace {
+
+constexpr int kAttackFrameMs = 20;
+const char* const kFemale = "graphics\\models\\female.qkm";
+const char* const kMale = "graphics\\models\\male.qkm";
+
+class AttackTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        WH_WriteCharacterBody(kFemale);
+        WH_WriteCharacterBody(kMale);
+        g_GameClock.nowMs = g_GameClock.previousMs = 1000;
+        g_GameClock.gravity = 1000.0f;
+    }
+    // A character on the action table with the character body, standing.
+    Bod* Character(uint32_t classMask, const char* model, Vec3 at = {0, 0, 0}, float heading = 0.0f,
+                   float health = 64.0f) {
+        Bod* bod = WH_MakeCharacter(classMask, at, heading, health);
+        static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
+        WH_GiveModel(bod, model);
+        MDL_SetHeading(WH_Character(bod), heading);
+        ANM_SetByName(WH_Character(bod)->instance, "stand", 1);
+        WOClearInventory(bod);
+        return bod;
+    }
+    // A real object of the type carried in `slot` (the model files written as small cubes).
+    static Bod* Carry(Bod* character, int slot, uint32_t type, int ammo) {
+        if (const char* model = WO_TypeModelFile(type))
+            WH_WriteCube(model, 10.0f);
+        WorldObjectControl* object = nullptr;
+        const Vec3 at{0, 0, 0};
+        Bod* bod = WOCreateAt(&at, 0, type, nullptr, &object);
+        object->ammo = ammo;
+        object->where = WO_CARRIED;
+        object->holder = character;
+        bod->active = 0;
+        WH_Character(character)->items[slot] = {type, bod, 0};
+        return bod;
+    }
+    static void Step(Bod* bod) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += kAttackFrameMs;
+        g_GameClock.deltaMs = kAttackFrameMs;
+        g_GameClock.deltaSeconds = kAttackFrameMs * 0.001f;
+        BOD_RunBehaviour(bod, WH_Character(bod)->head.action);
+    }
+    static std::string Animation(Bod* bod) {
+        const ModelInstance* i = WH_Character(bod)->instance;
+        return i->model.skinned->animations[i->animation].name;
+    }
+    static void RemoveBone(Bod* bod, int named) {
+        ModelInstance* i = WH_Character(bod)->instance;
+        i->boneStates[i->model.skinned->namedBones[named]] = 0;
+    }
+};
+
+struct ChooserCase {
+    const char* name;
+    int type;           // -1 bare hands
+    int ammo;
+    bool carriedAmmo;   // pistol ammunition carried in slot 2
+    bool male;
+    int missingBone;    // -1 none, else a named bone slot
+    int chosen;         // the action the chooser sets
+    int after;          // the action after one step of the chosen action
+};
+
+void PrintTo(const ChooserCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AttackChooserTest : public AttackTest, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(AttackChooserTest, ChoosesThenStarts) {
+    const ChooserCase& c = GetParam();
+    Bod* bod = Character(BOD_CLASS_PLAYER, c.male ? kMale : kFemale);
+    WH_SetPlayer(0, bod, 0);
+    g_FocusBod = bod;
+    CharacterControl* control = WH_Character(bod);
+    if (c.type >= 0) {
+        Carry(bod, 1, uint32_t(c.type), c.ammo);
+        control->selectedSlot = 1;
+    }
+    if (c.carriedAmmo)
+        Carry(bod, 2, 48, 12);
+    if (c.missingBone >= 0)
+        RemoveBone(bod, c.missingBone);
+    control->head.action = ACTION_ATTACK;
+    Step(bod);
+    EXPECT_EQ(control->head.action, c.chosen);
+    Step(bod);
+    EXPECT_EQ(control->head.action, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AttackChooserTest,
+    ::testing::Values(
+        ChooserCase{"BareHands", -1, 0, false, false, -1, ACTION_SWING, ACTION_MELEE},
+        ChooserCase{"PistolLoaded", 47, 5, false, false, -1, ACTION_START_FIRE, ACTION_ONE_HAND_START},
+        ChooserCase{"PistolEmptyNoAmmunition", 47, 0, false, false, -1, ACTION_SWING, ACTION_MELEE},
+        ChooserCase{"PistolEmptyRefilled", 47, 0, true, false, -1, ACTION_START_FIRE, ACTION_ONE_HAND_START},
+        ChooserCase{"Uzi", 71, 5, false, false, -1, ACTION_START_FIRE, ACTION_UZI_START},
+        ChooserCase{"HuntingRifle", 29, 5, false, false, -1, ACTION_START_FIRE, ACTION_RIFLE_START},
+        ChooserCase{"Automatic", 33, 5, false, false, -1, ACTION_START_FIRE, ACTION_AUTO_START},
+        ChooserCase{"MachineGun", 37, 5, false, false, -1, ACTION_START_FIRE, ACTION_AUTO_START},
+        ChooserCase{"Shotgun", 52, 5, false, false, -1, ACTION_START_FIRE, ACTION_SHOTGUN_REPEAT},
+        ChooserCase{"ForceGun", 135, 5, false, false, -1, ACTION_FIRE_PROJECTILE, ACTION_FINISH_STEER},
+        ChooserCase{"ForceGunEmptyStillLaunches", 135, 0, false, false, -1, ACTION_FIRE_PROJECTILE,
+                    ACTION_FINISH_STEER},
+        ChooserCase{"RocketLauncher", 34, 1, false, false, -1, ACTION_FIRE_PROJECTILE, ACTION_FINISH_STEER},
+        ChooserCase{"AxeSwings", 2, 0, false, false, -1, ACTION_SWING, ACTION_MELEE},
+        ChooserCase{"BatTwoHands", 4, 0, false, false, -1, ACTION_SWING, ACTION_MELEE},
+        ChooserCase{"PitchforkThrusts", 50, 0, false, false, -1, ACTION_THRUST, ACTION_MELEE},
+        ChooserCase{"GrenadeThrown", 27, 0, false, false, -1, ACTION_THROW, ACTION_FINISH},
+        ChooserCase{"PipeBombOtherKind", 46, 0, false, false, -1, ACTION_STAND, ACTION_PLAYER_IDLE},
+        // The arms: the male model needs both, the female the right one; two hands need all six.
+        ChooserCase{"MaleWithoutLeftHandCannotFire", 47, 5, false, true, MDL_BONE_LHAND, ACTION_START_FIRE,
+                    ACTION_STAND},
+        ChooserCase{"FemaleWithoutLeftHandFires", 47, 5, false, false, MDL_BONE_LHAND, ACTION_START_FIRE,
+                    ACTION_ONE_HAND_START},
+        ChooserCase{"FemaleWithoutRightForearm", 47, 5, false, false, MDL_BONE_RFARM, ACTION_START_FIRE,
+                    ACTION_STAND},
+        ChooserCase{"MaleWithoutLeftHandCannotSwingAnAxe", 2, 0, false, true, MDL_BONE_LHAND, ACTION_SWING,
+                    ACTION_STAND},
+        ChooserCase{"FemaleWithoutLeftArmCannotSwingABat", 4, 0, false, false, MDL_BONE_LUARM, ACTION_SWING,
+                    ACTION_STAND},
+        ChooserCase{"FemaleWithoutLeftArmSwingsAnAxe", 2, 0, false, false, MDL_BONE_LUARM, ACTION_SWING,
+                    ACTION_MELEE},
+        ChooserCase{"MaleWithoutLeftHandCannotThrow", 27, 0, false, true, MDL_BONE_LHAND, ACTION_THROW,
+                    ACTION_STAND},
+        ChooserCase{"BareHandsNeedNoArms", -1, 0, false, true, MDL_BONE_RHAND, ACTION_SWING, ACTION_MELEE}),
+    [](const ::testing::TestParamInfo<ChooserCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AttackTest, ALowZombieAheadTurnsTheAttackIntoAKick) {
+    for (const bool crawler : {true, false}) {
+        SCOPED_TRACE(crawler ? "a crawling zombie ahead" : "a walking zombie ahead");
+        WH_Reset();
+        SetUp();
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        Bod* zombie = Character(BOD_CLASS_NPC, kMale, {0, 0, 60});
+        AICharacter* member = WH_Ai(bod);
+        AICharacter* z = WH_Ai(zombie);
+        AI_InitCharacter(member, AI_KIND_MEMBER);
+        AI_InitCharacter(z, AI_KIND_ZOMBIE);
+        member->bod = bod;
+        z->bod = zombie;
+        z->variant = crawler ? AI_VARIANT_CRAWLER : 0;
+        member->heading = AI_HeadingTo(0, 0, 0, 60);
+        z->next = nullptr;
+        member->next = z;
+        g_AiList = member;
+        WH_Character(bod)->head.action = ACTION_ATTACK;
+        Step(bod);
+        g_AiList = nullptr;
+        if (crawler) {
+            EXPECT_EQ(WH_Character(bod)->head.action, ACTION_KICK);
+        } else {
+            EXPECT_NE(WH_Character(bod)->head.action, ACTION_KICK);
+        }
+    }
+}
+
+// A kick that reaches a player or a human does nothing while friendly fire is off.
+TEST_F(AttackTest, KickRespectsFriendlyFire) {
+    for (const uint32_t victimClass : {BOD_CLASS_HUMAN, BOD_CLASS_PLAYER, BOD_CLASS_NPC}) {
+        for (const int friendly : {0, 1}) {
+            SCOPED_TRACE(std::to_string(victimClass) + " friendly " + std::to_string(friendly));
+            WH_Reset();
+            SetUp();
+            g_FriendlyFire = friendly;
+            Bod* kicker = Character(BOD_CLASS_PLAYER, kFemale);
+            WH_SetPlayer(0, kicker, 0);
+            Bod* victim = Character(victimClass, kFemale, {0, 0, 30}, 0.0f, 30.0f);
+            WH_Character(kicker)->head.action = ACTION_KICK;
+            for (int i = 0; i < 40 && WH_Character(kicker)->head.action != ACTION_STAND; ++i)
+                Step(kicker);
+            const bool hurt = friendly == 1 || victimClass == BOD_CLASS_NPC;
+            EXPECT_FLOAT_EQ(WH_Ai(victim)->health, hurt ? 24.0f : 30.0f) << "a kick deals 6";
+            EXPECT_EQ(WH_Character(victim)->head.action, hurt ? ACTION_RECOIL_FORWARD : 0)
+                << "kicked from behind";
+        }
+    }
+}
+
+// A kick from behind kills with kind 3 and one from the front with kind 4; a victim whose health
+// is already gone is not killed again.
+TEST_F(AttackTest, KickKillsByItsDirectionOnce) {
+    struct {
+        float victimHeading;
+        float health;
+        const char* kill;  // the kill call, or "" for none
+    } cases[] = {{0.0f, 5, "ACT_KillCharacter(npc0,none,3,1)"},
+                 {3.14159f, 5, "ACT_KillCharacter(npc0,none,4,1)"},
+                 {0.0f, 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.victimHeading) + " " + std::to_string(c.health));
+        WH_Reset();
+        SetUp();
+        Bod* kicker = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, kicker, 0);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30}, c.victimHeading, c.health);
+        WH_SetNpc(0, victim);
+        WH_Character(kicker)->head.action = ACTION_KICK;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Character(kicker)->head.action != ACTION_STAND; ++i)
+            Step(kicker);
+        const std::vector<std::string> kills = WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter");
+        EXPECT_EQ(kills, *c.kill ? std::vector<std::string>{c.kill} : std::vector<std::string>{});
+        EXPECT_EQ(WH_Ai(victim)->health, 0.0f);
+    }
+}
+
+// The rifle's and the automatic's repeat starters stand the character (18) when no object is
+// selected any more; with one the repeat loops and fires once a loop, and the release fires one
+// last shot and plays the end animation.
+TEST_F(AttackTest, RifleBurst) {
+    for (const bool deselect : {true, false}) {
+        SCOPED_TRACE(deselect ? "deselected" : "held");
+        WH_Reset();
+        SetUp();
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        g_FocusBod = bod;
+        CharacterControl* c = WH_Character(bod);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 5);
+        c->selectedSlot = 1;
+        c->attackCommand = 1;
+        c->head.action = ACTION_START_FIRE;
+        for (int i = 0; i < 5 && c->head.action != ACTION_RIFLE_STEER; ++i)
+            Step(bod);
+        ASSERT_EQ(c->head.action, ACTION_RIFLE_STEER);
+        EXPECT_EQ(Animation(bod), "start default shoot");
+        if (deselect)
+            c->selectedSlot = 0;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 100 && c->head.action == ACTION_RIFLE_STEER; ++i) {
+            Step(bod);
+            if (!deselect && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() == 2)
+                c->attackCommand = 0;
+        }
+        const std::vector<std::string> shots = WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon");
+        if (deselect) {
+            EXPECT_EQ(c->head.action, ACTION_PLAYER_IDLE);
+            EXPECT_EQ(Animation(bod), "stand");
+            EXPECT_TRUE(shots.empty());
+        } else {
+            EXPECT_EQ(c->head.action, ACTION_FINISH);
+            EXPECT_EQ(Animation(bod), "end default shoot");
+            EXPECT_EQ(shots, (std::vector<std::string>{"CMB_FireWeapon(player0,1)", "CMB_FireWeapon(player0,1)",
+                                                       "CMB_FireWeapon(player0,0)"}));
+        }
+    }
+}
+
+// The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
+// x 0.0005 per frame millisecond, and stands at 3000 ms.
+TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
+    Bod* pusher = Character(BOD_CLASS_PLAYER, kFemale);
+    WH_SetPlayer(0, pusher, 0);
+    g_FocusBod = pusher;
+    Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30});
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+    WH_Character(pusher)->head.action = ACTION_PUSH;
+    CharacterControl* v = WH_Character(victim);
+    for (int i = 0; i < 60 && v->head.action != ACTION_SHOVED; ++i)
+        Step(pusher);
+    ASSERT_EQ(v->head.action, ACTION_SHOVED) << "the hands reach the victim";
+    EXPECT_EQ(Animation(victim), "recoil forward");
+    const float startZ = v->transform.m[11];
+    const float targetZ = v->shoveTarget.z;
+    EXPECT_FLOAT_EQ(targetZ, 500.0f);
+    std::vector<float> zAt;
+    for (int i = 0; i < 200 && v->head.action == ACTION_SHOVED; ++i) {
+        Step(victim);
+        zAt.push_back(v->transform.m[11]);
+        const int32_t t = v->shoveTime;
+        if (t < 501) {
+            EXPECT_FLOAT_EQ(v->transform.m[11], startZ) << t;
+        }
+    }
+    EXPECT_EQ(v->head.action, ACTION_STAND);
+    EXPECT_GE(v->shoveTime, 3000);
+    EXPECT_LT(v->shoveTime, 3000 + kAttackFrameMs);
+    // 74 frames of 20 ms inside the window: 0.74 of the way.
+    EXPECT_NEAR(zAt.back() - startZ, 0.74f * (targetZ - startZ), 1.0f);
+}
+
+// The loop sound of the selected weapon is stopped once its time has passed, unless the character
+// is in one of the actions that keep it.
+TEST_F(AttackTest, LoopSoundWatchdog) {
+    struct {
+        int action;
+        int32_t untilFromNow;
+        bool stopped;
+    } cases[] = {{ACTION_STAND, -1, true},       {ACTION_STAND, 0, false},      {ACTION_STAND, 10, false},
+                 {ACTION_UZI_REPEAT, -1, false}, {ACTION_AUTO_STEER, -1, false}, {ACTION_AUTO_REPEAT, -1, false},
+                 {ACTION_FINISH, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.action) + " " + std::to_string(c.untilFromNow));
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        Bod* uzi = Carry(bod, 1, 71, 10);
+        WH_Character(bod)->selectedSlot = 1;
+        WorldObjectControl* weapon = WH_Object(uzi);
+        static int loop;
+        weapon->emitter = reinterpret_cast<SoundEmitter*>(&loop);
+        weapon->fireLoopUntil = g_GameClock.nowMs + c.untilFromNow;
+        WH_Character(bod)->head.action = c.action;
+        const size_t mark = WH_TraceMark();
+        ACT_FireLoopWatchdog(bod);
+        EXPECT_EQ(weapon->emitter == nullptr, c.stopped);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_StopEmitter").size(), c.stopped ? 1u : 0u);
+    }
+}
+
+// Frame 12 of "shotgun shoot" launches: the host makes the bolt and tells 'C' {0x43, index, type};
+// a client makes nothing and tells nothing.
+TEST_F(AttackTest, ProjectileLaunchOnTheHostOnly) {
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_Reset();
+        SetUp();
+        WH_SetNetworkGame(host, 0);
+        Bod* shooter = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(2, shooter, 2);
+        WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+        Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
+        WH_Character(shooter)->selectedSlot = 1;
+        WH_ClearMessages();
+        WH_Character(shooter)->head.action = ACTION_FIRE_PROJECTILE;
+        int bodsBefore = 0;
+        for (Bod* b = g_WorldBods.head; b; b = b->next)
+            ++bodsBefore;
+        for (int i = 0; i < 40; ++i)
+            Step(shooter);
+        int bods = 0;
+        Bod* bolt = nullptr;
+        for (Bod* b = g_WorldBods.head; b; b = b->next, ++bods)
+            if (WH_Object(b) && WH_Object(b)->head.firstWord == ACT_TYPE_FORCE_BOLT)
+                bolt = b;
+        EXPECT_EQ(bods, bodsBefore + (host ? 1 : 0));
+        std::vector<std::vector<uint8_t>> sent;
+        for (const WhMessage& m : WH_Messages())
+            sent.push_back(m.bytes);
+        if (!host) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_NE(bolt, nullptr);
+        EXPECT_EQ(WH_Object(bolt)->head.action, 52) << "a force bolt flies in state 52";
+        EXPECT_EQ(bolt->classMask & BOD_CLASS_PLACED_BIT, uint32_t(BOD_CLASS_PLACED_BIT));
+        EXPECT_EQ(WH_Object(bolt)->thrower, shooter);
+        EXPECT_FLOAT_EQ(WH_Object(bolt)->velocity[2], 4000.0f);
+        EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0x43, 2, 135}}));
+    }
+}
+
+// A 'C' names a type; every byte value is tried: only a carried type with a projectile launches,
+// nothing is ever sent, and a missing character changes nothing.
+TEST_F(AttackTest, RemoteLaunchTakesEveryTypeByte) {
+    WH_SetNetworkGame(false, 1);
+    Bod* shooter = Character(BOD_CLASS_PLAYER, kFemale);
+    WH_SetPlayer(0, shooter, 0);
+    WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+    Carry(shooter, 3, ACT_TYPE_FORCE_GUN, 10);
+    Carry(shooter, 1, 47, 10);  // a pistol fires nothing that flies
+    WH_ClearMessages();
+    int launched = 0;
+    for (int type = 0; type < 256; ++type) {
+        const int result = ACT_FireProjectileRemote(shooter, type);
+        EXPECT_EQ(result, type == ACT_TYPE_FORCE_GUN ? 1 : 0) << type;
+        launched += result;
+        EXPECT_EQ(ACT_FireProjectileRemote(nullptr, type), 0);
+    }
+    EXPECT_EQ(launched, 1);
+    EXPECT_EQ(WH_Object(WH_Character(shooter)->items[3].itemBod)->ammo, 9) << "the shot is spent";
+    EXPECT_TRUE(WH_Messages().empty());
+}
+
+struct BlowCase {
+    const char* name;
+    uint32_t attackerClass;
+    int friendly;
+    int weapon;           // -1 bare hands
+    float victimHeading;
+    bool victimDead;
+    std::string mask;     // of the reach test
+    int victimAction;     // after the blow
+    bool shockSound;
+};
+
+// A blow inside its hit window runs the reach test; the victim it found recoils by the direction
+// of the blow (or is shocked by the cattle prod) and the blow's damage is dealt.
+TEST_F(AttackTest, MeleeBlowReachesItsVictim) {
+    const BlowCase cases[] = {
+        {"FromBehind", BOD_CLASS_PLAYER, 0, -1, 0.0f, false, "8", ACTION_RECOIL_FORWARD, false},
+        {"FaceToFace", BOD_CLASS_PLAYER, 0, -1, 3.14159f, false, "8", ACTION_RECOIL_BACK, false},
+        {"FriendlyFireReachesEveryone", BOD_CLASS_PLAYER, 1, -1, 0.0f, false, "28", ACTION_RECOIL_FORWARD, false},
+        {"ZombiesReachEveryone", BOD_CLASS_NPC, 0, -1, 0.0f, false, "28", ACTION_RECOIL_FORWARD, false},
+        {"CattleProdShocks", BOD_CLASS_PLAYER, 0, int(ACT_TYPE_CATTLE_PROD), 0.0f, false, "8", ACTION_SHOCKED, true},
+        {"TheDeadAreLeftAlone", BOD_CLASS_PLAYER, 0, -1, 0.0f, true, "8", 0, false},
+    };
+    for (const BlowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_Reset();
+        SetUp();
+        g_FriendlyFire = c.friendly;
+        Bod* attacker = Character(c.attackerClass, kFemale);
+        if (c.attackerClass == BOD_CLASS_PLAYER) {
+            WH_SetPlayer(0, attacker, 0);
+            g_FocusBod = attacker;
+        }
+        if (c.weapon >= 0) {
+            Carry(attacker, 1, uint32_t(c.weapon), 0);
+            WH_Character(attacker)->selectedSlot = 1;
+        }
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 60}, c.victimHeading);
+        WH_Character(victim)->dead = c.victimDead ? 1 : 0;
+        TRC_SetResult("CMB_MeleeReach", -1);
+        TRC_SetCallHook([&](const std::string& entry) {
+            if (entry.rfind("CMB_MeleeReach", 0) == 0)
+                WH_Character(attacker)->lastHitBod = victim;
+        });
+        WH_Character(attacker)->head.action = c.weapon >= 0 ? ACTION_THRUST : ACTION_SWING;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Calls(WH_TraceSince(mark), "CMB_MeleeReach").empty(); ++i)
+            Step(attacker);
+        TRC_SetCallHook(nullptr);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        ASSERT_EQ(WH_Calls(trace, "CMB_MeleeReach").size(), 1u);
+        EXPECT_NE(WH_Calls(trace, "CMB_MeleeReach")[0].find("," + c.mask + ")"), std::string::npos)
+            << WH_Calls(trace, "CMB_MeleeReach")[0];
+        EXPECT_EQ(WH_Character(victim)->head.action, c.victimAction);
+        EXPECT_EQ(WH_Calls(trace, "CMB_MeleeHit").size(), c.victimDead ? 0u : 1u);
+        EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject").size(), c.shockSound ? 1u : 0u);
+        EXPECT_EQ(Animation(attacker), "stand") << "the blow ends standing";
+    }
+}
+
+// The throw's release 8 frames into "throw": the object leaves the hand into the world, flying
+// (state 17) at (0, 400, 400) turned by the thrower, and the thrower chooses its next weapon.
+TEST_F(AttackTest, ThrowReleasesTheObject) {
+    Bod* thrower = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 0}, 3.14159265f / 2);
+    WH_SetPlayer(0, thrower, 0);
+    Bod* grenade = Carry(thrower, 1, 27, 0);
+    WH_Character(thrower)->selectedSlot = 1;
+    WH_Character(thrower)->head.action = ACTION_THROW;
+    for (int i = 0; i < 100 && WH_Character(thrower)->items[1].itemBod; ++i)
+        Step(thrower);
+    const WorldObjectControl* o = WH_Object(grenade);
+    EXPECT_EQ(WH_Character(thrower)->items[1].itemType, ACT_NO_ITEM);
+    EXPECT_EQ(WH_Character(thrower)->selectedSlot, 0u);
+    EXPECT_EQ(o->head.action, 17);
+    EXPECT_EQ(o->where, WO_IN_WORLD);
+    EXPECT_EQ(o->holder, thrower);
+    EXPECT_EQ(o->thrower, thrower);
+    EXPECT_EQ(grenade->active, 1u);
+    EXPECT_NEAR(o->velocity[0], 400.0f, 0.5f) << "turned by the heading pi/2: forward is +x";
+    EXPECT_NEAR(o->velocity[1], 400.0f, 0.5f);
+    EXPECT_NEAR(o->velocity[2], 0.0f, 0.5f);
+    EXPECT_GE(o->spin, 0.0f);
+    EXPECT_LE(o->spin, 3.14159265f / 3);
+}
+
+// The static in front: three traces 200 ahead (raised, level, lowered); "use" uses it on its middle
+// frame and names it on the debug output.
+TEST_F(AttackTest, FindsTheStaticInFront) {
+    struct {
+        const char* name;
+        WhWall wall;
+        int found;
+    } cases[] = {
+        {"Ahead", {-100, 100, 100, 100, 0, 200}, 1},
+        {"LowAhead", {-100, 100, 100, 100, -200, 50}, 1},
+        {"TooFar", {-100, 250, 100, 250, 0, 200}, 0},
+        {"Behind", {-100, -100, 100, -100, 0, 200}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {c.wall});
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        const Vec3 origin{0, 0, 0};
+        WH_Character(bod)->surface = uint32_t(LND_LocateSurface(0, &origin));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ACT_FindStaticInFront(bod), c.found);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Trying to use Static :wall0\n") != std::string::npos, c.found != 0) << err;
+    }
+}
+
+}  // namespace
