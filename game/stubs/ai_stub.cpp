@@ -6,8 +6,10 @@
 #include "common/match.h"
 #include "net/net.h"
 #include "world/bod.h"
+#include "world/cam.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/snd_pos.h"
 #include "world/world_label.h"
 
 int AI_LevelFinished() {
@@ -16,6 +18,11 @@ int AI_LevelFinished() {
 
 void AI_Tick() {
     TRC_Trace("AI_Tick");
+    // The looping positional sounds follow the camera's target.
+    Vec3 target{};
+    CAM_GetTarget(&target);
+    const float listener[3] = {target.x, target.y, target.z};
+    SND_UpdateEmitters(listener);
 }
 
 // Recorded with whose record stands for the attacker: the victim's own, another's, or none.
