@@ -30,9 +30,14 @@ const char* APP_GetMemberOwnerName(int memberId);
 // Silences the emitters of the objects a member carries: in a network game the character whose
 // playerId is memberId, else the team slot showing it (all nine entries). Recorded.
 void APP_StopCarriedItemSounds(int memberId);
-// Announces a picked-up object on the HUD (single player, from the level's fifth frame);
-// recorded.
+// Announces a picked-up object on the HUD: "NAME picked up OBJECT" (single player, from the
+// level's fifth frame); recorded.
 void APP_AnnouncePickup(int characterId, int objectType);
+// Team member 0..3 uses the health item (type 149) of its carried entry 0..8 on its character:
+// when used,
+// the entry empties, the item is dropped and made inactive, and the member's entries are
+// compacted in order and written back to the character. 1 used, 0 not.
+int APP_UseHealthItem(int member, int entry);
 
 // Enters the lobby's network game after a lobby launch (a stand-in until the lobby entry is
 // built).
