@@ -79,12 +79,12 @@ void StartLevel(int level) {
 
 }  // namespace
 
-int RunInstall(const InstallRun& run, std::ostream& out) {
+bool InstallStart(const InstallRun& run, std::ostream& out) {
     std::error_code ec;
     std::filesystem::current_path(run.dir, ec);
     if (ec) {
         out << "worldsim: cannot enter " << run.dir << "\n";
-        return 2;
+        return false;
     }
     WNDCLASSEXA cls = {};
     cls.cbSize = sizeof cls;
@@ -95,29 +95,41 @@ int RunInstall(const InstallRun& run, std::ostream& out) {
                                    nullptr, nullptr);
     if (const char* damaged = MUF_Init()) {
         out << "worldsim: cannot open the archive " << damaged << "\n";
-        return 2;
+        return false;
     }
     MEM_ResetTracker();
     if (GAME_InitGraphics(g_MainWindow) != 0) {
         out << "worldsim: the display cannot be started\n";
-        return 2;
+        return false;
     }
     APP_SetDisplayMode(run.mode, 1);
     SND_InitDevice(g_MainWindow);
     GUI_Init(g_MainWindow);
     FE_ResetCampaign();
-
     StartLevel(run.level);
     out << "level " << run.level << " loaded: " << CountCharacters() << " characters" << std::endl;
-    for (int frame = 0; frame < run.frames; ++frame) {
-        GAME_Update();
-        GAME_Frame();
-    }
+    return true;
+}
+
+void InstallFrame() {
+    GAME_Update();
+    GAME_Frame();
+}
+
+void InstallStop() {
     LVL_UnloadLevel();
     g_Match.inLevel = 0;
-    out << "level " << run.level << " ran " << run.frames << " frames" << std::endl;
     SND_ShutdownDevice();
     DSP_Release(g_MainWindow);
     MUF_CloseAll();
+}
+
+int RunInstall(const InstallRun& run, std::ostream& out) {
+    if (!InstallStart(run, out))
+        return 2;
+    for (int frame = 0; frame < run.frames; ++frame)
+        InstallFrame();
+    InstallStop();
+    out << "level " << run.level << " ran " << run.frames << " frames" << std::endl;
     return 0;
 }

@@ -17,3 +17,9 @@ extern const char* const kInstallHelp;
 // Prints "level L loaded: N characters" once loaded and "level L ran F frames" at the end; 0, or
 // 2 when the install cannot be started. A fatal error of the game ends the process there.
 int RunInstall(const InstallRun& run, std::ostream& out);
+
+// The same in steps (bench_level times the frames): the start-up and the level load (false with
+// a message when the install cannot be started), one game frame, the unload and shutdown.
+bool InstallStart(const InstallRun& run, std::ostream& out);
+void InstallFrame();
+void InstallStop();
