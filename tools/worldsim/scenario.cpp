@@ -144,6 +144,7 @@ const char* const kScenarioHelp =
     "                               circle, 4/5 add/subtract rectangle\n"
     "  ambient ID X Y Z VOLUME RADIUS MIN MAX LOOPING UNPOSITIONED [ZONE]\n"
     "                               a record of the level's ambient list, armed before frame 1\n"
+    "                               (volumes are percent, 0..100)\n"
     "  at FRAME loop BOD ID VOLUME RADIUS | loop point X Y Z ID VOLUME RADIUS | loop zone N ID VOLUME\n"
     "                               a looping emitter, named emitter0, emitter1, ...\n"
     "  at FRAME stop emitterK       stops it\n"

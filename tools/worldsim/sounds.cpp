@@ -105,6 +105,8 @@ bool SimReadSoundCommand(const std::string& command, std::istringstream& words, 
             return false;
         if (n.size() > 10 && (n[10] < 0 || n[10] >= kZoneTables))
             return false;
+        if (n[4] < 0 || n[4] > 100)  // volume in percent
+            return false;
         s->ambients.push_back(n);
         return true;
     }
@@ -144,8 +146,9 @@ bool SimReadSoundEvent(ScenarioEvent* e, std::istringstream& words) {
     if (!ReadId(words, &id))
         return false;
     n.push_back(id);
+    const size_t volumeAt = n.size();
     const size_t total = n.size() + (e->who == "zone" ? 1 : 2);
-    if (!ReadFloats(words, total, total, &n))
+    if (!ReadFloats(words, total, total, &n) || n[volumeAt] < 0 || n[volumeAt] > 100)
         return false;
     e->numbers = n;
     return true;
