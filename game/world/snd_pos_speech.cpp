@@ -34,7 +34,7 @@ constexpr const char* kPhraseFiles[12] = {
 constexpr int kLastPhrase = 11;
 constexpr int kScreamPhrase = 11;
 constexpr SoundId kSkinnedScream = 0x10017;
-constexpr int kSkinGameType = 6;
+constexpr int kSpeechSkinGameType = 6;
 constexpr float kSpeechRadius = 1500.0f;
 constexpr int kSpeechVolume = 60;
 
@@ -97,7 +97,7 @@ SpeechRow* SpeechRowFor(int voice) {
 
 // A player character in a skin game wearing its second skin: only the scream, as a common sound.
 bool SpeechWearsAltSkin(const Bod* bod, const CharacterControl* c) {
-    return APP_IsMultiplayerGame() && APP_GetMultiplayerGameType() == kSkinGameType &&
+    return APP_IsMultiplayerGame() && APP_GetMultiplayerGameType() == kSpeechSkinGameType &&
            (bod->classMask & BOD_CLASS_PLAYER) && c->instance && c->altSkin && c->instance->skin == c->altSkin;
 }
 

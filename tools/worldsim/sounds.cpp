@@ -28,7 +28,7 @@ std::vector<SoundEmitter*> g_SimEmitters;
 std::string g_SimLastSoundLine;
 bool g_SimSoundsOn = false;
 
-bool ReadId(std::istringstream& words, float* out) {
+bool SoundReadId(std::istringstream& words, float* out) {
     std::string word;
     if (!(words >> word))
         return false;
@@ -40,7 +40,7 @@ bool ReadId(std::istringstream& words, float* out) {
     return true;
 }
 
-bool ReadFloats(std::istringstream& words, size_t required, size_t allowed, std::vector<float>* out) {
+bool SoundReadFloats(std::istringstream& words, size_t required, size_t allowed, std::vector<float>* out) {
     float value;
     while (out->size() < allowed && words >> value) {
         if (!(value >= -1e9f && value <= 1e9f))
@@ -52,7 +52,7 @@ bool ReadFloats(std::istringstream& words, size_t required, size_t allowed, std:
 }
 
 // A placeholder: a steady level that a capture or the mixer shows, `ms` long at 22050 Hz.
-std::vector<uint8_t> Placeholder(int ms) {
+std::vector<uint8_t> SoundPlaceholder(int ms) {
     dk::AudSound sound;
     sound.channels = 1;
     sound.rate = 22050;
@@ -64,7 +64,7 @@ std::vector<uint8_t> Placeholder(int ms) {
     return dk::AudBytes(sound);
 }
 
-void PutFile(const std::string& gamePath, const std::vector<uint8_t>& bytes) {
+void SoundPutFile(const std::string& gamePath, const std::vector<uint8_t>& bytes) {
     std::string path = gamePath;
     for (char& c : path)
         if (c == '\\')
@@ -91,17 +91,17 @@ bool SimReadSoundCommand(const std::string& command, std::istringstream& words, 
         return !(words >> rest);
     }
     if (command == "zone") {
-        if (!ReadFloats(words, 8, 8, &n) || n[0] < 0 || n[0] >= kZoneTables)
+        if (!SoundReadFloats(words, 8, 8, &n) || n[0] < 0 || n[0] >= kZoneTables)
             return false;
         s->zoneShapes.push_back(n);
         return true;
     }
     if (command == "ambient") {
         float id;
-        if (!ReadId(words, &id))
+        if (!SoundReadId(words, &id))
             return false;
         n.push_back(id);
-        if (!ReadFloats(words, 10, 11, &n))
+        if (!SoundReadFloats(words, 10, 11, &n))
             return false;
         if (n.size() > 10 && (n[10] < 0 || n[10] >= kZoneTables))
             return false;
@@ -126,7 +126,7 @@ bool SimReadSoundEvent(ScenarioEvent* e, std::istringstream& words) {
         return e->who.rfind("emitter", 0) == 0 && !(words >> rest);
     }
     if (e->what == "speak" || e->what == "voice")
-        return ReadFloats(words, 1, 1, &e->numbers);
+        return SoundReadFloats(words, 1, 1, &e->numbers);
     // loop BOD ID VOLUME RADIUS | loop point X Y Z ID VOLUME RADIUS | loop zone N ID VOLUME
     std::vector<float> n;
     if (e->who == "point")
@@ -143,12 +143,12 @@ bool SimReadSoundEvent(ScenarioEvent* e, std::istringstream& words) {
         n.push_back(v);
     }
     float id;
-    if (!ReadId(words, &id))
+    if (!SoundReadId(words, &id))
         return false;
     n.push_back(id);
     const size_t volumeAt = n.size();
     const size_t total = n.size() + (e->who == "zone" ? 1 : 2);
-    if (!ReadFloats(words, total, total, &n) || n[volumeAt] < 0 || n[volumeAt] > 100)
+    if (!SoundReadFloats(words, total, total, &n) || n[volumeAt] < 0 || n[volumeAt] > 100)
         return false;
     e->numbers = n;
     return true;
@@ -172,7 +172,7 @@ void SimStartSounds(const Scenario& s) {
     const int groups[2] = {1, s.level + 2};
     for (int g : groups)
         for (SoundEntry* entry = g_SoundGroups[g].entries + 1; entry->fileName; ++entry)
-            PutFile(entry->fileName, Placeholder(1000));
+            SoundPutFile(entry->fileName, SoundPlaceholder(1000));
     static const char* const kDirs[] = {"Male Voice #1",   "Male Voice #2",   "Male Voice #3",   "Male Voice #4",
                                         "Male Voice #5",   "Male Voice #6",   "Female Voice #1", "Female Voice #2",
                                         "Female Voice #3", "Female Voice #4"};
@@ -180,7 +180,7 @@ void SimStartSounds(const Scenario& s) {
                                            "NoAmmo3", "Recoil1", "Recoil2", "Rush1",  "Scream1"};
     for (const char* dir : kDirs)
         for (const char* phrase : kPhrases)
-            PutFile(std::string("speech\\") + dir + "\\" + phrase + ".aud", Placeholder(phrase[0] == 'D' ? 600 : 200));
+            SoundPutFile(std::string("speech\\") + dir + "\\" + phrase + ".aud", SoundPlaceholder(phrase[0] == 'D' ? 600 : 200));
     SND_InitDevice(g_MainWindow);
     for (int g : groups)
         SND_LoadGroup(SND_MakeId(uint32_t(g), 0));
