@@ -95,7 +95,7 @@ void ACT_FireLoopWatchdog(Bod* bod);
 // The character kind tables.
 constexpr int ACT_MODEL_NAMES = 6;
 constexpr int ACT_CHARACTER_RECORDS = 6;
-constexpr int ACT_HUMAN_KINDS = 8;
+constexpr int ACT_HUMAN_KINDS = 55;  // every character id (player id) 0..54
 constexpr int ACT_ZOMBIE_LOOKS = 16;
 constexpr int ACT_SKINS = 124;
 // A character record: the index of its model file name, the directory of its face pictures.

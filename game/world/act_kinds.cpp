@@ -23,10 +23,24 @@ const ActCharacterRecord kActCharacterRecords[ACT_CHARACTER_RECORDS] = {
     {5, "graphics\\interface\\ingame\\faces\\fox\\"},
 };
 
-// Kinds 0..3 are the team; 4..7 (authored) are the further humans of a level or a network game.
+// Kinds 0..3 are the team; 4..7 (authored) are the further humans of a level or a network game;
+// the character ids 8..54 above them (authored) take the looks of kinds 0..7 in turn, so every
+// character id of a team or a level's list has a body.
 const ActHumanKind kActHumanKinds[ACT_HUMAN_KINDS] = {
     {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
     {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62}, {5, 61, 63},
+    {0, 48, 54}, {1, 49, 55}, {2, 50, 56}, {3, 51, 57},
+    {4, 52, 58}, {5, 53, 59}, {4, 60, 62},
 };
 
 // Looks 0, 1, 2 and 13 use the female model.

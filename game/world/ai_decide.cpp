@@ -20,6 +20,7 @@
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/snd_pos.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -65,11 +66,12 @@ void AiPlayAt(const AICharacter* ai, SoundId id, int volume, float radius) {
     SND_PlayAt(id, at, volume, radius);
 }
 
-// Character speech: recorded; the multiplayer host also announces it (message 30).
-void AiSpeak(AICharacter* ai, int speech, int volume) {
+// Character speech (the phrase plays at the voice's own level); the multiplayer host also
+// announces it (message 30).
+void AiSpeak(AICharacter* ai, int speech, [[maybe_unused]] int volume) {
     if (speech == 0 || (APP_IsMultiplayerGame() && !NET_IsHost())) return;
     const CharacterControl* c = AiControl(ai);
-    TRC_Trace("SND_PlayCharacterSpeech", "%s,%d,%d", BOD_TraceLabel(ai->bod), speech, volume);
+    SND_PlayCharacterSpeech(ai->bod, speech);
     if (APP_IsMultiplayerGame() && NET_IsHost() && c) {
         const uint8_t message[3] = {30, uint8_t(c->playerId), uint8_t(speech)};
         NET_Broadcast(NET_GetLocalSlot(), message, 3);

@@ -13,6 +13,7 @@
 #include "world/act_support.h"
 #include "world/ai.h"
 #include "world/bod.h"
+#include "world/cam.h"
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
@@ -130,6 +131,11 @@ void AI_Tick() {
         AI_LevelFrameHook(g_LevelNumber);
     else if (!multiplayer)
         AI_LevelLossCheck(g_LevelNumber);
+    // The looping positional sounds follow the camera's target.
+    Vec3 target{};
+    CAM_GetTarget(&target);
+    const float listener[3] = {target.x, target.y, target.z};
+    SND_UpdateEmitters(listener);
 }
 
 void AI_ApplyMotion(AICharacter* ai) {

@@ -12,6 +12,7 @@
 #include "world/ai.h"
 #include "world/bod_record.h"
 #include "world/game_frame.h"
+#include "world/snd_pos.h"
 
 BodList g_WorldBods = {};
 Bod* g_PlayerBods[BOD_PLAYER_SLOTS] = {};
@@ -121,6 +122,8 @@ void BOD_Destroy(BodList* list, Bod* bod) {
         MDL_FreeInstance(record->instance);
         record->instance = nullptr;
     });
+    // Its looping sounds end with it.
+    SND_StopEmittersOf(bod->control);
     MEM_Free(bod->control);
     MEM_Free(bod->ownedBlock);
     MEM_Free(bod);

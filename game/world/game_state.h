@@ -25,17 +25,19 @@ int APP_IsSelectedTeamMember(int memberId);
 // 1 when the member's player character (single player: the team slot's index; network game: the
 // player index of the id) is in action 51, 58, 63, 64, 65 or 68; 0 for a member without one.
 int APP_IsPlayerCharacterBusy(int memberId);
-// Uses the health item (type 149) in carried entry 0..8 of team member 0..3 on the member's
-// character; the member's entries are compacted when it was used.
-void APP_UseHealthItem(int member, int entry);
 // The name of the player whose slot holds the member, or null.
 const char* APP_GetMemberOwnerName(int memberId);
 // Silences the emitters of the objects a member carries: in a network game the character whose
 // playerId is memberId, else the team slot showing it (all nine entries). Recorded.
 void APP_StopCarriedItemSounds(int memberId);
-// Announces a picked-up object on the HUD (single player, from the level's fifth frame);
-// recorded.
+// Announces a picked-up object on the HUD: "NAME picked up OBJECT" (single player, from the
+// level's fifth frame); recorded.
 void APP_AnnouncePickup(int characterId, int objectType);
+// Team member 0..3 uses the health item (type 149) of its carried entry 0..8 on its character:
+// when used,
+// the entry empties, the item is dropped and made inactive, and the member's entries are
+// compacted in order and written back to the character. 1 used, 0 not.
+int APP_UseHealthItem(int member, int entry);
 
 // Enters the lobby's network game after a lobby launch (a stand-in until the lobby entry is
 // built).

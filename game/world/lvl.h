@@ -66,6 +66,11 @@ typedef void (*LevelHookFn)(Bod* bod, void* control);
 extern const LevelInitFn g_LevelInits[17];
 extern const LevelHookFn g_LevelPlayerHooks[17];
 extern const LevelHookFn g_LevelNpcHooks[17];
+// The level's ambience (random and looping ambient sounds): armed at the end of the level load,
+// updated every level frame, stopped at unload.
+void LVL_StartAmbience(int level);
+void LVL_AmbienceFrame();
+void LVL_StopAmbience();
 // The frame hooks of level 0 (lightning) and level 16 (escape countdown); recorded.
 void LVL_Level0Frame();
 void LVL_EscapeFrame();

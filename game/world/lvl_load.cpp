@@ -113,6 +113,7 @@ int LVL_LoadLevel(int level, const int32_t characterIds[8], const int32_t health
 
     LVL_LoadObjects(level);
     LVL_ResetTimedEvents();
+    LVL_StartAmbience(level);
     g_LevelLoaded = 1;
     return 1;
 }
@@ -121,6 +122,7 @@ void LVL_UnloadLevel() {
     TRC_Trace("LVL_UnloadLevel");
     if (!g_LevelLoaded)
         return;
+    LVL_StopAmbience();
     SND_StopAllEmitters();
     EXP_FreeAll();
     if (g_LevelSoundGroup != 0)  // group 0 holds the interface's sounds

@@ -34,6 +34,7 @@
 #include "characters.h"
 #include "objects.h"
 #include "receive.h"
+#include "sounds.h"
 #include "world_harness.h"
 
 const char* const kScenarioHelp =
@@ -170,6 +171,21 @@ const char* const kScenarioHelp =
     "                               network value it changed (with logging handlers its calls also\n"
     "                               show among the frame's)\n"
     "  at FRAME role host|client    this machine hosts the network game, or is a client\n"
+    "  sounds                       a sound device over placeholder files of group 1, the level's\n"
+    "                               group and every speech phrase; after every frame the emitters\n"
+    "                               are re-levelled at player 0 and the ambient list updated, and\n"
+    "                               \"sound emitterK@VOLUME|- ... buffers N\" printed when it changed\n"
+    "  zone N SHAPE CX CZ IX IZ OX OZ\n"
+    "                               a shape of zone table N (0..7): 1 constant, 2/3 add/subtract\n"
+    "                               circle, 4/5 add/subtract rectangle\n"
+    "  ambient ID X Y Z VOLUME RADIUS MIN MAX LOOPING UNPOSITIONED [ZONE]\n"
+    "                               a record of the level's ambient list, armed before frame 1\n"
+    "                               (volumes are percent, 0..100)\n"
+    "  at FRAME loop BOD ID VOLUME RADIUS | loop point X Y Z ID VOLUME RADIUS | loop zone N ID VOLUME\n"
+    "                               a looping emitter, named emitter0, emitter1, ...\n"
+    "  at FRAME stop emitterK       stops it\n"
+    "  at FRAME voice BOD N         the character's voice (player id)\n"
+    "  at FRAME speak BOD PHRASE    the character speaks: \"speech BOD voice V phrase P -> R row W\"\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -261,6 +277,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         return ReadNumbers(words, 2, 2, &event.numbers) && (s->events.push_back(event), true);
     if (event.what == "frag")
         return ReadNumbers(words, 3, 3, &event.numbers) && (s->events.push_back(event), true);
+    if (SimIsSoundEvent(event.what))
+        return SimReadSoundEvent(&event, words) && (s->events.push_back(event), true);
     if (IsCameraEvent(event.what))
         return ReadCameraEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "command") {
@@ -481,7 +499,8 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
                 s->ai.push_back(ai);
             }
         } else {
-            ok = false;
+            bool known = false;
+            ok = SimReadSoundCommand(command, words, s, &known) && known;
         }
         if (!ok) {
             *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\" (see --help)";
@@ -543,6 +562,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     CLK_InitLevel();
     SimStartMovement(s, bods);
     SimStartAi(s, bods, out);
+    SimStartSounds(s);
     // The level's camera, as the level start sets it.
     CAM_Reset();
     CAM_SetLevelMode(s.level);
@@ -579,6 +599,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 AddLines(report.str(), &lines);
             } else if (SimIsReceiveEvent(e.what)) {
                 SimReceiveEvent(e, bods, s.localSlot, &lines);
+            } else if (SimIsSoundEvent(e.what)) {
+                SimSoundEvent(e, bods, &lines);
             } else if (e.what == "halt" || e.what == "resume") {
                 WH_SetHalted(e.what == "halt");
             } else if (e.what == "blast") {
@@ -612,6 +634,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
         WH_AdvanceTicks(s.extraMs);
         SimKeepFrameLength(s, startTicks, frame);
 
+        SimSoundFrame(&lines);
         for (const std::string& call : WH_TraceSince(mark))
             if (!game || SimReportsCall(call) || SimReportsObjectCall(call))
                 lines.push_back("call " + call);
@@ -656,6 +679,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
         for (const std::string& line : lines)
             out << "  " << line << "\n";
     }
+    SimStopSounds();
     INP_SetCallTrace(nullptr);
     SND_SetCallTrace(nullptr);
     CDA_SetCallTrace(nullptr);

@@ -68,6 +68,11 @@ struct Scenario {
     // The AI: a waypoint file (relative to the scenario's folder) and the characters it runs.
     std::string waypoints;
     std::vector<ScenarioAi> ai;
+    // Positional sounds: a sound device over placeholder files, zone tables (8 numbers a shape:
+    // table, shape, centre x z, inner x z, outer x z), the ambient list (11 or 12 numbers each).
+    bool sounds = false;
+    std::vector<std::vector<float>> zoneShapes;
+    std::vector<std::vector<float>> ambients;
 };
 
 // false and a message naming the line when the text is not a scenario.

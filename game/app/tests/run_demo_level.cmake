@@ -1,6 +1,7 @@
 # The demo enters a level: a fresh demo install (CD music off in its options file) played headless
 # for 600 frames with the install's demo-input.txt (single player, then the level map's start).
-# The game must exit with code 0 and its last frame must equal the golden picture of the level.
+# The game must exit with code 0, its last frame must equal the golden picture of the level, and the
+# sound of its last 4 seconds must not be silence (the level's ambience, footsteps, zombies).
 # Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory -DGOLDEN=png
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
@@ -20,4 +21,17 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/demo.png" "${GOLDEN}" RESULT_VARIABLE differs)
 if(differs)
   message(FATAL_ERROR "the last frame ${WORK}/demo.png differs from ${GOLDEN}")
+endif()
+
+# The capture is a 44100 Hz 16-bit stereo WAV: its last 4 s are the last 705600 bytes.
+file(SIZE "${WORK}/demo.wav" wavBytes)
+set(tailBytes 705600)
+if(wavBytes LESS 750000)
+  message(FATAL_ERROR "the sound capture ${WORK}/demo.wav is shorter than 4 s (${wavBytes} bytes)")
+endif()
+math(EXPR tailStart "${wavBytes} - ${tailBytes}")
+file(READ "${WORK}/demo.wav" tail OFFSET ${tailStart} LIMIT ${tailBytes} HEX)
+string(REGEX MATCH "[1-9a-f]" heard "${tail}")
+if(NOT heard)
+  message(FATAL_ERROR "the last 4 s of ${WORK}/demo.wav are silent")
 endif()

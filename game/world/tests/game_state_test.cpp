@@ -14,8 +14,12 @@
 #include "ui/gui.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
+#include "ui/txt.h"
+#include "world/ai.h"
 #include "world/character.h"
 #include "world/game_state.h"
+#include "world/wo.h"
+#include "world/wo_create.h"
 #include "world_fixture.h"
 
 namespace {
@@ -260,6 +264,99 @@ TEST_F(FragTest, TheTimeLimitFlagHoldsOnceTheLimitIsReached) {
         EXPECT_EQ(g_Match.timeLimitReached, c.expected) << c.limit << "," << c.minutes;
     }
     g_MatchClock = {};
+}
+
+// Items: a member uses the health item of an entry, and a pick-up is announced.
+class ItemStateTest : public GameStateTest {
+protected:
+    Bod* Item(uint32_t type) {
+        const Vec3 at{0, 0, 0};
+        WorldObjectControl* control = nullptr;
+        return WOCreateAt(&at, 0, type, nullptr, &control);
+    }
+    // Entry k of member 0 and of its character's carried slot k hold the object.
+    static void Carry(Bod* player, int k, uint32_t type, Bod* item) {
+        WH_Character(player)->items[k] = {type, item, 0};
+        g_TeamSlots[0].carriedTypes[k] = int32_t(type);
+        g_TeamSlots[0].carriedBods[k] = item;
+    }
+};
+
+TEST_F(ItemStateTest, UsingTheHealthItemHealsDropsItAndCompactsTheEntries) {
+    Bod* player = Player(0, 0, 100.0f);
+    WH_Ai(player)->health = 10.0f;
+    WOClearInventory(player);
+    for (int k = 0; k < 9; ++k)
+        g_TeamSlots[0].carriedTypes[k] = -1;
+    g_TeamSlots[0].characterId = 0;
+    Bod* pistol = Item(47);
+    Bod* health = Item(149);
+    Bod* key = Item(79);
+    ASSERT_TRUE(pistol && health && key);
+    Carry(player, 1, 47, pistol);
+    Carry(player, 2, 149, health);
+    Carry(player, 3, 79, key);
+    g_TeamSlots[0].carriedValues[3] = 7;
+
+    EXPECT_EQ(APP_UseHealthItem(0, 9), 0);
+    EXPECT_EQ(APP_UseHealthItem(4, 2), 0);
+    EXPECT_EQ(APP_UseHealthItem(0, 1), 0) << "a pistol heals nobody";
+    ASSERT_EQ(APP_UseHealthItem(0, 2), 1);
+    EXPECT_FLOAT_EQ(WH_Ai(player)->health, 42.0f);
+    EXPECT_EQ(health->active, 0u);
+    const TeamSlot& slot = g_TeamSlots[0];
+    EXPECT_EQ((std::vector<int32_t>(slot.carriedTypes, slot.carriedTypes + 9)),
+              (std::vector<int32_t>{-1, 47, 79, -1, -1, -1, -1, -1, -1}))
+        << "entry 0, the bare hands, stays; the rest move up in order";
+    EXPECT_EQ(slot.carriedValues[2], 7);
+    EXPECT_EQ(slot.carriedBods[2], key);
+    EXPECT_EQ(slot.carriedBods[3], nullptr);
+    const CharacterControl* c = WH_Character(player);
+    EXPECT_EQ(c->items[1].itemType, 47u);
+    EXPECT_EQ(c->items[2].itemType, 79u);
+    EXPECT_EQ(c->items[2].itemBod, key);
+    EXPECT_EQ(c->items[3].itemType, ACT_NO_ITEM);
+
+    // At full health nothing is used and nothing moves.
+    WH_Ai(player)->health = 64.0f;
+    Bod* second = Item(149);
+    ASSERT_NE(second, nullptr);
+    Carry(player, 3, 149, second);
+    const uint32_t active = second->active;
+    EXPECT_EQ(APP_UseHealthItem(0, 3), 0);
+    EXPECT_EQ(g_TeamSlots[0].carriedTypes[3], 149);
+    EXPECT_EQ(second->active, active);
+}
+
+TEST_F(ItemStateTest, APickUpIsAnnouncedInSinglePlayerFromTheFifthFrame) {
+    char name[] = "Ace", phrase[] = "picked up", pistol[] = "Pistol";
+    char* const keep[3] = {g_CharacterTexts[0], g_MenuTexts[TXT_mm_pu], g_ObjectNames[47]};
+    g_CharacterTexts[0] = name;
+    g_MenuTexts[TXT_mm_pu] = phrase;
+    g_ObjectNames[47] = pistol;
+    const struct {
+        bool network;
+        int frames, id, type;
+        bool shown;
+    } cases[] = {{false, 4, 0, 47, false}, {false, 5, 0, 47, true}, {false, 50, -1, 47, false},
+                 {false, 50, 0, -1, false}, {true, 50, 0, 47, false}};
+    for (const auto& c : cases) {
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        else
+            WH_SetSinglePlayer();
+        g_HudMessages = {};
+        for (int32_t& life : g_HudMessages.life)
+            life = -1;
+        g_LevelFrameCount = c.frames;
+        APP_AnnouncePickup(c.id, c.type);
+        EXPECT_EQ(WH_HudLines(), c.shown ? std::vector<std::string>{"Ace picked up Pistol"} : std::vector<std::string>{})
+            << c.network << c.frames << c.id << c.type;
+    }
+    g_CharacterTexts[0] = keep[0];
+    g_MenuTexts[TXT_mm_pu] = keep[1];
+    g_ObjectNames[47] = keep[2];
+    WH_SetSinglePlayer();
 }
 
 }  // namespace

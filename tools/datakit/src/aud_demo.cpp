@@ -59,7 +59,32 @@ std::vector<float> Placeholder(const std::string& name, bool interfaceSound) {
 
 }  // namespace
 
+namespace {
+
+// The characters' spoken phrases: ten voice directories (blanks and '#' in their names), eleven
+// phrases each; a phrase is a short placeholder whose pitch follows its voice.
+constexpr const char* kVoiceDirs[] = {"Male Voice #1",   "Male Voice #2",   "Male Voice #3",   "Male Voice #4",
+                                      "Male Voice #5",   "Male Voice #6",   "Female Voice #1", "Female Voice #2",
+                                      "Female Voice #3", "Female Voice #4"};
+constexpr const char* kPhraseFiles[] = {"Attack1", "Attack2", "Dying1",  "Dying2", "NoAmmo1", "NoAmmo2",
+                                        "NoAmmo3", "Recoil1", "Recoil2", "Rush1",  "Scream1"};
+
+bool DemoSpeech(const std::string& dir) {
+    for (const char* voice : kVoiceDirs)
+        for (const char* phrase : kPhraseFiles) {
+            const std::string relative = std::string("speech/") + voice + "/" + phrase + ".aud";
+            const AudSound sound = AudFromSamples(Placeholder(relative, false), kRate, 16, 1);
+            if (!WriteFile((std::filesystem::path(dir) / relative).string(), AudBytes(sound)))
+                return false;
+        }
+    return true;
+}
+
+}  // namespace
+
 bool DemoSounds(const std::string& dir) {
+    if (!DemoSpeech(dir))
+        return false;
     std::set<std::string> written;
     const auto& groups = SoundGroupFiles();
     for (size_t g = 0; g < groups.size(); ++g) {

@@ -51,10 +51,36 @@ TEST(ScenarioHostile, SeededMutationsAreReadOrRefused) {
     }
 }
 
+// The sound commands: a run with them opens a sound device over placeholder files, so the cuts
+// are taken at every fifth byte and the mutations are fewer.
+TEST(ScenarioHostile, SoundCommandsCutOrMutatedAreReadOrRefused) {
+    const std::string text =
+        "level 0\nsounds\nplayer 0 0 0 0\nnpc 3 0 0 90\nzone 0 1 0 0 0 0 0 0\nzone 1 3 0 0 10 0 90 0\n"
+        "ambient 0x20004 0 0 0 25 0 0 0 1 1\nambient 0x20006 0 0 0 30 0 5 9 0 0 1\n"
+        "at 1 loop npc3 0x20004 100 1000\nat 1 loop point 0 0 0 0x20003 50 900\nat 1 loop zone 1 0x20006 30\n"
+        "at 2 stop emitter1\nat 1 voice npc3 7\nat 2 speak npc3 3\n";
+    for (size_t length = 0; length <= text.size(); length += 5)
+        Check(text.substr(0, length), "cut at " + std::to_string(length));
+    const char alphabet[] = "0123456789 -.x\n#abz";
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::string mutant = text;
+        for (int flips = 1 + int(next() % 3); flips > 0; --flips)
+            mutant[next() % mutant.size()] = alphabet[next() % (sizeof alphabet - 1)];
+        Check(mutant, "mutation " + std::to_string(round) + ":\n" + mutant);
+    }
+}
+
 TEST(ScenarioHostile, HugeNumbersAreRefused) {
     for (const char* text : {"frames 1e30\n", "object 1e20 0 0 0\n", "step 5e9\n", "player 0 0 0 0 1e12\n",
                              "at 1 select player0 1e15\n", "at 1 command player0 gait -3e10\n",
-                             "levelframes 1e12\n", "match 5 1e20\n", "at 1 frag 1e11 0 0\n", "at 1 finish 1 -2e10\n"}) {
+                             "levelframes 1e12\n", "match 5 1e20\n", "at 1 frag 1e11 0 0\n", "at 1 finish 1 -2e10\n",
+                             "zone 9 1 0 0 0 0 0 0\n", "zone 0 1 0 0 0 0 0 3e10\n", "ambient 0x7fffffff 0 0 0 1 1 0 0 0 0\n",
+                             "ambient 1 0 0 0 1 1 0 0 0 0 8\n", "at 1 loop zone 8 1 1\n", "at 1 loop point 0 0 2e10 1 1 1\n"}) {
         std::istringstream in(text);
         Scenario scenario;
         std::string error;
