@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_figures.h"
 #include "datakit/demo_movies.h"
 #include "ddraw.h"
 #include "engine/rnd_state.h"
@@ -100,32 +101,15 @@ void BM_IntroPlainCopy(benchmark::State& state) {
 BENCHMARK(BM_IntroThroughThePlayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntroPlainCopy)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratio() const {
-        auto p = times_.find("BM_IntroThroughThePlayer"), c = times_.find("BM_IntroPlainCopy");
-        if (p != times_.end() && c != times_.end() && p->second > 0)
-            std::printf("movie player: %.2f of the plain copy's frame rate (at least 0.1 wanted)\n",
-                        c->second / p->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Ratio();
+    benchfig::RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
+    const double player = figures.Time("BM_IntroThroughThePlayer"), copy = figures.Time("BM_IntroPlainCopy");
+    if (player > 0 && copy > 0)
+        std::printf("movie player: %.2f of the plain copy's frame rate (at least 0.1 wanted)\n", copy / player);
     return 0;
 }

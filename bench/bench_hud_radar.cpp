@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "run_figures.h"
 #include "datakit/demo_steps.h"
 #include "engine/rnd_bitmap.h"
 #include "engine/rnd_display.h"
@@ -99,31 +100,15 @@ void BM_DirectBlips(benchmark::State& state) {
 BENCHMARK(BM_RadarWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectBlips)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratio() const {
-        auto w = times_.find("BM_RadarWindow"), d = times_.find("BM_DirectBlips");
-        if (w != times_.end() && d != times_.end() && d->second > 0)
-            std::printf("radar window: %.2f times the direct blits' time (below 1.5 wanted)\n", w->second / d->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Ratio();
+    benchfig::RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
+    const double window = figures.Time("BM_RadarWindow"), direct = figures.Time("BM_DirectBlips");
+    if (window > 0 && direct > 0)
+        std::printf("radar window: %.2f times the direct blits' time (below 1.5 wanted)\n", window / direct);
     return 0;
 }

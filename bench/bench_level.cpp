@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "run_figures.h"
 #include "datakit/demo.h"
 #include "install.h"
 #include "plat.h"
@@ -37,20 +38,6 @@ void BM_RasterScene16(benchmark::State& state) {
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterScene16)->Unit(benchmark::kMillisecond);
 
-// Keeps the frame rate of every run for the closing note.
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("frames");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                rates[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,11 +60,11 @@ int main(int argc, char** argv) {
     run.mode = 6;
     if (!InstallStart(run, std::cout))
         return 1;
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchfig::RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
     InstallStop();
-    const double level = reporter.rates["BM_LevelFrame"], scene = reporter.rates["BM_RasterScene16"];
+    const double level = figures.Counter("frames", "BM_LevelFrame"), scene = figures.Counter("frames", "BM_RasterScene16");
     if (level > 0 && scene > 0)
         std::printf("level frame %.3f ms, raster scene %.3f ms: a level frame costs %.2f raster scenes\n", 1000.0 / level,
                     1000.0 / scene, scene / level);

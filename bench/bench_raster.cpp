@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "run_figures.h"
 #include "raster_scene.h"
 
 namespace {
@@ -153,37 +154,23 @@ BENCHMARK(BM_RasterScene8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterGameScene16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterGameScene8)->Unit(benchmark::kMillisecond);
 
-// Keeps the pixel rate of every run so that the ratios can be printed at the end.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("pixels");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                rates[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchfig::RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
     for (const char* bits : {"16", "8"}) {
-        const auto fill = reporter.rates.find(std::string("BM_PlainFill") + bits);
-        if (fill == reporter.rates.end() || !(fill->second > 0))
+        const double fill = figures.Counter("pixels", std::string("BM_PlainFill") + bits);
+        if (!(fill > 0))
             continue;
         for (const char* scene : {"BM_RasterScene", "BM_RasterGameScene"}) {
-            const auto it = reporter.rates.find(std::string(scene) + bits);
-            if (it != reporter.rates.end())
-                std::printf("%s%s: %.4f of a plain fill\n", scene, bits, it->second / fill->second);
+            const double rate = figures.Counter("pixels", std::string(scene) + bits);
+            if (rate > 0)
+                std::printf("%s%s: %.4f of a plain fill\n", scene, bits, rate / fill);
         }
     }
     return 0;

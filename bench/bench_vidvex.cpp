@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_figures.h"
 #include "datakit/vidvex_frame.h"
 #include "datakit/vidvex_rowenc.h"
 #include "datakit/vidvex_yuvenc.h"
@@ -124,34 +125,18 @@ BENCHMARK(BM_RowMovie640x480_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YuvMovie320x240Doubled_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YuvMovie320x240Doubled_Copy)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration, to print decode/copy ratios after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratios() const {
-        for (const char* movie : {"BM_RowMovie640x480", "BM_YuvMovie320x240Doubled"}) {
-            auto d = times_.find(std::string(movie) + "_Decode"), c = times_.find(std::string(movie) + "_Copy");
-            if (d != times_.end() && c != times_.end() && c->second > 0)
-                std::printf("%s: decoding takes %.1f times as long as copying the decoded frames\n", movie,
-                            d->second / c->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Ratios();
+    benchfig::RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
+    // Decode/copy ratios of each movie.
+    for (const char* movie : {"BM_RowMovie640x480", "BM_YuvMovie320x240Doubled"}) {
+        const double decode = figures.Time(std::string(movie) + "_Decode"), copy = figures.Time(std::string(movie) + "_Copy");
+        if (decode > 0 && copy > 0)
+            std::printf("%s: decoding takes %.1f times as long as copying the decoded frames\n", movie, decode / copy);
+    }
     return 0;
 }

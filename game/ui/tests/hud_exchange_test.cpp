@@ -30,6 +30,7 @@
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_state.h"
+#include "status_source.h"
 
 namespace {
 
@@ -40,20 +41,6 @@ int IsHost() {
     return g_Host;
 }
 const NetTestTransport kTransport = {nullptr, nullptr, nullptr, nullptr, nullptr, IsHost, nullptr, nullptr};
-
-// The world's side of the status exchange: one status per player character, handed out with the
-// character's bod and its control record flag.
-PlayerStatus g_FakeStatus[BOD_PLAYER_SLOTS];
-PlayerStatus* FakeStatus(int index) { return &g_FakeStatus[index]; }
-int FakeStatusSource(int index, PlayerStatus* status) {
-    Bod* bod = index >= 0 && index < BOD_PLAYER_SLOTS ? g_PlayerBods[index] : nullptr;
-    if (!bod || !status)
-        return 0;
-    *status = g_FakeStatus[index];
-    status->bod = bod;
-    status->controlFlag = BOD_CharacterOf(bod) ? 1 : 0;
-    return 1;
-}
 
 struct HudExchange : ::testing::Test {
     void SetUp() override {

@@ -20,24 +20,12 @@
 #include "world/act.h"
 #include "world/bod.h"
 #include "world/lvl.h"
+#include "status_source.h"
 #include "world_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The members' statuses the world reports, set by the test (the characters' own bods kept).
-PlayerStatus g_LevelStatus[BOD_PLAYER_SLOTS];
-PlayerStatus* LevelStatus(int index) { return &g_LevelStatus[index]; }
-int LevelStatusSource(int index, PlayerStatus* status) {
-    Bod* bod = index >= 0 && index < BOD_PLAYER_SLOTS ? g_PlayerBods[index] : nullptr;
-    if (!bod || !status)
-        return 0;
-    *status = g_LevelStatus[index];
-    status->bod = bod;
-    status->controlFlag = BOD_CharacterOf(bod) ? 1 : 0;
-    return 1;
-}
 
 class HudLevel : public WorldTest {
 protected:
@@ -56,7 +44,7 @@ protected:
         ASSERT_EQ(LVL_LoadLevel(0, ids, healths, records), 1);
         GUI_Reset();
         HUD_ForgetWindows();
-        ACT_SetPlayerStatusSourceForTests(&LevelStatusSource);
+        ACT_SetPlayerStatusSourceForTests(&FakeStatusSource);
         ASSERT_EQ(HUD_BuildEyeballWindow(), 1);
         ASSERT_EQ(HUD_BuildRadarWindow(), 1);
         ASSERT_EQ(HUD_BuildPanelWindow(), 1);
@@ -66,7 +54,7 @@ protected:
             g_TeamSlots[i] = TeamSlot{};
             g_TeamSlots[i].characterId = i;
             g_TeamSlots[i].selected = i == 0;
-            PlayerStatus& s = *LevelStatus(i);
+            PlayerStatus& s = *FakeStatus(i);
             s = PlayerStatus{};
             std::fill(std::begin(s.entryTypes), std::end(s.entryTypes), HUD_EMPTY_ENTRY_TYPE);
             s.entryTypes[0] = 47;
@@ -110,8 +98,8 @@ TEST_F(HudLevel, TheOpenPanelAndRadarExchangeDataWithTheWorldEachFrame) {
 
     // The next frame sees the world's changes: member 1 is hurt and out of ammunition; two
     // members selected keep the radar from drawing blips, which the world learns.
-    LevelStatus(1)->healthPercent = 35;
-    LevelStatus(1)->entryValues[0] = 0;
+    FakeStatus(1)->healthPercent = 35;
+    FakeStatus(1)->entryValues[0] = 0;
     g_TeamSlots[2].selected = 1;
     Frame();
     EXPECT_EQ(g_TeamSlots[1].health, 35);
