@@ -339,3 +339,20 @@ LOBBEX_API int KrPingSession(KRSESS_HNDL* session, uint32_t* ms);
 LOBBEX_API int KrPingKrTlAddr(const KRTLADDR* address, uint32_t* ms);
 LOBBEX_API int KrPingGULP(HGULP gulp, uint32_t* ms);
 LOBBEX_API int KrPingGame(int16_t game, uint32_t* ms);
+
+// ---- Status tree ----
+// The root's STATUS_RESULT handler: a result that reached this program, the session it came on
+// and its return path.
+struct KRST_MESSAGE;
+typedef void (*KRST_RESULT_CBF)(const KRST_MESSAGE* message, KRSESS_HNDL* session, const uint32_t* returnPath,
+                                uint32_t length);
+LOBBEX_API int KrSTInit(const char* name, uint32_t type, const char* tag, KRST_RESULT_CBF resultHandler);
+LOBBEX_API void KrSTCleanup(void);
+LOBBEX_API int KrSTSetDetail(const char* name, const char* value);
+LOBBEX_API int KrSTUpdateName(const char* name);
+LOBBEX_API int KrSTDetailOff(void);
+LOBBEX_API int KrSTDetailOn(void);
+// The request handlers of STATUS_QUERY (2036) and STATUS_RESULT (2037), for a program's session
+// handler to call with the request it was given.
+LOBBEX_API void KrSTQueryRequest(KRSESS_HNDL* session, uint8_t* data, uint32_t length, KRREQ_HNDL* request);
+LOBBEX_API void KrSTResultRequest(KRSESS_HNDL* session, uint8_t* data, uint32_t length, KRREQ_HNDL* request);

@@ -324,4 +324,37 @@ TEST_F(gics_processes, NamesAreCachedAndMuted) {
     EXPECT_EQ(a.Do("cached-name 77"), "cached-name -1 KRADDR4D muted 0") << "nobody of that address";
 }
 
+// ---- the status tree ----
+
+// The word after "session " in the status node named `name` ("" when there is none).
+std::string SessionOf(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + " ");
+    if (at == std::string::npos) return "";
+    const size_t word = line.find("session ", at) + 8;
+    return line.substr(word, line.find(' ', word) - word);
+}
+
+// lobbex-cli asks gics-testserver for its status: the server's own node with its details and
+// children (the cli's session, and the connector "relay"); through the connector, the relay's node;
+// through a forged path entry, nothing: the server drops it and says so.
+TEST_F(gics_processes, StatusQueriesReachTheServerAndItsConnector) {
+    players_.reserve(1);
+    Player& p = Join("alpha", "1");
+    const std::string at = " --at tcp/127.0.0.1/" + std::to_string(port_);
+    const std::string whole = p.Do("status-query -" + at);
+    EXPECT_EQ(whole.rfind("status-query 0 word 0 {3 gics GICS session 0 status 0 details 3 players=1 gulps=1 servers=0 "
+                          "children ", 0),
+              0u)
+        << whole;
+    const std::string relay = SessionOf(whole, "relay");
+    ASSERT_FALSE(relay.empty()) << whole;
+    EXPECT_NE(whole.find("{4 relay - session " + relay + " status 0 details 0}"), std::string::npos)
+        << "the connector reports its node's type: " << whole;
+    EXPECT_EQ(p.Do("status-query " + relay), "status-query 0 word 0 {4 gulp-relay RELAY session 0 status 0 details 2 "
+                                             "members=1 batch=1}")
+        << "without --at: the game instance server of the game definition";
+    EXPECT_EQ(p.Do("status-query 0xbad0bad --wait 200"), "status-query -1");
+    EXPECT_EQ(server_->Line("req 2036 from 2147483647: no such"), "req 2036 from 2147483647: no such child, dropped");
+}
+
 }  // namespace

@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "krxdrtypes.h"
 #include "lobbex_exports.h"
 
 namespace cli {
@@ -129,6 +133,75 @@ std::string ServerLine(const std::vector<uint8_t>& flat) {
            std::to_string(length) + " pattern " + std::to_string(pattern);
 }
 
+// ---- status queries ----
+
+// A status node as text: {TYPE NAME TAG session W status S details N NAME=VALUE ... children
+// N {...} ...}; an empty text prints as "-".
+std::string NodeText(const KRST_NODE* n) {
+    auto word = [](const char* text) { return std::string(*text ? text : "-"); };
+    std::string out = "{" + std::to_string(n->type) + " " + word(n->name) + " " + word(n->tag) + " session " +
+                      std::to_string(n->session) + " status " + std::to_string(n->status) + " details " +
+                      std::to_string(n->detailCount);
+    for (uint32_t i = 0; i < n->detailLength; ++i)
+        out += std::string(" ") + n->details[i].name + "=" + n->details[i].value;
+    uint32_t children = 0;
+    for (const KRST_NODE* c = n->children; c; c = c->next) ++children;
+    if (children) {
+        out += " children " + std::to_string(children);
+        for (const KRST_NODE* c = n->children; c; c = c->next) out += " " + NodeText(c);
+    }
+    return out + "}";
+}
+
+// The status results that reach this program come on the io thread: the text of the newest.
+struct StatusResults {
+    std::mutex lock;
+    std::condition_variable arrived;
+    uint32_t count = 0;
+    std::string text;
+} g_Status;
+
+void StatusArrived(const KRST_MESSAGE* message, KRSESS_HNDL*, const uint32_t*, uint32_t) {
+    std::string text = "word " + std::to_string(message->word);
+    for (const KRST_NODE* n = message->nodes; n; n = n->next) text += " " + NodeText(n);
+    std::lock_guard<std::mutex> hold(g_Status.lock);
+    g_Status.text = text;
+    ++g_Status.count;
+    g_Status.arrived.notify_all();
+}
+
+// The status session's requests: results go to the status tree, notices are ended.
+void StatusHandler(KRSESS_HNDL* session, void*, uint32_t code, uint8_t* data, uint32_t length, KRREQ_HNDL* request) {
+    if (code == 2037)
+        KrSTResultRequest(session, data, length, request);
+    else if (code == 2034 || code == 2035)
+        KrSReqNoRespComplete(session, request);
+    else
+        KrSReqComplete(session, request, 1, nullptr, 0);
+}
+
+// XDR of a STATUS_QUERY body, word by word: the forward path, an empty return path, and the
+// header (word 0, details and children asked for).
+std::vector<uint8_t> QueryBody(const std::vector<uint32_t>& path) {
+    std::vector<uint8_t> b;
+    auto be = [&b](uint32_t v) {
+        for (int i = 3; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    be((uint32_t)path.size());
+    for (uint32_t w : path) be(w);
+    be(0);
+    be(0);
+    be(1);
+    be(1);
+    return b;
+}
+
+void QueryDone(KRSESS_HNDL*, uint32_t status, uint8_t*, uint32_t, void* context) {
+    std::lock_guard<std::mutex> hold(g_Status.lock);
+    *static_cast<int*>(context) = (int)status;
+    g_Status.arrived.notify_all();
+}
+
 }  // namespace
 
 Session::Session(std::function<void(const std::string&)> print) : print_(std::move(print)) {
@@ -137,6 +210,8 @@ Session::Session(std::function<void(const std::string&)> print) : print_(std::mo
 }
 
 Session::~Session() {
+    if (status_) KrSessClose(status_);
+    KrSTCleanup();
     if (cache_) KrDestroyNameCache(game_);
     KrDestroyMuteList();
     LobbexDestroy();
@@ -153,6 +228,7 @@ void Session::Run(const std::string& line) {
         std::vector<uint8_t> record(1100);
         const int r = KrLoadGameDef(reinterpret_cast<GAMEDEF*>(record.data()), (int16_t)record.size());
         game_ = (int16_t)(record[0] | record[1] << 8);
+        std::memcpy(&gics_, record.data() + 20, sizeof gics_); // the game instance server's address
         print_("loadgamedef " + std::to_string(r) + " game " + std::to_string(game_));
     } else if (verb == "join" && w.size() == 2) {
         const int r = KrJoinGame(game_, w[1].c_str());
@@ -305,12 +381,68 @@ void Session::Run(const std::string& line) {
             r = KrStringToTlAddr(w[1].c_str(), &address) == 0 ? KrPingKrTlAddr(&address, &ms) : -1;
         }
         print_(verb + " " + std::to_string(r) + " " + std::to_string(ms));
+    } else if (verb == "status-query") {
+        StatusQuery(w);
     } else if (verb == "wait" && w.size() == 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(w[1].c_str(), nullptr, 10)));
         print_("wait " + w[1]);
     } else {
         print_("error " + line);
     }
+}
+
+}  // namespace cli
+
+namespace cli {
+
+// status-query [PATH] [--at ADDR] [--wait MS]: a STATUS_QUERY along PATH (session words joined by
+// commas; none, or "-", for the server's own node) on a session of this program's own to ADDR
+// (the game instance server of the loaded game definition when not given). Prints the result that
+// comes back within the wait, "status-query -1" when none does, or the request's failure.
+void Session::StatusQuery(const std::vector<std::string>& w) {
+    std::vector<uint32_t> path;
+    std::string at;
+    uint32_t wait = 10000;
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i] == "--at" && i + 1 < w.size()) {
+            at = w[++i];
+        } else if (w[i] == "--wait" && i + 1 < w.size()) {
+            wait = (uint32_t)std::strtoul(w[++i].c_str(), nullptr, 10);
+        } else if (w[i] != "-") {
+            std::istringstream words(w[i]);
+            for (std::string one; std::getline(words, one, ',');) path.push_back((uint32_t)std::strtoul(one.c_str(), nullptr, 0));
+        }
+    }
+    if (!status_) {
+        KRTLADDR remote = gics_;
+        if (!at.empty() && KrStringToTlAddr(at.c_str(), &remote) != 0) {
+            print_("status-query -2");
+            return;
+        }
+        KrSTInit("lobbex-cli", 5 /* Monitor */, "CLI", StatusArrived);
+        status_ = KrSessOpenEx(0, nullptr, &remote, StatusHandler, nullptr, 0xFFFFFFFFu);
+        if (!status_) {
+            print_("status-query -2");
+            return;
+        }
+    }
+    const std::vector<uint8_t> body = QueryBody(path);
+    std::unique_lock<std::mutex> hold(g_Status.lock);
+    const uint32_t before = g_Status.count;
+    int completed = -1000; // set by the completion
+    hold.unlock();
+    if (KrCReq(status_, 2036, body.data(), (uint32_t)body.size(), QueryDone, &completed) != 0) {
+        print_("status-query -2");
+        return;
+    }
+    hold.lock();
+    g_Status.arrived.wait(hold, [&] { return completed != -1000; });
+    if (completed != 0) {
+        print_("status-query " + std::to_string(completed));
+        return;
+    }
+    const bool got = g_Status.arrived.wait_for(hold, std::chrono::milliseconds(wait), [&] { return g_Status.count != before; });
+    print_(got ? "status-query 0 " + g_Status.text : std::string("status-query -1"));
 }
 
 }  // namespace cli
