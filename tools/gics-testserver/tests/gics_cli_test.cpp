@@ -4,6 +4,7 @@
 // chosen members in order with the right senders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -355,6 +356,53 @@ TEST_F(gics_processes, StatusQueriesReachTheServerAndItsConnector) {
         << "without --at: the game instance server of the game definition";
     EXPECT_EQ(p.Do("status-query 0xbad0bad --wait 200"), "status-query -1");
     EXPECT_EQ(server_->Line("req 2036 from 2147483647: no such"), "req 2036 from 2147483647: no such child, dropped");
+}
+
+// ---- the developer test exports ----
+
+// The lines a lobbex-cli prints while it waits `ms` (and pumps its window), up to the wait's own.
+std::vector<std::string> Waiting(Child& cli, int ms) {
+    const std::string done = "wait " + std::to_string(ms);
+    cli.Send(done);
+    std::vector<std::string> lines;
+    for (std::string line; (line = cli.Line("")) != done && !line.empty();) lines.push_back(line);
+    return lines;
+}
+
+// Waits until the cli prints `line` while pumping its window (a bounded number of waits).
+bool Prints(Child& cli, const std::string& line) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<std::string> lines = Waiting(cli, 10);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+    }
+    return false;
+}
+
+// One process listens on the test socket, another connects and sends: the listener's window gets
+// "hello"; a block that starts with 0xFF also shows the telnet dump, 11 bytes a line.
+TEST_F(gics_processes, TestSocketsBetweenTwoProcesses) {
+    Child ear(Tool("lobbex-cli"), {}, kpt::Input::kPipe, true); // message boxes into the same pipe
+    Child mouth(Tool("lobbex-cli"), {});
+    ear.Send("test1-listen 0");
+    const std::string assigned = ear.Line("[Assigned Address] ");
+    ASSERT_EQ(assigned.rfind("[Assigned Address] IP Address: 127.0.0.1, Port:", 0), 0u) << assigned;
+    const std::string port = assigned.substr(assigned.find("Port:") + 5);
+    EXPECT_EQ(ear.Line("message 0 "), "message 0 Congratulations, message received from INIT");
+    EXPECT_EQ(ear.Line("test1-listen "), "test1-listen 1 0 127.0.0.1");
+    mouth.Send("test1-connect 127.0.0.1 " + port);
+    EXPECT_EQ(mouth.Line("test1-connect "), "test1-connect 1");
+    mouth.Send("test1-send hello");
+    EXPECT_EQ(mouth.Line("test1-send "), "test1-send 5");
+    EXPECT_TRUE(Prints(ear, "message 1 hello"));
+    mouth.Send("test1-send-hex ff0102030405060708090a0b0c0d");
+    EXPECT_EQ(mouth.Line("test1-send-hex "), "test1-send-hex 14");
+    EXPECT_EQ(ear.Line("[Telnet Command Received] "), "[Telnet Command Received] FF 01 02 03 04 05 06 07 08 09 0A ");
+    EXPECT_EQ(ear.Line(""), "0B 0C 0D ");
+    EXPECT_TRUE(Prints(ear, "message 1 hex ff0102030405060708090a0b0c0d"));
+    for (Child* c : {&mouth, &ear}) {
+        c->Send("quit");
+        EXPECT_EQ(c->Wait(), 0);
+    }
 }
 
 }  // namespace

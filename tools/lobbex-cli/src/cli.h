@@ -24,7 +24,9 @@
 //   ping-game, ping-gulp, ping-session 0, ping-addr tcp/HOST/PORT -> "ping-X R MS"
 //   status-query [PATH] [--at ADDR] [--wait MS] -> "status-query 0 word W {NODE}" (the status
 //                             tree's answer; see StatusQuery in cli.cpp), or "status-query R"
-//   wait MS                -> "wait MS"
+//   test1-*, test2-*, dll-* -> the developer test exports (see TestExport in cli.cpp), whose
+//                             window messages print as "message W TEXT" and "request C STATUS"
+//   wait MS                -> "wait MS" (printing the window's messages meanwhile)
 // Anything else gives "error LINE".
 #pragma once
 #include <functional>
@@ -43,6 +45,7 @@ public:
 
 private:
     void StatusQuery(const std::vector<std::string>& words);
+    void TestExport(const std::vector<std::string>& words, const std::string& line);
 
     std::function<void(const std::string&)> print_;
     int16_t game_ = 0;
@@ -52,6 +55,7 @@ private:
     uint16_t phrase_ = 0;
     KRTLADDR gics_{};                 // from the loaded game definition
     KRSESS_HNDL* status_ = nullptr;   // the status queries' own session
+    std::vector<KRSESS_HNDL*> test2_; // sessions opened by test2-chan
 };
 
 }  // namespace cli
