@@ -9,6 +9,7 @@
 #include "krcgame_modules.h"
 #include "krlog.h"
 #include "krnetdb.h"
+#include "krrq_sess.h"
 #include "krsock.h"
 #include "krspeech.h"
 #include "krtest.h"
@@ -35,9 +36,23 @@ TestRq& Rq() {
 
 uint32_t Number(const char* text) { return text ? (uint32_t)std::strtoul(text, nullptr, 0) : 0; }
 
+// A clone that a listening test session made for a peer is closed when the peer has gone (the
+// program never saw it, so nobody else would).
+void CloseGoneClone(KRSESS_HNDL* session, uint32_t code) {
+    if (code == KRSESS_CODE_CLOSED && session->parent) KrSessClose(session);
+}
+
 // Handler kind 1: every request is completed without a response.
-void CompleteAll(KRSESS_HNDL* session, void*, uint32_t, uint8_t*, uint32_t, KRREQ_HNDL* request) {
+void CompleteAll(KRSESS_HNDL* session, void*, uint32_t code, uint8_t*, uint32_t, KRREQ_HNDL* request) {
     KrSReqNoRespComplete(session, request);
+    CloseGoneClone(session, code);
+}
+
+// Handler kind 2: speech requests are queued for playing, every request completed.
+void QueueSpeech(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t* data, uint32_t length,
+                 KRREQ_HNDL* request) {
+    KrSpeechReqHandler(session, context, code, data, length, request);
+    CloseGoneClone(session, code);
 }
 
 void SentDone(KRSESS_HNDL*, uint32_t status, uint8_t*, uint32_t, void* context) {
@@ -89,7 +104,7 @@ LOBBEX_API KRSESS_HNDL* TEST2KrRQChanCreate(uint32_t, int kind, int transport, i
         BuildSockAddr(&local, "0.0.0.0", 0);
         if (BuildSockAddr(&remote, remoteHost ? remoteHost : "", (int)Number(remotePort)) != 0) return nullptr;
     }
-    KRSREQ_HNDLR handler = kind == 1 ? CompleteAll : kind == 2 ? KrSpeechReqHandler : nullptr;
+    KRSREQ_HNDLR handler = kind == 1 ? CompleteAll : kind == 2 ? QueueSpeech : nullptr;
     const bool datagram = (transport & KRTEST_TRANSPORT_DATAGRAM) != 0;
     if (!(transport & KRTEST_TRANSPORT_QUALIFIED))
         return KrSessOpen(passive, datagram ? 1 : 0, &local, &remote, handler, nullptr);

@@ -198,6 +198,7 @@ TEST(DevTest, SpeechOverARequestTestSessionPlaysBack) {
                 KrSReqComplete(s, r, 5, nullptr, 0);
             else
                 KrSReqNoRespComplete(s, r);
+            if (code == KRSESS_CODE_CLOSED) KrSessClose(s);
         },
         nullptr, (uint32_t)KRSESS_OPTID_END);
     ASSERT_NE(answering, nullptr);
@@ -221,6 +222,11 @@ TEST(DevTest, SpeechOverARequestTestSessionPlaysBack) {
     EXPECT_EQ(played, samples);
     KrSessClose(mouth);
     KrSessClose(ear);
+    // The listening ends close their clones when the peers have gone.
+    const auto gone = std::chrono::steady_clock::now() + kGuard;
+    while (KrSessCount() != 0 && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(KrSessCount(), 0u);
     EXPECT_EQ(TEST2KrRQChanDestroy(), 0);
     EXPECT_EQ(TEST2KrRQThread(), 0);
     EXPECT_EQ(TEST2KrRQTerm(), 0);

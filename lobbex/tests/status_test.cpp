@@ -220,7 +220,7 @@ void StatusHandler(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t* 
             g_PeerWord = word;
         if (server && root && code == KRSESS_CODE_CLOSED) KrSTChildRemoveSession(root, session);
         if (root) KrSTNodeDeref(root);
-        if (code == KRSESS_CODE_CLOSED) KrSessClose(session);
+        if (server && code == KRSESS_CODE_CLOSED) KrSessClose(session);
     }
 }
 
@@ -257,11 +257,16 @@ public:
         ASSERT_NE(peer_, 0u);
     }
     void TearDown() override {
-        if (client_) KrSessClose(client_);
+        // The tree lets go of its sessions first; then every session goes.
         if (relay_) KrSTNodeDeref(relay_);
         if (root_) KrSTNodeDeref(root_);
         KrSTCleanup();
+        if (client_) KrSessClose(client_);
         if (listener_) KrSessClose(listener_);
+        const auto until = std::chrono::steady_clock::now() + kGuard;
+        while (KrSessCount() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(KrSessCount(), 0u);
         LobbexDestroy();
     }
     uint32_t PeerChild() { return g_PeerWord.exchange(0); }

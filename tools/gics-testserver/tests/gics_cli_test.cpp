@@ -264,7 +264,8 @@ TEST_F(gics_processes, AToneTravelsBetweenTwoProcessesInEveryStyle) {
 // ---- the service's servers and pings ----
 
 // The server lists 3 or 5 servers; a 16-byte buffer holds 3 addresses, so 5 give -153. One name
-// is 127 characters (the flat field then has no terminator); one record has 3000 data bytes.
+// is 127 characters (the flat field then has no terminator); one record has 5000 data bytes, of
+// which the flat copy keeps 4096.
 TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
     const std::string longName(127, 'n');
     for (int count : {3, 5}) {
@@ -275,7 +276,7 @@ TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
             out << "# addr name data-bytes number text\n";
             out << "0x3001 first 10 7 the first server\n";
             out << "0x3002 " << longName << " 0 8\n";
-            out << "0x3003 big 3000 9 lots of data\n";
+            out << "0x3003 big 5000 9 lots of data\n";
             for (int i = 3; i < count; ++i) out << (0x3001 + i) << " extra-" << i << "\n";
         }
         server_->Send("quit");
@@ -292,7 +293,7 @@ TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
                   "query-server 0 addr 12289 name first terminated 1 number 7 length 10 pattern 10");
         EXPECT_EQ(p.Do("query-server 0x3002"),
                   "query-server 0 addr 12290 name " + longName + " terminated 0 number 8 length 0 pattern 0");
-        EXPECT_EQ(p.Do("find-server big"), "find-server 0 addr 12291 name big terminated 1 number 9 length 3000 pattern 3000");
+        EXPECT_EQ(p.Do("find-server big"), "find-server 0 addr 12291 name big terminated 1 number 9 length 5000 pattern 4096");
         EXPECT_EQ(p.Do("find-server nobody"), "find-server -141");
         EXPECT_EQ(p.Do("query-server 0x3999"), "query-server -141");
         const std::string ping = p.Do("ping-game");
