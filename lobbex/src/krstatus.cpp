@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "krcgame_join.h"
 #include "krlog.h"
 #include "krnetdb.h"
 #include "krrq_sess.h"
@@ -487,14 +486,35 @@ int KrSTDecode(uint32_t code, const void* data, uint32_t length, KRST_REQUEST* r
     return ok;
 }
 
+// The routines are called by their own shape here, not through a cast to the three-argument one.
 void KrSTFree(KRST_REQUEST* request) {
-    if (request->code == KRST_CODE_RESULT) krxdr_free(KRXDR_CAST(xdr_KRST_MESSAGE), &request->message);
+    if (request->code == KRST_CODE_RESULT) {
+        XDR xdrs;
+        std::memset(&xdrs, 0, sizeof xdrs);
+        xdrs.x_op = XDR_FREE;
+        xdr_KRST_MESSAGE(&xdrs, &request->message);
+    }
     std::memset(request, 0, sizeof *request);
 }
 
 int KrSTEncode(const KRST_REQUEST* request, char** bytes, uint32_t* length) {
+    *bytes = nullptr;
+    *length = 0;
     KRST_REQUEST copy = *request;
-    return KrGameEncode(KRXDR_CAST(CodeRequest), &copy, bytes, length) ? 1 : 0;
+    XDR xdrs;
+    if (!xdrdmem_create(&xdrs, nullptr, 0, XDR_ENCODE)) return 0;
+    const int ok = CodeRequest(&xdrs, &copy);
+    *length = XDR_GETPOS(&xdrs);
+    unsigned capacity = 0;
+    if (ok) xdrdmem_takebuf(&xdrs, bytes, &capacity);
+    XDR_DESTROY(&xdrs);
+    if (!ok || (!*bytes && *length)) {
+        std::free(*bytes);
+        *bytes = nullptr;
+        *length = 0;
+        return 0;
+    }
+    return 1;
 }
 
 void KrSTHandleRequest(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRREQ_HNDL* request, uint32_t code,

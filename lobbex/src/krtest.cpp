@@ -109,7 +109,7 @@ DWORD ConnectThread(void* socket) {
     return 0;
 }
 
-bool Start(LPTHREAD_START_ROUTINE routine, void* parameter) {
+bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, &id);
     if (!thread) return false;
@@ -236,7 +236,7 @@ LOBBEX_API int TEST1Connect(HWND, const char* host, uint16_t port) {
         Net().outgoing = s;
         Net().listening = false;
     }
-    return Start(ConnectThread, (void*)(intptr_t)s) ? 1 : 0;
+    return StartThread(ConnectThread, (void*)(intptr_t)s) ? 1 : 0;
 }
 
 LOBBEX_API int TEST1Listen(HWND) {
@@ -251,7 +251,7 @@ LOBBEX_API int TEST1Listen(HWND) {
         std::snprintf(text, sizeof text, "Listen() error code: %d", WSAGetLastError());
         return Box(text, "listen() error");
     }
-    Start(AcceptThread, nullptr);
+    StartThread(AcceptThread, nullptr);
     return 0;
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr auto kGuard = std::chrono::seconds(60); // bounds waits for what must happen
+constexpr auto kDevGuard = std::chrono::seconds(60); // bounds waits for what must happen
 constexpr UINT kNet = WM_USER + 1, kRequest = WM_USER + 2;
 
 struct Posted {
@@ -58,7 +58,7 @@ HWND DevWindow() {
 
 // Pumps the window until `count` messages were posted to it.
 bool PumpUntil(size_t count) {
-    const auto until = std::chrono::steady_clock::now() + kGuard;
+    const auto until = std::chrono::steady_clock::now() + kDevGuard;
     while (g_Posted.size() < count && std::chrono::steady_clock::now() < until) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -184,7 +184,7 @@ TEST(DevTest, SpeechOverARequestTestSessionPlaysBack) {
     ASSERT_EQ(KrSendPhraseDataRQ(mouth, 3, 0, samples.data(), 480), 0);
     ASSERT_EQ(KrSendPhraseDataRQ(mouth, 3, 0, samples.data() + 480, 480), 0);
     ASSERT_EQ(KrClosePhraseRQ(mouth, 3), 0);
-    const auto until = std::chrono::steady_clock::now() + kGuard;
+    const auto until = std::chrono::steady_clock::now() + kDevGuard;
     while (!KrIsReadyToPlay(INT_MAX) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A request to a peer that answers with status 5: the status is posted with the context.
@@ -223,7 +223,7 @@ TEST(DevTest, SpeechOverARequestTestSessionPlaysBack) {
     KrSessClose(mouth);
     KrSessClose(ear);
     // The listening ends close their clones when the peers have gone.
-    const auto gone = std::chrono::steady_clock::now() + kGuard;
+    const auto gone = std::chrono::steady_clock::now() + kDevGuard;
     while (KrSessCount() != 0 && std::chrono::steady_clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(KrSessCount(), 0u);

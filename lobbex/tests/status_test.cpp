@@ -25,7 +25,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr auto kGuard = std::chrono::seconds(60); // bounds waits for what must happen
+constexpr auto kStatusGuard = std::chrono::seconds(60); // bounds waits for what must happen
 
 std::string StderrOf(void (*body)(void*), void* context) {
     const uint32_t saved = KrGetTrace();
@@ -251,7 +251,7 @@ public:
         client_ = KrSessOpenEx(0, nullptr, &bound, StatusHandler, nullptr, (uint32_t)KRSESS_OPTID_END);
         ASSERT_NE(client_, nullptr);
         // The server side's clone joins the tree.
-        const auto until = std::chrono::steady_clock::now() + kGuard;
+        const auto until = std::chrono::steady_clock::now() + kStatusGuard;
         while (!(peer_ = PeerChild()) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_NE(peer_, 0u);
@@ -263,7 +263,7 @@ public:
         KrSTCleanup();
         if (client_) KrSessClose(client_);
         if (listener_) KrSessClose(listener_);
-        const auto until = std::chrono::steady_clock::now() + kGuard;
+        const auto until = std::chrono::steady_clock::now() + kStatusGuard;
         while (KrSessCount() != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(KrSessCount(), 0u);
@@ -279,12 +279,12 @@ public:
         }
         EXPECT_EQ(KrCReq(client_, code, body.empty() ? nullptr : body.data(), (uint32_t)body.size(), QueryDone, nullptr), 0);
         std::unique_lock<std::mutex> hold(g_Results.lock);
-        if (!g_Results.changed.wait_for(hold, kGuard, [&] { return g_Results.statuses.size() > before; })) return 999;
+        if (!g_Results.changed.wait_for(hold, kStatusGuard, [&] { return g_Results.statuses.size() > before; })) return 999;
         return g_Results.statuses.back();
     }
     std::string NextResult(size_t index) {
         std::unique_lock<std::mutex> hold(g_Results.lock);
-        if (!g_Results.changed.wait_for(hold, kGuard, [&] { return g_Results.texts.size() > index; })) return "<none>";
+        if (!g_Results.changed.wait_for(hold, kStatusGuard, [&] { return g_Results.texts.size() > index; })) return "<none>";
         return g_Results.texts[index];
     }
 
