@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "krmux_ctl.h"
 #include "krnetdb.h"
 #include "krrq_sess.h"
+#include "krstatus.h"
 
 namespace {
 
@@ -388,6 +390,34 @@ void Network() {
         }
     }
     Put("net_speech", "phrases", speech);
+    // Status requests: a query through the connector (word 1) and a result carrying a node with a
+    // detail and a child, behind the harness's code byte.
+    KRST_REQUEST status{};
+    status.code = KRST_CODE_QUERY;
+    status.forwardCount = 1;
+    status.forward[0] = 1;
+    status.header = {7, 1, 1};
+    KRST_DETAIL detail = {"players", "3"};
+    KRST_NODE child{};
+    std::strcpy(child.name, "child");
+    KRST_NODE node{};
+    node.type = KRST_TYPE_GICS;
+    std::strcpy(node.name, "gics");
+    node.details = &detail;
+    node.detailLength = node.detailCount = 1;
+    node.children = &child;
+    for (uint32_t code : {KRST_CODE_QUERY, KRST_CODE_RESULT}) {
+        status.code = code;
+        status.message.header = status.header;
+        status.message.nodes = &node;
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        if (!KrSTEncode(&status, &bytes, &length)) ++g_failures;
+        Bytes seed = {uint8_t(code == KRST_CODE_RESULT)};
+        seed.insert(seed.end(), bytes, bytes + length);
+        std::free(bytes);
+        Put("net_status", code == KRST_CODE_RESULT ? "result" : "query", seed);
+    }
     Put("net_mux", "datagrams", datagrams);
 
     // XDR: every family from an all-zero record (empty strings and lists) of 64 bytes.

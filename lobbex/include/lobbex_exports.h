@@ -339,3 +339,55 @@ LOBBEX_API int KrPingSession(KRSESS_HNDL* session, uint32_t* ms);
 LOBBEX_API int KrPingKrTlAddr(const KRTLADDR* address, uint32_t* ms);
 LOBBEX_API int KrPingGULP(HGULP gulp, uint32_t* ms);
 LOBBEX_API int KrPingGame(int16_t game, uint32_t* ms);
+
+// ---- Status tree ----
+// The root's STATUS_RESULT handler: a result that reached this program, the session it came on
+// and its return path.
+struct KRST_MESSAGE;
+typedef void (*KRST_RESULT_CBF)(const KRST_MESSAGE* message, KRSESS_HNDL* session, const uint32_t* returnPath,
+                                uint32_t length);
+LOBBEX_API int KrSTInit(const char* name, uint32_t type, const char* tag, KRST_RESULT_CBF resultHandler);
+LOBBEX_API void KrSTCleanup(void);
+LOBBEX_API int KrSTSetDetail(const char* name, const char* value);
+LOBBEX_API int KrSTUpdateName(const char* name);
+LOBBEX_API int KrSTDetailOff(void);
+LOBBEX_API int KrSTDetailOn(void);
+// The request handlers of STATUS_QUERY (2036) and STATUS_RESULT (2037), for a program's session
+// handler to call with the request it was given.
+LOBBEX_API void KrSTQueryRequest(KRSESS_HNDL* session, uint8_t* data, uint32_t length, KRREQ_HNDL* request);
+LOBBEX_API void KrSTResultRequest(KRSESS_HNDL* session, uint8_t* data, uint32_t length, KRREQ_HNDL* request);
+
+// ---- Developer test exports ----
+// Raw TCP test sockets: failures show a message box and answer 0. Received blocks are posted to
+// the window given to KrNetInit with the message given there: first parameter 1, second a malloc'd
+// copy of the block with a zero after it, which the window frees.
+struct PlatWindow;
+LOBBEX_API int KrNetInit(PlatWindow* window, uint32_t message, char* addressText, uint16_t port);
+LOBBEX_API int KrNetCleanup(void);
+LOBBEX_API int TEST1Connect(PlatWindow* window, const char* host, uint16_t port);
+LOBBEX_API int TEST1Listen(PlatWindow* window);
+LOBBEX_API int TEST1Name(const char* host, uint32_t* address, char* text);
+LOBBEX_API int TEST1Send(const void* data, int length);
+LOBBEX_API int TEST1Receive(void);
+// The request layer over a test session. The four number texts of TEST2KrRQChanCreate are read
+// with automatic base (decimal, 0x hex, 0 octal); handler kind 1 completes every request without a
+// response, kind 2 queues speech; transport bit 0 picks datagram, bit 1 qualifies both addresses by
+// their KRADDR. TEST2KrRQSendReq's completion posts `message` to `window` with the context as first
+// and the request's status as second parameter.
+LOBBEX_API int TEST2KrRQInit(uint32_t word, char* name, char* address);
+LOBBEX_API int TEST2KrRQTerm(void);
+LOBBEX_API int TEST2KrRQStep(void);
+LOBBEX_API KRSESS_HNDL* TEST2KrRQChanCreate(uint32_t word, int kind, int transport, int passive, const char* localPort,
+                                           const char* localAddr, const char* remoteHost, const char* remotePort,
+                                           const char* remoteAddr);
+LOBBEX_API int TEST2KrRQSendReq(PlatWindow* window, KRSESS_HNDL* session, uint32_t codeIndex, uint32_t word,
+                                const void* data, uint32_t length, uint32_t word2, uint32_t word3, void* context,
+                                uint32_t message);
+LOBBEX_API int TEST2KrRQChanDestroy(void);
+LOBBEX_API int TEST2KrRQThread(void);
+// Loader checks: a greeting and beeps (each 1), and the library's dialog "DLLDLG" run modally (1).
+LOBBEX_API int DLLFunction1(void);
+LOBBEX_API int DLLFunction2(void);
+LOBBEX_API int DLLFunction3(void);
+LOBBEX_API int DLLFunction4(void);
+LOBBEX_API int DLLDialogBox(PlatWindow* parent);

@@ -8,8 +8,11 @@
 
 #include "krbmap.h"
 #include "krerrno.h"
+#include "krhdr.h"
+#include "krioinet.h"
 #include "krlog.h"
 #include "krmux_ctl.h"
+#include "krmux_rx.h"
 #include "krnetdb.h"
 
 namespace {
@@ -635,9 +638,29 @@ KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id) {
 
 // ---- transmit and the channel's forwards ----
 
+namespace {
+// A TCP channel queues a message only when its whole length fits its ring, whose size is a
+// transmit setting (4096 bytes unless changed), not a bound of the protocol: a mux takes messages
+// of up to KR_MUX_MAX_BODY bytes after their header. So before a message longer than the ring goes
+// out, the ring is grown to hold it (a ring is never shrunk here); longer messages are left to the
+// channel, which refuses them.
+void RoomForMessage(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
+    if (channel->ioType != KRIO_TYPE_TCP) return;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) total += vector[i].length;
+    if (total <= KRIO_UDP_DATAGRAM || total > KR_MUX_MAX_BODY + KRHDR_MAX_LEN) return; // small ones: no look
+    uint32_t capacity = 0;
+    if (KrIOOptionGet(channel, KRIO_TCP_IOCBUF_SIZE, &capacity) != 0 || total <= capacity) return;
+    const KRIO_OPTION grow[] = {{KRIO_TCP_IOCBUF_SIZE, (uint32_t)total}};
+    if (KrIOOptionsSet(channel, grow, 1) != 0)
+        KR_LOG(KrWarning, "KrMuxTxV: cannot grow the transmit ring to %u bytes", (unsigned)total);
+}
+}  // namespace
+
 int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
     if (!Ref(mux, KRMUX_OPEN)) return -1;
     KRIO_HNDL* channel = ChannelOf(mux);
+    if (channel) RoomForMessage(channel, vector, count);
     int result = channel ? KrIOTxV(channel, vector, count) : -1;
     Unref(mux);
     return result;

@@ -29,12 +29,18 @@ TEST(Exports, PublicNamesOnlyAndTheyWork) {
           "KrErrorGet", "KrRegisterMonitorCallback", "KrMonitorNotify", "KrProgramException", "BuildSockAddr",
           "strmcpy", "KrIPX_DoPeriodicUpdate", "KrIPX_GetMachineInfo", "KrIPX_GetNumberRemoteMachine",
           "KrIPX_GetLocalAdr", "KrLoadBinaryObject", "KrSaveBinaryObject", "KrStringToTlAddr", "KRTLADDRtostr",
-          "KrTlToSockAddr", "KrGetTime", "KrGetLocalDate", "KrTimeToLocalDate"}) {
+          "KrTlToSockAddr", "KrGetTime", "KrGetLocalDate", "KrTimeToLocalDate", "KrSTInit", "KrSTCleanup",
+          "KrSTSetDetail", "KrSTUpdateName", "KrSTDetailOff", "KrSTDetailOn", "KrSTQueryRequest",
+          "KrSTResultRequest", "KrNetInit", "KrNetCleanup", "TEST1Connect", "TEST1Listen", "TEST1Name",
+          "TEST1Send", "TEST1Receive", "TEST2KrRQInit", "TEST2KrRQTerm", "TEST2KrRQStep", "TEST2KrRQChanCreate",
+          "TEST2KrRQSendReq", "TEST2KrRQChanDestroy", "TEST2KrRQThread", "DLLFunction1", "DLLFunction2",
+          "DLLFunction3", "DLLFunction4", "DLLDialogBox"}) {
         EXPECT_TRUE(DefinedByLibrary(library, name)) << name << " is exported";
     }
     for (const char* name : {"KrTimeout", "KrUntimeout", "KrLockEnter", "KrEventWait", "LookupDirectory",
                              "LoadManifestEntry", "KrAvlInsert", "KrTmoModuleInit", "KrAddrPack", "KrErrorSet",
-                             "KrWinsockStartup", "KrErrorTextFor", "xdr_int", "xdr_string"}) {
+                             "KrWinsockStartup", "KrErrorTextFor", "xdr_int", "xdr_string", "KrSTHandleRequest",
+                             "KrSTChildAdd", "KrTestTelnetDump"}) {
         EXPECT_FALSE(DefinedByLibrary(library, name)) << name << " stays inside the library";
     }
     using GetText = int (*)(int, char*, int);

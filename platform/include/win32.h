@@ -190,6 +190,8 @@ PLATAPI void OutputDebugStringA(LPCSTR text);
 enum : UINT { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONEXCLAMATION = 0x30 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 PLATAPI int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type);
+// A beep is noted on stderr ("[beep]") on every backend.
+PLATAPI BOOL MessageBeep(UINT type);
 
 // Process end. Every exit of the game goes through here, so tests can catch it.
 PLATAPI __attribute__((noreturn)) void ExitProcess(UINT exitCode);

@@ -147,6 +147,12 @@ PLATAPI int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     }
 }
 
+PLATAPI BOOL MessageBeep(UINT) {
+    std::fputs("[beep]\n", stderr);
+    std::fflush(stderr);
+    return TRUE;
+}
+
 // ---- Harmless handles: the callers only pass them on or delete them. ----
 namespace {
 char g_Instance, g_Icon, g_Cursor, g_Brush;

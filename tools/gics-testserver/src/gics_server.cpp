@@ -17,7 +17,9 @@
 
 #include "krcgame_join.h"
 #include "krmc.h"
+#include "krnetdb.h"
 #include "krrq_sess.h"
+#include "krstatus.h"
 #include "krxdr.h"
 #include "krxdrtypes.h"
 #include "lobbex_exports.h"
@@ -137,6 +139,9 @@ struct Server::State {
     std::map<uint32_t, bool> drop;
     std::map<uint32_t, uint32_t> delayMs;
     std::vector<Delayed> delayed;
+    // The status tree: the root is this server ("gics"), with a child for each session a peer
+    // opened and a connector "relay" standing for the GULP relay's own node.
+    KRST_NODE_HNDL* relayNode = nullptr;
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         char line[512];
@@ -469,6 +474,34 @@ struct Server::State {
         }
     }
 
+    // The root's and the relay node's details, after each request.
+    void Details() {
+        KrSTSetDetail("players", std::to_string(players.size()).c_str());
+        KrSTSetDetail("gulps", std::to_string(gulps.size()).c_str());
+        KrSTSetDetail("servers", std::to_string(options.servers.size()).c_str());
+        if (!relayNode) return;
+        size_t members = 0;
+        for (const Gulp& g : gulps) members += g.members.size();
+        KrSTNodeSetDetail(relayNode, "members", std::to_string(members).c_str());
+        KrSTNodeSetDetail(relayNode, "batch", std::to_string(options.batch).c_str());
+    }
+
+    // A session a peer opened, as a child of the root (and its end).
+    static void StatusChild(KRSESS_HNDL* session, bool opened) {
+        KRST_NODE_HNDL* root = KrSTRootRef();
+        if (!root) return;
+        if (opened) {
+            KRTLADDR peer{};
+            char name[KR_TLADDR_TEXT] = "";
+            KrSessGetRemoteTlAddr(session, &peer);
+            KRTLADDRtostr(&peer, name);
+            KrSTChildAdd(root, session, KRST_TYPE_USER, name, nullptr);
+        } else {
+            KrSTChildRemoveSession(root, session);
+        }
+        KrSTNodeDeref(root);
+    }
+
     static void Handler(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t* data, uint32_t length,
                         KRREQ_HNDL* request);
 };
@@ -486,10 +519,22 @@ void Server::State::Handler(KRSESS_HNDL* session, void* context, uint32_t code, 
         KrSReqNoRespComplete(session, request);
         return;
     }
+    if (code == KRST_CODE_QUERY || code == KRST_CODE_RESULT) {
+        // Status requests on any session, answered from the tree or passed on along their path.
+        const uint32_t dropped = KrSTDroppedCount();
+        if (code == KRST_CODE_QUERY)
+            KrSTQueryRequest(session, data, length, request);
+        else
+            KrSTResultRequest(session, data, length, request);
+        s->Log("req %u from %u: %s", code, KrSessRemoteAddrWord(session),
+               KrSTDroppedCount() != dropped ? "no such child, dropped" : "status 0");
+        return;
+    }
     std::lock_guard<std::mutex> hold(s->lock);
     const uintptr_t tag = reinterpret_cast<uintptr_t>(context);
     if (code == KRSESS_CODE_OPENED) {
         KrSReqNoRespComplete(session, request);
+        StatusChild(session, true);
         if (tag == kGameListener) {
             auto p = s->players.find(KrSessRemoteAddrWord(session));
             if (p != s->players.end() && !p->second.game) {
@@ -501,6 +546,7 @@ void Server::State::Handler(KRSESS_HNDL* session, void* context, uint32_t code, 
     }
     if (code == KRSESS_CODE_CLOSED) {
         KrSReqNoRespComplete(session, request);
+        StatusChild(session, false);
         s->Closed(session, tag);
         KrSessClose(session);
         return;
@@ -528,6 +574,7 @@ void Server::State::Handler(KRSESS_HNDL* session, void* context, uint32_t code, 
         s->Log("req %u from %u: unknown status 1", code, KrSessRemoteAddrWord(session));
         KrSReqComplete(session, request, kStatusFailed, nullptr, 0);
     }
+    s->Details();
 }
 
 Server::Server(Options options, std::function<void(const std::string&)> log) : s_(new State) {
@@ -548,6 +595,13 @@ uint16_t Server::Start() {
         g_State = s_;
     }
     std::lock_guard<std::mutex> hold(s_->lock);
+    KrSTInit("gics", KRST_TYPE_GICS, "GICS", nullptr);
+    s_->relayNode = KrSTNodeNew("gulp-relay", KRST_TYPE_GULP, "RELAY", nullptr);
+    if (KRST_NODE_HNDL* root = KrSTRootRef()) {
+        if (s_->relayNode) KrSTConnectorAdd(root, s_->relayNode, "relay", nullptr);
+        KrSTNodeDeref(root);
+    }
+    s_->Details();
     s_->port = 0;
     KRSESS_HNDL* first = Listen(s_->Local(KRTL_TCP, 0), kJoinListener, State::Handler);
     if (!first) return 0;
@@ -579,6 +633,10 @@ void Server::Stop() {
     s_->gulps.clear();
     for (KRSESS_HNDL* l : s_->listeners) sessions.push_back(l);
     s_->listeners.clear();
+    // The tree lets go of the sessions before they close.
+    if (s_->relayNode) KrSTNodeDeref(s_->relayNode);
+    s_->relayNode = nullptr;
+    KrSTCleanup();
     for (KRSESS_HNDL* s : sessions) KrSessClose(s);
 }
 

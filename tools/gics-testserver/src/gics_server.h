@@ -3,6 +3,9 @@
 // GULP creation and pushes join and leave notices, and each GULP relays its members' messages
 // under the multicast headers. It runs on the library's passive sessions, TCP and UDP on one port
 // number, and is driven in-process by tests or by gics-testserver's standard input.
+// Its status tree answers STATUS_QUERY and STATUS_RESULT on every session: the root "gics" (type
+// GICS, details players, gulps and servers) has a child for each session a peer opened and a
+// connector "relay" standing for the relay's node "gulp-relay" (details members and batch).
 #pragma once
 #include <cstdint>
 #include <functional>

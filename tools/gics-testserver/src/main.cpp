@@ -2,7 +2,8 @@
 //   gics-testserver [--addr-from-join-word] [--batch N] [--servers FILE]
 // The servers file lists the service's servers that the game instance server knows, one a line:
 // ADDR NAME [DATA-BYTES [NUMBER [TEXT]]].
-// Prints "port N" (TCP, and UDP on the same number), then one line per request; reads commands
+// Prints "port N" (TCP, and UDP on the same number), then one line per request (status requests
+// too: "req 2036 from A: status 0", or "no such child, dropped" for a path the tree cannot follow); reads commands
 // from standard input (reject-join, bad-join-reply, create-status N, find-null-ip-once, drop CODE,
 // delay CODE MS, close-game ADDR ERR, close-gulp ADDR, inject-gulp ADDR HEX, big-message ADDR LEN,
 // leave ADDR, quit). It stops on "quit", SIGINT or SIGTERM; the end of standard input, or one that

@@ -4,6 +4,7 @@
 // chosen members in order with the right senders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -263,7 +264,8 @@ TEST_F(gics_processes, AToneTravelsBetweenTwoProcessesInEveryStyle) {
 // ---- the service's servers and pings ----
 
 // The server lists 3 or 5 servers; a 16-byte buffer holds 3 addresses, so 5 give -153. One name
-// is 127 characters (the flat field then has no terminator); one record has 3000 data bytes.
+// is 127 characters (the flat field then has no terminator); one record has 5000 data bytes, of
+// which the flat copy keeps 4096.
 TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
     const std::string longName(127, 'n');
     for (int count : {3, 5}) {
@@ -274,7 +276,7 @@ TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
             out << "# addr name data-bytes number text\n";
             out << "0x3001 first 10 7 the first server\n";
             out << "0x3002 " << longName << " 0 8\n";
-            out << "0x3003 big 3000 9 lots of data\n";
+            out << "0x3003 big 5000 9 lots of data\n";
             for (int i = 3; i < count; ++i) out << (0x3001 + i) << " extra-" << i << "\n";
         }
         server_->Send("quit");
@@ -291,7 +293,7 @@ TEST_F(gics_processes, ServersAreListedQueriedFoundAndGamesPinged) {
                   "query-server 0 addr 12289 name first terminated 1 number 7 length 10 pattern 10");
         EXPECT_EQ(p.Do("query-server 0x3002"),
                   "query-server 0 addr 12290 name " + longName + " terminated 0 number 8 length 0 pattern 0");
-        EXPECT_EQ(p.Do("find-server big"), "find-server 0 addr 12291 name big terminated 1 number 9 length 3000 pattern 3000");
+        EXPECT_EQ(p.Do("find-server big"), "find-server 0 addr 12291 name big terminated 1 number 9 length 5000 pattern 4096");
         EXPECT_EQ(p.Do("find-server nobody"), "find-server -141");
         EXPECT_EQ(p.Do("query-server 0x3999"), "query-server -141");
         const std::string ping = p.Do("ping-game");
@@ -322,6 +324,86 @@ TEST_F(gics_processes, NamesAreCachedAndMuted) {
     EXPECT_EQ(a.Do("unmute Bravo"), "unmute 0");
     EXPECT_EQ(a.Do("names"), "names 1 2:bravo:0");
     EXPECT_EQ(a.Do("cached-name 77"), "cached-name -1 KRADDR4D muted 0") << "nobody of that address";
+}
+
+// ---- the status tree ----
+
+// The word after "session " in the status node named `name` ("" when there is none).
+std::string SessionOf(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + " ");
+    if (at == std::string::npos) return "";
+    const size_t word = line.find("session ", at) + 8;
+    return line.substr(word, line.find(' ', word) - word);
+}
+
+// lobbex-cli asks gics-testserver for its status: the server's own node with its details and
+// children (the cli's session, and the connector "relay"); through the connector, the relay's node;
+// through a forged path entry, nothing: the server drops it and says so.
+TEST_F(gics_processes, StatusQueriesReachTheServerAndItsConnector) {
+    players_.reserve(1);
+    Player& p = Join("alpha", "1");
+    const std::string at = " --at tcp/127.0.0.1/" + std::to_string(port_);
+    const std::string whole = p.Do("status-query -" + at);
+    EXPECT_EQ(whole.rfind("status-query 0 word 0 {3 gics GICS session 0 status 0 details 3 players=1 gulps=1 servers=0 "
+                          "children ", 0),
+              0u)
+        << whole;
+    const std::string relay = SessionOf(whole, "relay");
+    ASSERT_FALSE(relay.empty()) << whole;
+    EXPECT_NE(whole.find("{4 relay - session " + relay + " status 0 details 0}"), std::string::npos)
+        << "the connector reports its node's type: " << whole;
+    EXPECT_EQ(p.Do("status-query " + relay), "status-query 0 word 0 {4 gulp-relay RELAY session 0 status 0 details 2 "
+                                             "members=1 batch=1}")
+        << "without --at: the game instance server of the game definition";
+    EXPECT_EQ(p.Do("status-query 0xbad0bad --wait 200"), "status-query -1");
+    EXPECT_EQ(server_->Line("req 2036 from 2147483647: no such"), "req 2036 from 2147483647: no such child, dropped");
+}
+
+// ---- the developer test exports ----
+
+// The lines a lobbex-cli prints while it waits `ms` (and pumps its window), up to the wait's own.
+std::vector<std::string> Waiting(Child& cli, int ms) {
+    const std::string done = "wait " + std::to_string(ms);
+    cli.Send(done);
+    std::vector<std::string> lines;
+    for (std::string line; (line = cli.Line("")) != done && !line.empty();) lines.push_back(line);
+    return lines;
+}
+
+// Waits until the cli prints `line` while pumping its window (a bounded number of waits).
+bool Prints(Child& cli, const std::string& line) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<std::string> lines = Waiting(cli, 10);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+    }
+    return false;
+}
+
+// One process listens on the test socket, another connects and sends: the listener's window gets
+// "hello"; a block that starts with 0xFF also shows the telnet dump, 11 bytes a line.
+TEST_F(gics_processes, TestSocketsBetweenTwoProcesses) {
+    Child ear(Tool("lobbex-cli"), {}, kpt::Input::kPipe, true); // message boxes into the same pipe
+    Child mouth(Tool("lobbex-cli"), {});
+    ear.Send("test1-listen 0");
+    const std::string assigned = ear.Line("[Assigned Address] ");
+    ASSERT_EQ(assigned.rfind("[Assigned Address] IP Address: 127.0.0.1, Port:", 0), 0u) << assigned;
+    const std::string port = assigned.substr(assigned.find("Port:") + 5);
+    EXPECT_EQ(ear.Line("message 0 "), "message 0 Congratulations, message received from INIT");
+    EXPECT_EQ(ear.Line("test1-listen "), "test1-listen 1 0 127.0.0.1");
+    mouth.Send("test1-connect 127.0.0.1 " + port);
+    EXPECT_EQ(mouth.Line("test1-connect "), "test1-connect 1");
+    mouth.Send("test1-send hello");
+    EXPECT_EQ(mouth.Line("test1-send "), "test1-send 5");
+    EXPECT_TRUE(Prints(ear, "message 1 hello"));
+    mouth.Send("test1-send-hex ff0102030405060708090a0b0c0d");
+    EXPECT_EQ(mouth.Line("test1-send-hex "), "test1-send-hex 14");
+    EXPECT_EQ(ear.Line("[Telnet Command Received] "), "[Telnet Command Received] FF 01 02 03 04 05 06 07 08 09 0A ");
+    EXPECT_EQ(ear.Line(""), "0B 0C 0D ");
+    EXPECT_TRUE(Prints(ear, "message 1 hex ff0102030405060708090a0b0c0d"));
+    for (Child* c : {&mouth, &ear}) {
+        c->Send("quit");
+        EXPECT_EQ(c->Wait(), 0);
+    }
 }
 
 }  // namespace

@@ -831,3 +831,48 @@ TEST_F(gics_speech, ClosedLocallyDuringRelayOrRemotely) {
 }
 
 }  // namespace
+
+// ---- the service's servers ----
+
+namespace {
+
+// A server that lists records whose data run past what one TCP ring took by default.
+class gics_servers : public gics_game {
+protected:
+    void SetUp() override {
+        gics_game::SetUp();
+        delete server_;
+        gics::Options options;
+        for (uint32_t bytes : {10u, 4000u, 5000u, 60000u})
+            options.servers.push_back({0x3000 + bytes, "s" + std::to_string(bytes), bytes, "text", bytes / 10});
+        server_ = new gics::Server(options, [this](const std::string& l) { log_.Add(l); });
+        port_ = server_->Start();
+        ASSERT_NE(port_, 0);
+    }
+};
+
+// Each record comes whole through the request layer, however long its data: the flat copy keeps
+// the first 4096 bytes and the length as sent, over TCP and over UDP.
+TEST_F(gics_servers, RecordsOfEveryDataLengthArrive) {
+    for (bool udp : {false, true}) {
+        SCOPED_TRACE(udp ? "udp" : "tcp");
+        Prepare(0, 0, udp);
+        ASSERT_EQ(KrJoinGame(0, "asker"), 0);
+        for (uint32_t bytes : {10u, 4000u, 5000u, 60000u}) {
+            std::vector<uint8_t> flat(KRSERVER_FLAT_SIZE, 0xEE);
+            ASSERT_EQ(KrQueryServer(0, 0x3000 + bytes, flat.data()), 0) << bytes;
+            uint32_t length = 0;
+            std::memcpy(&length, flat.data() + 280, 4);
+            EXPECT_EQ(length, bytes);
+            size_t pattern = 0;
+            while (pattern < std::min<uint32_t>(bytes, KRSERVER_FLAT_DATA) && flat[284 + pattern] == pattern % 251) ++pattern;
+            EXPECT_EQ(pattern, std::min<uint32_t>(bytes, KRSERVER_FLAT_DATA)) << bytes;
+            std::vector<uint8_t> found(KRSERVER_FLAT_SIZE);
+            ASSERT_EQ(KrFindServer(0, ("s" + std::to_string(bytes)).c_str(), found.data()), 0) << bytes;
+            EXPECT_EQ(found, flat);
+        }
+        ASSERT_EQ(KrLeaveGame(0), 0);
+    }
+}
+
+}  // namespace

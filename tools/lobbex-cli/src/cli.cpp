@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "krxdrtypes.h"
 #include "lobbex_exports.h"
+#include "win32.h"
 
 namespace cli {
 
@@ -129,6 +134,120 @@ std::string ServerLine(const std::vector<uint8_t>& flat) {
            std::to_string(length) + " pattern " + std::to_string(pattern);
 }
 
+// ---- status queries ----
+
+// A status node as text: {TYPE NAME TAG session W status S details N NAME=VALUE ... children
+// N {...} ...}; an empty text prints as "-".
+std::string NodeText(const KRST_NODE* n) {
+    auto word = [](const char* text) { return std::string(*text ? text : "-"); };
+    std::string out = "{" + std::to_string(n->type) + " " + word(n->name) + " " + word(n->tag) + " session " +
+                      std::to_string(n->session) + " status " + std::to_string(n->status) + " details " +
+                      std::to_string(n->detailCount);
+    for (uint32_t i = 0; i < n->detailLength; ++i)
+        out += std::string(" ") + n->details[i].name + "=" + n->details[i].value;
+    uint32_t children = 0;
+    for (const KRST_NODE* c = n->children; c; c = c->next) ++children;
+    if (children) {
+        out += " children " + std::to_string(children);
+        for (const KRST_NODE* c = n->children; c; c = c->next) out += " " + NodeText(c);
+    }
+    return out + "}";
+}
+
+// The status results that reach this program come on the io thread: the text of the newest.
+struct StatusResults {
+    std::mutex lock;
+    std::condition_variable arrived;
+    uint32_t count = 0;
+    std::string text;
+} g_Status;
+
+void StatusArrived(const KRST_MESSAGE* message, KRSESS_HNDL*, const uint32_t*, uint32_t) {
+    std::string text = "word " + std::to_string(message->word);
+    for (const KRST_NODE* n = message->nodes; n; n = n->next) text += " " + NodeText(n);
+    std::lock_guard<std::mutex> hold(g_Status.lock);
+    g_Status.text = text;
+    ++g_Status.count;
+    g_Status.arrived.notify_all();
+}
+
+// The status session's requests: results go to the status tree, notices are ended.
+void StatusHandler(KRSESS_HNDL* session, void*, uint32_t code, uint8_t* data, uint32_t length, KRREQ_HNDL* request) {
+    if (code == 2037)
+        KrSTResultRequest(session, data, length, request);
+    else if (code == 2034 || code == 2035)
+        KrSReqNoRespComplete(session, request);
+    else
+        KrSReqComplete(session, request, 1, nullptr, 0);
+}
+
+// XDR of a STATUS_QUERY body, word by word: the forward path, an empty return path, and the
+// header (word 0, details and children asked for).
+std::vector<uint8_t> QueryBody(const std::vector<uint32_t>& path) {
+    std::vector<uint8_t> b;
+    auto be = [&b](uint32_t v) {
+        for (int i = 3; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    be((uint32_t)path.size());
+    for (uint32_t w : path) be(w);
+    be(0);
+    be(0);
+    be(1);
+    be(1);
+    return b;
+}
+
+void QueryDone(KRSESS_HNDL*, uint32_t status, uint8_t*, uint32_t, void* context) {
+    std::lock_guard<std::mutex> hold(g_Status.lock);
+    *static_cast<int*>(context) = (int)status;
+    g_Status.arrived.notify_all();
+}
+
+// ---- the test window ----
+
+// The messages the test exports post: received blocks and KrNetInit's greeting, and request
+// completions.
+constexpr UINT kNetMessage = WM_USER + 1, kRequestMessage = WM_USER + 2;
+
+// Prints what the test exports post: "message 0 TEXT" (the greeting), "message 1 TEXT" (a block;
+// "message 1 hex HEX" when it is not printable text; the window frees the copy) and "request
+// CONTEXT STATUS".
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kNetMessage && g_Print) {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        std::string shown = text ? text : "";
+        const bool printable = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 32 && c < 127; });
+        if (!printable) shown = "hex " + Hex(reinterpret_cast<const uint8_t*>(shown.data()), shown.size());
+        (*g_Print)("message " + std::to_string(wParam) + " " + shown);
+        if (wParam == 1) std::free(const_cast<char*>(text));
+        return 0;
+    }
+    if (message == kRequestMessage && g_Print) {
+        (*g_Print)("request " + std::to_string(wParam) + " " + std::to_string(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND TestWindow() {
+    static HWND window = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = TestWindowProc;
+        windowClass.lpszClassName = "lobbex-cli";
+        RegisterClassExA(&windowClass);
+        return CreateWindowExA(0, "lobbex-cli", "lobbex-cli", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+    }();
+    return window;
+}
+
+// Prints the messages posted to the test window so far.
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 }  // namespace
 
 Session::Session(std::function<void(const std::string&)> print) : print_(std::move(print)) {
@@ -137,6 +256,9 @@ Session::Session(std::function<void(const std::string&)> print) : print_(std::mo
 }
 
 Session::~Session() {
+    for (KRSESS_HNDL* s : test2_) KrSessClose(s);
+    if (status_) KrSessClose(status_);
+    KrSTCleanup();
     if (cache_) KrDestroyNameCache(game_);
     KrDestroyMuteList();
     LobbexDestroy();
@@ -153,6 +275,7 @@ void Session::Run(const std::string& line) {
         std::vector<uint8_t> record(1100);
         const int r = KrLoadGameDef(reinterpret_cast<GAMEDEF*>(record.data()), (int16_t)record.size());
         game_ = (int16_t)(record[0] | record[1] << 8);
+        std::memcpy(&gics_, record.data() + 20, sizeof gics_); // the game instance server's address
         print_("loadgamedef " + std::to_string(r) + " game " + std::to_string(game_));
     } else if (verb == "join" && w.size() == 2) {
         const int r = KrJoinGame(game_, w[1].c_str());
@@ -305,12 +428,158 @@ void Session::Run(const std::string& line) {
             r = KrStringToTlAddr(w[1].c_str(), &address) == 0 ? KrPingKrTlAddr(&address, &ms) : -1;
         }
         print_(verb + " " + std::to_string(r) + " " + std::to_string(ms));
+    } else if (verb == "status-query") {
+        StatusQuery(w);
+    } else if (verb.rfind("test1-", 0) == 0 || verb.rfind("test2-", 0) == 0 || verb.rfind("dll-", 0) == 0) {
+        TestExport(w, line);
     } else if (verb == "wait" && w.size() == 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(w[1].c_str(), nullptr, 10)));
+        // Waits, printing the messages posted to the test window meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::strtoul(w[1].c_str(), nullptr, 10));
+        do {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < until);
+        Pump();
         print_("wait " + w[1]);
     } else {
         print_("error " + line);
     }
+}
+
+}  // namespace cli
+
+namespace cli {
+
+// status-query [PATH] [--at ADDR] [--wait MS]: a STATUS_QUERY along PATH (session words joined by
+// commas; none, or "-", for the server's own node) on a session of this program's own to ADDR
+// (the game instance server of the loaded game definition when not given). Prints the result that
+// comes back within the wait, "status-query -1" when none does, or the request's failure.
+void Session::StatusQuery(const std::vector<std::string>& w) {
+    std::vector<uint32_t> path;
+    std::string at;
+    uint32_t wait = 10000;
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i] == "--at" && i + 1 < w.size()) {
+            at = w[++i];
+        } else if (w[i] == "--wait" && i + 1 < w.size()) {
+            wait = (uint32_t)std::strtoul(w[++i].c_str(), nullptr, 10);
+        } else if (w[i] != "-") {
+            std::istringstream words(w[i]);
+            for (std::string one; std::getline(words, one, ',');) path.push_back((uint32_t)std::strtoul(one.c_str(), nullptr, 0));
+        }
+    }
+    if (!status_) {
+        KRTLADDR remote = gics_;
+        if (!at.empty() && KrStringToTlAddr(at.c_str(), &remote) != 0) {
+            print_("status-query -2");
+            return;
+        }
+        KrSTInit("lobbex-cli", 5 /* Monitor */, "CLI", StatusArrived);
+        status_ = KrSessOpenEx(0, nullptr, &remote, StatusHandler, nullptr, 0xFFFFFFFFu);
+        if (!status_) {
+            print_("status-query -2");
+            return;
+        }
+    }
+    const std::vector<uint8_t> body = QueryBody(path);
+    std::unique_lock<std::mutex> hold(g_Status.lock);
+    const uint32_t before = g_Status.count;
+    int completed = -1000; // set by the completion
+    hold.unlock();
+    if (KrCReq(status_, 2036, body.data(), (uint32_t)body.size(), QueryDone, &completed) != 0) {
+        print_("status-query -2");
+        return;
+    }
+    hold.lock();
+    g_Status.arrived.wait(hold, [&] { return completed != -1000; });
+    if (completed != 0) {
+        print_("status-query " + std::to_string(completed));
+        return;
+    }
+    const bool got = g_Status.arrived.wait_for(hold, std::chrono::milliseconds(wait), [&] { return g_Status.count != before; });
+    print_(got ? "status-query 0 " + g_Status.text : std::string("status-query -1"));
+}
+
+}  // namespace cli
+
+namespace cli {
+
+// The test exports, each printing its results on one line:
+//   test1-listen PORT        -> "test1-listen INIT LISTEN ADDRESS" (KrNetInit, then TEST1Listen)
+//   test1-connect HOST PORT  -> "test1-connect R"
+//   test1-send TEXT          -> "test1-send SENT";  test1-send-hex HEX -> the same
+//   test1-name HOST          -> "test1-name R ADDRESS";  test1-receive -> "test1-receive R"
+//   test1-cleanup            -> "test1-cleanup R"
+//   test2-init               -> "test2-init R NAME ADDRESS";  test2-term, test2-step -> "test2-X R"
+//   test2-chan KIND TRANSPORT PASSIVE LPORT LADDR RHOST RPORT RADDR -> "test2-chan 1" (opened) or 0
+//   test2-send INDEX CONTEXT HEX -> "test2-send R" (on the last session opened); its completion
+//                               prints "request CONTEXT STATUS" when the window is pumped
+//   test2-close              -> "test2-close R"
+//   dll-functions            -> "dll-functions R1 R2 R3 R4";  dll-dialog -> "dll-dialog R"
+// Posted messages are printed by the next wait, and before each of these commands answers.
+void Session::TestExport(const std::vector<std::string>& w, const std::string& line) {
+    const std::string& verb = w[0];
+    HWND window = TestWindow();
+    std::string out;
+    if (verb == "test1-listen" && w.size() == 2) {
+        char address[32] = "";
+        const int init = KrNetInit(window, kNetMessage, address, (uint16_t)std::strtoul(w[1].c_str(), nullptr, 10));
+        const int listening = init ? TEST1Listen(window) : -1;
+        out = verb + " " + std::to_string(init) + " " + std::to_string(listening) + " " + address;
+    } else if (verb == "test1-connect" && w.size() == 3) {
+        out = verb + " " + std::to_string(TEST1Connect(window, w[1].c_str(), (uint16_t)std::strtoul(w[2].c_str(), nullptr, 10)));
+    } else if ((verb == "test1-send" || verb == "test1-send-hex") && w.size() == 2) {
+        std::vector<uint8_t> bytes(w[1].begin(), w[1].end());
+        if (verb == "test1-send-hex" && !(bytes.clear(), Unhex(w[1], &bytes))) {
+            print_("error " + line);
+            return;
+        }
+        out = verb + " " + std::to_string(TEST1Send(bytes.data(), (int)bytes.size()));
+    } else if (verb == "test1-name" && w.size() == 2) {
+        uint32_t address = 0;
+        char text[32] = "";
+        out = verb + " " + std::to_string(TEST1Name(w[1].c_str(), &address, text)) + " " + text;
+    } else if (verb == "test1-receive") {
+        out = verb + " " + std::to_string(TEST1Receive());
+    } else if (verb == "test1-cleanup") {
+        out = verb + " " + std::to_string(KrNetCleanup());
+    } else if (verb == "test2-init") {
+        char name[64] = "", address[64] = "";
+        const int r = TEST2KrRQInit(0, name, address);
+        out = verb + " " + std::to_string(r) + " " + name + " / " + address;
+    } else if (verb == "test2-term") {
+        out = verb + " " + std::to_string(TEST2KrRQTerm());
+    } else if (verb == "test2-step") {
+        out = verb + " " + std::to_string(TEST2KrRQStep());
+    } else if (verb == "test2-chan" && w.size() == 9) {
+        KRSESS_HNDL* s = TEST2KrRQChanCreate(0, std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), std::atoi(w[3].c_str()),
+                                             w[4].c_str(), w[5].c_str(), w[6].c_str(), w[7].c_str(), w[8].c_str());
+        if (s) test2_.push_back(s);
+        out = verb + " " + (s ? "1" : "0");
+    } else if (verb == "test2-send" && w.size() == 4 && !test2_.empty()) {
+        std::vector<uint8_t> bytes;
+        if (!Unhex(w[3], &bytes)) {
+            print_("error " + line);
+            return;
+        }
+        const int r = TEST2KrRQSendReq(window, test2_.back(), (uint32_t)std::strtoul(w[1].c_str(), nullptr, 0), 0,
+                                       bytes.data(), (uint32_t)bytes.size(), 0, 0,
+                                       reinterpret_cast<void*>(std::strtoul(w[2].c_str(), nullptr, 0)), kRequestMessage);
+        out = verb + " " + std::to_string(r);
+    } else if (verb == "test2-close" && !test2_.empty()) {
+        out = verb + " " + std::to_string(KrSessClose(test2_.back()));
+        test2_.pop_back();
+    } else if (verb == "dll-functions") {
+        out = verb + " " + std::to_string(DLLFunction1()) + " " + std::to_string(DLLFunction2()) + " " +
+              std::to_string(DLLFunction3()) + " " + std::to_string(DLLFunction4());
+    } else if (verb == "dll-dialog") {
+        out = verb + " " + std::to_string(DLLDialogBox(window));
+    } else {
+        print_("error " + line);
+        return;
+    }
+    Pump();
+    print_(out);
 }
 
 }  // namespace cli

@@ -22,11 +22,18 @@
 //   query-server A, find-server NAME -> "query-server R addr A name NAME terminated T number N
 //                             length L pattern P" (the flat record; see ServerLine in cli.cpp)
 //   ping-game, ping-gulp, ping-session 0, ping-addr tcp/HOST/PORT -> "ping-X R MS"
-//   wait MS                -> "wait MS"
+//   status-query [PATH] [--at ADDR] [--wait MS] -> "status-query 0 word W {NODE}" (the status
+//                             tree's answer; see StatusQuery in cli.cpp), or "status-query R"
+//   test1-*, test2-*, dll-* -> the developer test exports (see TestExport in cli.cpp), whose
+//                             window messages print as "message W TEXT" and "request C STATUS"
+//   wait MS                -> "wait MS" (printing the window's messages meanwhile)
 // Anything else gives "error LINE".
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "lobbex_exports.h"
 
 namespace cli {
 
@@ -37,12 +44,18 @@ public:
     void Run(const std::string& line);
 
 private:
+    void StatusQuery(const std::vector<std::string>& words);
+    void TestExport(const std::vector<std::string>& words, const std::string& line);
+
     std::function<void(const std::string&)> print_;
     int16_t game_ = 0;
     int16_t gulp_ = -1;
     bool notifying_ = false;
     bool cache_ = false;
     uint16_t phrase_ = 0;
+    KRTLADDR gics_{};                 // from the loaded game definition
+    KRSESS_HNDL* status_ = nullptr;   // the status queries' own session
+    std::vector<KRSESS_HNDL*> test2_; // sessions opened by test2-chan
 };
 
 }  // namespace cli
