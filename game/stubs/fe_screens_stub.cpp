@@ -21,7 +21,6 @@ void DrawLevelMapStart(int item, int) {
 }  // namespace
 
 int32_t g_MultiMenuWindow = -1;
-int32_t g_OptionsWindow = -1;
 int32_t g_KeyConfigWindow = -1;
 int32_t g_LanguageWindow = -1;
 int32_t g_LoadSaveWindow = -1;
@@ -41,7 +40,6 @@ int32_t g_CharSelectStarted = 0;
     void destroy() {}
 FE_STUB_SCREEN(HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow)
 FE_STUB_SCREEN(FE_BuildMultiMenu, FE_DestroyMultiMenu)
-FE_STUB_SCREEN(FE_BuildOptions, FE_DestroyOptions)
 FE_STUB_SCREEN(FE_BuildKeyConfig, FE_DestroyKeyConfig)
 FE_STUB_SCREEN(FE_BuildLanguage, FE_DestroyLanguage)
 FE_STUB_SCREEN(FE_BuildLoadSave, FE_DestroyLoadSave)
@@ -60,8 +58,6 @@ int HUD_Frame() {
     return 1;
 }
 
-void FE_OptionsWriteFiles() {}
-void FE_OptionsCloseApply() {}
 int FE_OpenKeyConfig() {
     return 0;
 }
