@@ -167,11 +167,37 @@ constexpr HitRegion kOptionsRegions[] = {
     {505, 92, 5, 10, false, kOutlineNo, ""},
     {515, 92, 5, 10, false, kOutlineNo, ""},
 };
+// The key configuration screen's save, defaults and back buttons and its 18 key buttons on
+// CKM.BMP (window centred on the design space, as the options).
+constexpr HitRegion kKeyConfigRegions[] = {
+    {130, 45, 90, 20, false, kOutlineYes, "SAVE"},
+    {510, 45, 90, 20, false, kOutlineNo, "DEFAULTS"},
+    {100, 460, 100, 20, false, kOutlineYes, "BACK"},
+    {110, 100, 90, 20, false, kOutlineButton, "PAUSE"},
+    {110, 180, 90, 20, false, kOutlineButton, "RADAR"},
+    {110, 220, 90, 20, false, kOutlineButton, "SWITCH"},
+    {110, 260, 90, 20, false, kOutlineButton, "LEFT"},
+    {110, 300, 90, 20, false, kOutlineButton, "RIGHT"},
+    {110, 340, 90, 20, false, kOutlineButton, "MENU"},
+    {290, 180, 90, 20, false, kOutlineButton, "OBJECTS"},
+    {290, 220, 90, 20, false, kOutlineButton, "USE"},
+    {290, 260, 90, 20, false, kOutlineButton, "UP"},
+    {290, 300, 90, 20, false, kOutlineButton, "DOWN"},
+    {290, 340, 90, 20, false, kOutlineButton, "ESCAPE"},
+    {530, 140, 90, 20, false, kOutlineButton, "TURN L"},
+    {530, 180, 90, 20, false, kOutlineButton, "TURN R"},
+    {530, 220, 90, 20, false, kOutlineButton, "FORWARD"},
+    {530, 260, 90, 20, false, kOutlineButton, "BACK"},
+    {530, 300, 90, 20, false, kOutlineButton, "FIRE"},
+    {530, 340, 90, 20, false, kOutlineButton, "ACTION"},
+    {530, 380, 90, 20, false, kOutlineButton, "PICK"},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
     {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
+    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
     {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
     {"ingame/windows/cbf.bmp", kPanelRegions, 12},
     {"ingame/windows/ra.bmp", kRadarRegions, 1},
