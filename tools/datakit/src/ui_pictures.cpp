@@ -192,12 +192,22 @@ constexpr HitRegion kKeyConfigRegions[] = {
     {530, 340, 90, 20, false, kOutlineButton, "ACTION"},
     {530, 380, 90, 20, false, kOutlineButton, "PICK"},
 };
+// The language screen's five buttons on SLM.BMP (drawn over the whole screen; the window is the
+// band of half size 240 x 45 at the centre).
+constexpr HitRegion kLanguageRegions[] = {
+    {190, 240, 32, 32, false, kOutlineButton, "ENGLI"},
+    {259, 240, 32, 32, false, kOutlineButton, "NORWE"},
+    {328, 240, 32, 32, false, kOutlineButton, "FRENC"},
+    {397, 240, 32, 32, false, kOutlineButton, "SPANI"},
+    {466, 240, 32, 32, false, kOutlineButton, "ITALI"},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
     {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
     {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
+    {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
     {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
     {"ingame/windows/cbf.bmp", kPanelRegions, 12},
     {"ingame/windows/ra.bmp", kRadarRegions, 1},
