@@ -46,3 +46,43 @@ endif()
 if(NOT count EQUAL 9)
   message(FATAL_ERROR "data/if_mpop.dat has ${count} lines: ${net}")
 endif()
+
+# A second run: options, keys; CursorLeft to the radar button (which unbinds scroll left), "1"
+# and F5 refused on the way; scroll left to "S"; save, back, done, exit, "yes". The key map file
+# is then the defaults with those two words changed (word 0 and the final byte as the map held
+# them: 0), 165 bytes.
+file(WRITE "${WORK}/keys.txt"
+  "300 mouse move -30 170\n302 mouse down 0\n303 mouse up 0\n"
+  "310 mouse move -80 -243\n312 mouse down 0\n313 mouse up 0\n"
+  "320 mouse move -100 13\n322 mouse down 0\n323 mouse up 0\n"
+  "330 key down 2\n332 key up 2\n340 key down 63\n342 key up 63\n350 key down 0xCB\n352 key up 0xCB\n"
+  "360 mouse move 0 80\n362 mouse down 0\n363 mouse up 0\n"
+  "370 key down 31\n372 key up 31\n"
+  "380 mouse move 20 -215\n382 mouse down 0\n383 mouse up 0\n"
+  "390 mouse move -30 415\n392 mouse down 0\n393 mouse up 0\n"
+  "400 mouse down 0\n401 mouse up 0\n"
+  "410 mouse down 0\n411 mouse up 0\n"
+  "420 mouse move 241 -220\n422 mouse down 0\n423 mouse up 0\n")
+set(ENV{PLATFORM_INPUT} "${WORK}/keys.txt")
+execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ghoulden exited with ${rc} in the key run")
+endif()
+set(words 0 25 1 17 49 30 31 200 205 208 2 3 4 5 6 7 8 9 10 59 60 61 62 15 28 37 203 24 22 13 12 157
+          200 208 203 205 57 29 28 42 56)
+set(want "")
+foreach(w IN LISTS words)
+  math(EXPR lo "${w} & 255" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${lo}" 2 -1 lo)
+  string(LENGTH "${lo}" n)
+  if(n EQUAL 1)
+    set(lo "0${lo}")
+  endif()
+  string(APPEND want "${lo}000000")
+endforeach()
+string(APPEND want "00")
+string(TOLOWER "${want}" want)
+file(READ "${WORK}/data/ifkeymap.dat" keymap HEX)
+if(NOT keymap STREQUAL want)
+  message(FATAL_ERROR "data/ifkeymap.dat is\n${keymap}\nnot\n${want}")
+endif()
