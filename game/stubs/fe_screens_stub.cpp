@@ -21,13 +21,11 @@ void DrawLevelMapStart(int item, int) {
 }  // namespace
 
 int32_t g_MultiMenuWindow = -1;
-int32_t g_LoadSaveWindow = -1;
 int32_t g_GameSetupWindow = -1;
 int32_t g_StagingWindow = -1;
 int32_t g_CharSelectWindow = -1;
 int32_t g_TeamStatusWindow = -1;
 int32_t g_LevelMapWindow = -1;
-int32_t g_LoadSaveReturnWindow = -1;
 int32_t g_TeamStatusReturnWindow = -1;
 int32_t g_CharSelectStarted = 0;
 
@@ -36,7 +34,6 @@ int32_t g_CharSelectStarted = 0;
     void destroy() {}
 FE_STUB_SCREEN(HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow)
 FE_STUB_SCREEN(FE_BuildMultiMenu, FE_DestroyMultiMenu)
-FE_STUB_SCREEN(FE_BuildLoadSave, FE_DestroyLoadSave)
 FE_STUB_SCREEN(FE_BuildGameSetup, FE_DestroyGameSetup)
 FE_STUB_SCREEN(FE_BuildStaging, FE_DestroyStaging)
 FE_STUB_SCREEN(FE_BuildCharacterSelect, FE_DestroyCharacterSelect)

@@ -201,6 +201,23 @@ constexpr HitRegion kLanguageRegions[] = {
     {397, 240, 32, 32, false, kOutlineButton, "SPANI"},
     {466, 240, 32, 32, false, kOutlineButton, "ITALI"},
 };
+// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP.
+constexpr HitRegion kLoadSaveRegions[] = {
+    {66, 110, 62, 83, false, kOutlineButton, "SLOT 0"},
+    {193, 110, 62, 83, false, kOutlineButton, "SLOT 1"},
+    {320, 110, 62, 83, false, kOutlineButton, "SLOT 2"},
+    {447, 110, 62, 83, false, kOutlineButton, "SLOT 3"},
+    {574, 110, 62, 83, false, kOutlineButton, "SLOT 4"},
+    {66, 290, 62, 83, false, kOutlineButton, "SLOT 5"},
+    {193, 290, 62, 83, false, kOutlineButton, "SLOT 6"},
+    {320, 290, 62, 83, false, kOutlineButton, "SLOT 7"},
+    {447, 290, 62, 83, false, kOutlineButton, "SLOT 8"},
+    {574, 290, 62, 83, false, kOutlineButton, "SLOT 9"},
+    {180, 460, 180, 20, false, kOutlineYes, "BACK"},
+    {545, 430, 85, 10, false, kOutlineButton, ""},
+    {590, 460, 40, 10, false, kOutlineYes, "YES"},
+    {500, 460, 40, 10, false, kOutlineNo, "NO"},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
@@ -208,6 +225,7 @@ constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
     {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
     {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
+    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, 14},
     {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
     {"ingame/windows/cbf.bmp", kPanelRegions, 12},
     {"ingame/windows/ra.bmp", kRadarRegions, 1},
