@@ -30,9 +30,9 @@ int32_t g_LoadSaveItems[FE_SAVE_SLOTS + 4] = {-1, -1, -1, -1, -1, -1, -1, -1, -1
 namespace {
 
 constexpr int kLoadSaveBackground = 5;  // LSGM.BMP among the menu backgrounds
-constexpr size_t kSlotBytes = 24;
-constexpr int kLastLevel = 16;
-enum { kBack = FE_SAVE_SLOTS, kQuestion, kYes, kNo };
+constexpr size_t kLsSlotBytes = 24;
+constexpr int kLsLastLevel = 16;
+enum { kLsBack = FE_SAVE_SLOTS, kLsQuestion, kLsYes, kLsNo };
 
 int LsSlotOf(int item) {
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
@@ -113,7 +113,7 @@ void LsNothing() {}
 
 // The picture of a level: its location's picture, the escape picture for level 16.
 ImageHolder* LsLevelPicture(int level) {
-    if (level == kLastLevel)
+    if (level == kLsLastLevel)
         return &g_ImgMenuLocationPictures[IMG_LOCATION_PICTURES - 1];
     for (int loc = 0; loc < 16 && loc < IMG_LOCATION_PICTURES; ++loc)
         if (FE_LOCATION_LEVELS[loc] == level)
@@ -187,7 +187,7 @@ int LsMakeItem(int window, int x, int y, int hw, int hh, GuiItemEventCallback cl
 
 void FE_ReadSaveSlot(const uint8_t* bytes, size_t size, SaveSlotInfo* out) {
     *out = SaveSlotInfo{-1, "", ""};
-    if (!bytes || size < kSlotBytes || bytes[0] > kLastLevel)
+    if (!bytes || size < kLsSlotBytes || bytes[0] > kLsLastLevel)
         return;
     out->level = bytes[0];
     std::snprintf(out->time, sizeof out->time, "%d.%d", bytes[18], bytes[19]);
@@ -205,10 +205,10 @@ int FE_BuildLoadSave() {
     GUI_SetWindowDrawCallback(w, LsDrawWindow);
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
         g_LoadSaveItems[n] = LsMakeItem(w, -254 + 127 * (n % 5), n < 5 ? -130 : 50, 62, 83, LsSlotClick, LsDrawSlot);
-    g_LoadSaveItems[kBack] = LsMakeItem(w, -140, 220, 180, 20, LsBack, LsDrawBack);
-    g_LoadSaveItems[kQuestion] = LsMakeItem(w, 225, 190, 85, 10, LsNothing, LsDrawQuestion);
-    g_LoadSaveItems[kYes] = LsMakeItem(w, 270, 220, 40, 10, LsYes, LsDrawYes);
-    g_LoadSaveItems[kNo] = LsMakeItem(w, 180, 220, 40, 10, LsNo, LsDrawNo);
+    g_LoadSaveItems[kLsBack] = LsMakeItem(w, -140, 220, 180, 20, LsBack, LsDrawBack);
+    g_LoadSaveItems[kLsQuestion] = LsMakeItem(w, 225, 190, 85, 10, LsNothing, LsDrawQuestion);
+    g_LoadSaveItems[kLsYes] = LsMakeItem(w, 270, 220, 40, 10, LsYes, LsDrawYes);
+    g_LoadSaveItems[kLsNo] = LsMakeItem(w, 180, 220, 40, 10, LsNo, LsDrawNo);
     for (int32_t it : g_LoadSaveItems)
         if (it == -1) {
             FE_DestroyLoadSave();

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kEditKeys = 256;
-constexpr int kShiftLeft = 42, kShiftRight = 54, kBackspace = 14;
+constexpr int kEditShiftLeft = 42, kEditShiftRight = 54, kEditBackspace = 14;
 int32_t g_EditKeyWasDown[kEditKeys];
 
 bool TxtEditTypingKey(int code) {
@@ -22,7 +22,7 @@ void TXT_EditLine(char* buffer, int capacity) {
     int32_t down[kEditKeys];
     for (int k = 0; k < kEditKeys; ++k)
         down[k] = INP_IsKeyDown(k) ? 1 : 0;
-    const bool shift = down[kShiftLeft] || down[kShiftRight];
+    const bool shift = down[kEditShiftLeft] || down[kEditShiftRight];
     // The buffer is kept terminated inside its capacity whatever it held before.
     buffer[capacity - 1] = '\0';
     char typed[kEditKeys * 4] = {};
@@ -35,7 +35,7 @@ void TXT_EditLine(char* buffer, int capacity) {
             typed[typedLength++] = *c;
     }
     size_t length = std::strlen(buffer);
-    if (down[kBackspace] && !g_EditKeyWasDown[kBackspace] && length > 0)
+    if (down[kEditBackspace] && !g_EditKeyWasDown[kEditBackspace] && length > 0)
         buffer[--length] = '\0';
     if (length + typedLength < static_cast<size_t>(capacity))
         std::memcpy(buffer + length, typed, typedLength + 1);
