@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "common/mem.h"
 #include "fuzz_support.h"
 #include "ui/fe.h"
+#include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
 #include "ui/gui.h"
 #include "world/save.h"
@@ -33,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return mkdir((fz::Scratch() + "/data").c_str(), 0700) == 0;
     }();
     (void)ready;
+    // The slot the load and save screen shows: empty, or a level 0..16 with bounded texts.
+    SaveSlotInfo slot;
+    FE_ReadSaveSlot(data, size, &slot);
+    if (slot.level < -1 || slot.level > 16 || !memchr(slot.time, 0, sizeof slot.time) ||
+        !memchr(slot.date, 0, sizeof slot.date))
+        std::abort();
     FE_ResetCampaign();
     g_ChosenLevel = -1;
     if (SAVE_ApplyImage(data, size)) CheckCampaign();

@@ -21,18 +21,11 @@ void DrawLevelMapStart(int item, int) {
 }  // namespace
 
 int32_t g_MultiMenuWindow = -1;
-int32_t g_OptionsWindow = -1;
-int32_t g_KeyConfigWindow = -1;
-int32_t g_LanguageWindow = -1;
-int32_t g_LoadSaveWindow = -1;
 int32_t g_GameSetupWindow = -1;
 int32_t g_StagingWindow = -1;
 int32_t g_CharSelectWindow = -1;
 int32_t g_TeamStatusWindow = -1;
 int32_t g_LevelMapWindow = -1;
-int32_t g_LanguageReturnWindow = -1;
-int32_t g_LoadSaveReturnWindow = -1;
-int32_t g_KeyConfigReturnWindow = -1;
 int32_t g_TeamStatusReturnWindow = -1;
 int32_t g_CharSelectStarted = 0;
 
@@ -41,10 +34,6 @@ int32_t g_CharSelectStarted = 0;
     void destroy() {}
 FE_STUB_SCREEN(HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow)
 FE_STUB_SCREEN(FE_BuildMultiMenu, FE_DestroyMultiMenu)
-FE_STUB_SCREEN(FE_BuildOptions, FE_DestroyOptions)
-FE_STUB_SCREEN(FE_BuildKeyConfig, FE_DestroyKeyConfig)
-FE_STUB_SCREEN(FE_BuildLanguage, FE_DestroyLanguage)
-FE_STUB_SCREEN(FE_BuildLoadSave, FE_DestroyLoadSave)
 FE_STUB_SCREEN(FE_BuildGameSetup, FE_DestroyGameSetup)
 FE_STUB_SCREEN(FE_BuildStaging, FE_DestroyStaging)
 FE_STUB_SCREEN(FE_BuildCharacterSelect, FE_DestroyCharacterSelect)
@@ -60,17 +49,6 @@ int HUD_Frame() {
     return 1;
 }
 
-void FE_OptionsWriteFiles() {}
-void FE_OptionsCloseApply() {}
-int FE_OpenKeyConfig() {
-    return 0;
-}
-int FE_ApplyKeyConfig() {
-    return 0;
-}
-int FE_CloseKeyConfig() {
-    return 0;
-}
 void FE_LeaveGameSetup() {}
 void FE_LeaveStaging() {}
 

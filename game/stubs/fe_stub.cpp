@@ -29,6 +29,9 @@ void FE_StartSelectedLevel() {
         return;
     GUI_CloseWindow(g_LevelMapWindow);
     GUI_CloseWindow(g_MainMenuWindow);
+    // A level start closes the front-end screens still open.
+    GUI_CloseWindow(g_LanguageWindow);
+    FE_CloseKeyConfig();
     g_ChosenLevel = level;
     g_CurrentLevel = level;
     g_Match.inLevel = 1;

@@ -7,6 +7,7 @@
 #include "engine/rnd_bitmap.h"
 #include "shell/inp.h"
 #include "shell/snd.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/fe.h"
 #include "ui/fnt.h"
@@ -288,7 +289,8 @@ void FE_MainMenuOptions() {
     INP_SetMouseButton(0);
     g_MainMenuRedraw = 3;
     GUI_CloseWindow(g_MainMenuWindow);
-    GUI_OpenWindow(g_OptionsWindow);  // refused while the screen is not built
+    FE_PrepareOptions();
+    GUI_OpenWindow(g_OptionsWindow);
 }
 
 void FE_MainMenuExit() {

@@ -57,6 +57,8 @@ extern int32_t g_CharSelectWindow;
 extern int32_t g_TeamStatusWindow;
 extern int32_t g_LevelMapWindow;
 extern int32_t g_LanguageReturnWindow;
+constexpr int FE_LANGUAGES = 5;  // english, norwegian, french, spanish, italian
+extern int32_t g_LanguageItems[FE_LANGUAGES];
 extern int32_t g_LoadSaveReturnWindow;
 extern int32_t g_KeyConfigReturnWindow;
 extern int32_t g_TeamStatusReturnWindow;

@@ -18,6 +18,7 @@
 #include "shell/snd_device.h"
 #include "world/game_state.h"
 #include "world/cfg.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "world/lvl.h"
 #include "engine/rnd_state.h"
@@ -172,6 +173,7 @@ int GUI_Init(HWND window) {
     g_Options.volumeStep = SND_GetMasterVolume() / 6;
 
     CFG_LoadOptions();
+    g_AppliedOptions = AppliedOptions{g_Options.displayMode, g_Options.levelMovies, g_Options.edgeScroll};
     CFG_LoadNetOptions();
     CFG_SetDefaultKeys();
     KEY_LoadKeyMapAtStartup();

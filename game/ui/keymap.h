@@ -32,3 +32,9 @@ int KEY_IsKeyMapComplete(const KeyMap& map);
 // not complete falls back to the defaults (word 0 and the final byte as they are). 1 when the
 // file's map is in use.
 int KEY_LoadKeyMapAtStartup();
+
+// The key map file's bytes: the 41 words little-endian in index order, then the final byte
+// (exactly KEY_MAP_FILE_BYTES, whatever the record's padding in memory).
+void KEY_WriteKeyMapFile(const KeyMap& map, uint8_t out[KEY_MAP_FILE_BYTES]);
+// Writes g_KeyMap to "data\ifkeymap.dat": 1 when written, 0 when it could not be.
+int KEY_SaveKeyMap();

@@ -78,3 +78,9 @@ const char* TXT_Menu(TxtMenuKey key);
 inline const char* TXT_Str(const char* text) {
     return text ? text : "";
 }
+
+// Edits a name field's text: the keys pressed since the previous call (down now, up then) of
+// the typing rows 2..13, 16..25, 30..43 and 44..53 give their text (shifted while a Shift key is
+// held), appended only when the whole stays below the capacity; a new Backspace press removes the
+// last character. The key states are then kept for the next call.
+void TXT_EditLine(char* buffer, int capacity);

@@ -83,25 +83,27 @@ void CFG_ReadOptions(const uint8_t* bytes, size_t length) {
         line += static_cast<char>(bytes[i]);
     }
     // The value at a position, or -1 when the line does not reach it.
-    auto at = [&](size_t pos) { return pos < line.size() ? static_cast<uint8_t>(line[pos]) - 32 : -1; };
+    auto at = [&](size_t pos) {
+        return pos < line.size() ? static_cast<uint8_t>(line[pos]) - CFG_OPT_VALUE_BIAS : -1;
+    };
     auto onOff = [&](size_t pos, int32_t* setting) {
         if (pos < line.size())
             *setting = Clamp(at(pos), 0, 1);
     };
     if (!line.empty()) {
-        int mode = at(0);
+        int mode = at(CFG_OPT_DISPLAY_MODE);
         if (mode < 0 || mode > 7 || !g_DisplayModeUsable[mode])
             mode = RND_IsHardwareDevice() && g_DisplayModeUsable[7] ? 7 : 6;
         g_Options.displayMode = mode;
     }
-    onOff(1, &g_Options.levelMovies);
-    onOff(2, &g_Options.edgeScroll);
-    onOff(4, &g_Options.cdMusic);
-    if (line.size() > 5)
-        g_Options.volumeStep = Clamp(at(5), 0, kMaxVolumeStep);
-    onOff(6, &g_Options.fog);
-    onOff(7, &g_Options.worldLighting);
-    onOff(8, &g_Options.modelLighting);
+    onOff(CFG_OPT_LEVEL_MOVIES, &g_Options.levelMovies);
+    onOff(CFG_OPT_EDGE_SCROLL, &g_Options.edgeScroll);
+    onOff(CFG_OPT_CD_MUSIC, &g_Options.cdMusic);
+    if (line.size() > CFG_OPT_VOLUME_STEP)
+        g_Options.volumeStep = Clamp(at(CFG_OPT_VOLUME_STEP), 0, kMaxVolumeStep);
+    onOff(CFG_OPT_FOG, &g_Options.fog);
+    onOff(CFG_OPT_WORLD_LIGHTING, &g_Options.worldLighting);
+    onOff(CFG_OPT_MODEL_LIGHTING, &g_Options.modelLighting);
     if (g_DspBitsPerPixel == 8)
         g_Options.fog = g_Options.worldLighting = g_Options.modelLighting = 0;
 }

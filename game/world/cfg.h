@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The display modes 0..7 that work on this machine (the display probe fills it; all usable until
 // then).
@@ -25,6 +26,32 @@ int CFG_LoadNetOptions();
 // range; the baud rate must be one of the listed rates exactly.
 void CFG_ReadOptions(const uint8_t* bytes, size_t length);
 void CFG_ReadNetOptions(const uint8_t* bytes, size_t length);
+
+// The options line's layout, shared by the reader and the writer: one character (value + 32) at
+// each position, the fixed 0x28 at position 3, then CR LF written byte by byte.
+enum : size_t {
+    CFG_OPT_DISPLAY_MODE = 0,
+    CFG_OPT_LEVEL_MOVIES = 1,
+    CFG_OPT_EDGE_SCROLL = 2,
+    CFG_OPT_FIXED = 3,
+    CFG_OPT_CD_MUSIC = 4,
+    CFG_OPT_VOLUME_STEP = 5,
+    CFG_OPT_FOG = 6,
+    CFG_OPT_WORLD_LIGHTING = 7,
+    CFG_OPT_MODEL_LIGHTING = 8,
+    CFG_OPTIONS_FILE_BYTES = 11,
+};
+constexpr uint8_t CFG_OPT_FIXED_BYTE = 0x28;
+constexpr uint8_t CFG_OPT_VALUE_BIAS = 32;
+
+// The settings writers: the options line of g_Options (exactly CFG_OPTIONS_FILE_BYTES bytes), and
+// the network options file's nine CR LF lines (player name, address, connection string, phone
+// number, com port, baud rate, stop bits, parity, flow control). The files are written whole by
+// CFG_SaveOptions / CFG_SaveNetOptions: 1 when written, 0 when the file could not be written.
+void CFG_WriteOptions(uint8_t out[CFG_OPTIONS_FILE_BYTES]);
+std::string CFG_WriteNetOptions();
+int CFG_SaveOptions();
+int CFG_SaveNetOptions();
 
 // Key map entries 34, 35 and 33: turn left, turn right, move backward.
 int CFG_GetKeyTurnLeft();

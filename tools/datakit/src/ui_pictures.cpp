@@ -129,10 +129,103 @@ constexpr HitRegion kSelectorRegions[] = {
     {215, 35, 5, 20, false, kOutlineButton, ""},  {224, 35, 5, 20, false, kOutlineButton, ""},
     {233, 35, 5, 20, false, kOutlineButton, ""},  {242, 35, 5, 20, false, kOutlineButton, ""},
 };
+// The options screen's clickable items on OM.BMP, drawn at (0, 0): the window covers the design
+// space, so each item stands at (320, 240) plus its offset; the 16 volume ticks at the end.
+constexpr HitRegion kOptionsRegions[] = {
+    {210, 42, 120, 10, false, kOutlineButton, "DISPLAY"},
+    {455, 42, 95, 10, false, kOutlineButton, "MODE"},
+    {210, 67, 120, 10, false, kOutlineButton, "MOVIES"},
+    {390, 67, 30, 10, false, kOutlineButton, ""},
+    {210, 117, 120, 10, false, kOutlineButton, "CD MUSIC"},
+    {390, 117, 30, 10, false, kOutlineButton, ""},
+    {210, 142, 120, 10, false, kOutlineButton, "EDGE SCROLL"},
+    {390, 142, 30, 10, false, kOutlineButton, ""},
+    {210, 167, 120, 10, false, kOutlineButton, "KEYS"},
+    {210, 192, 120, 10, false, kOutlineButton, "CREDITS"},
+    {430, 267, 200, 10, false, kOutlineButton, "NAME"},
+    {210, 317, 120, 10, false, kOutlineButton, "FOG"},
+    {390, 317, 30, 10, false, kOutlineButton, ""},
+    {210, 342, 120, 10, false, kOutlineButton, "WORLD LIGHT"},
+    {390, 342, 30, 10, false, kOutlineButton, ""},
+    {210, 367, 120, 10, false, kOutlineButton, "MODEL LIGHT"},
+    {390, 367, 30, 10, false, kOutlineButton, ""},
+    {100, 460, 100, 20, false, kOutlineYes, "DONE"},
+    {365, 92, 5, 10, false, kOutlineNo, ""},
+    {375, 92, 5, 10, false, kOutlineNo, ""},
+    {385, 92, 5, 10, false, kOutlineNo, ""},
+    {395, 92, 5, 10, false, kOutlineNo, ""},
+    {405, 92, 5, 10, false, kOutlineNo, ""},
+    {415, 92, 5, 10, false, kOutlineNo, ""},
+    {425, 92, 5, 10, false, kOutlineNo, ""},
+    {435, 92, 5, 10, false, kOutlineNo, ""},
+    {445, 92, 5, 10, false, kOutlineNo, ""},
+    {455, 92, 5, 10, false, kOutlineNo, ""},
+    {465, 92, 5, 10, false, kOutlineNo, ""},
+    {475, 92, 5, 10, false, kOutlineNo, ""},
+    {485, 92, 5, 10, false, kOutlineNo, ""},
+    {495, 92, 5, 10, false, kOutlineNo, ""},
+    {505, 92, 5, 10, false, kOutlineNo, ""},
+    {515, 92, 5, 10, false, kOutlineNo, ""},
+};
+// The key configuration screen's save, defaults and back buttons and its 18 key buttons on
+// CKM.BMP (window centred on the design space, as the options).
+constexpr HitRegion kKeyConfigRegions[] = {
+    {130, 45, 90, 20, false, kOutlineYes, "SAVE"},
+    {510, 45, 90, 20, false, kOutlineNo, "DEFAULTS"},
+    {100, 460, 100, 20, false, kOutlineYes, "BACK"},
+    {110, 100, 90, 20, false, kOutlineButton, "PAUSE"},
+    {110, 180, 90, 20, false, kOutlineButton, "RADAR"},
+    {110, 220, 90, 20, false, kOutlineButton, "SWITCH"},
+    {110, 260, 90, 20, false, kOutlineButton, "LEFT"},
+    {110, 300, 90, 20, false, kOutlineButton, "RIGHT"},
+    {110, 340, 90, 20, false, kOutlineButton, "MENU"},
+    {290, 180, 90, 20, false, kOutlineButton, "OBJECTS"},
+    {290, 220, 90, 20, false, kOutlineButton, "USE"},
+    {290, 260, 90, 20, false, kOutlineButton, "UP"},
+    {290, 300, 90, 20, false, kOutlineButton, "DOWN"},
+    {290, 340, 90, 20, false, kOutlineButton, "ESCAPE"},
+    {530, 140, 90, 20, false, kOutlineButton, "TURN L"},
+    {530, 180, 90, 20, false, kOutlineButton, "TURN R"},
+    {530, 220, 90, 20, false, kOutlineButton, "FORWARD"},
+    {530, 260, 90, 20, false, kOutlineButton, "BACK"},
+    {530, 300, 90, 20, false, kOutlineButton, "FIRE"},
+    {530, 340, 90, 20, false, kOutlineButton, "ACTION"},
+    {530, 380, 90, 20, false, kOutlineButton, "PICK"},
+};
+// The language screen's five buttons on SLM.BMP (drawn over the whole screen; the window is the
+// band of half size 240 x 45 at the centre).
+constexpr HitRegion kLanguageRegions[] = {
+    {190, 240, 32, 32, false, kOutlineButton, "ENGLI"},
+    {259, 240, 32, 32, false, kOutlineButton, "NORWE"},
+    {328, 240, 32, 32, false, kOutlineButton, "FRENC"},
+    {397, 240, 32, 32, false, kOutlineButton, "SPANI"},
+    {466, 240, 32, 32, false, kOutlineButton, "ITALI"},
+};
+// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP.
+constexpr HitRegion kLoadSaveRegions[] = {
+    {66, 110, 62, 83, false, kOutlineButton, "SLOT 0"},
+    {193, 110, 62, 83, false, kOutlineButton, "SLOT 1"},
+    {320, 110, 62, 83, false, kOutlineButton, "SLOT 2"},
+    {447, 110, 62, 83, false, kOutlineButton, "SLOT 3"},
+    {574, 110, 62, 83, false, kOutlineButton, "SLOT 4"},
+    {66, 290, 62, 83, false, kOutlineButton, "SLOT 5"},
+    {193, 290, 62, 83, false, kOutlineButton, "SLOT 6"},
+    {320, 290, 62, 83, false, kOutlineButton, "SLOT 7"},
+    {447, 290, 62, 83, false, kOutlineButton, "SLOT 8"},
+    {574, 290, 62, 83, false, kOutlineButton, "SLOT 9"},
+    {180, 460, 180, 20, false, kOutlineYes, "BACK"},
+    {545, 430, 85, 10, false, kOutlineButton, ""},
+    {590, 460, 40, 10, false, kOutlineYes, "YES"},
+    {500, 460, 40, 10, false, kOutlineNo, "NO"},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
+    {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
+    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
+    {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
+    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, 14},
     {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
     {"ingame/windows/cbf.bmp", kPanelRegions, 12},
     {"ingame/windows/ra.bmp", kRadarRegions, 1},

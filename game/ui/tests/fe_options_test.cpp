@@ -1,0 +1,270 @@
+// Options screen tests: opening from the main menu with the applied copy, the volume ticks and
+// their master volumes, the display-mode cycle (one round at most), the switches and the CD,
+// done and a press outside writing both settings files in their layouts, and the name line
+// editor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/calltrace.h"
+#include "common/mem.h"
+#include "shell/cda.h"
+#include "shell/inp.h"
+#include "shell/snd.h"
+#include "ui/fe.h"
+#include "ui/fe_main_menu.h"
+#include "ui/fe_options.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
+#include "ui/txt.h"
+#include "world/cfg.h"
+
+namespace {
+
+std::vector<std::string> g_OptSounds;
+void OptRecordSound(const char* entry) {
+    g_OptSounds.push_back(entry);
+}
+
+std::vector<uint8_t> OptFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct OptionsScreen : ::testing::Test {
+    void SetUp() override {
+        home_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               (std::string("fe_options_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "data");
+        std::filesystem::current_path(dir_);
+        MEM_ResetTracker();
+        TXT_FreeTexts();
+        TRC_ResetAll();
+        GUI_Reset();
+        g_MouseState = MouseState{};
+        g_Match.inLevel = 0;
+        saved_ = g_Options;
+        for (int32_t& u : g_DisplayModeUsable)
+            u = 1;
+        g_Options = GameOptions{6, 1, 1, 1, 14, 1, 1, 1};
+        g_AppliedOptions = AppliedOptions{7, 0, 0};
+        std::strcpy(g_PlayerName, "Player");
+        ASSERT_EQ(FE_BuildMainMenu(), 1);
+        ASSERT_EQ(FE_BuildOptions(), 1);
+        GUI_OpenWindow(g_MainMenuWindow);
+        g_GuiSoundIds[6] = SND_MakeId(0, 6);
+        g_OptSounds.clear();
+        SND_SetCallTrace(OptRecordSound);
+    }
+    void TearDown() override {
+        SND_SetCallTrace(nullptr);
+        FE_DestroyOptions();
+        FE_DestroyMainMenu();
+        TXT_FreeTexts();
+        TRC_ResetAll();
+        INP_SetMouseButton(0);
+        g_Options = saved_;
+        for (int32_t& u : g_DisplayModeUsable)
+            u = 1;
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+    }
+    // A left click at an item's offset from the window centre.
+    static void Click(int dx, int dy) {
+        GUI_SendEvent(320 + dx, 240 + dy, GUI_EVENT_LEFT);
+    }
+    static int Clicks() {
+        int n = 0;
+        for (const std::string& e : g_OptSounds)
+            n += e.rfind("SND_Play", 0) == 0;
+        return n;
+    }
+    std::filesystem::path home_, dir_;
+    GameOptions saved_{};
+};
+
+TEST_F(OptionsScreen, TheMainMenuOpensItWithTheAppliedCopyAndTheNameEditing) {
+    FE_MainMenuOptions();
+    EXPECT_TRUE(GUI_IsWindowOpen(g_OptionsWindow));
+    EXPECT_FALSE(GUI_IsWindowOpen(g_MainMenuWindow));
+    EXPECT_EQ(g_OptionsReturnWindow, g_MainMenuWindow);
+    EXPECT_EQ(g_Options.displayMode, 7);
+    EXPECT_EQ(g_Options.levelMovies, 0);
+    EXPECT_EQ(g_Options.edgeScroll, 0);
+    EXPECT_EQ(g_Options.volumeStep, 14) << "the rest stays as edited";
+    EXPECT_EQ(g_OptionsRedraw, 3);
+    EXPECT_EQ(g_OptionsNameField.active, 1);
+    for (int32_t it : g_OptionsItems)
+        EXPECT_NE(it, -1);
+}
+
+TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
+    GUI_OpenWindow(g_OptionsWindow);
+    struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 118}, {15, 125}};
+    for (const Case& c : cases) {
+        g_OptSounds.clear();
+        Click(45 + 10 * c.tick, -148);
+        EXPECT_EQ(g_Options.volumeStep, c.tick);
+        EXPECT_EQ(FE_VolumeOfStep(c.tick), c.volume);
+        EXPECT_EQ(Clicks(), 1) << c.tick;
+        // The ticks drawn: "l" for every tick up to the step.
+        TRC_TraceEnable(true);
+        TRC_TraceClear();
+        GUI_DrawWindows();
+        TRC_TraceEnable(false);
+        int lit = 0;
+        for (const std::string& e : TRC_TraceLog())
+            lit += e.rfind("FNT_DrawText(l,", 0) == 0;
+        EXPECT_EQ(lit, c.tick + 1) << c.tick;
+    }
+    // The label between does nothing and is silent.
+    g_OptSounds.clear();
+    Click(-110, -148);
+    EXPECT_EQ(g_Options.volumeStep, 15);
+    EXPECT_EQ(Clicks(), 0);
+}
+
+TEST_F(OptionsScreen, TheDisplayModeCyclesOverUsableModesOneRoundAtMost) {
+    GUI_OpenWindow(g_OptionsWindow);
+    struct Case { int from; std::vector<int> usable; int want; } cases[] = {
+        {7, {4, 5, 6, 7}, 4}, {4, {4, 5, 6, 7}, 5}, {6, {6}, 6}, {5, {7}, 7}, {7, {5}, 5},
+        {6, {0, 1, 2, 3}, 6},  // none of 4..7: the mode stays
+        {2, {3, 4}, 3},        // from a file's low mode the next one up
+        {1, {}, 1},
+    };
+    for (const Case& c : cases) {
+        for (int32_t& u : g_DisplayModeUsable)
+            u = 0;
+        for (int m : c.usable)
+            g_DisplayModeUsable[m] = 1;
+        g_Options.displayMode = c.from;
+        Click(135, -198);
+        EXPECT_EQ(g_Options.displayMode, c.want) << c.from;
+        g_Options.displayMode = c.from;
+        Click(-110, -198);
+        EXPECT_EQ(g_Options.displayMode, c.want) << "label " << c.from;
+    }
+}
+
+TEST_F(OptionsScreen, SwitchesToggleAndTheCdStopsOrPlaysTrackSix) {
+    GUI_OpenWindow(g_OptionsWindow);
+    struct Case { int x, y; int32_t GameOptions::*option; } cases[] = {
+        {70, -173, &GameOptions::levelMovies}, {-110, -173, &GameOptions::levelMovies},
+        {70, -98, &GameOptions::edgeScroll},   {70, 77, &GameOptions::fog},
+        {-110, 102, &GameOptions::worldLighting}, {70, 127, &GameOptions::modelLighting},
+    };
+    for (const Case& c : cases) {
+        g_Options.*c.option = 5;
+        Click(c.x, c.y);
+        EXPECT_EQ(g_Options.*c.option, 0) << c.x << "," << c.y;
+        Click(c.x, c.y);
+        EXPECT_EQ(g_Options.*c.option, 1) << c.x << "," << c.y;
+    }
+    std::vector<std::string> cda;
+    static std::vector<std::string>* s_cda;
+    s_cda = &cda;
+    CDA_SetCallTrace([](const char* e) { s_cda->push_back(e); });
+    g_Options.cdMusic = 1;
+    Click(70, -123);
+    EXPECT_EQ(g_Options.cdMusic, 0);
+    Click(-110, -123);
+    EXPECT_EQ(g_Options.cdMusic, 1);
+    CDA_SetCallTrace(nullptr);
+    ASSERT_EQ(cda.size(), 2u);
+    EXPECT_EQ(cda[0].rfind("CDA_Stop", 0), 0u);
+    EXPECT_EQ(cda[1], "CDA_PlayTrack(6,1)");
+}
+
+TEST_F(OptionsScreen, DoneAndAPressOutsideWriteBothFilesAndReturn) {
+    for (const bool outside : {false, true}) {
+        std::filesystem::remove("data/if_op.dat");
+        FE_MainMenuOptions();
+        g_Options.volumeStep = 4;
+        Click(45 + 50, -148);  // tick 5
+        Click(70, 77);         // fog off
+        g_CdaTrackFinished = 1;
+        if (outside) {
+            // The options window covers the whole design space; a window in front takes the press.
+            const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
+            GUI_SetWindowPos(w, 20, 20);
+            GUI_SetWindowSize(w, 10, 10);
+            GUI_OpenWindow(w);
+            GUI_BringToFront(w);
+            INP_SetMouseX(20);
+            INP_SetMouseY(20);
+            INP_SetMouseButton(1);
+            g_MouseState.lastPress = 0;
+            FE_Frame();
+            GUI_DestroyWindow(w);
+        } else {
+            Click(-220, 220);
+        }
+        EXPECT_FALSE(GUI_IsWindowOpen(g_OptionsWindow)) << outside;
+        EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow)) << outside;
+        EXPECT_EQ(g_OptionsReturnWindow, -1);
+        EXPECT_EQ(g_CdaTrackFinished, 0u);
+        EXPECT_EQ(g_AppliedOptions.displayMode, 7);
+        // Mode 7, movies off, edge scroll off (from the applied copy), CD on, volume 5, fog off.
+        const std::vector<uint8_t> want = {0x27, 0x20, 0x20, 0x28, 0x21, 0x25, 0x20, 0x21, 0x21, 0x0D, 0x0A};
+        EXPECT_EQ(OptFile("data/if_op.dat"), want) << outside;
+        const std::vector<uint8_t> net = OptFile("data/if_mpop.dat");
+        EXPECT_EQ(std::string(net.begin(), net.end()).rfind("Player\r\n", 0), 0u);
+        g_Options.fog = 1;
+    }
+}
+
+TEST_F(OptionsScreen, AFolderThatCannotBeWrittenStillCloses) {
+    std::filesystem::remove_all("data");
+    FE_MainMenuOptions();
+    Click(-220, 220);
+    EXPECT_FALSE(GUI_IsWindowOpen(g_OptionsWindow));
+    EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
+}
+
+TEST(TextEditLine, NewPressesAreTypedWithinTheCapacity) {
+    struct Step { std::vector<int> down; std::string want; } steps[] = {
+        {{}, "ab"},
+        {{30}, "aba"},             // A
+        {{30}, "aba"},             // still held: nothing
+        {{}, "aba"},
+        {{42, 48}, "abaB"},        // Shift + B
+        {{14}, "aba"},             // Backspace
+        {{14}, "aba"},             // held
+        {{2, 3}, "aba12"},         // two keys in one call
+        {{59, 1, 28}, "aba12"},    // F1, Escape and Enter type nothing
+        {{4, 5}, "aba12"},         // "34" would pass the capacity of 7: dropped whole
+        {{}, "aba12"},
+        {{6}, "aba125"},
+    };
+    char buffer[7] = "ab";
+    for (int k = 0; k < 256; ++k)
+        INP_SetKeyState(k, 0);
+    TXT_EditLine(buffer, 7);  // takes the key states
+    int n = 0;
+    for (const Step& s : steps) {
+        for (int k = 0; k < 256; ++k)
+            INP_SetKeyState(k, 0);
+        for (int k : s.down)
+            INP_SetKeyState(k, 1);
+        TXT_EditLine(buffer, 7);
+        EXPECT_EQ(std::string(buffer), s.want) << "step " << n++;
+    }
+    // A buffer that arrives without a terminator inside its capacity is cut, never overrun.
+    char full[4] = {'x', 'y', 'z', 'w'};
+    for (int k = 0; k < 256; ++k)
+        INP_SetKeyState(k, 0);
+    TXT_EditLine(full, 4);
+    EXPECT_STREQ(full, "xyz");
+    TXT_EditLine(nullptr, 4);
+    TXT_EditLine(full, 0);
+}
+
+}  // namespace
