@@ -103,7 +103,9 @@ int EXP_Update() {
     if (!g_ExpLoaded)
         return 0;
     const int32_t now = g_GameClock.nowMs;
-    const int32_t dt = now - g_ExpLastMs;
+    int32_t dt = int32_t(uint32_t(now) - uint32_t(g_ExpLastMs));
+    if (dt < 0)
+        dt = 0;  // a clock set back: nothing moves this frame
     g_ExpLastMs = now;
     int drawn = 0;
     for (ExplosionPuff* g = g_ExpGroups, *nextGroup = nullptr; g; g = nextGroup) {

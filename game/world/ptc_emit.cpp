@@ -58,7 +58,7 @@ void PtcBloodJet(const Vec3* point, const Vec3* direction, float speed, int32_t 
         PTC_InitParticle(p, point, 0.0f, speed);
         p->kind = 1;
         p->sprite = &kPtcBlood[plat::rand() & 3];
-        p->deathTime = g_GameClock.nowMs + life;
+        p->deathTime = PtcAfter(g_GameClock.nowMs, life);
         const Vec3& v = p->velocity;
         if (v.x * direction->x + v.y * direction->y + v.z * direction->z < 0.0f)
             p->velocity = {-v.x, -v.y, -v.z};
@@ -75,7 +75,7 @@ void PtcThrown(const Vec3* point, const Vec3* normal, int colourKind, int count,
             return;
         PTC_InitParticle(p, point, jitter, 0.0f);
         p->kind = 1;
-        p->deathTime = g_GameClock.nowMs + (plat::rand() % 5) * 300;
+        p->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 300);
         p->sprite = &kPtcColour[colour > 7 ? 7 : colour];
         colour += plat::rand() & 3;
         if (texture) {
@@ -123,7 +123,7 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
         const float r1 = PtcUnit(), r2 = PtcUnit();
         if (kind < 8) {
             q->kind = 1;
-            q->deathTime = g_GameClock.nowMs + (plat::rand() % 5) * 300;
+            q->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 300);
             q->sprite = &kPtcColour[colour > 7 ? 7 : colour];
             colour += plat::rand() & 3;
             // The original's "- (-10 r2) - 5": +10 r2 - 5.
@@ -131,7 +131,7 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
             q->velocity = {s * d->x + e, s * d->y + e, s * d->z + e};
         } else {
             q->kind = 2;
-            q->deathTime = g_GameClock.nowMs + (plat::rand() % 5) * 100;
+            q->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 100);
             q->age = ((plat::rand() & 3) + 2) * 1000;
             q->sprite = &kPtcSmoke[q->age / 1000];
             const float s = 25.0f + 30.0f * r1, e = 10.0f * r2 - 5.0f;
@@ -161,7 +161,7 @@ void PTC_EmitShortBurst(const Vec3* p, const Vec3* d, int count, int kind) {
             return;
         PTC_InitParticle(q, p, 16.0f, 100.0f);
         q->kind = 5;
-        q->deathTime = g_GameClock.nowMs + (plat::rand() % 5) * 50;
+        q->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 50);
         q->sprite = &kPtcShort[plat::rand() & 1];
     }
 }

@@ -19,7 +19,7 @@ namespace {
 // rand() x 2 x this spans 0..2 pi with the 15-bit generator.
 constexpr float kPtcAngleStep = 9.587672516830959e-5f;
 
-void LinkAllFree() {
+void PtcLinkAllFree() {
     for (int i = 0; i < PTC_POOL_SIZE; ++i)
         g_Particles[i].next = i + 1 < PTC_POOL_SIZE ? &g_Particles[i + 1] : nullptr;
     g_PtcFree = &g_Particles[0];
@@ -37,7 +37,7 @@ void PTC_ResetPools() {
 }
 
 void PTC_InitLevel() {
-    LinkAllFree();
+    PtcLinkAllFree();
     for (int i = 0; i < PTC_TEXTURES; ++i)
         g_PtcTextures[i] = RND_LoadTexture(kPtcTextureFiles[i]);
 }

@@ -28,3 +28,11 @@ constexpr ParticleSprite kPtcFireB[8] = {{0.9961f, PTC_TEX_Y}, {0.9336f, PTC_TEX
 constexpr ParticleSprite kPtcShort[2] = {{0.75f, PTC_TEX_C}, {0.75f, PTC_TEX_B}};
 constexpr float kPtcStripIntensity = 0.9765625f;
 constexpr int kPtcStripFrames = 10;
+
+// Game-clock arithmetic that wraps like the tick count instead of overflowing.
+inline int32_t PtcAfter(int32_t now, int32_t ms) {
+    return int32_t(uint32_t(now) + uint32_t(ms));
+}
+inline int32_t PtcSince(int32_t now, int32_t then) {
+    return int32_t(uint32_t(now) - uint32_t(then));
+}

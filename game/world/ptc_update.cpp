@@ -3,12 +3,13 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "engine/rnd_draw.h"
+#include "world/clk.h"
 #include "world/ptc.h"
 #include "world/ptc_tables.h"
 
 namespace {
 bool PtcDead(const Particle* p, int32_t now) {
-    return p->deathTime == -1 || p->deathTime <= now;
+    return p->deathTime == -1 || PtcSince(now, p->deathTime) >= 0;
 }
 
 void PtcRelease(Particle* p) {
@@ -51,6 +52,8 @@ void PtcDrawQuad(const Particle* p, const Matrix34* camera) {
         return;  // textures not loaded: nothing to show
     Vec3 view, a, b;
     MTH_TransformPoint(&view, &p->position, camera);
+    if (view.z < -1.5f * PTC_CORNER)
+        return;  // every corner is behind the eye
     MTH_RotateVector(&a, &p->axes[0], camera);
     MTH_RotateVector(&b, &p->axes[1], camera);
     const Vec3 q[4] = {PtcCorner(view, a, b, -1, -1), PtcCorner(view, a, b, 1, -1), PtcCorner(view, a, b, 1, 1),
@@ -58,7 +61,11 @@ void PtcDrawQuad(const Particle* p, const Matrix34* camera) {
     const float uv[4][2] = {{u0, 0.0f}, {u1, 0.0f}, {u1, 1.0f}, {u0, 1.0f}};
     // Corners 0,1,2 and 0,2,3; a quad that faces away is drawn the other way round.
     static constexpr int kFront[6] = {0, 1, 2, 0, 2, 3}, kBack[6] = {0, 2, 1, 0, 3, 2};
-    for (const int* order : {kFront, kBack}) {
+    // The side the quad shows to the eye: a x b against the line of sight.
+    const Vec3 n = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const bool turned = n.x * view.x + n.y * view.y + n.z * view.z > 0.0f;
+    const int* first = turned ? kBack : kFront;
+    for (const int* order : {first, turned ? kFront : kBack}) {
         int drawn = 0;
         for (int t = 0; t < 2; ++t) {
             RenderTriangle tri = {};
@@ -85,7 +92,7 @@ void PtcAge(Particle* p, int32_t dt, float dts, float g) {
         break;
     case 2:
         p->age += 5 * dt;
-        if (p->age < 6000)
+        if (p->age >= 0 && p->age < 6000)
             p->sprite = &kPtcSmoke[p->age / 1000];
         else
             p->deathTime = -1;
@@ -94,8 +101,9 @@ void PtcAge(Particle* p, int32_t dt, float dts, float g) {
     case 3:
     case 4: {
         p->age += 2 * dt;
-        if (p->age < 8000)
-            p->sprite = &(p->kind == 3 ? kPtcFireA : kPtcFireB)[p->age / 1000];
+        const ParticleSprite* fire = p->kind == 3 ? kPtcFireA : kPtcFireB;
+        if (p->age >= 0 && p->age < 8000)
+            p->sprite = &fire[p->age / 1000];
         else
             p->deathTime = -1;
         const float f = p->kind == 3 ? 1.0f + 0.004f * float(dt) : 1.0f + dts;
@@ -117,7 +125,11 @@ void PtcAge(Particle* p, int32_t dt, float dts, float g) {
 void PTC_UpdateAndDraw(const Matrix34* cameraMatrix) {
     TRC_Trace("PTC_UpdateAndDraw");
     const int32_t now = g_GameClock.nowMs;
-    const int32_t dt = now - g_GameClock.previousMs;
+    int32_t dt = PtcSince(now, g_GameClock.previousMs);
+    if (dt < 0)
+        dt = 0;  // a clock set back: nothing moves this frame
+    if (dt > int32_t(CLK_MAX_FRAME_MS))
+        dt = int32_t(CLK_MAX_FRAME_MS);  // never more than the clock lets one frame advance
     const float dts = float(dt) * 0.001f;
     const float g = g_GameClock.gravity * dts;
     PtcSweep(now);

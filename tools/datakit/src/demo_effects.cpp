@@ -30,11 +30,11 @@ void EffectRamp(Bmp8* p, Rgb c) {
         p->palette[size_t(i)] = {uint8_t(c.r * i / 15), uint8_t(c.g * i / 15), uint8_t(c.b * i / 15)};
 }
 
-struct Colour {
+struct EffectColour {
     const char* letter;
     Rgb rgb;
 };
-constexpr Colour kEffectParticleColours[] = {{"b", {60, 90, 255}},  {"c", {60, 230, 230}},  {"o", {255, 140, 30}},
+constexpr EffectColour kEffectParticleColours[] = {{"b", {60, 90, 255}},  {"c", {60, 230, 230}},  {"o", {255, 140, 30}},
                                        {"r", {220, 20, 20}},  {"w", {235, 235, 235}}, {"y", {255, 230, 60}}};
 
 }  // namespace
