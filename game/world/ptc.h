@@ -61,6 +61,25 @@ void PTC_EmitRemoteBurst(const Vec3* position, const Vec3* direction);
 // A burst of blood at a point, in the hemisphere of the normal (host or single player).
 void PTC_BloodBurst(const Vec3* point, const Vec3* normal);
 
+// A piece of debris: a model thrown by the model code, bouncing until it rests or leaves the
+// landscape. Pointer-sized model field: the record never leaves the process.
+struct Debris {
+    void* model;        // the model instance drawn at the transform
+    Matrix34 transform;
+    float spin;         // radians turned about the model's axis
+    Vec3 position;
+    Vec3 velocity;      // units/s
+    uint32_t flags;     // bit 0: at rest
+    int32_t deathTime;  // game ms; 0 while it lives
+    int32_t surface;    // the landscape surface under it, 0 off the landscape
+};
+constexpr uint32_t DEB_AT_REST = 1;
+
+// One frame of a piece of debris not at rest: gravity, spin, the move, a bounce ×1.3 off a face
+// it crosses, rest on a floor (normal y >= 0.7, vy < 40); off the landscape or below the ground
+// it dies (death time now - 1).
+void DEB_Update(Debris* debris);
+
 // out = v - factor (v . n) n, components below 0.1 in size zeroed; 1 when n points up, 0 down, 3
 // horizontal.
 int DEB_Reflect(const Vec3* velocity, const Vec3* normal, Vec3* out, float factor);

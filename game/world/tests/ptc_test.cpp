@@ -239,3 +239,46 @@ TEST_F(PtcTest, DebrisReflectsWithItsFactor) {
     }
 }
 }  // namespace
+
+namespace {
+// Frames of 20 ms on the game clock until the debris rests or dies, at most limit frames.
+int RunDebris(Debris* d, int limit) {
+    int frames = 0;
+    for (; frames < limit && !(d->flags & DEB_AT_REST) && d->deathTime == 0; ++frames) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += 20;
+        g_GameClock.deltaMs = 20;
+        DEB_Update(d);
+    }
+    return frames;
+}
+
+TEST_F(PtcTest, DebrisFallsBouncesAndRestsOnTheFloor) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+    Debris d = {};
+    d.position = {0.0f, 300.0f, 0.0f};
+    d.velocity = {50.0f, 0.0f, 0.0f};
+    const int frames = RunDebris(&d, 500);
+    EXPECT_LT(frames, 500);
+    EXPECT_TRUE(d.flags & DEB_AT_REST);
+    EXPECT_EQ(d.deathTime, 0);
+    EXPECT_NEAR(d.position.y, 0.0f, 1.0f);
+    EXPECT_EQ(d.velocity.x, 0.0f);
+    EXPECT_GT(d.position.x, 0.0f);
+    EXPECT_GT(d.spin, 0.0f);
+    const Vec3 rest = d.position;
+    g_GameClock.deltaMs = 20;
+    DEB_Update(&d);
+    EXPECT_EQ(d.position.x, rest.x) << "debris at rest stays";
+}
+
+TEST_F(PtcTest, DebrisThatLeavesTheLandscapeDies) {
+    WH_BuildLandscape({{-500, -500, 500, 500, 0}}, {});
+    Debris d = {};
+    d.position = {450.0f, 200.0f, 0.0f};
+    d.velocity = {2000.0f, 0.0f, 0.0f};
+    RunDebris(&d, 100);
+    EXPECT_EQ(d.deathTime, g_GameClock.nowMs - 1);
+    EXPECT_FALSE(d.flags & DEB_AT_REST);
+}
+}  // namespace
