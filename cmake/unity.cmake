@@ -30,7 +30,7 @@ set(GX_UNITY_OFF
 set(GX_UNITY_FILE_LOCAL
   "platform: S M R"
   "platform_tests: Key Listed Proc Seen"
-  "datakit: kRate"
+  "datakit: kRate Fill"
   "lobbex_objs: kKrModule Tag kStatusExists kChains kProtocolOptions kServiceKey State PutLe32"
   "lobbex_tests: Key Listener Stat TestTick Record"
   "vidvex_tests: Avg Screen kMarker"

@@ -33,7 +33,7 @@ int32_t MDL_ShockEffect(float*, const Matrix34* parentMatrix, uint32_t, int32_t,
             Vec3 view;
             MTH_TransformPoint(&view, &v, boneMatrix);
             const Vec3 world = MDL_ToWorld(view);
-            PTC_EmitShortBurst(&world, &direction, 0, 1);
+            PTC_EmitShortBurst(&world, &direction, 1, 0);  // one spark (count, kind)
         }
     }
     const intptr_t until = instance->boneEffectUntil[bone];

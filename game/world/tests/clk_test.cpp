@@ -79,7 +79,10 @@ TEST_F(WorldTest, LevelStartSetsTheTimeBaseAndALongLoadCountsAs50) {
     EXPECT_EQ(g_GameClock.levelStartMs, 1000);
     EXPECT_EQ(g_ModelShadows, 0);
     EXPECT_EQ(g_ModelSmoothLighting, 1);
-    EXPECT_EQ(WH_TraceSince(mark), std::vector<std::string>{"PTC_ResetPools"});
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0], "PTC_ResetPools") << "the particle pools start over, then load their seven textures";
+    EXPECT_EQ(trace.size(), 8u);
     Matrix34 identity;
     MTH_MatrixIdentity(&identity);
     for (int i = 0; i < 12; ++i)

@@ -21,6 +21,7 @@ constexpr DemoStep kDemoSteps[] = {
     {"landscape maps", DemoMaps},
     {"waypoints", DemoWaypoints},
     {"models", DemoModels},
+    {"effects", DemoEffects},
     {"sounds", DemoSounds},
     {"music", DemoMusic},
     {"interface pictures", DemoInterface},

@@ -31,6 +31,8 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/clk.h"
+#include "world/exp.h"
+#include "world/ptc.h"
 #include "world/game_frame.h"
 #include "world_harness_internal.h"
 
@@ -140,6 +142,14 @@ void ResetWorldState() {
     g_HudMessages = {};
     for (int32_t& life : g_HudMessages.life)
         life = -1;
+    // The effects' blocks and textures go with the heap and the texture device.
+    g_ExpGroups = nullptr;
+    g_ExpLoaded = 0;
+    for (RenderTexture*& t : g_ExpFrames)
+        t = nullptr;
+    for (RenderTexture*& t : g_PtcTextures)
+        t = nullptr;
+    g_PtcActive = g_PtcFree = nullptr;
 }
 }  // namespace
 

@@ -12,6 +12,7 @@ bool DemoFallbackTexture(const std::string& dir);  // "deftxtr.bmp", for texture
 bool DemoMaps(const std::string& dir);      // every level's landscape map and one of each text dialect
 bool DemoWaypoints(const std::string& dir); // "data/wp2/*.wp2", "data/mpwp2/*.wp2": every level's waypoints
 bool DemoModels(const std::string& dir);    // the character bodies and the world objects' models
+bool DemoEffects(const std::string& dir);   // the particle textures and the explosion frames
 bool DemoSounds(const std::string& dir);    // every sound group's .aud files and every speech phrase
 bool DemoMusic(const std::string& dir);     // "music/trackNN.wav", the CD tracks the game plays
 bool DemoInterface(const std::string& dir);      // interface pictures: backgrounds, pointers, frames, font glyphs

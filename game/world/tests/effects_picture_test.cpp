@@ -1,0 +1,104 @@
+// The effects seen through the renderer: a seeded particle burst, a smoke burst and an explosion
+// part-way through its animation, drawn with the data kit's effect pictures on the headless
+// display and compared pixel for pixel with golden/effects.png (drawn by this renderer and
+// looked at before it was kept). A missing or different picture is written to the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/game_clock.h"
+#include "common/mem.h"
+#include "common/muf.h"
+#include "datakit/demo_steps.h"
+#include "engine/rnd_batch.h"
+#include "engine/rnd_display.h"
+#include "engine/rnd_frame.h"
+#include "engine/rnd_state.h"
+#include "frame_golden.h"
+#include "plat.h"
+#include "tool_test.h"
+#include "win32.h"
+#include "world/exp.h"
+#include "world/game_frame.h"
+#include "world/ptc.h"
+
+namespace {
+
+class EffectsPictureTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir, previous;
+    HWND window = nullptr;
+
+    void SetUp() override {
+        setenv("PLATFORM_BACKEND", "headless", 1);
+        plat::ResetForTests();
+        dir = tooltest::FreshTestDir("effectspicture-");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        ASSERT_TRUE(dk::DemoEffects("."));
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "EffectsPicture";
+        RegisterClassExA(&windowClass);
+        window = CreateWindowExA(0, "EffectsPicture", "effects", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                 nullptr);
+        ASSERT_NE(window, nullptr);
+        MUF_Init();
+        MEM_ResetTracker();
+        ASSERT_EQ(GAME_InitGraphics(window), 0);
+    }
+    void TearDown() override {
+        EXP_FreeAll();
+        PTC_ResetPools();
+        for (RenderTexture*& t : g_PtcTextures)
+            t = nullptr;
+        g_GameClock = {};
+        if (window) {
+            DSP_Release(window);
+            DestroyWindow(window);
+        }
+        MUF_CloseAll();
+        MEM_FreeAll();
+        std::filesystem::current_path(previous);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TEST_F(EffectsPictureTest, ABurstSmokeAndAnExplosion) {
+    plat::srand(20261211);
+    g_GameClock.nowMs = g_GameClock.previousMs = 100000;
+    g_GameClock.gravity = 1000.0f;
+    PTC_InitLevel();
+    EXP_LoadFrames();
+    MTH_MatrixIdentity(&g_ViewMatrix);
+    const Vec3 burst = {-40.0f, -10.0f, 150.0f}, up = {0.0f, 1.0f, 0.0f}, side = {0.6f, 0.8f, 0.0f};
+    PTC_EmitBurst(&burst, &side, 40, 0);
+    PTC_EmitBurst(&burst, &up, 30, 8);
+    for (Particle* p = g_PtcActive; p; p = p->next)
+        p->deathTime = g_GameClock.nowMs + 5000;
+    const Vec3 blast = {120.0f, 20.0f, 900.0f};
+    ASSERT_TRUE(EXP_Spawn(1, &blast, 0, -1));
+    Matrix34 view;
+    MTH_MatrixIdentity(&view);
+    for (int frame = 0; frame < 6; ++frame) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += 40;
+        const float black[3] = {0.0f, 0.0f, 0.0f};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        PTC_UpdateAndDraw(&view);
+        RND_FlushBatch();
+        EXP_Update();
+        RND_FlushBatch();
+        RND_EndScene();
+        RND_Flip();
+    }
+    EXPECT_GT(PTC_ActiveCount(), 0);
+    EXPECT_GT(g_ExpDrawn, 0);
+    pngtest::ExpectGoldenFrame(CAM_GOLDEN_DIR, CAM_ACTUAL_DIR, "effects", pngtest::ShownFrame());
+}
+
+}  // namespace
