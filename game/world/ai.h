@@ -4,6 +4,7 @@
 // of a character between its player and the AI. The population build and the team orders have
 // their entry points here too.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -249,6 +250,19 @@ int WP_NextSpawnPoint(float* outX, float* outZ);
 // A team order: walk to, use or attack what lies at a clicked point, given to player member 0..7.
 void AI_OrderAtPoint(float x, float y, float z, int member);
 void AI_ClearOrder(AICharacter* ai);
+// Store an order (kinds 1 walk, 2 use, 3 attack), not yet started. An attack order also keeps where
+// the target stood, the walk it becomes should the target die first (AI_DropDeadTarget).
+void AI_OrderWalk(AICharacter* ai, const Vec3& point);
+void AI_OrderUse(AICharacter* ai, const Vec3& point, const char* objectName);
+void AI_OrderAttack(AICharacter* ai, AICharacter* target);
+void AI_DropDeadTarget(AICharacter* ai);
+// The attack order message 'W' of a client: {0x57, the member's player index, 0 NPC / 1 player,
+// target index}, sent to the host (1 sent). The host's receiver applies it with AI_Attack after
+// checking its length and every index: 1 applied, 0 ignored (and logged).
+constexpr uint8_t AI_ORDER_MESSAGE = 0x57;
+constexpr size_t AI_ORDER_MESSAGE_SIZE = 4;
+int AI_SendAttackOrder(const CharacterControl* control, int targetIsPlayer, int targetIndex);
+int AI_ReceiveOrder(int slot, const uint8_t* data, size_t size);
 // Called by the idle handler: 1 when a standing order took the member over.
 int AI_ResumeOrder(AICharacter* ai);
 int AI_MoveTo(Bod* bod, const Vec3* point);
