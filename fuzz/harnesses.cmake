@@ -8,6 +8,7 @@ foreach(h muf map text keymap cmdline aud game_net save settings net_players cha
 endforeach()
 fuzz_harness(model SOURCES harness/model.cpp LIBS game_testsupport ghoulden_core)
 fuzz_harness(game_msg SOURCES harness/game_msg.cpp LIBS worldharness)
+fuzz_harness(ai_order SOURCES harness/ai_order.cpp LIBS worldharness)
 
 fuzz_harness(bmp SOURCES harness/bmp.cpp LIBS platform)
 target_include_directories(fuzz_bmp PRIVATE ${CMAKE_SOURCE_DIR}/platform/src)

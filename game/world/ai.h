@@ -4,6 +4,7 @@
 // of a character between its player and the AI. The population build and the team orders have
 // their entry points here too.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -202,10 +203,46 @@ void AI_OnBumpWall(Bod* bod);
 // results screen).
 void AI_InitLevel(int level);
 void AI_Shutdown();
+// Frees every record of the AI list (and unlinks it from its character): 2 when no list was built.
 int AI_FreeList();
+// Builds the records and objects of the loaded waypoint file's markers: 0.
+int AI_BuildPopulation(const char* name, int level);
+// The next team member at a marker: 0 when there is no such player bod, else nonzero (a bod
+// without a player gets no record and is tried again at the next marker).
+int AI_MakeTeamMember(const Wp2Marker& marker);
 int AI_AnyoneNear(float x, float z, float radius);
 int AI_ZombiesAllowed();
 void AI_RandomHeading(AICharacter* ai);
+// The level record's character ids: four team members, then the humans that human markers take
+// in turn (-1 ends the list early). Filled by the level content; tests set their own.
+constexpr int AI_LEVEL_CHARACTER_IDS = 10;
+extern int32_t g_AiLevelCharacterIds[WP_LEVELS][AI_LEVEL_CHARACTER_IDS];
+// The team-member records made so far: the g_PlayerBods index the next member takes.
+extern uint32_t g_AiMemberCounter;
+// The survivors of the last level for the results screen: 1 with an entry (character id, health
+// in percent), 0 at the end (outputs unchanged).
+int AI_FirstSurvivor(int32_t* id, int32_t* percent);
+int AI_NextSurvivor(int32_t* id, int32_t* percent);
+
+// Spawn points and the zombie respawn list.
+constexpr int WP_SPAWN_POINTS_MAX = 128;
+constexpr int WP_RESPAWNS_MAX = 64;
+struct WpRespawnEntry {
+    uint32_t kind;  // 1 conditional (someone near), 2 unconditional, 0 the end
+    float x, y, z, radius;
+};
+extern WpRespawnEntry g_WpRespawns[WP_RESPAWNS_MAX + 1];
+extern uint32_t g_WpRespawnCount;
+extern uint32_t g_WpSpawnPointCount;
+void WP_ClearSpawnPoints();
+// 1 when the 128 entries are full (the point is dropped), else 0.
+int WP_AddSpawnPoint(float x, float z);
+// Empties the respawn list (every kind word zeroed).
+void WP_ClearRespawnList();
+// Appends a respawn marker while fewer than 64 are listed: 1 taken, 0 dropped.
+int WP_AddRespawnMarker(const Wp2Marker& marker);
+// Starts handing out the list: the cursor at its start, the first point due in 5 to 10 s.
+void WP_ArmRespawnList(const WpRespawnEntry* list);
 // The next zombie respawn point: 0 with a point, 2 when none is due.
 int WP_NextSpawnPoint(float* outX, float* outZ);
 
@@ -213,6 +250,19 @@ int WP_NextSpawnPoint(float* outX, float* outZ);
 // A team order: walk to, use or attack what lies at a clicked point, given to player member 0..7.
 void AI_OrderAtPoint(float x, float y, float z, int member);
 void AI_ClearOrder(AICharacter* ai);
+// Store an order (kinds 1 walk, 2 use, 3 attack), not yet started. An attack order also keeps where
+// the target stood, the walk it becomes should the target die first (AI_DropDeadTarget).
+void AI_OrderWalk(AICharacter* ai, const Vec3& point);
+void AI_OrderUse(AICharacter* ai, const Vec3& point, const char* objectName);
+void AI_OrderAttack(AICharacter* ai, AICharacter* target);
+void AI_DropDeadTarget(AICharacter* ai);
+// The attack order message 'W' of a client: {0x57, the member's player index, 0 NPC / 1 player,
+// target index}, sent to the host (1 sent). The host's receiver applies it with AI_Attack after
+// checking its length and every index: 1 applied, 0 ignored (and logged).
+constexpr uint8_t AI_ORDER_MESSAGE = 0x57;
+constexpr size_t AI_ORDER_MESSAGE_SIZE = 4;
+int AI_SendAttackOrder(const CharacterControl* control, int targetIsPlayer, int targetIndex);
+int AI_ReceiveOrder(int slot, const uint8_t* data, size_t size);
 // Called by the idle handler: 1 when a standing order took the member over.
 int AI_ResumeOrder(AICharacter* ai);
 int AI_MoveTo(Bod* bod, const Vec3* point);

@@ -21,6 +21,13 @@ void SimStartAi(const Scenario& s, const std::map<std::string, Bod*>& bods, std:
             out << "(waypoints " << s.waypoints << " not loaded)\n";
         MUF_Close(stream);
     }
+    if (s.respawns) {
+        // The file's respawn markers become the respawn list, armed as at a level's start.
+        WP_ClearRespawnList();
+        for (uint32_t i = 0; g_WpLoaded && i < g_WpMarkerCount; ++i)
+            if (g_WpMarkers[i].type == 5) WP_AddRespawnMarker(g_WpMarkers[i]);
+        WP_ArmRespawnList(g_WpRespawns);
+    }
     for (const ScenarioAi& a : s.ai) {
         auto found = bods.find(a.who);
         AICharacter* ai = found == bods.end() ? nullptr : WH_Ai(found->second);

@@ -157,8 +157,9 @@ const char* const kScenarioHelp =
     "  at FRAME frag KILLER VICTIM KIND\n"
     "                               APP_RecordFrag(KILLER, VICTIM, KIND, 0); prints \"frags\" and\n"
     "                               the frags of player slots 0..3, then \"ended RESULT\" once over\n"
-    "  waypoints FILE               loads the waypoint file (relative to the scenario's folder) for\n"
-    "                               the AI\n"
+    "  waypoints FILE [respawns]    loads the waypoint file (relative to the scenario's folder) for\n"
+    "                               the AI; with respawns its respawn markers are armed as the\n"
+    "                               level's respawn list\n"
     "  ai BOD KIND [FLAGS [VARIANT [STYLE]]]\n"
     "                               (handlers game) the character is run by the real AI: its record\n"
     "                               joins the AI list as KIND (1 team member, 2 human, 4 zombie),\n"
@@ -484,8 +485,10 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
         } else if (command == "at") {
             ok = ReadEvent(words, s);
         } else if (command == "waypoints") {
-            std::string rest;
-            ok = bool(words >> s->waypoints) && !(words >> rest);
+            std::string option, rest;
+            ok = bool(words >> s->waypoints);
+            if (ok && words >> option) ok = option == "respawns" && !(words >> rest);
+            s->respawns = option == "respawns";
         } else if (command == "ai") {
             ScenarioAi ai{"", 0, 0, -1, -1};
             ok = bool(words >> ai.who) && ReadNumbers(words, 1, 4, &n) &&

@@ -67,6 +67,7 @@ struct Scenario {
     int fragLimit = 0;
     // The AI: a waypoint file (relative to the scenario's folder) and the characters it runs.
     std::string waypoints;
+    bool respawns = false;  // the file's respawn markers are armed as the level's respawn list
     std::vector<ScenarioAi> ai;
     // Positional sounds: a sound device over placeholder files, zone tables (8 numbers a shape:
     // table, shape, centre x z, inner x z, outer x z), the ambient list (11 or 12 numbers each).

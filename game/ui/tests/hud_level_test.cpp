@@ -12,6 +12,7 @@
 #include "common/calltrace.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
+#include "datakit/waypoints.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -33,6 +34,9 @@ protected:
         WorldTest::SetUp();
         fs::create_directories("graphics/maps");
         ASSERT_TRUE(dk::WriteZlm("graphics/maps/grav20-3.zlm", dk::DemoMapData()));
+        // The level's waypoint file, which the AI set-up loads: no markers, no waypoints.
+        fs::create_directories("data/wp2");
+        ASSERT_TRUE(dk::WriteWaypoints("data/wp2/grave.wp2", dk::WpFile{}));
         int32_t ids[8], healths[8], records[4][18];
         for (int i = 0; i < 8; ++i) {
             ids[i] = i < 4 ? i : -1;

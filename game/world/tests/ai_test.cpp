@@ -152,9 +152,14 @@ TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
     respawn.type = 5;
     respawn.x = 1000.0f;
     respawn.z = 1000.0f;
+    respawn.flags = 2;  // unconditional
     f.markers = {respawn};
     const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
     ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
+    // The respawn list as the level's population arms it.
+    WP_ClearRespawnList();
+    WP_AddRespawnMarker(g_WpMarkers[0]);
+    WP_ArmRespawnList(g_WpRespawns);
     AICharacter* member = Make(AI_KIND_MEMBER, 1050, 1050, BOD_CLASS_PLAYER);  // within 90 of the point
     AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
     z->attackStyle = 2;

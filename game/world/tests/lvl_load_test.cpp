@@ -12,6 +12,7 @@
 #include "common/calltrace.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
+#include "datakit/waypoints.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "world/bod.h"
@@ -48,6 +49,9 @@ protected:
         WorldTest::SetUp();
         fs::create_directories("graphics/maps");
         ASSERT_TRUE(dk::WriteZlm("graphics/maps/grav20-3.zlm", dk::DemoMapData()));
+        // The level's waypoint file, which the AI set-up loads: no markers, no waypoints.
+        fs::create_directories("data/wp2");
+        ASSERT_TRUE(dk::WriteWaypoints("data/wp2/grave.wp2", dk::WpFile{}));
         for (int i = 0; i < 8; ++i) {
             characterIds_[i] = -1;
             healths_[i] = 100;

@@ -2,6 +2,7 @@
 // trace sinks and the logging handler tables.
 #include "engine/rnd_display.h"
 #include "world/game_state.h"
+#include "world/lvl.h"
 #include "world_harness.h"
 
 #include <array>
@@ -171,6 +172,7 @@ void WH_Reset() {
     // The AI: no list, the level not finished.
     g_AiList = nullptr;
     AI_SetLevelFinished(0);
+    g_LevelEndRequest = {0, 0, -1};
     WH_SetSinglePlayer();
     ResetShellState();
     ResetWorldState();
