@@ -173,14 +173,7 @@ void LsDrawWindow(int) {
 }
 
 int LsMakeItem(int window, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
-    const int it = GUI_CreateItem(GUI_ITEM_RECT, 3, window);
-    if (it == -1)
-        return -1;
-    GUI_SetItemPos(it, x, y);
-    GUI_SetItemSize(it, hw, hh);
-    GUI_SetItemEventCallback(it, GUI_EVENT_LEFT, click);
-    GUI_SetItemDrawCallback(it, draw);
-    return it;
+    return GUI_CreateClickItem(GUI_ITEM_RECT, window, x, y, hw, hh, click, draw);
 }
 
 }  // namespace

@@ -70,14 +70,7 @@ void DropItem(int32_t* h) {
 
 int MakeItem(int kind, int window, int x, int y, int hw, int hh, GuiItemEventCallback click,
              GuiItemDrawCallback draw) {
-    const int it = GUI_CreateItem(kind, 3, window);
-    if (it == -1)
-        return -1;
-    GUI_SetItemPos(it, x, y);
-    GUI_SetItemSize(it, hw, hh);
-    GUI_SetItemEventCallback(it, GUI_EVENT_LEFT, click);
-    GUI_SetItemDrawCallback(it, draw);
-    return it;
+    return GUI_CreateClickItem(kind, window, x, y, hw, hh, click, draw);
 }
 
 int PointerItem() {

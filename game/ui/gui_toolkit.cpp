@@ -295,6 +295,18 @@ int GUI_SetItemDrawCallback(int item, GuiItemDrawCallback callback) {
     return 1;
 }
 
+int GUI_CreateClickItem(int kind, int window, int x, int y, int halfWidth, int halfHeight, GuiItemEventCallback click,
+                        GuiItemDrawCallback draw, int event) {
+    const int it = GUI_CreateItem(kind, 3, window);
+    if (it == -1)
+        return -1;
+    GUI_SetItemPos(it, x, y);
+    GUI_SetItemSize(it, halfWidth, halfHeight);
+    GUI_SetItemEventCallback(it, event, click);
+    GUI_SetItemDrawCallback(it, draw);
+    return it;
+}
+
 int GUI_GetItemWidth(int item) {
     GuiItem* it = LiveItem(item);
     return it ? it->width : -1;

@@ -79,6 +79,10 @@ int GUI_SetItemCutY(int item, int offset);
 int GUI_SetItemState(int item, int state);
 int GUI_SetItemEventCallback(int item, int event, GuiItemEventCallback callback);
 int GUI_SetItemDrawCallback(int item, GuiItemDrawCallback callback);
+// An item of the kind in the window (state 3), placed and sized (half sizes), with its callback
+// for the event (a left click unless told) and its draw callback; -1 when none is free.
+int GUI_CreateClickItem(int kind, int window, int x, int y, int halfWidth, int halfHeight, GuiItemEventCallback click,
+                        GuiItemDrawCallback draw, int event = GUI_EVENT_LEFT);
 int GUI_GetItemWidth(int item);
 int GUI_GetItemHeight(int item);
 int GUI_GetItemState(int item);

@@ -86,14 +86,7 @@ int SetInventory(int m, int p) {
 }
 
 int MakeBoxItem(int kind, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {
-    const int it = GUI_CreateItem(kind, 3, g_ObjectBoxWindow);
-    if (it == -1)
-        return -1;
-    GUI_SetItemPos(it, x, y);
-    GUI_SetItemSize(it, hw, hh);
-    GUI_SetItemEventCallback(it, GUI_EVENT_LEFT, click);
-    GUI_SetItemDrawCallback(it, draw);
-    return it;
+    return GUI_CreateClickItem(kind, g_ObjectBoxWindow, x, y, hw, hh, click, draw);
 }
 
 void DestroySlots() {

@@ -50,14 +50,7 @@ int CountSelected() {
 
 int MakeRadarItem(int window, int kind, int x, int y, int hw, int hh, int event, GuiItemEventCallback click,
              GuiItemDrawCallback draw) {
-    const int it = GUI_CreateItem(kind, 3, window);
-    if (it == -1)
-        return -1;
-    GUI_SetItemPos(it, x, y);
-    GUI_SetItemSize(it, hw, hh);
-    GUI_SetItemEventCallback(it, event, click);
-    GUI_SetItemDrawCallback(it, draw);
-    return it;
+    return GUI_CreateClickItem(kind, window, x, y, hw, hh, click, draw, event);
 }
 
 void NullItemDraw(int, int) {}
