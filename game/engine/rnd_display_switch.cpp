@@ -25,7 +25,7 @@ constexpr OptionMode kOptionModes[4] = {{320, 240, 8}, {320, 240, 16}, {640, 480
 // The probe's order on each device: 320 x 240 x 8, 640 x 480 x 8, 320 x 240 x 16, 640 x 480 x 16.
 constexpr int kProbeOrder[4] = {0, 4, 2, 6};
 
-constexpr float kNear = 100.0f, kFar = 2500.0f, kFieldOfView = 0.6283f;
+constexpr float kSwitchNear = 100.0f, kSwitchFar = 2500.0f, kSwitchFieldOfView = 0.6283f;
 constexpr float kFogNear = 2000.0f, kFogFar = 2500.0f;
 
 void ProbeDevice(HWND window, int hardware) {
@@ -74,7 +74,8 @@ void APP_SetDisplayMode(int mode, int forceNewDevice) {
     RND_SetTextureShrink(hardware);
     g_DisplayScreenWidth = int32_t(RND_GetScreenWidth());
     g_DisplayScreenHeight = int32_t(RND_GetScreenHeight());
-    LND_SetViewProjection(kNear, kFar, kFar, kFieldOfView, RND_ScaleByAspect(kFieldOfView));
+    LND_SetViewProjection(kSwitchNear, kSwitchFar, kSwitchFar, kSwitchFieldOfView,
+                          RND_ScaleByAspect(kSwitchFieldOfView));
     const bool fog = g_DisplayModeHooks.fogOption && g_DisplayModeHooks.fogOption();
     RND_SetFogStart(fog ? kFogNear : kFogFar);
     RND_SetFogEnabled(fog ? 1 : 0);
