@@ -1,11 +1,12 @@
 // The options' display modes: the probe's table on machines with and without a 3D card and with
 // fewer modes, and the switch: the device kind, the mode (and its fall back), the chosen level's
-// palette through the hook, the fog option, and modes outside 0..7.
+// palette through the hook, square textures, the fog option, and modes outside 0..7.
 #include <string>
 #include <vector>
 
 #include "engine/rnd_clip.h"
 #include "engine/rnd_display.h"
+#include "engine/rnd_options.h"
 #include "engine/rnd_state.h"
 #include "rnd_display_fixture.h"
 
@@ -21,6 +22,7 @@ protected:
         g_DisplayModeHooks = saved_;
         for (int32_t& usable : g_DisplayModeUsable)
             usable = 1;
+        RND_SetTextureShrink(0);
         DisplayFixture::TearDown();
     }
     static std::vector<int32_t> Usable() {
@@ -80,6 +82,8 @@ TEST_F(DisplaySwitchTest, TheSwitchSetsTheModePaletteViewAndFog) {
         EXPECT_EQ(g_DspBitsPerPixel, c.bits) << c.mode;
         EXPECT_EQ(g_DisplayScreenWidth, c.width) << c.mode;
         EXPECT_EQ(RND_IsHardwareDevice(), c.mode & 1) << c.mode;
+        // Square textures go with the hardware device only.
+        EXPECT_EQ(RND_GetTextureShrink(), c.mode & 1) << c.mode;
         EXPECT_STREQ(DSP_GetPaletteFileName(), c.paletteAfter) << c.mode;
         EXPECT_EQ(g_RndFogEnabled, c.fogOn) << c.mode;
         EXPECT_FLOAT_EQ(g_RndFogStart, c.fogOn ? 2000.0f : 2500.0f) << c.mode;
