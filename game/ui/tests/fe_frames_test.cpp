@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interface_fixture.h"
 #include "common/mem.h"
 #include "datakit/demo_steps.h"
 #include "engine/rnd_frame.h"
@@ -26,16 +27,12 @@
 
 namespace {
 
-class FeFrames : public DisplayFixture {
+class FeFrames : public InterfaceFixture {
 protected:
     void SetUp() override {
-        DisplayFixture::SetUp();
-        ASSERT_TRUE(dk::DemoInterface("."));
-        ASSERT_TRUE(dk::DemoInterfaceText("."));
-        OpenDisplay(640, 480, 16);
-        MEM_ResetTracker();
-        INP_SetMouseButton(0);
-        ASSERT_EQ(GUI_Init(window), 1);
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         g_Match.inLevel = 0;
         for (int i = 0; i < 3; ++i) {
             g_MouseState.x[i] = 600;
@@ -47,8 +44,7 @@ protected:
     void TearDown() override {
         g_KeyConfig.capturePending = 0;
         g_KeyConfig.selected = -1;
-        GUI_Shutdown();
-        DisplayFixture::TearDown();
+        InterfaceFixture::TearDown();
     }
     void ExpectFrame(const std::string& name) {
         const float black[3] = {0, 0, 0};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "interface_fixture.h"
 #include "datakit/demo_steps.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
@@ -24,16 +25,12 @@
 
 namespace {
 
-class HudFrames : public DisplayFixture {
+class HudFrames : public InterfaceFixture {
 protected:
     void SetUp() override {
-        DisplayFixture::SetUp();
-        ASSERT_TRUE(dk::DemoInterface("."));
-        ASSERT_TRUE(dk::DemoInterfaceText("."));
-        OpenDisplay(640, 480, 16);
-        MEM_ResetTracker();
-        INP_SetMouseButton(0);
-        ASSERT_EQ(GUI_Init(window), 1);
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         GUI_CloseWindow(g_MainMenuWindow);
         IMG_LoadIngameWindows(0);
         for (int type : {5, 14, 47, 149})
@@ -63,8 +60,7 @@ protected:
         g_Match.inLevel = 0;
         g_RadarZoom = 0;
         g_Match.halted = 0;
-        GUI_Shutdown();
-        DisplayFixture::TearDown();
+        InterfaceFixture::TearDown();
     }
 
     // Clears the frame, draws every open window, and compares the rectangle with its golden PNG.

@@ -3,6 +3,7 @@
 // the first, and the quit dialog's texts appear over the menu once its exit button is pressed.
 #include <string>
 
+#include "interface_fixture.h"
 #include "datakit/demo_steps.h"
 #include "shell/inp.h"
 #include "common/mem.h"
@@ -16,22 +17,8 @@
 
 namespace {
 
-class MainMenuFrames : public DisplayFixture {
+class MainMenuFrames : public InterfaceFixture {
 protected:
-    void SetUp() override {
-        DisplayFixture::SetUp();
-        ASSERT_TRUE(dk::DemoInterface("."));
-        ASSERT_TRUE(dk::DemoInterfaceText("."));
-        OpenDisplay(640, 480, 16);
-        MEM_ResetTracker();
-        INP_SetMouseButton(0);
-        ASSERT_EQ(GUI_Init(window), 1);
-    }
-    void TearDown() override {
-        GUI_Shutdown();
-        INP_SetMouseButton(0);
-        DisplayFixture::TearDown();
-    }
     // One front-end frame step and its drawing with the pointer at (x, y).
     void Frame(int x, int y, int button) {
         INP_SetMouseX(x);
