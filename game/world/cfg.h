@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/rnd_display.h"  // g_DisplayModeUsable: the display modes that work here
+// The display modes 0..7 that work on this machine (the display probe fills it; all usable until
+// then).
+extern int32_t g_DisplayModeUsable[8];
 
 // Reads the options file into g_Options: 1 when read, 0 when it is missing.
 int CFG_LoadOptions();
@@ -59,5 +61,3 @@ int CFG_GetKeyBackward();
 // The lighting toggles of the options file (positions 7 and 8).
 int CFG_GetWorldLightingOption();
 int CFG_GetModelLightingOption();
-// The fog toggle of the options file.
-int CFG_GetFogOption();
