@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <netinet/tcp.h>
+#include <vector>
 
 #include "krerrno.h"
 #include "kriocbuf.h"
@@ -63,6 +65,19 @@ std::atomic<uint32_t> g_TcpSndBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpRcvBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpThreadsRunning{0};
 
+// A transmit thread that drops the last reference to its handle cannot wait for its own end, so
+// its thread handle waits here until a later creation or the module's cleanup waits for it. A
+// thread that is only closed, never waited for, can still be running its exit when the process
+// ends, and the process's exit then races it.
+thread_local bool t_OnTcpTxThread = false;
+std::mutex g_EndedTxLock;
+std::vector<HANDLE> g_EndedTx; // under g_EndedTxLock
+
+void WaitAndClose(HANDLE thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
 unsigned Id(const void* p) {
     return (unsigned)(uintptr_t)p;
 }
@@ -96,7 +111,15 @@ void Destroy(TcpHandle* h) {
     KrEventDestroy(&h->wake);
     KrEventDestroy(&h->started);
     KrLockDestroy(&h->lock);
-    if (h->thread) CloseHandle(h->thread);
+    if (h->thread) {
+        if (t_OnTcpTxThread) {
+            std::lock_guard<std::mutex> hold(g_EndedTxLock);
+            g_EndedTx.push_back(h->thread);
+        } else {
+            // The transmit thread held a reference until its last step: it is ending.
+            WaitAndClose(h->thread);
+        }
+    }
     std::free(h);
 }
 
@@ -195,6 +218,7 @@ int TCPTxSend(TcpHandle* h, const uint8_t* data, uint32_t length) {
 
 DWORD TCPTxThread(void* argument) {
     auto* h = static_cast<TcpHandle*>(argument);
+    t_OnTcpTxThread = true;
     KrLockEnter(&h->lock);
     uint32_t size = h->iocbufSize;
     auto* buffer = static_cast<uint8_t*>(std::malloc(size ? size : 1));
@@ -246,6 +270,7 @@ DWORD TCPTxThread(void* argument) {
 
 // A handle with its ring and a running transmit thread; null when any of them cannot be had.
 TcpHandle* Create(KRIO_HNDL* channel, SOCKET s, uint32_t iocbufSize) {
+    TCPTxReapEnded();
     auto* h = static_cast<TcpHandle*>(std::calloc(1, sizeof(TcpHandle)));
     if (!h) return nullptr;
     if (KrIOCBufCreate(&h->ring, iocbufSize) != 0) {
@@ -845,6 +870,15 @@ int TCPStatisticsGet(KRIO_HNDL* channel, void* buffer, uint32_t* length) {
 }
 
 }  // namespace
+
+void TCPTxReapEnded(void) {
+    std::vector<HANDLE> ended;
+    {
+        std::lock_guard<std::mutex> hold(g_EndedTxLock);
+        ended.swap(g_EndedTx);
+    }
+    for (HANDLE thread : ended) WaitAndClose(thread);
+}
 
 uint32_t TCPTxThreadsRunning(void) {
     return g_TcpThreadsRunning.load();

@@ -8,21 +8,27 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace block_coder {
 
-// The DCT-II basis of a frame of n samples, made once per size.
+// The DCT-II basis of a frame of n samples, made once per size and kept for the library's life.
+// Shared by every thread under a lock rather than kept per thread: these libraries are loaded and
+// unloaded at run time, and thread-local data of an unloaded library leaves threads pointing at
+// freed blocks.
 inline const std::vector<float>& Basis(int n) {
-    static thread_local std::vector<float> basis;
-    static thread_local int size = 0;
-    if (size != n) {
+    static std::mutex lock;
+    static std::map<int, std::vector<float>> bases;
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<float>& basis = bases[n];
+    if (basis.empty()) {
         basis.resize((size_t)n * (size_t)n);
         for (int k = 0; k < n; ++k)
             for (int i = 0; i < n; ++i)
                 basis[(size_t)k * (size_t)n + (size_t)i] =
                     (float)(std::cos(M_PI / n * (i + 0.5) * k) * std::sqrt((k ? 2.0 : 1.0) / n));
-        size = n;
     }
     return basis;
 }
