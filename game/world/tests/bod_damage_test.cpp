@@ -176,6 +176,7 @@ TEST_F(AreaDamageTest, NetworkReportNamesTheAttackingPlayerAndNeverReadsPastTheP
     const Vec3 point{0, 50, 0};
     size_t mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, 1);
+    ASSERT_FALSE(DamageCalls(mark).empty());
     EXPECT_EQ(DamageCalls(mark)[0], "AI_OnDamaged(other,20)");
 
     // Twelve members in the slot table: id 40 is the twelfth, past the eight player bods.
@@ -184,8 +185,10 @@ TEST_F(AreaDamageTest, NetworkReportNamesTheAttackingPlayerAndNeverReadsPastTheP
             g_Match.slotPlayerIds[s][m] = s == 3 && m == 2 ? 40 : 10 * s + m + 100;
     ASSERT_EQ(MSG_PlayerIdIndex(40), -1) << "the twelfth member has no player index";
     WH_Ai(victim)->health = 64.0f;
+    victim->active = 1;  // the first blast blew it apart
     mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, 40);
+    ASSERT_FALSE(DamageCalls(mark).empty());
     EXPECT_EQ(DamageCalls(mark)[0], "AI_OnDamaged(own,20)");
 }
 
