@@ -22,6 +22,7 @@ int THR_FlightStep(Bod* bod, WorldObjectControl* control);
 // The same without character contact and with the debris' bounce: 1 resting or off the landscape.
 int THR_DebrisStep(Bod* bod, WorldObjectControl* control);
 // One frame of a projectile's flight: 1 when it hit something (a character only when
-// hitCharacters is set: the projectile's touch callback runs), 0 while it flies. A breakable
-// landscape object it hits blows up.
+// hitCharacters is set: the projectile's touch callback runs; a landscape face or object: it stays
+// at the contact, its velocity unchanged), 0 while it flies. A breakable landscape object it hits
+// blows up.
 int THR_ProjectileStep(Bod* bod, WorldObjectControl* control, int hitCharacters);

@@ -185,10 +185,13 @@ int Step(Bod* bod, WorldObjectControl* c, float factor, Contact contact) {
             c->velocity[2] = 0.0f;
             return 0;
         }
-    } else if ((contact == Contact::Projectile || contact == Contact::ProjectileNoCharacters) &&
-               Breakable(hit.object)) {
+    } else if (contact == Contact::Projectile || contact == Contact::ProjectileNoCharacters) {
+        // A projectile's flight ends at the face it meets, still heading the way it flew (its
+        // explosion goes off on the near side). A mirror bounce (factor 2) would keep it flying
+        // for ever at full speed.
         MoveTo(c, contactPoint);
-        BlowUp(c, hit.object);
+        if (Breakable(hit.object))
+            BlowUp(c, hit.object);
         return 1;
     }
     if (!hit.character)

@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlastCase{"NetworkKillAlwaysPushed", true, 0, kNone, BOD_CLASS_NPC, {0, 50, 150}, 64, 40,
                   {"AI_OnDamaged(own,80)", "ACT_Damage(npc0,80)", "ACT_DamageCharacter(npc0,128,7)",
                    "AI_OnDamaged(own,128)", "ACT_KillCharacter(npc0,none,7,1)", "AI_OnDamaged(own,64)",
-                   "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)"}}),
+                   "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)",
+                   "AI_OnDamaged(own,128)"}}),  // the gib tells the AI of the body blown apart
     [](const ::testing::TestParamInfo<BlastCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, BlastSkipsInactiveBodiesThoseWithoutAiAndThoseOutsideTheMask) {
