@@ -31,29 +31,29 @@
 
 namespace {
 
-constexpr float kDefaultRange = 5000.0f;
-constexpr float kTraceRaise = 100.0f;
-constexpr int kMuzzleParticles = 40;
-constexpr int kImpactParticles = 80;
-constexpr int kFireColourKind = 8;
-constexpr int kMinimumSinglePlayerDamage = 4;
-constexpr float kNetworkDamageFactor = 1.5f;
-constexpr double kDecapitateFrom = 0.6;
-constexpr int kBreakExplosion = 2;
-constexpr float kBreakPushRadius = 100.0f;
-constexpr float kBreakPushStrength = 50.0f;
+constexpr float kFireDefaultRange = 5000.0f;
+constexpr float kFireTraceRaise = 100.0f;
+constexpr int kFireMuzzleParticles = 40;
+constexpr int kFireImpactParticles = 80;
+constexpr int kFireFireColourKind = 8;
+constexpr int kFireMinimumSinglePlayerDamage = 4;
+constexpr float kFireNetworkDamageFactor = 1.5f;
+constexpr double kFireDecapitateFrom = 0.6;
+constexpr int kFireBreakExplosion = 2;
+constexpr float kFireBreakPushRadius = 100.0f;
+constexpr float kFireBreakPushStrength = 50.0f;
 
-Vec3 Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 Raised(Vec3 v) { v.y += kTraceRaise; return v; }
+Vec3 FireAdd(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 FireRaised(Vec3 v) { v.y += kFireTraceRaise; return v; }
 
-Vec3 Normalised(const Vec3& v) {
+Vec3 FireNormalised(const Vec3& v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? Vec3{v.x / length, v.y / length, v.z / length} : v;
 }
 
 // The weapon's muzzle: the far end of its model's current bounds, carried through the shooter's
 // hold_pos bone. Without a weapon model or that bone: the shooter's position.
-Vec3 MuzzlePoint(const CharacterControl* shooter, const WorldObjectControl* weapon) {
+Vec3 FireMuzzlePoint(const CharacterControl* shooter, const WorldObjectControl* weapon) {
     const Vec3 position = BOD_PositionOf(shooter);
     if (!weapon->instance || !shooter->instance)
         return position;
@@ -69,13 +69,13 @@ Vec3 MuzzlePoint(const CharacterControl* shooter, const WorldObjectControl* weap
     return muzzle;
 }
 
-void PlayEmptySound(const CharacterControl* shooter, const WorldObjectControl* weapon, const Vec3& muzzle) {
+void FirePlayEmptySound(const CharacterControl* shooter, const WorldObjectControl* weapon, const Vec3& muzzle) {
     if (weapon->emptySound)
         CMB_PlayLocal(shooter, weapon->emptySound, muzzle);
 }
 
 // The aiming wedge's target, unless its AI is climbing (or, in a network game, dying).
-Bod* ShotTarget(Bod* shooterBod) {
+Bod* FireShotTarget(Bod* shooterBod) {
     Bod* target = BOD_FindNearestTarget(shooterBod);
     const AICharacter* ai = AI_Of(target);
     if (!target || !ai)
@@ -86,7 +86,7 @@ Bod* ShotTarget(Bod* shooterBod) {
 }
 
 // A breakable landscape object: the crates and the biotanks.
-bool Breakable(int32_t object) {
+bool FireBreakable(int32_t object) {
     if (!g_Landscape || object < 1 || object > g_Landscape->objectCount)
         return false;
     const LandscapeObject& o = g_Landscape->objects[object];
@@ -94,18 +94,18 @@ bool Breakable(int32_t object) {
 }
 
 // Frame callback one frame before the end of the shooter's animation: the broken object is gone.
-int32_t FinishBrokenObject(uintptr_t word) {
+int32_t FireFinishBrokenObject(uintptr_t word) {
     ACT_DisableLandscapeObject(int(word));
     return 0;
 }
 
-void BreakObject(CharacterControl* shooter, int32_t object) {
+void FireBreakObject(CharacterControl* shooter, int32_t object) {
     const LandscapeObject& o = g_Landscape->objects[object];
     Vec3 at = {};
     if (o.positionRef >= 1 && o.positionRef <= g_Landscape->vertexCount)
         at = g_Landscape->vertices[o.positionRef].position;
-    EXP_Spawn(kBreakExplosion, &at, 0, shooter->playerId);
-    WOAreaBlast(&at, kBreakPushRadius, kBreakPushStrength);
+    EXP_Spawn(kFireBreakExplosion, &at, 0, shooter->playerId);
+    WOAreaBlast(&at, kFireBreakPushRadius, kFireBreakPushStrength);
     ModelInstance* instance = shooter->instance;
     if (!instance || instance->animation < 0 || instance->animation >= MDL_GetAnimationCount(instance)) {
         ACT_DisableLandscapeObject(object);
@@ -116,31 +116,31 @@ void BreakObject(CharacterControl* shooter, int32_t object) {
     const int32_t last = animations[instance->animation].lastFrame;
     const int32_t first = animations[instance->animation].firstFrame;
     const int32_t frame = last - 1 >= first ? last - 1 : last;
-    if (ANM_SetFrameCallback(instance, frame, &FinishBrokenObject, uintptr_t(object)) != 0)
+    if (ANM_SetFrameCallback(instance, frame, &FireFinishBrokenObject, uintptr_t(object)) != 0)
         ACT_DisableLandscapeObject(object);
 }
 
 // No character was hit: the shot runs on from the muzzle, sparks where it lands, and may break a
 // landscape object.
-void MissedShot(CharacterControl* shooter, const Vec3& muzzle, const Vec3& end) {
+void FireMissedShot(CharacterControl* shooter, const Vec3& muzzle, const Vec3& end) {
     TraceHit hit{};
     if (!LND_TraceSegment(&hit, int32_t(shooter->surface), 0, &muzzle, &end))
         return;
-    if (hit.kind == 2 && Breakable(hit.object))
-        BreakObject(shooter, hit.object);
-    PTC_EmitBurst(&hit.point, &hit.normal, kImpactParticles, kFireColourKind);
+    if (hit.kind == 2 && FireBreakable(hit.object))
+        FireBreakObject(shooter, hit.object);
+    PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
 }
 
 // The shot struck a living target: damage, then death (maybe beheaded) or a recoil.
-void StrikeTarget(Bod* shooterBod, CharacterControl* shooter, WorldObjectControl* weapon, Bod* targetBod,
-                  int damage, const Vec3& hitPoint, const Vec3& normal) {
+void FireStrikeTarget(CharacterControl* shooter, WorldObjectControl* weapon, Bod* targetBod,
+                      int damage, const Vec3& hitPoint, const Vec3& normal) {
     CharacterControl* victim = BOD_CharacterOf(targetBod);
     AICharacter* victimAi = ACT_AiOf(victim);
     if (APP_IsMultiplayerGame())
         AI_OnDamaged(ACT_AiOf(shooter) ? ACT_AiOf(shooter) : victimAi, victimAi, float(damage));
     if (ACT_DamageSilent(targetBod, damage)) {
         ACT_KillCharacter(targetBod, weapon, 1, 1);
-        if (CMB_Random01() >= kDecapitateFrom && (weapon->woFlags & WO_FLAG_DECAPITATES)) {
+        if (CMB_Random01() >= kFireDecapitateFrom && (weapon->woFlags & WO_FLAG_DECAPITATES)) {
             CMB_Decapitate(targetBod);
         } else {
             PTC_BloodBurst(&hitPoint, &normal);
@@ -153,7 +153,6 @@ void StrikeTarget(Bod* shooterBod, CharacterControl* shooter, WorldObjectControl
         return;
     AI_OnDamaged(ACT_AiOf(shooter) ? ACT_AiOf(shooter) : victimAi, victimAi, 0.0f);
     PTC_BloodBurst(&hitPoint, &normal);
-    (void)shooterBod;
     BOD_SetAction(targetBod, ACT_HitSide(shooter->heading, victim->heading) == 1 ? ACTION_RECOIL_BACK
                                                                                  : ACTION_RECOIL_FORWARD);
 }
@@ -174,13 +173,13 @@ int CMB_FirearmDamage(const CharacterControl* shooter, const CharacterControl* v
     if (d2 > range * range)
         return 0;
     if (d2 < full * full)
-        return network ? int(double(weapon->damage) * kNetworkDamageFactor) : int(weapon->damage);
+        return network ? int(double(weapon->damage) * kFireNetworkDamageFactor) : int(weapon->damage);
     const double v = range > full ? double(weapon->damage) * (range - std::sqrt(d2)) / (range - full)
                                   : double(weapon->damage);
     if (network)
-        return int(v * kNetworkDamageFactor);
-    if (v > 0.0 && v < kMinimumSinglePlayerDamage)
-        return kMinimumSinglePlayerDamage;
+        return int(v * kFireNetworkDamageFactor);
+    if (v > 0.0 && v < kFireMinimumSinglePlayerDamage)
+        return kFireMinimumSinglePlayerDamage;
     return int(v);
 }
 
@@ -190,16 +189,16 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
     WorldObjectControl* weapon = WOGetCurrentItem(shooterBod);
     if (!shooter || !weapon || weapon == WO_BARE_HANDS)
         return 1;
-    const float range = weapon->range > 0 ? float(weapon->range) : kDefaultRange;
+    const float range = weapon->range > 0 ? float(weapon->range) : kFireDefaultRange;
     const Vec3 reach{0.0f, 0.0f, range};
     Vec3 forward;
     MTH_RotateVector(&forward, &reach, &shooter->transform);
-    const Vec3 muzzle = MuzzlePoint(shooter, weapon);
-    const Vec3 end = Add(muzzle, forward);
-    const Vec3 direction = Normalised(forward);
+    const Vec3 muzzle = FireMuzzlePoint(shooter, weapon);
+    const Vec3 end = FireAdd(muzzle, forward);
+    const Vec3 direction = FireNormalised(forward);
     Bod* weaponBod = shooter->items[shooter->selectedSlot < ACT_ITEM_SLOTS ? shooter->selectedSlot : 0].itemBod;
     if (weapon->ammo <= 0) {
-        PlayEmptySound(shooter, weapon, muzzle);
+        FirePlayEmptySound(shooter, weapon, muzzle);
         if (weapon->ammo == 0)
             WOUseCarriedAmmo(shooterBod, weaponBod);
         if (weapon->ammo == 0) {
@@ -208,7 +207,7 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         }
         return 1;
     }
-    PTC_EmitBurst(&muzzle, &direction, kMuzzleParticles, kFireColourKind);
+    PTC_EmitBurst(&muzzle, &direction, kFireMuzzleParticles, kFireFireColourKind);
     if (weapon->fireSound && playSound)
         CMB_PlayLocal(shooter, weapon->fireSound, muzzle);
     WOSpendAmmo(weapon);
@@ -217,19 +216,19 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         if (weapon->ammo == 0)
             ACT_SelectWeapon(shooterBod);
     }
-    Bod* target = ShotTarget(shooterBod);
+    Bod* target = FireShotTarget(shooterBod);
     bool blocked = false;
     ModelTraceHit hit{};
     Vec3 hitPoint{}, normal{0.0f, 1.0f, 0.0f};
     if (target) {
         const CharacterControl* victim = BOD_CharacterOf(target);
-        const Vec3 from = Raised(BOD_PositionOf(shooter)), to = Raised(BOD_PositionOf(victim));
+        const Vec3 from = FireRaised(BOD_PositionOf(shooter)), to = FireRaised(BOD_PositionOf(victim));
         hit.t = 1.0f;
         const int32_t result = BOD_TraceSegment(shooterBod, shooter->surface, &from, &to, &hit);
         hitPoint = to;
         if (result == BOD_TRACE_LANDSCAPE || (result >= 0 && hit.hitBod != target)) {
             blocked = true;
-            PTC_EmitBurst(&hit.point, &hit.normal, kImpactParticles, kFireColourKind);
+            PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
         } else if (result >= 0) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};
@@ -241,11 +240,11 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         const CharacterControl* victim = BOD_CharacterOf(target);
         const int damage = CMB_FirearmDamage(shooter, victim, weapon);
         if (damage > 0 && ACT_Health(victim) > 0.0f) {
-            StrikeTarget(shooterBod, shooter, weapon, target, damage, hitPoint, normal);
+            FireStrikeTarget(shooter, weapon, target, damage, hitPoint, normal);
             return 1;
         }
     }
-    MissedShot(shooter, muzzle, end);
+    FireMissedShot(shooter, muzzle, end);
     return 1;
 }
 

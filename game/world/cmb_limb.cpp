@@ -20,26 +20,26 @@
 
 namespace {
 
-constexpr float kGibReport = 128.0f;
-constexpr Vec3 kTwiceA = {-100.0f, 400.0f, -400.0f};
-constexpr Vec3 kTwiceB = {200.0f, 300.0f, -400.0f};
+constexpr float kLimbGibReport = 128.0f;
+constexpr Vec3 kLimbTwiceA = {-100.0f, 400.0f, -400.0f};
+constexpr Vec3 kLimbTwiceB = {200.0f, 300.0f, -400.0f};
 // The x of the upward gib's first velocity is free: it goes straight up.
-constexpr Vec3 kUpA = {0.0f, 600.0f, 100.0f};
-constexpr Vec3 kLeftLeg = {-200.0f, 300.0f, -200.0f};
-constexpr Vec3 kRightLeg = {200.0f, 300.0f, -200.0f};
+constexpr Vec3 kLimbUpA = {0.0f, 600.0f, 100.0f};
+constexpr Vec3 kLimbLeftLeg = {-200.0f, 300.0f, -200.0f};
+constexpr Vec3 kLimbRightLeg = {200.0f, 300.0f, -200.0f};
 
-bool SkinnedWithStates(const ModelInstance* m) {
+bool LimbSkinnedWithStates(const ModelInstance* m) {
     return m && m->kind == MDL_KIND_SKINNED && m->boneStates;
 }
 
 // A bone is separable from its parent when it carries geometry of its own: a piece of its own
 // then flies off for it (bones without a mesh, such as the hold points, stay with their parent).
-bool Separable(const ModelInstance* m, int bone) {
+bool LimbSeparable(const ModelInstance* m, int bone) {
     return m->model.skinned->bones[bone].faceCount > 0;
 }
 
 // A clone of the body's model showing the bone's subtree, with the body's words for it.
-ModelInstance* PieceModel(const ModelInstance* body, int bone) {
+ModelInstance* LimbPieceModel(const ModelInstance* body, int bone) {
     ModelInstance* clone = nullptr;
     if (MDL_CloneInstance(body, &clone) != 0 || !clone)
         return nullptr;
@@ -50,8 +50,8 @@ ModelInstance* PieceModel(const ModelInstance* body, int bone) {
 }
 
 // A flying object of the type at the bone's placement: state 17, nothing picks it up by touch.
-WorldObjectControl* FlyingObject(const CharacterControl* victim, uint32_t type, const Matrix34& at, const Pose& pose,
-                                 const Vec3& velocity, Bod** outBod) {
+WorldObjectControl* LimbFlyingObject(const CharacterControl* victim, uint32_t type, const Matrix34& at,
+                                     const Pose& pose, const Vec3& velocity, Bod** outBod) {
     const Vec3 position{at.m[9], at.m[10], at.m[11]};
     Bod* bod = nullptr;
     WorldObjectControl* c = nullptr;
@@ -71,10 +71,10 @@ WorldObjectControl* FlyingObject(const CharacterControl* victim, uint32_t type, 
 }
 
 // A body piece: class 576 with its own message number.
-WorldObjectControl* PieceObject(const CharacterControl* victim, ModelInstance* clone, const Matrix34& at,
-                                const Pose& pose, const Vec3& velocity) {
+WorldObjectControl* LimbPieceObject(const CharacterControl* victim, ModelInstance* clone, const Matrix34& at,
+                                    const Pose& pose, const Vec3& velocity) {
     Bod* bod = nullptr;
-    WorldObjectControl* c = FlyingObject(victim, 0, at, pose, velocity, &bod);
+    WorldObjectControl* c = LimbFlyingObject(victim, 0, at, pose, velocity, &bod);
     if (!c) {
         // No room for the object (or no row): the clone is not kept.
         MDL_FreeInstance(clone);
@@ -91,7 +91,7 @@ WorldObjectControl* PieceObject(const CharacterControl* victim, ModelInstance* c
 void CmbFlyPiecesFrom(Bod* victimBod, ModelInstance* model, int bone, const Pose* pose, int playerId,
                       const Vec3* velocityA, const Vec3* velocityB, int* budget) {
     const CharacterControl* victim = BOD_CharacterOf(victimBod);
-    if (!victim || !SkinnedWithStates(model) || bone < 0 || bone >= MDL_GetBoneCount(model) || *budget <= 0)
+    if (!victim || !LimbSkinnedWithStates(model) || bone < 0 || bone >= MDL_GetBoneCount(model) || *budget <= 0)
         return;
     --*budget;
     Matrix34 placement;
@@ -100,26 +100,26 @@ void CmbFlyPiecesFrom(Bod* victimBod, ModelInstance* model, int bone, const Pose
     Pose bonePose;
     if (!CMB_BoneWorld(model, pose, &placement, bone, &at, &bonePose))
         return;
-    ModelInstance* clone = PieceModel(model, bone);
+    ModelInstance* clone = LimbPieceModel(model, bone);
     if (!clone)
         return;
     Vec3 velocity;
     velocity.x = velocityA->x + float(CMB_Random01()) * velocityB->x;
     velocity.y = velocityA->y + float(CMB_Random01()) * velocityB->y;
     velocity.z = velocityA->z + float(CMB_Random01()) * velocityB->z;
-    if (!PieceObject(victim, clone, at, bonePose, velocity))
+    if (!LimbPieceObject(victim, clone, at, bonePose, velocity))
         return;  // the pool is full: no further pieces either
     const ModelBone& record = model->model.skinned->bones[bone];
     for (int i = 0; i < record.childCount && i < MDL_MAX_CHILDREN; ++i) {
         const int child = record.children[i];
-        if (child < 0 || child >= MDL_GetBoneCount(model) || !Separable(model, child))
+        if (child < 0 || child >= MDL_GetBoneCount(model) || !LimbSeparable(model, child))
             continue;
         clone->boneStates[child] = 0;
         CmbFlyPiecesFrom(victimBod, model, child, pose, playerId, velocityA, velocityB, budget);
     }
 }
 
-void SendGib(const Bod* victimBod, const Vec3* a, const Vec3* b) {
+void LimbSendGib(const Bod* victimBod, const Vec3* a, const Vec3* b) {
     uint8_t m[CMB_MSG_GIB_BYTES] = {CMB_MSG_GIB};
     CMB_MessageIndex(victimBod, 0, &m[1], &m[2]);
     const float v[6] = {a->x, a->y, a->z, b->x, b->y, b->z};
@@ -129,12 +129,12 @@ void SendGib(const Bod* victimBod, const Vec3* a, const Vec3* b) {
 }
 
 // The pieces of the whole body; the body itself vanishes and the bod goes inactive.
-void Gib(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
+void LimbGib(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
     CharacterControl* c = BOD_CharacterOf(victimBod);
     if (!c)
         return;
     ModelInstance* m = c->instance;
-    if (SkinnedWithStates(m) && m->rootBone >= 0 && m->rootBone < MDL_GetBoneCount(m)) {
+    if (LimbSkinnedWithStates(m) && m->rootBone >= 0 && m->rootBone < MDL_GetBoneCount(m)) {
         const Pose pose{c->pose.rotation, BOD_PositionOf(c)};
         CMB_FlyPieces(victimBod, m, m->rootBone, &pose, playerId, a, b);
         m->boneStates[m->rootBone] = 0;
@@ -145,7 +145,7 @@ void Gib(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
 }  // namespace
 
 void CMB_HideBoneSubtree(ModelInstance* instance, int bone) {
-    if (!SkinnedWithStates(instance) || bone < 0 || bone >= MDL_GetBoneCount(instance))
+    if (!LimbSkinnedWithStates(instance) || bone < 0 || bone >= MDL_GetBoneCount(instance))
         return;
     // An explicit stack: a model's tree is at most MDL_MAX_BONES deep.
     int stack[MDL_MAX_BONES];
@@ -170,7 +170,8 @@ WorldObjectControl* CMB_DetachLimb(Bod* bod, const Vec3* velocity, int bone, int
               velocity->z, bone, zero, noMessage);
     CharacterControl* victim = BOD_CharacterOf(bod);
     ModelInstance* m = victim ? victim->instance : nullptr;
-    if (!SkinnedWithStates(m) || bone < 0 || bone >= MDL_GetBoneCount(m) || !(m->boneStates[bone] & MDL_BONE_PRESENT))
+    if (!LimbSkinnedWithStates(m) || bone < 0 || bone >= MDL_GetBoneCount(m) ||
+        !(m->boneStates[bone] & MDL_BONE_PRESENT))
         return nullptr;
     Matrix34 at;
     Pose pose;
@@ -179,13 +180,13 @@ WorldObjectControl* CMB_DetachLimb(Bod* bod, const Vec3* velocity, int bone, int
     const uint32_t type = bone == CMB_ARM_BONE ? CMB_TYPE_ARM : bone == CMB_LEG_BONE ? CMB_TYPE_LEG : 0;
     WorldObjectControl* limb = nullptr;
     if (type == 0) {
-        ModelInstance* clone = PieceModel(m, bone);
+        ModelInstance* clone = LimbPieceModel(m, bone);
         if (!clone)
             return nullptr;
-        limb = PieceObject(victim, clone, at, pose, *velocity);
+        limb = LimbPieceObject(victim, clone, at, pose, *velocity);
     } else {
         Bod* limbBod = nullptr;
-        limb = FlyingObject(victim, type, at, pose, *velocity, &limbBod);
+        limb = LimbFlyingObject(victim, type, at, pose, *velocity, &limbBod);
         if (limb) {
             if (const char* model = WO_TypeModelFile(type)) {
                 MDL_Load(model, &limb->instance);
@@ -213,7 +214,7 @@ WorldObjectControl* CMB_DetachLimb(Bod* bod, const Vec3* velocity, int bone, int
 
 void CMB_FlyPieces(Bod* victimBod, ModelInstance* model, int bone, const Pose* pose, int playerId,
                    const Vec3* velocityA, const Vec3* velocityB) {
-    int budget = SkinnedWithStates(model) ? MDL_GetBoneCount(model) : 0;
+    int budget = LimbSkinnedWithStates(model) ? MDL_GetBoneCount(model) : 0;
     CmbFlyPiecesFrom(victimBod, model, bone, pose, playerId, velocityA, velocityB, &budget);
 }
 
@@ -223,34 +224,34 @@ void CMB_GibCharacterFly(Bod* victimBod, int playerId, const Vec3* a, const Vec3
     const bool network = APP_IsMultiplayerGame() != 0;
     if (!victimBod || (network && !victimBod->active))
         return;
-    Gib(victimBod, playerId, a, b);
+    LimbGib(victimBod, playerId, a, b);
     if (!network)
         return;
     if (AICharacter* ai = ACT_AiOf(BOD_CharacterOf(victimBod)))
-        AI_OnDamaged(ai, ai, kGibReport);
+        AI_OnDamaged(ai, ai, kLimbGibReport);
     if (victimBod->classMask == BOD_CLASS_PLAYER || victimBod->classMask == BOD_CLASS_NPC)
-        SendGib(victimBod, a, b);
+        LimbSendGib(victimBod, a, b);
 }
 
 void CMB_GibCharacterAt(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
     TRC_Trace("CMB_GibCharacterAt", "%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", BOD_TraceLabel(victimBod), playerId, a->x,
               a->y, a->z, b->x, b->y, b->z);
     if (victimBod && victimBod->active)
-        Gib(victimBod, playerId, a, b);
+        LimbGib(victimBod, playerId, a, b);
 }
 
 void CMB_GibCharacter(Bod* victimBod, int playerId) {
     TRC_Trace("CMB_GibCharacter", "%s,%d", BOD_TraceLabel(victimBod), playerId);
     if (victimBod && victimBod->active)
-        Gib(victimBod, playerId, &kTwiceA, &kTwiceB);
+        LimbGib(victimBod, playerId, &kLimbTwiceA, &kLimbTwiceB);
 }
 
 void CMB_GibCharacterTwice(Bod* victimBod, int playerId) {
-    CMB_GibCharacterFly(victimBod, playerId, &kTwiceA, &kTwiceB);
+    CMB_GibCharacterFly(victimBod, playerId, &kLimbTwiceA, &kLimbTwiceB);
 }
 
 void CMB_GibCharacterUp(Bod* victimBod, int playerId) {
-    CMB_GibCharacterFly(victimBod, playerId, &kUpA, &kTwiceB);
+    CMB_GibCharacterFly(victimBod, playerId, &kLimbUpA, &kLimbTwiceB);
 }
 
 void CMB_TearLegs(Bod* victimBod) {
@@ -260,7 +261,7 @@ void CMB_TearLegs(Bod* victimBod) {
         return;
     const int left = MDL_FindBone(c->instance, "lthi"), right = MDL_FindBone(c->instance, "rthi");
     if (left >= 0)
-        CMB_DetachLimb(victimBod, &kLeftLeg, left, 0, 0);
+        CMB_DetachLimb(victimBod, &kLimbLeftLeg, left, 0, 0);
     if (right >= 0)
-        CMB_DetachLimb(victimBod, &kRightLeg, right, 0, 0);
+        CMB_DetachLimb(victimBod, &kLimbRightLeg, right, 0, 0);
 }

@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr uint32_t kChainsaw = 13, kAxe = 2, kPickaxe = 44;
-constexpr int kChainsawPlainDeathBelow = 4;
-constexpr int kMeleeBeheadBelow = 5;
-constexpr uint32_t kMeleeBeheads = 0x20;
-constexpr Vec3 kLimbVelocity = {20.0f, 20.0f, 20.0f};
+constexpr uint32_t kMeleeChainsaw = 13, kMeleeAxe = 2, kMeleePickaxe = 44;
+constexpr int kMeleeChainsawPlainDeathBelow = 4;
+constexpr int kMeleeMeleeBeheadBelow = 5;
+constexpr uint32_t kMeleeMeleeBeheads = 0x20;
+constexpr Vec3 kMeleeLimbVelocity = {20.0f, 20.0f, 20.0f};
 
 // The limbs CMB_RandomLimbBone draws from, by draw 0..7.
 constexpr const char* kCmbLimbs[8] = {"lhand", "lfarm", "luarm", "lfoot", "rhand", "rfarm", "ruarm", "rfoot"};
@@ -40,12 +40,12 @@ constexpr const char* kCmbRestoredBones[18] = {"head",  "neck",  "luarm",   "rua
                                                "lshin", "rshin", "lfoot",   "rfoot", "hold_pos", "back_pos"};
 constexpr const char* kCmbBloodBones[4] = {"chest", "abdomen", "lfarm", "rfarm"};
 
-bool DecidesDamage() {
+bool MeleeDecidesDamage() {
     return !APP_IsMultiplayerGame() || NET_IsHost();
 }
 
 // A bone word of the victim's model, or null.
-uint32_t* BoneWord(const CharacterControl* c, const char* name) {
+uint32_t* MeleeBoneWord(const CharacterControl* c, const char* name) {
     ModelInstance* m = c ? c->instance : nullptr;
     if (!m || m->kind != MDL_KIND_SKINNED || !m->boneStates)
         return nullptr;
@@ -54,15 +54,16 @@ uint32_t* BoneWord(const CharacterControl* c, const char* name) {
 }
 
 // The bone a swing reaches with: the left one for a model whose name begins with "m".
-int SwingBone(const CharacterControl* c, const char* left, const char* right) {
+int MeleeSwingBone(const CharacterControl* c, const char* left, const char* right) {
     const ModelInstance* m = c->instance;
     if (!m || m->kind != MDL_KIND_SKINNED)
         return -1;
     return MDL_FindBone(m, m->model.skinned->name[0] == 'm' ? left : right);
 }
 
-Matrix34 PlacementOf(const CharacterControl* c) {
-    if (!c->instance || c->instance->kind != MDL_KIND_SKINNED || !(c->instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS))
+Matrix34 MeleePlacementOf(const CharacterControl* c) {
+    const ModelInstance* m = c->instance;
+    if (!m || m->kind != MDL_KIND_SKINNED || !(m->model.skinned->flags & MDL_SKIN_QUAT_KEYS))
         return c->transform;
     const Pose pose{c->pose.rotation, BOD_PositionOf(c)};
     Matrix34 placement;
@@ -72,11 +73,11 @@ Matrix34 PlacementOf(const CharacterControl* c) {
 
 // The first living character of the mask (with a model and an AI record, not the attacker)
 // whose bounds hold the point and one of whose bone spheres it touches.
-int BoneReach(Bod* attackerBod, uint32_t classMask, const char* left, const char* right) {
+int MeleeBoneReach(Bod* attackerBod, uint32_t classMask, const char* left, const char* right) {
     CharacterControl* attacker = BOD_CharacterOf(attackerBod);
     if (!attacker)
         return 0;
-    const int bone = SwingBone(attacker, left, right);
+    const int bone = MeleeSwingBone(attacker, left, right);
     Matrix34 matrix;
     if (!CMB_BoneWorld(attacker->instance, &attacker->pose, &attacker->transform, bone, &matrix, nullptr))
         return 0;
@@ -88,7 +89,7 @@ int BoneReach(Bod* attackerBod, uint32_t classMask, const char* left, const char
         const CharacterControl* victim = BOD_CharacterOf(other);
         if (!victim || victim->dead || !victim->ai || !victim->instance || ACT_Health(victim) <= 0.0f)
             continue;
-        const Matrix34 placement = PlacementOf(victim);
+        const Matrix34 placement = MeleePlacementOf(victim);
         if (MDL_TestPointBounds(victim->instance, &placement, &point) != 0)
             continue;
         Vec3 local;
@@ -103,7 +104,8 @@ int BoneReach(Bod* attackerBod, uint32_t classMask, const char* left, const char
 }
 
 // The carried weapon's segment: its model's bounds through the hold_pos bone.
-int WeaponReach(Bod* attackerBod, CharacterControl* attacker, const WorldObjectControl* weapon, uint32_t classMask) {
+int MeleeWeaponReach(Bod* attackerBod, CharacterControl* attacker, const WorldObjectControl* weapon,
+                     uint32_t classMask) {
     Matrix34 hold;
     const int bone = attacker->instance ? MDL_FindBone(attacker->instance, "hold_pos") : -1;
     if (!weapon->instance ||
@@ -124,37 +126,37 @@ int WeaponReach(Bod* attackerBod, CharacterControl* attacker, const WorldObjectC
     return 0;
 }
 
-void KillByBlow(Bod* victimBod, Bod* attackerBod, const WorldObjectControl* weapon) {
-    if (weapon && weapon != WO_BARE_HANDS && weapon->head.firstWord == kChainsaw)
+void MeleeKillByBlow(Bod* victimBod, Bod* attackerBod, const WorldObjectControl* weapon) {
+    if (weapon && weapon != WO_BARE_HANDS && weapon->head.firstWord == kMeleeChainsaw)
         ACT_KillByChainsaw(victimBod, attackerBod);
     else
         ACT_KillByBlow(victimBod, attackerBod);
 }
 
-void TearOff(Bod* victimBod, int bone) {
+void MeleeTearOff(Bod* victimBod, int bone) {
     if (bone < 0)
         return;
-    if (WorldObjectControl* limb = CMB_DetachLimb(victimBod, &kLimbVelocity, bone, 0, 0))
+    if (WorldObjectControl* limb = CMB_DetachLimb(victimBod, &kMeleeLimbVelocity, bone, 0, 0))
         limb->holder = victimBod;
 }
 
-int NamedBone(const CharacterControl* c, const char* name) {
+int MeleeNamedBone(const CharacterControl* c, const char* name) {
     return c->instance ? MDL_FindBone(c->instance, name) : -1;
 }
 
 // The heavy hand weapons: a kill tears off a limb, then a leg or the head.
-void HeavyBlow(Bod* attackerBod, Bod* victimBod, CharacterControl* victim, const WorldObjectControl* weapon) {
-    if (!DecidesDamage() || !ACT_DamageSilent(victimBod, int(weapon->damage)))
+void MeleeHeavyBlow(Bod* attackerBod, Bod* victimBod, CharacterControl* victim, const WorldObjectControl* weapon) {
+    if (!MeleeDecidesDamage() || !ACT_DamageSilent(victimBod, int(weapon->damage)))
         return;
     if (!APP_IsMultiplayerGame()) {
         const int draw = plat::rand() & 15;
-        if (weapon->head.firstWord == kChainsaw && draw < kChainsawPlainDeathBelow) {
-            KillByBlow(victimBod, attackerBod, weapon);
+        if (weapon->head.firstWord == kMeleeChainsaw && draw < kMeleeChainsawPlainDeathBelow) {
+            MeleeKillByBlow(victimBod, attackerBod, weapon);
             return;
         }
     }
-    KillByBlow(victimBod, attackerBod, weapon);
-    TearOff(victimBod, CMB_RandomLimbBone(victim));
+    MeleeKillByBlow(victimBod, attackerBod, weapon);
+    MeleeTearOff(victimBod, CMB_RandomLimbBone(victim));
     if (ACT_Health(victim) != 0.0f)
         return;
     const char* name = "head";
@@ -164,21 +166,21 @@ void HeavyBlow(Bod* attackerBod, Bod* victimBod, CharacterControl* victim, const
     } else if (!victim->instance) {
         name = "rshin";
     }
-    if ((weapon->woFlags & kMeleeBeheads) && std::strcmp(name, "head") == 0)
+    if ((weapon->woFlags & kMeleeMeleeBeheads) && std::strcmp(name, "head") == 0)
         CMB_DecapitateMelee(victimBod);
     else
         AI_OnHurt(ACT_AiOf(victim));
-    TearOff(victimBod, NamedBone(victim, name));
+    MeleeTearOff(victimBod, MeleeNamedBone(victim, name));
 }
 
 }  // namespace
 
 int CMB_HandReach(Bod* attackerBod, uint32_t classMask) {
-    return BoneReach(attackerBod, classMask, "lhand", "rhand");
+    return MeleeBoneReach(attackerBod, classMask, "lhand", "rhand");
 }
 
 int CMB_ForearmReach(Bod* attackerBod, uint32_t classMask) {
-    return BoneReach(attackerBod, classMask, "lfarm", "rfarm");
+    return MeleeBoneReach(attackerBod, classMask, "lfarm", "rfarm");
 }
 
 int CMB_MeleeReach(Bod* attackerBod, uint32_t classMask) {
@@ -189,7 +191,7 @@ int CMB_MeleeReach(Bod* attackerBod, uint32_t classMask) {
     attacker->lastHitBod = nullptr;
     const WorldObjectControl* weapon = WOGetCurrentItem(attackerBod);
     if (weapon && weapon != WO_BARE_HANDS) {
-        if (WeaponReach(attackerBod, attacker, weapon, classMask) == -1)
+        if (MeleeWeaponReach(attackerBod, attacker, weapon, classMask) == -1)
             return -1;
         return CMB_ForearmReach(attackerBod, classMask);
     }
@@ -209,8 +211,8 @@ void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) 
         const int damage = int(MASTERWO[0].damage);
         if (APP_IsMultiplayerGame())
             AI_OnDamaged(ACT_AiOf(attacker) ? ACT_AiOf(attacker) : victimAi, victimAi, float(damage));
-        if (DecidesDamage() && ACT_Damage(victimBod, damage))
-            KillByBlow(victimBod, attackerBod, nullptr);
+        if (MeleeDecidesDamage() && ACT_Damage(victimBod, damage))
+            MeleeKillByBlow(victimBod, attackerBod, nullptr);
         return;
     }
     const bool firearm = weapon->weaponKind == WO_KIND_FIREARM;
@@ -218,21 +220,21 @@ void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) 
     if (sound)
         CMB_PlayLocal(attacker, sound, BOD_PositionOf(attacker));
     const uint32_t type = weapon->head.firstWord;
-    if (type == kChainsaw || type == kAxe || type == kPickaxe) {
-        HeavyBlow(attackerBod, victimBod, victim, weapon);
-    } else if (DecidesDamage()) {
+    if (type == kMeleeChainsaw || type == kMeleeAxe || type == kMeleePickaxe) {
+        MeleeHeavyBlow(attackerBod, victimBod, victim, weapon);
+    } else if (MeleeDecidesDamage()) {
         const int damage = firearm ? int(weapon->damage >> 2) : int(weapon->damage);
         if (ACT_Damage(victimBod, damage)) {
-            KillByBlow(victimBod, attackerBod, weapon);
-            if (ACT_Health(victim) == 0.0f && (plat::rand() & 15) < kMeleeBeheadBelow &&
-                (weapon->woFlags & kMeleeBeheads)) {
+            MeleeKillByBlow(victimBod, attackerBod, weapon);
+            if (ACT_Health(victim) == 0.0f && (plat::rand() & 15) < kMeleeMeleeBeheadBelow &&
+                (weapon->woFlags & kMeleeMeleeBeheads)) {
                 CMB_DecapitateMelee(victimBod);
-                TearOff(victimBod, NamedBone(victim, "head"));
+                MeleeTearOff(victimBod, MeleeNamedBone(victim, "head"));
             }
         }
     }
     for (const char* name : kCmbBloodBones)
-        if (uint32_t* word = BoneWord(victim, name))
+        if (uint32_t* word = MeleeBoneWord(victim, name))
             *word |= CMB_BONE_BLOOD;
 }
 
@@ -261,6 +263,6 @@ int CMB_RandomLimbBone(const CharacterControl* victim) {
 void CMB_RestoreLimbs(CharacterControl* control) {
     TRC_Trace("CMB_RestoreLimbs", "%s", BOD_TraceLabelOfRecord(control));
     for (const char* name : kCmbRestoredBones)
-        if (uint32_t* word = BoneWord(control, name))
+        if (uint32_t* word = MeleeBoneWord(control, name))
             *word &= ~CMB_RESTORE_MASK;
 }

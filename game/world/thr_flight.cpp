@@ -23,18 +23,18 @@
 
 namespace {
 
-constexpr uint32_t kTennisBall = 66;
-constexpr int32_t kThrownWeaponKind = 7;
-constexpr int kProjectileExplosion = 4;
-constexpr float kBlastRadius = 100.0f;
-constexpr float kBlastStrength = 50.0f;
-constexpr int32_t kObjectHit = 2;
+constexpr uint32_t kThrTennisBall = 66;
+constexpr int32_t kThrThrownWeaponKind = 7;
+constexpr int kThrProjectileExplosion = 4;
+constexpr float kThrBlastRadius = 100.0f;
+constexpr float kThrBlastStrength = 50.0f;
+constexpr int32_t kThrObjectHit = 2;
 // Pieces of a body (class bit 0x200) rest on their root bone's box.
-constexpr uint32_t kPieceClassBit = 0x200;
+constexpr uint32_t kThrPieceClassBit = 0x200;
 
-enum class Contact { Flight, Debris, Projectile, ProjectileNoCharacters };
+enum class ThrContact { Flight, Debris, Projectile, ProjectileNoCharacters };
 
-struct ThrHit {
+struct ThrContactHit {
     float t = 2.0f;      // fraction of the step; above 1: nothing hit
     Vec3 point{};
     Vec3 normal{0.0f, 1.0f, 0.0f};
@@ -42,16 +42,16 @@ struct ThrHit {
     int32_t object = 0;  // the landscape object hit, 0 none
 };
 
-Vec3 VelocityOf(const WorldObjectControl* c) { return {c->velocity[0], c->velocity[1], c->velocity[2]}; }
+Vec3 ThrVelocityOf(const WorldObjectControl* c) { return {c->velocity[0], c->velocity[1], c->velocity[2]}; }
 
-void SetVelocity(WorldObjectControl* c, const Vec3& v) {
+void ThrSetVelocity(WorldObjectControl* c, const Vec3& v) {
     c->velocity[0] = v.x;
     c->velocity[1] = v.y;
     c->velocity[2] = v.z;
 }
 
 // The spin turns the pose about x (radians a second); the transform's rotation follows the pose.
-void Spin(WorldObjectControl* c, float seconds) {
+void ThrSpin(WorldObjectControl* c, float seconds) {
     if (c->spin != 0.0f) {
         Quat turn, turned;
         MTH_QuatFromAxisAngle(&turn, c->spin * seconds, MTH_AXIS_X);
@@ -64,7 +64,7 @@ void Spin(WorldObjectControl* c, float seconds) {
     c->pose.translation = position;
 }
 
-void LandscapeContact(const Vec3& from, const Vec3& to, int32_t s0, int32_t s1, ThrHit* hit) {
+void ThrLandscapeContact(const Vec3& from, const Vec3& to, int32_t s0, int32_t s1, ThrContactHit* hit) {
     TraceHit h{};
     if (!LND_TraceSegment(&h, s0, s1, &from, &to)) {
         // The face walk follows the step in plan view, so a step straight down can pass a floor
@@ -83,11 +83,12 @@ void LandscapeContact(const Vec3& from, const Vec3& to, int32_t s0, int32_t s1, 
     hit->t = length > 0.0f ? h.distance / length : 0.0f;
     hit->point = h.point;
     hit->normal = h.normal;
-    hit->object = h.kind == kObjectHit ? h.object : 0;
+    hit->object = h.kind == kThrObjectHit ? h.object : 0;
 }
 
 // The nearest living character's bone sphere on the step (not the object's thrower or holder).
-void CharacterContact(const Bod* self, const WorldObjectControl* c, const Vec3& from, const Vec3& to, ThrHit* hit) {
+void ThrCharacterContact(const Bod* self, const WorldObjectControl* c, const Vec3& from, const Vec3& to,
+                         ThrContactHit* hit) {
     for (Bod* other = g_WorldBods.head; other; other = other->next) {
         if (other == self || other == c->thrower || other == c->holder || !other->active ||
             !(other->classMask & BOD_MASK_CHARACTERS))
@@ -108,11 +109,11 @@ void CharacterContact(const Bod* self, const WorldObjectControl* c, const Vec3& 
 }
 
 // The height the object's origin rests at above the ground.
-float RestOffset(const Bod* bod, const WorldObjectControl* c) {
+float ThrRestOffset(const Bod* bod, const WorldObjectControl* c) {
     const ModelInstance* m = c->instance;
     if (!m)
         return 0.0f;
-    if ((bod->classMask & kPieceClassBit) && m->kind == MDL_KIND_SKINNED) {
+    if ((bod->classMask & kThrPieceClassBit) && m->kind == MDL_KIND_SKINNED) {
         Vec3 lo{}, hi{};
         MDL_GetBoneBounds(m, m->frame, m->rootBone, &lo, &hi);
         return -lo.y;
@@ -122,7 +123,7 @@ float RestOffset(const Bod* bod, const WorldObjectControl* c) {
     return c->transform.m[10] - lowest.y;
 }
 
-void MoveTo(WorldObjectControl* c, const Vec3& at) {
+void ThrMoveTo(WorldObjectControl* c, const Vec3& at) {
     BOD_SetPosition(c, at);
     c->pose.translation = at;
     const int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
@@ -130,29 +131,29 @@ void MoveTo(WorldObjectControl* c, const Vec3& at) {
         c->surface = uint32_t(surface);
 }
 
-bool Breakable(int32_t object) {
+bool ThrBreakable(int32_t object) {
     if (!g_Landscape || object < 1 || object > g_Landscape->objectCount)
         return false;
     const LandscapeObject& o = g_Landscape->objects[object];
     return o.active && (ACT_IsCrate(o.name) || ACT_IsBiotank(o.name));
 }
 
-void BlowUp(const WorldObjectControl* c, int32_t object) {
+void ThrBlowUp(const WorldObjectControl* c, int32_t object) {
     const LandscapeObject& o = g_Landscape->objects[object];
     Vec3 at = c->impactPoint;
     if (o.positionRef >= 1 && o.positionRef <= g_Landscape->vertexCount)
         at = g_Landscape->vertices[o.positionRef].position;
-    EXP_Spawn(kProjectileExplosion, &at, 0, WO_ThrowerPlayerId(c));
-    WOAreaBlast(&at, kBlastRadius, kBlastStrength);
+    EXP_Spawn(kThrProjectileExplosion, &at, 0, WO_ThrowerPlayerId(c));
+    WOAreaBlast(&at, kThrBlastRadius, kThrBlastStrength);
     ACT_DisableLandscapeObject(object);
 }
 
-int Step(Bod* bod, WorldObjectControl* c, float factor, Contact contact) {
+int ThrStep(Bod* bod, WorldObjectControl* c, float factor, ThrContact contact) {
     const float seconds = g_GameClock.deltaSeconds;
-    Vec3 v = VelocityOf(c);
+    Vec3 v = ThrVelocityOf(c);
     v.y -= g_GameClock.gravity * seconds;
-    SetVelocity(c, v);
-    Spin(c, seconds);
+    ThrSetVelocity(c, v);
+    ThrSpin(c, seconds);
     const Vec3 from = BOD_PositionOf(c);
     const Vec3 step{v.x * seconds, v.y * seconds, v.z * seconds};
     const Vec3 to{from.x + step.x, from.y + step.y, from.z + step.z};
@@ -161,54 +162,55 @@ int Step(Bod* bod, WorldObjectControl* c, float factor, Contact contact) {
     const int32_t s1 = s0 > 0 ? LND_LocateSurface(s0, &to) : 0;
     if (s0 <= 0 || s1 <= 0)
         return 1;
-    ThrHit hit;
-    LandscapeContact(from, to, s0, s1, &hit);
-    if (contact == Contact::Flight || contact == Contact::Projectile)
-        CharacterContact(bod, c, from, to, &hit);
+    ThrContactHit hit;
+    ThrLandscapeContact(from, to, s0, s1, &hit);
+    if (contact == ThrContact::Flight || contact == ThrContact::Projectile)
+        ThrCharacterContact(bod, c, from, to, &hit);
     if (hit.t > 1.0f) {
-        MoveTo(c, to);
+        ThrMoveTo(c, to);
         c->surface = uint32_t(s1);
         return 0;
     }
     const Vec3 contactPoint{from.x + step.x * hit.t, from.y + step.y * hit.t, from.z + step.z * hit.t};
     c->impactPoint = hit.point;
     if (hit.character) {
-        MoveTo(c, contactPoint);
-        if (contact == Contact::Projectile) {
+        ThrMoveTo(c, contactPoint);
+        if (contact == ThrContact::Projectile) {
             WOPickupOnTouch(hit.character, bod);
             return 1;
         }
-        if (c->weaponKind != kThrownWeaponKind) {
+        if (c->weaponKind != kThrThrownWeaponKind) {
             // It stays where it met the character and falls from there: left with its speed it
             // would meet the same character again on every frame.
             c->velocity[0] = 0.0f;
             c->velocity[2] = 0.0f;
             return 0;
         }
-    } else if (contact == Contact::Projectile || contact == Contact::ProjectileNoCharacters) {
+    } else if (contact == ThrContact::Projectile || contact == ThrContact::ProjectileNoCharacters) {
         // A projectile's flight ends at the face it meets, still heading the way it flew (its
         // explosion goes off on the near side). A mirror bounce (factor 2) would keep it flying
         // for ever at full speed.
-        MoveTo(c, contactPoint);
-        if (Breakable(hit.object))
-            BlowUp(c, hit.object);
+        ThrMoveTo(c, contactPoint);
+        if (ThrBreakable(hit.object))
+            ThrBlowUp(c, hit.object);
         return 1;
     }
     if (!hit.character)
-        MoveTo(c, contactPoint);
+        ThrMoveTo(c, contactPoint);
     Vec3 bounced;
     DEB_Reflect(&v, &hit.normal, &bounced, factor);
-    SetVelocity(c, bounced);
+    ThrSetVelocity(c, bounced);
     if (bounced.y < THR_REST_SPEED && hit.normal.y >= THR_REST_NORMAL_Y) {
-        SetVelocity(c, Vec3{0.0f, 0.0f, 0.0f});
+        ThrSetVelocity(c, Vec3{0.0f, 0.0f, 0.0f});
         Vec3 at = BOD_PositionOf(c);
-        at.y = float(LND_GetGroundHeight(&at, int32_t(c->surface))) + RestOffset(bod, c);
-        MoveTo(c, at);
+        at.y = float(LND_GetGroundHeight(&at, int32_t(c->surface))) + ThrRestOffset(bod, c);
+        ThrMoveTo(c, at);
         return 1;
     }
     const float rest = (1.0f - hit.t) * seconds;
-    const Vec3 at{contactPoint.x + bounced.x * rest, contactPoint.y + bounced.y * rest, contactPoint.z + bounced.z * rest};
-    MoveTo(c, at);
+    const Vec3 at{contactPoint.x + bounced.x * rest, contactPoint.y + bounced.y * rest,
+                  contactPoint.z + bounced.z * rest};
+    ThrMoveTo(c, at);
     return 0;
 }
 
@@ -216,16 +218,16 @@ int Step(Bod* bod, WorldObjectControl* c, float factor, Contact contact) {
 
 int THR_FlightStep(Bod* bod, WorldObjectControl* control) {
     TRC_Trace("THR_FlightStep", "%s", BOD_TraceLabel(bod));
-    const float factor = control->head.firstWord == kTennisBall ? THR_BOUNCE_BALL : THR_BOUNCE;
-    return Step(bod, control, factor, Contact::Flight);
+    const float factor = control->head.firstWord == kThrTennisBall ? THR_BOUNCE_BALL : THR_BOUNCE;
+    return ThrStep(bod, control, factor, ThrContact::Flight);
 }
 
 int THR_DebrisStep(Bod* bod, WorldObjectControl* control) {
-    return Step(bod, control, THR_BOUNCE_DEBRIS, Contact::Debris);
+    return ThrStep(bod, control, THR_BOUNCE_DEBRIS, ThrContact::Debris);
 }
 
 int THR_ProjectileStep(Bod* bod, WorldObjectControl* control, int hitCharacters) {
     TRC_Trace("THR_ProjectileStep", "%s,%d", BOD_TraceLabel(bod), hitCharacters);
-    return Step(bod, control, THR_BOUNCE_PROJECTILE,
-                hitCharacters ? Contact::Projectile : Contact::ProjectileNoCharacters);
+    return ThrStep(bod, control, THR_BOUNCE_PROJECTILE,
+                hitCharacters ? ThrContact::Projectile : ThrContact::ProjectileNoCharacters);
 }
