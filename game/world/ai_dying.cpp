@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "world/act_support.h"
 #include "world/ai.h"
+#include "world/cmb.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/phy.h"
@@ -126,7 +127,7 @@ int AI_StateDying(AICharacter* ai) {
     if (!c->dead) {
         if (ai->kind == AI_KIND_ZOMBIE && ai->attackStyle == 6) {
             // It loses its legs and crawls on.
-            TRC_Trace("CMB_TearLegs", "%s", BOD_TraceLabel(ai->bod));
+            CMB_TearLegs(ai->bod);
             ai->health = 2.0f;
             ai->walkSpeed = 1.1f;
             ai->runSpeed = 0.82f;

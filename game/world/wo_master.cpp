@@ -40,7 +40,7 @@ constexpr MasterWORecord Card(uint32_t type) {
 }  // namespace
 
 constexpr std::array<MasterWORecord, WO_MASTER_TYPES + 1> MASTERWO = {{
-    Plain(0),
+    Item(0, WO_KIND_NONE, 0, 0, 4, kQuiet, 0x1),             // bare hands: a blow of the fist
     Firearm(1, 2, 3000, 1000, 16, 24, 1, kNone, kNone, 24, 0x10028, 0x10051, 0x81),
     Item(2, 5, 2, 1, 12, 0x10029, 0x21),                      // axe
     Plain(3),

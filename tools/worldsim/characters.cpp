@@ -5,6 +5,7 @@
 
 #include "engine/anm.h"
 #include "engine/mdl.h"
+#include "world/cmb.h"
 #include "world/act.h"
 #include "world/act_table.h"
 #include "world/ai.h"
@@ -28,6 +29,13 @@ std::string AnimationName(const ModelInstance* instance) {
 void SimWriteCharacterFiles() {
     for (const char* model : kActModelFiles)
         WH_WriteCharacterBody(model);
+    // The arm and the leg a body's torn limbs become, with the limb skin.
+    for (const uint32_t limb : {CMB_TYPE_ARM, CMB_TYPE_LEG}) {
+        if (const char* model = WO_TypeModelFile(limb))
+            WH_WriteCube(model, 10.0f);
+        if (const char* skin = WO_TypeSkinFile(limb))
+            WH_WriteSkin(skin);
+    }
 }
 
 void SimUseGameHandlers(Bod* bod, bool player) {

@@ -131,6 +131,15 @@ void SimStartMovement(const Scenario& s, const std::map<std::string, Bod*>& bods
 
 void SimPositionLines(const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines) {
     for (const auto& [name, bod] : bods) {
+        // Objects while they fly (17).
+        if (const WorldObjectControl* o = BOD_ObjectOf(bod); o && o->head.action == 17) {
+            const Vec3 p = BOD_PositionOf(o);
+            char text[160];
+            std::snprintf(text, sizeof(text), "pos %s %.1f %.1f %.1f %u vy %.1f", name.c_str(), p.x, p.y, p.z,
+                          o->surface, o->velocity[1]);
+            lines->push_back(text);
+            continue;
+        }
         const CharacterControl* control = BOD_CharacterOf(bod);
         if (!control)
             continue;

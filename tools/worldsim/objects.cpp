@@ -115,8 +115,7 @@ bool SimReadStatic(const std::string& command, std::istringstream& words, Scenar
 }
 
 bool SimIsCarryEvent(const std::string& what) {
-    return what == "pickup" || what == "take" || what == "drop" || what == "health" || what == "return" ||
-           what == "flight";
+    return what == "pickup" || what == "take" || what == "drop" || what == "health" || what == "return";
 }
 
 bool SimReadCarryEvent(ScenarioEvent* event, std::istringstream& words) {
@@ -125,8 +124,6 @@ bool SimReadCarryEvent(ScenarioEvent* event, std::istringstream& words) {
     if (event->what != "drop" && event->what != "return" && !(words >> event->field))
         return false;
     std::string rest;
-    if (event->what == "flight" && event->field != "0" && event->field != "1")
-        return false;
     return !(words >> rest);
 }
 
@@ -187,12 +184,6 @@ Bod* SimMakeGameObject(const ScenarioBod& b) {
 }
 
 void SimCarryEvent(const ScenarioEvent& e, const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines) {
-    if (e.what == "flight") {
-        // The flight is a stand-in: it answers what the scenario says, for every flying object.
-        TRC_SetResult("THR_FlightStep", e.field == "1" ? 1 : 0);
-        lines->push_back("flight " + e.who + (e.field == "1" ? " lands" : " flies"));
-        return;
-    }
     if (e.what == "return") {
         WorldObjectControl* o = BOD_ObjectOf(Find(bods, e.who));
         if (!o) {

@@ -54,9 +54,9 @@ protected:
         return bod;
     }
     // A real object of the type carried in `slot` (the model files written as small cubes).
-    static Bod* Carry(Bod* character, int slot, uint32_t type, int ammo) {
+    static Bod* Carry(Bod* character, int slot, uint32_t type, int ammo, float half = 10.0f) {
         if (const char* model = WO_TypeModelFile(type))
-            WH_WriteCube(model, 10.0f);
+            WH_WriteCube(model, half);
         WorldObjectControl* object = nullptr;
         const Vec3 at{0, 0, 0};
         Bod* bod = WOCreateAt(&at, 0, type, nullptr, &object);
@@ -440,25 +440,25 @@ TEST_F(AttackTest, MeleeBlowReachesItsVictim) {
             g_FocusBod = attacker;
         }
         if (c.weapon >= 0) {
-            Carry(attacker, 1, uint32_t(c.weapon), 0);
+            // A long prod, its model on it as a carried weapon has it, reaches the victim.
+            WH_GiveModel(Carry(attacker, 1, uint32_t(c.weapon), 0, 40.0f), WO_TypeModelFile(uint32_t(c.weapon)));
             WH_Character(attacker)->selectedSlot = 1;
         }
-        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 60}, c.victimHeading);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30}, c.victimHeading);  // within reach of the hand
         WH_Character(victim)->dead = c.victimDead ? 1 : 0;
-        TRC_SetResult("CMB_MeleeReach", -1);
-        TRC_SetCallHook([&](const std::string& entry) {
-            if (entry.rfind("CMB_MeleeReach", 0) == 0)
-                WH_Character(attacker)->lastHitBod = victim;
-        });
         WH_Character(attacker)->head.action = c.weapon >= 0 ? ACTION_THRUST : ACTION_SWING;
         const size_t mark = WH_TraceMark();
-        for (int i = 0; i < 40 && WH_Calls(WH_TraceSince(mark), "CMB_MeleeReach").empty(); ++i)
+        // The swing is tested on every frame of its hit window until it strikes.
+        for (int i = 0; i < 60 && WH_Calls(WH_TraceSince(mark), "CMB_MeleeHit").empty() &&
+                        WH_Character(attacker)->head.action != ACTION_STAND;
+             ++i)
             Step(attacker);
-        TRC_SetCallHook(nullptr);
+        if (WH_Character(attacker)->head.action == ACTION_STAND)
+            Step(attacker);  // a swing that met no one ends standing
         const std::vector<std::string> trace = WH_TraceSince(mark);
-        ASSERT_EQ(WH_Calls(trace, "CMB_MeleeReach").size(), 1u);
-        EXPECT_NE(WH_Calls(trace, "CMB_MeleeReach")[0].find("," + c.mask + ")"), std::string::npos)
-            << WH_Calls(trace, "CMB_MeleeReach")[0];
+        ASSERT_FALSE(WH_Calls(trace, "CMB_MeleeReach").empty());
+        for (const std::string& reach : WH_Calls(trace, "CMB_MeleeReach"))
+            EXPECT_NE(reach.find("," + c.mask + ")"), std::string::npos) << reach;
         EXPECT_EQ(WH_Character(victim)->head.action, c.victimAction);
         EXPECT_EQ(WH_Calls(trace, "CMB_MeleeHit").size(), c.victimDead ? 0u : 1u);
         EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject").size(), c.shockSound ? 1u : 0u);

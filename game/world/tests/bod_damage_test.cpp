@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlastCase{"NetworkKillAlwaysPushed", true, 0, kNone, BOD_CLASS_NPC, {0, 50, 150}, 64, 40,
                   {"AI_OnDamaged(own,80)", "ACT_Damage(npc0,80)", "ACT_DamageCharacter(npc0,128,7)",
                    "AI_OnDamaged(own,128)", "ACT_KillCharacter(npc0,none,7,1)", "AI_OnDamaged(own,64)",
-                   "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)"}}),
+                   "CMB_GibCharacterFly(npc0,0,-250.00,240.00,-70.00,500,500,500)",
+                   "AI_OnDamaged(own,128)"}}),  // the gib tells the AI of the body blown apart
     [](const ::testing::TestParamInfo<BlastCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, BlastSkipsInactiveBodiesThoseWithoutAiAndThoseOutsideTheMask) {
@@ -176,6 +177,7 @@ TEST_F(AreaDamageTest, NetworkReportNamesTheAttackingPlayerAndNeverReadsPastTheP
     const Vec3 point{0, 50, 0};
     size_t mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, 1);
+    ASSERT_FALSE(DamageCalls(mark).empty());
     EXPECT_EQ(DamageCalls(mark)[0], "AI_OnDamaged(other,20)");
 
     // Twelve members in the slot table: id 40 is the twelfth, past the eight player bods.
@@ -184,8 +186,10 @@ TEST_F(AreaDamageTest, NetworkReportNamesTheAttackingPlayerAndNeverReadsPastTheP
             g_Match.slotPlayerIds[s][m] = s == 3 && m == 2 ? 40 : 10 * s + m + 100;
     ASSERT_EQ(MSG_PlayerIdIndex(40), -1) << "the twelfth member has no player index";
     WH_Ai(victim)->health = 64.0f;
+    victim->active = 1;  // the first blast blew it apart
     mark = WH_TraceMark();
     BOD_AreaDamage(&point, 100, 10, 40);
+    ASSERT_FALSE(DamageCalls(mark).empty());
     EXPECT_EQ(DamageCalls(mark)[0], "AI_OnDamaged(own,20)");
 }
 

@@ -273,10 +273,13 @@ TEST_F(BehaviourTest, ADroppedObjectFallsSettlesAndLies) {
     EXPECT_NEAR(c->velocity[0], 250.0f, 1e-3f);
     EXPECT_NEAR(c->velocity[2], 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(c->velocity[1], 250.0f);
-    TRC_SetResult("THR_FlightStep", 0);
     Frame();
     EXPECT_EQ(c->head.action, WO_BEHAVIOUR_DROP_FALL) << "still flying";
-    TRC_SetResult("THR_FlightStep", 1);
+    // Just above the floor, falling: it lands in the next frame.
+    WorldObjectControl* falling = BOD_ObjectOf(pistol);
+    falling->transform.m[10] = 1.0f;
+    falling->velocity[0] = falling->velocity[2] = 0.0f;
+    falling->velocity[1] = -100.0f;
     Frame();
     EXPECT_EQ(c->head.action, WO_BEHAVIOUR_DROP_SETTLE);
     EXPECT_EQ(c->timer, g_GameClock.nowMs + 750);

@@ -63,6 +63,13 @@ protected:
         return bod;
     }
 
+    // The object is let go just above the floor, falling: it lands in the next frame.
+    static void AboutToLand(WorldObjectControl* o) {
+        o->transform.m[10] = 1.0f;
+        o->velocity[0] = o->velocity[2] = 0.0f;
+        o->velocity[1] = -100.0f;
+    }
+
     static bool Removed(Bod* bod) {
         for (Bod* b = g_WorldBods.head; b; b = b->next)
             if (b == bod)
@@ -95,12 +102,11 @@ TEST_F(FlightTest, ThrownObjectsLandIntoTheStateOfTheirKind) {
             WH_SetNetworkGame(true, 0);
         else
             WH_SetSinglePlayer();
-        TRC_SetResult("THR_FlightStep", 0);
         Bod* bod = Make(c.type, {0, 50, 0}, WO_BEHAVIOUR_THROWN);
         WorldObjectControl* o = BOD_ObjectOf(bod);
         Frame();
         EXPECT_EQ(o->head.action, WO_BEHAVIOUR_THROWN) << "still flying";
-        TRC_SetResult("THR_FlightStep", 1);
+        AboutToLand(o);
         Frame();
         EXPECT_EQ(o->head.action, c.state);
         EXPECT_EQ(o->timer, g_GameClock.nowMs + c.timerAfter);
@@ -115,14 +121,13 @@ TEST_F(FlightTest, ThrownObjectsLandIntoTheStateOfTheirKind) {
 TEST_F(FlightTest, GrenadeSmokesLandsAndExplodesAfter2000Ms) {
     Bod* thrower = WH_MakeCharacter(BOD_CLASS_PLAYER, {1000, 0, 1000}, 0.0f, 64.0f);
     WH_Character(thrower)->playerId = 2;
-    TRC_SetResult("THR_FlightStep", 0);
     Bod* grenade = Make(kGrenadeType, {0, 50, 0}, WO_BEHAVIOUR_THROWN_SMOKE);
     WorldObjectControl* g = BOD_ObjectOf(grenade);
     g->thrower = thrower;
     size_t mark = WH_TraceMark();
     Frame();
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "PTC_EmitBurst").size(), 1u) << "smoke while it flies";
-    TRC_SetResult("THR_FlightStep", 1);
+    AboutToLand(g);
     Frame();
     const int32_t landed = g_GameClock.nowMs;
     EXPECT_EQ(g->head.action, WO_BEHAVIOUR_FUSE_BURNING);
@@ -134,7 +139,7 @@ TEST_F(FlightTest, GrenadeSmokesLandsAndExplodesAfter2000Ms) {
     Frame();
     ASSERT_EQ(g_GameClock.nowMs, landed + 2000);
     const std::vector<std::string> trace = WH_TraceSince(mark);
-    EXPECT_EQ(WH_Calls(trace, "EXP_Spawn"), (std::vector<std::string>{"EXP_Spawn(2,0,150,0,0,2)"}));
+    EXPECT_EQ(WH_Calls(trace, "EXP_Spawn"), (std::vector<std::string>{"EXP_Spawn(2,0,100,0,0,2)"}));
     EXPECT_EQ(WH_Sounds(trace), (std::vector<std::string>{"SND_PlayAt(0x10023,70)"}));
     EXPECT_TRUE(Removed(grenade));
 }
@@ -207,6 +212,7 @@ TEST_F(FlightTest, DroppedOntoATrapFloorReturns) {
         Bod* bod = Make(c.type, {-1000, 50, 0}, WO_BEHAVIOUR_DROP_FALL);
         WorldObjectControl* o = BOD_ObjectOf(bod);
         BOD_SetPosition(o, Vec3{c.x, 50, 0});
+        AboutToLand(o);
         o->surface = 0;
         Frame();
         EXPECT_EQ(o->head.action, WO_BEHAVIOUR_DROP_SETTLE);
@@ -291,7 +297,7 @@ TEST_F(FlightTest, Projectiles) {
     Bod* shooter = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, -1000}, 0.0f, 64.0f);
     WH_Character(shooter)->playerId = 1;
     auto fire = [&](uint32_t type, int state, Vec3 velocity) {
-        Bod* bod = Make(type, {0, 100, 500}, state);
+        Bod* bod = Make(type, {0, 100, 450}, state);  // 50 short of the wall
         WorldObjectControl* o = BOD_ObjectOf(bod);
         o->thrower = o->holder = shooter;
         o->velocity[0] = velocity.x;
@@ -301,8 +307,7 @@ TEST_F(FlightTest, Projectiles) {
         return bod;
     };
     // 51: flies until its timer.
-    TRC_SetResult("THR_ProjectileStep", 0);
-    Bod* laser = fire(kLaserBoltType, WO_BEHAVIOUR_PROJECTILE, {0, 0, 3000});
+    Bod* laser = fire(kLaserBoltType, WO_BEHAVIOUR_PROJECTILE, {0, 0, -3000});  // away from the wall
     size_t mark = WH_TraceMark();
     Frame();
     Frame();
@@ -310,12 +315,12 @@ TEST_F(FlightTest, Projectiles) {
     EXPECT_EQ(BOD_ObjectOf(laser)->onPickup, &WOBoltHit) << "its touch is the bolt's hit";
     Frame();
     EXPECT_TRUE(Removed(laser));
-    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "EXP_Spawn"), (std::vector<std::string>{"EXP_Spawn(1,0,100,500,0,1)"}));
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "EXP_Spawn"), (std::vector<std::string>{"EXP_Spawn(1,0,100,270,0,1)"}))
+        << "where its three frames took it";
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "THR_ProjectileStep(object,1)").size(), 3u);
 
     // 54: without character hits; the explosion 120 back.
-    Bod* bolt = fire(136, WO_BEHAVIOUR_BOLT, {0, 0, 4000});
-    TRC_SetResult("THR_ProjectileStep", 1);
+    Bod* bolt = fire(136, WO_BEHAVIOUR_BOLT, {0, 0, 4000});  // it meets the wall
     mark = WH_TraceMark();
     Frame();
     EXPECT_TRUE(Removed(bolt));
@@ -334,7 +339,6 @@ TEST_F(FlightTest, Projectiles) {
 
     // 53: the rocket.
     Bod* rocket = fire(kRocketType, WO_BEHAVIOUR_PROJECTILE_SMOKE, {0, 0, 4000});
-    BOD_ObjectOf(rocket)->impactPoint = {10, 20, 700};
     mark = WH_TraceMark();
     Frame();
     EXPECT_FALSE(Removed(rocket));
@@ -343,7 +347,8 @@ TEST_F(FlightTest, Projectiles) {
     Frame();
     EXPECT_TRUE(Removed(rocket));
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "EXP_Spawn"),
-              (std::vector<std::string>{"EXP_Spawn(1,10,20,700,0,1)", "EXP_Spawn(2,10,20,700,0,1)"}));
+              (std::vector<std::string>{"EXP_Spawn(1,0,100,500,0,1)", "EXP_Spawn(2,0,100,500,0,1)"}))
+        << "at the impact on the wall";
 }
 
 // A bolt's hit: its holder and dead characters are not hit; a hit costs the bolt's damage and

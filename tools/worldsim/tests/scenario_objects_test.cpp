@@ -1,4 +1,4 @@
-// The world objects' scenario lines (gate, flight) as outside input: every cut of a scenario that
+// The world objects' scenario lines (gate, a thrown object placed in the air) as outside input: every cut of a scenario that
 // uses them is read or refused and runs; malformed lines are refused with their line number.
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace {
 
 const std::string kObjectsText =
     "handlers game\nlevel 10\nframes 4\nfloor -500 -500 500 500 0\nwall -200 300 200 300 0 300\n"
-    "gate wall0 gate02\nobject 27 0 0 250\nat 1 flight object1 0\nat 1 action object1 35\n"
-    "at 2 flight object1 1\n";
+    "gate wall0 gate02\nobject 27 0 0 250\nat 1 place object1 0 3 250 0\nat 1 action object1 35\n";
 
 TEST(ScenarioObjects, EveryCutIsReadOrRefusedAndRuns) {
     for (size_t length = 0; length <= kObjectsText.size(); ++length) {
@@ -31,8 +30,7 @@ TEST(ScenarioObjects, EveryCutIsReadOrRefusedAndRuns) {
 
 TEST(ScenarioObjects, MalformedLinesAreRefused) {
     for (const char* text : {"gate\n", "gate wall0\n", "gate wall0 a b\n", "gate wall0 abcdefghijklmnopqrstu\n",
-                             "at 1 flight object0\n", "at 1 flight object0 2\n", "at 1 flight object0 -1\n",
-                             "at 1 flight object0 1 1\n"}) {
+                             "at 1 flight object0 1\n"}) {
         std::istringstream in(text);
         Scenario scenario;
         std::string error;
