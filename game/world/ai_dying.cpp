@@ -164,7 +164,9 @@ int AiTakeOverNpc(AICharacter* ai) {
     for (int k = 9; k < 12; ++k) c->transform.m[k] = nc->transform.m[k];
     c->heading = nc->heading;
     ai->heading = n->heading;
+    const float health = n->health;
     AI_InitCharacter(ai, ai->kind);
+    ai->health = health;
     ai->turned = 1;
     c->dead = 0;
     AI_SetIdle(ai);

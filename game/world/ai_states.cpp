@@ -205,7 +205,15 @@ Vec3 AiFeedPoint(const AICharacter* target, int32_t bone) {
     if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned || bone < 0 ||
         bone >= instance->model.skinned->boneCount)
         return at;
-    Matrix34 m;
+    // Placed as the model is drawn: by the transform, or for quaternion keys by the pose's turn
+    // at the character's position. A bone the walk does not reach leaves the position.
+    Matrix34 m = tc->transform;
+    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose orientation{tc->pose.rotation, at};
+        Pose out{orientation.rotation, at};
+        MDL_GetBoneTransformQ(instance, instance->frame, bone, &orientation, &m, &out);
+        return out.translation;
+    }
     MDL_GetBoneMatrix(instance, instance->frame, bone, &tc->transform, &m);
     return {m.m[9], m.m[10], m.m[11]};
 }
