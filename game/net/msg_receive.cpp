@@ -13,8 +13,17 @@
 #include "world/character.h"
 #include "world/wo.h"
 #include "world/wo_carry.h"
+#include "world/ai.h"
 
 namespace {
+// The length of the message being dispatched, for the cases whose layout has one exact length.
+int g_MsgDispatchLength = 0;
+
+// 'W': a client's attack order, checked whole (length and every index) by the AI's receiver.
+void MSG_CaseAttackOrder(int senderSlot, const uint8_t* bytes) {
+    AI_ReceiveOrder(senderSlot, bytes, size_t(g_MsgDispatchLength));
+}
+
 // Types without a case (and those whose cases are not built yet) return at once.
 void MSG_CaseNone(int, const uint8_t*) {}
 
@@ -60,6 +69,7 @@ constexpr std::array<MsgCase, MSG_TYPE_COUNT> MSG_BuildCaseTable() {
     table[0x24] = &MSG_CaseLobbyAllPresent;
     table[0x25] = &MSG_CaseObjectCount;
     table[0x27] = &MSG_CaseDecapitate;
+    table[0x57] = &MSG_CaseAttackOrder;
     return table;
 }
 constexpr std::array<MsgCase, MSG_TYPE_COUNT> kMsgCases = MSG_BuildCaseTable();
@@ -76,6 +86,7 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
         return 0;
     if (info.levelGuard && !g_Match.inLevel)
         return 0;
+    g_MsgDispatchLength = length;
     kMsgCases[size_t(type)](senderSlot, bytes);
     return 0;
 }

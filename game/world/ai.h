@@ -195,8 +195,11 @@ void AI_GetSavedPosition(Vec3* out, uint32_t* outSurface);
 void AI_ApplyDisplacement(AICharacter* ai);
 Bod* AI_FindBlocker(Bod* bod);
 void AI_OnBumpCharacter(Bod* bod, Bod* other);
-int AI_OnBumpObject(Bod* bod);
-void AI_OnBumpWall(Bod* bod);
+// The blocked move has been undone; object is the landscape object in the way (0 none). A team
+// member walking a use order into the object it is to use uses it (AI_OnBumpObject then gives 1);
+// otherwise a wall sends a member idle and turns anyone else away by 120 to 130 degrees.
+int AI_OnBumpObject(Bod* bod, int32_t object);
+void AI_OnBumpWall(Bod* bod, int32_t object);
 
 // The population of a level (built by the level's AI set-up): its start, end and queries.
 // Level load and unload: the level's AI set-up; the AI's end (it records the survivors for the
@@ -248,7 +251,33 @@ int WP_NextSpawnPoint(float* outX, float* outZ);
 
 // Team orders.
 // A team order: walk to, use or attack what lies at a clicked point, given to player member 0..7.
+// Only in a network game or while the AI steers the focus character; a dead, grabbing, feeding or
+// held member takes no order.
 void AI_OrderAtPoint(float x, float y, float z, int member);
+// Set by every order, with the point clicked last.
+extern int32_t g_AiOrderGiven;
+extern Vec3 g_AiOrderClick;
+// What lies under a click at point, seen from the camera (the ray runs 50 units past the point):
+// 1 with a character or world object (outBod; the last one in the world's list the ray hits) or a
+// landscape object (outObject); 0 for plain ground or nothing, and for the landscape object named
+// "cable boat" (outBoat 1). outPoint is where the ray met the landscape (else the point).
+int AI_PickTarget(const Vec3* point, Bod* bod, Vec3* outPoint, Bod** outBod, int32_t* outObject, int* outBoat);
+// Plans the walk of an order (1 walking; 0 when the destination cannot be walked to, with a text
+// for the selected member). The first leg of an order tests the straight way first.
+int AI_StartWalkOrder(AICharacter* ai, CharacterControl* control, const Vec3& point);
+// The walk to the waypoint nearest the named landscape object, to use it (1); 0 when the member
+// lacks the item its static needs ("needs" text) or there is no way. Without a static of that
+// name it is a walk to the point.
+int AI_StartUseOrder(AICharacter* ai, CharacterControl* control, const Vec3& point, const char* objectName);
+// The acknowledgement sound of an order (volume 60): in a network game only for a local member.
+void AI_OrderAck(AICharacter* ai, uint32_t soundId);
+// The carried item that fits the use order's object becomes the selected one.
+void AI_SelectItemForObject(AICharacter* ai);
+// Texts of orders that cannot be carried out.
+extern const char* const AI_UNREACHABLE_TEXT;
+extern const char* const AI_NO_ROUTE_TEXT;
+extern const char* const AI_NEEDS_TEXT;
+extern const char* const AI_TAKEOVER_TEXT;
 void AI_ClearOrder(AICharacter* ai);
 // Store an order (kinds 1 walk, 2 use, 3 attack), not yet started. An attack order also keeps where
 // the target stood, the walk it becomes should the target die first (AI_DropDeadTarget).

@@ -2,6 +2,7 @@
 // zombie turned into a crawler, the corpse's wait and its sinking, and the rise as a zombie or the
 // respawn at a respawn point that ends in a climb out of the ground.
 #include <cmath>
+#include <cstdio>
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
@@ -14,9 +15,14 @@
 #include "world/ai.h"
 #include "world/cmb.h"
 #include "world/bod.h"
+#include "world/game_state.h"
+#include "ui/hud.h"
 #include "world/character.h"
 #include "world/phy.h"
 #include "world/world_label.h"
+
+// The text a zombie player's takeover shows (this game's own wording).
+const char* const AI_TAKEOVER_TEXT = "rises again in another body";
 
 namespace {
 
@@ -117,6 +123,62 @@ void AiRespawnAt(AICharacter* ai, float x, float z) {
     }
 }
 
+// A living NPC of the twenty addressed slots, for a zombie player's takeover: its slot, -1 none.
+int AiLivingNpcSlot() {
+    for (int i = 0; i < MSG_NPCS; ++i) {
+        Bod* npc = g_NpcBods[i];
+        const AICharacter* n = npc ? AI_Of(npc) : nullptr;
+        const CharacterControl* nc = npc ? BOD_CharacterOf(npc) : nullptr;
+        if (n && nc && npc->active && !nc->dead && n->health >= 1.0f && n->state != AI_DYING) return i;
+    }
+    return -1;
+}
+
+bool AiLocalPlayerAlive() {
+    for (const AICharacter* m = g_AiList; m; m = m->next) {
+        const CharacterControl* c = m->bod ? BOD_CharacterOf(m->bod) : nullptr;
+        if (c && m->bod->classMask == BOD_CLASS_PLAYER && MSG_IsLocalPlayerId(c->playerId) && !c->dead &&
+            m->health >= 1.0f)
+            return true;
+    }
+    return false;
+}
+
+// Type 6, on the host: a dead local player takes over the first living NPC - it stands in the
+// NPC's place wearing its skin, the NPC is put down - and the others learn of it by 'X'. With no
+// NPC left and no local player alive the match is over. 1 when it took one over.
+int AiTakeOverNpc(AICharacter* ai) {
+    CharacterControl* c = AiDyingCtl(ai);
+    const int slot = AiLivingNpcSlot();
+    if (slot < 0) {
+        if (!AiLocalPlayerAlive()) APP_EndMatch(0);
+        return 0;
+    }
+    Bod* npc = g_NpcBods[slot];
+    AICharacter* n = AI_Of(npc);
+    CharacterControl* nc = BOD_CharacterOf(npc);
+    AI_SetIdle(n);
+    n->aiDrives = 0;
+    npc->active = 0;
+    if (c->instance && nc->instance) c->instance->skin = nc->instance->skin;
+    c->surface = nc->surface;
+    for (int k = 9; k < 12; ++k) c->transform.m[k] = nc->transform.m[k];
+    c->heading = nc->heading;
+    ai->heading = n->heading;
+    const float health = n->health;
+    AI_InitCharacter(ai, ai->kind);
+    ai->health = health;
+    ai->turned = 1;
+    c->dead = 0;
+    AI_SetIdle(ai);
+    const uint8_t message[3] = {'X', uint8_t(c->playerId), uint8_t(slot)};
+    NET_Broadcast(NET_GetLocalSlot(), message, 3);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(c->playerId).c_str(), AI_TAKEOVER_TEXT);
+    HUD_AddMessage(line);
+    return 1;
+}
+
 }  // namespace
 
 int AI_StateDying(AICharacter* ai) {
@@ -164,6 +226,10 @@ int AI_StateDying(AICharacter* ai) {
         ai->turned = 1;
         ai->aiDrives = 0;
         if (ai->bod->classMask != BOD_CLASS_PLAYER) ai->state = AI_IDLE;
+        return 0;
+    }
+    if (multiplayer && g_Match.settings.gameType == 6 && NET_IsHost()) {
+        AiTakeOverNpc(ai);
         return 0;
     }
     // The respawn point is kept until it is clear of the team.

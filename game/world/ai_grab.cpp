@@ -1,7 +1,6 @@
 // The zombies' grab and feed: actions 78 (grab start), 79 (grabbing: the hands reach for a
 // victim), 80 (feeding: the victim held in front, a bite every 300 ms, let go after 1700 ms) and
-// 82 (held), the held character's release check, and the reactions to bumping into characters,
-// walls and landscape objects.
+// 82 (held), the held character's release check, and the reactions to bumping into characters.
 #include <cmath>
 
 #include "common/calltrace.h"
@@ -281,13 +280,4 @@ void AI_OnBumpCharacter(Bod* bod, Bod* other) {
         mover->savedState = mover->state;
         AI_StartTurn(mover, mover->heading + 135.0f, 0);
     }
-}
-
-int AI_OnBumpObject(Bod* bod) {
-    TRC_Trace("AI_OnBumpObject", "%s", BOD_TraceLabel(bod));
-    return TRC_Result("AI_OnBumpObject", 0);
-}
-
-void AI_OnBumpWall(Bod* bod) {
-    TRC_Trace("AI_OnBumpWall", "%s", BOD_TraceLabel(bod));
 }

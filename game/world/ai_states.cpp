@@ -3,12 +3,14 @@
 // two handler tables, going idle and the timed turn. The dying state is in ai_dying.cpp.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/anm.h"
 #include "engine/landscape_query.h"
+#include "engine/mdl.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "ui/hud.h"
@@ -86,19 +88,6 @@ void AiWalkSpeed(AICharacter* ai, float diff) {
     ai->speed = ai->walkSpeed * (1.0f + std::fabs(diff) / 180.0f * 6.0f) / (AiFrameMs() * 0.02f);
 }
 
-// The carried item that fits the object to be used becomes the selected one.
-void AiSelectItemFor(AICharacter* ai) {
-    CharacterControl* c = AiCtl(ai);
-    Bod* object = BOD_FindStaticByName(ai->useObjectName);
-    const WorldObjectControl* o = object ? BOD_ObjectOf(object) : nullptr;
-    if (!c || !o || o->head.firstWord == ACT_NO_ITEM) return;
-    for (uint32_t slot = 1; slot < uint32_t(ACT_ITEM_SLOTS); ++slot)
-        if (c->items[slot].itemType == o->head.firstWord) {
-            c->selectedSlot = slot;
-            return;
-        }
-}
-
 void AiTurnOnStriker(AICharacter* target, AICharacter* attacker) {
     CharacterControl* tc = AiCtl(target);
     if (!tc) return;
@@ -154,7 +143,94 @@ void AiStrike(AICharacter* ai, AICharacter* target) {
     ai->lastAttack = now;
 }
 
+// A carried item of the slot (null for an empty slot or bare hands).
+const WorldObjectControl* AiCarried(const CharacterControl* c, uint32_t slot) {
+    if (!c || slot < 1 || slot >= uint32_t(ACT_ITEM_SLOTS) || c->items[slot].itemType == ACT_NO_ITEM) return nullptr;
+    return BOD_ObjectOf(c->items[slot].itemBod);
+}
+
+bool AiLoadedGun(const WorldObjectControl* o) {
+    return o && o->weaponKind == 2 && o->ammo > 0;
+}
+
+// The carried gun with ammunition of the highest power (damage): its slot, 0 for none.
+uint32_t AiBestGunSlot(const CharacterControl* c) {
+    uint32_t best = 0;
+    uint32_t power = 0;
+    for (uint32_t slot = 1; slot < uint32_t(ACT_ITEM_SLOTS); ++slot) {
+        const WorldObjectControl* o = AiCarried(c, slot);
+        if (AiLoadedGun(o) && (best == 0 || o->damage > power)) best = slot, power = o->damage;
+    }
+    return best;
+}
+
+// The melee ranks by item type: chainsaw 4, types 2 and 3 rank 3, 28 rank 2, 4 rank 1.
+int AiMeleeRank(uint32_t type) {
+    switch (type) {
+    case 13: return 4;
+    case 2: case 3: return 3;
+    case 28: return 2;
+    case 4: return 1;
+    default: return 0;
+    }
+}
+
+// A member's best weapon: the loaded gun of the highest power, else the best ranked melee item,
+// else the item of the highest power with guns counted at a quarter. 0 when nothing is carried.
+uint32_t AiBestWeaponSlot(const CharacterControl* c) {
+    if (const uint32_t gun = AiBestGunSlot(c)) return gun;
+    uint32_t best = 0;
+    int rank = 0;
+    for (uint32_t slot = 1; slot < uint32_t(ACT_ITEM_SLOTS); ++slot) {
+        const int r = AiCarried(c, slot) ? AiMeleeRank(c->items[slot].itemType) : 0;
+        if (r > rank) best = slot, rank = r;
+    }
+    if (best) return best;
+    float power = -1.0f;
+    for (uint32_t slot = 1; slot < uint32_t(ACT_ITEM_SLOTS); ++slot) {
+        const WorldObjectControl* o = AiCarried(c, slot);
+        if (!o) continue;
+        const float p = o->weaponKind == 2 ? float(o->damage) * 0.25f : float(o->damage);
+        if (p > power) best = slot, power = p;
+    }
+    return best;
+}
+
+// Where a feeding zombie goes on a corpse: the world position of the chosen bone (one of the
+// model's first ten), else the corpse's own position.
+Vec3 AiFeedPoint(const AICharacter* target, int32_t bone) {
+    const CharacterControl* tc = AiCtl(target);
+    const Vec3 at = AiPos(target);
+    const ModelInstance* instance = tc ? tc->instance : nullptr;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned || bone < 0 ||
+        bone >= instance->model.skinned->boneCount)
+        return at;
+    // Placed as the model is drawn: by the transform, or for quaternion keys by the pose's turn
+    // at the character's position. A bone the walk does not reach leaves the position.
+    Matrix34 m = tc->transform;
+    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose orientation{tc->pose.rotation, at};
+        Pose out{orientation.rotation, at};
+        MDL_GetBoneTransformQ(instance, instance->frame, bone, &orientation, &m, &out);
+        return out.translation;
+    }
+    MDL_GetBoneMatrix(instance, instance->frame, bone, &tc->transform, &m);
+    return {m.m[9], m.m[10], m.m[11]};
+}
+
 }  // namespace
+
+void AI_SelectItemForObject(AICharacter* ai) {
+    CharacterControl* c = AiCtl(ai);
+    const WorldObjectControl* s = BOD_ObjectOf(BOD_FindStaticByName(ai->useObjectName));
+    // The static names the item type its user must hold (162: none needed).
+    if (!c || !s || s->requiredItem == WO_NO_TYPE) return;
+    for (uint32_t slot = 1; slot < uint32_t(ACT_ITEM_SLOTS); ++slot)
+        if (c->items[slot].itemType == s->requiredItem) {
+            c->selectedSlot = slot;
+            return;
+        }
+}
 
 void AI_SetIdle(AICharacter* ai) {
     ai->state = AI_IDLE;
@@ -215,11 +291,16 @@ int AI_StateIdle(AICharacter* ai) {
 }
 
 int AI_StateWalk(AICharacter* ai) {
+    AI_DropDeadTarget(ai);
     if (ai->kind == AI_KIND_ZOMBIE && AiHunt(ai)) return 0;
     const Vec3 p = AiPos(ai);
     const float d = AI_SteerDistanceSq(ai);
     ai->wantedHeading = AI_HeadingTo(p.x, p.z, ai->steerX, ai->steerZ);
-    const float diff = AI_TurnTowards(ai, ai->wantedHeading);
+    // At a steer point with a use order done walking, the turn is the one towards the object:
+    // turning towards the steer point too would pull the other way every frame and the member
+    // would never face the object.
+    const bool facingUse = d < kAiArriveSq && ai->orderKind == 2 && ai->path.state == 0;
+    const float diff = facingUse ? 0.0f : AI_TurnTowards(ai, ai->wantedHeading);
     AiWalkSpeed(ai, diff);
     if (d >= kAiArriveSq) {
         BOD_SetAction(ai->bod, 0);
@@ -234,6 +315,13 @@ int AI_StateWalk(AICharacter* ai) {
     case 1:
         AI_SetIdle(ai);
         AI_ClearOrder(ai);
+        if (ai->kind == AI_KIND_MEMBER) {
+            const CharacterControl* c = AiCtl(ai);
+            if (c && APP_IsSelectedTeamMember(c->playerId)) {
+                const std::string line = AI_DisplayName(c->playerId) + " " + AI_NO_ROUTE_TEXT;
+                HUD_AddMessage(line.c_str());
+            }
+        }
         return 0;
     case 2:
         ai->steerX = ai->path.steerX;
@@ -250,7 +338,7 @@ int AI_StateWalk(AICharacter* ai) {
         }
         if (std::fabs(AI_TurnTowards(ai, AI_HeadingTo(p.x, p.z, ai->usePoint.x, ai->usePoint.z))) > 5.0f) return 0;
         AI_SetIdle(ai);
-        AiSelectItemFor(ai);
+        AI_SelectItemForObject(ai);
         AI_ClearOrder(ai);
         {
             const uint32_t type = ACT_SelectedType(AiCtl(ai));
@@ -313,6 +401,7 @@ int AI_StateClimb(AICharacter* ai) {
 }
 
 int AI_StateAttack(AICharacter* ai) {
+    AI_DropDeadTarget(ai);
     AICharacter* target = ai->target;
     CharacterControl* c = AiCtl(ai);
     if (!target || !target->bod || !c) {
@@ -328,15 +417,26 @@ int AI_StateAttack(AICharacter* ai) {
             AI_SetIdle(ai);
             return 0;
         }
-        ai->steerX = tp.x;
-        ai->steerZ = tp.z;
-        const float diff = AI_TurnTowards(ai, AI_HeadingTo(p.x, p.z, tp.x, tp.z));
+        // One of ten bones of the corpse, chosen once at random.
+        if (ai->feedBone < 0) {
+            const CharacterControl* tc = AiCtl(target);
+            const int32_t bones = tc && tc->instance && tc->instance->kind == MDL_KIND_SKINNED && tc->instance->model.skinned
+                                      ? tc->instance->model.skinned->boneCount
+                                      : 0;
+            const int32_t choice = int32_t(AI_Random(0.0f, 9.99f));
+            ai->feedBone = bones > 0 ? choice % (bones < 10 ? bones : 10) : 0;
+        }
+        const Vec3 feed = AiFeedPoint(target, ai->feedBone);
+        ai->steerX = feed.x;
+        ai->steerZ = feed.z;
+        const float diff = AI_TurnTowards(ai, AI_HeadingTo(p.x, p.z, feed.x, feed.z));
         AiWalkSpeed(ai, diff);
         if (AI_SteerDistanceSq(ai) >= kAiArriveSq || std::fabs(diff) > 8.0f) {
             AI_ChooseMoveAnimation(ai);
             return 1;
         }
         ai->state = AI_DROP_AND_EAT;
+        ai->feedBone = -1;
         AiPlay(ai, "stand", 0);
         return 0;
     }
@@ -362,6 +462,21 @@ int AI_StateAttack(AICharacter* ai) {
             target->speed = target->walkSpeed;
         }
     }
+    // A team member at range uses its gun: a loaded one fires once it faces the target, else it
+    // takes up its best loaded gun.
+    if (ai->kind == AI_KIND_MEMBER && !c->slotChanged && d > kAiStrikeRangeSq && d < kAiGunMaxSq) {
+        if (AiLoadedGun(AiCarried(c, c->selectedSlot))) {
+            ai->speed = ai->walkSpeed;
+            if (std::fabs(diff) > 5.0f) {
+                AI_ChooseMoveAnimation(ai);
+                return 1;
+            }
+            if (c->head.action != 19 && !c->busy) BOD_SetAction(ai->bod, 19);
+            ai->lastAttack = now;
+            return 0;
+        }
+        if (const uint32_t gun = AiBestGunSlot(c)) c->selectedSlot = gun;
+    }
     if (d > kAiStrikeRangeSq) {
         ai->speed = ai->runSpeed;
         AI_ChooseMoveAnimation(ai);
@@ -379,6 +494,8 @@ int AI_StateAttack(AICharacter* ai) {
         AI_SetIdle(ai);
         return 0;
     }
+    if (ai->kind == AI_KIND_MEMBER && !c->slotChanged)
+        if (const uint32_t best = AiBestWeaponSlot(c)) c->selectedSlot = best;
     AiStrike(ai, target);
     if (ai->provoked) {
         ai->provoked = 0;
@@ -386,7 +503,6 @@ int AI_StateAttack(AICharacter* ai) {
     } else if (ai->state == AI_ATTACK && c->head.action == 0) {
         ACT_Play(c, "stand", 1);
     }
-    (void)kAiGunMaxSq;
     return 0;
 }
 

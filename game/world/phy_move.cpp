@@ -381,10 +381,10 @@ int Move(Bod* bod, bool alt) {
     PhyContact hit{};
     if (PHY_CollideWalls(bod, control, ai, &hit)) {
         AI_RestorePosition(bod);
-        if (hit.object && AI_OnBumpObject(bod))
+        if (hit.object && AI_OnBumpObject(bod, hit.object))
             return 0;
         if (PHY_RunWallTrigger(bod, control, ai, &hit)) {
-            AI_OnBumpWall(bod);
+            AI_OnBumpWall(bod, hit.object);
             return 0;
         }
         Vec3 d{step.x, 0.0f, step.z};
@@ -397,7 +397,7 @@ int Move(Bod* bod, bool alt) {
         const int canSlide = PHY_SlideAlongWall(&d, &hit.normal, &slideLength, length, &slide, &cosine);
         // The wall's trigger has had its say above and let the character go on.
         if (!canSlide || !(SelectedUnderAi(bod) || cosine <= kBlockerCosine)) {
-            AI_OnBumpWall(bod);
+            AI_OnBumpWall(bod, hit.object);
             return 0;
         }
         const Vec3 slid{start.x + slide.x * slideLength, start.y, start.z + slide.z * slideLength};
@@ -406,7 +406,7 @@ int Move(Bod* bod, bool alt) {
         PhyContact second{};
         if (PHY_CollideWalls(bod, control, ai, &second)) {
             PHY_RunWallTrigger(bod, control, ai, &second);
-            AI_OnBumpWall(bod);
+            AI_OnBumpWall(bod, second.object);
             return 0;
         }
     }

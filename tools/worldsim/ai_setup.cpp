@@ -57,6 +57,10 @@ void SimStartAi(const Scenario& s, const std::map<std::string, Bod*>& bods, std:
     if (!s.ai.empty()) AI_LevelStartHook(g_LevelNumber);
 }
 
+void SimTrackAi(const AICharacter* ai) {
+    g_SimAiStates[ai] = ai->state;
+}
+
 void SimAiLines(const std::map<std::string, Bod*>& bods, std::vector<std::string>* lines) {
     for (const auto& [name, bod] : bods) {
         const AICharacter* ai = WH_Ai(bod);

@@ -12,6 +12,9 @@ struct Bod;
 
 // Loads the waypoint file and puts the scenario's AI characters into the AI list.
 void SimStartAi(const Scenario& scenario, const std::map<std::string, Bod*>& bods, std::ostream& out);
+// A record made after the start (by the population) whose state changes are printed too.
+struct AICharacter;
+void SimTrackAi(const AICharacter* ai);
 // A hit as the combat code reports it: health down by damage (not below 0), AI_OnDamaged from the
 // attacker's record (the victim's own without one), AI_OnHurt.
 void SimHit(Bod* victim, Bod* attacker, float damage);

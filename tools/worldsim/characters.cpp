@@ -120,7 +120,9 @@ bool SimReportsCall(const std::string& call) {
                                             "AI_Release",    "AI_TakeBack",       "AI_TurnOnAttacker", "CMB_",
                                             "AI_BeginDying", "AI_SetDyingDead",   "AI_HitSound",    "PTC_BloodBurst",
                                             "AI_SetIdle",    "AI_ClearOrder",     "ACT_TakeDirectControl",
-                                            "ACT_ReleaseDirectControl", "LVL_FinishLevel", "WP_NextSpawnPoint"};
+                                            "ACT_ReleaseDirectControl", "LVL_FinishLevel", "WP_NextSpawnPoint",
+                                            "AI_OrderAck", "AI_StartWalkOrder", "AI_StartUseOrder", "AI_Attack",
+                                            "AI_OrderRefused", "AI_MoveTo", "AI_InitLevel"};
     for (const char* prefix : kPrefixes)
         if (call.rfind(prefix, 0) == 0)
             return true;

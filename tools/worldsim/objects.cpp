@@ -31,6 +31,7 @@ std::deque<WOConveyorRecord> g_Belts;
 
 // The gates: statics on a renamed landscape object that a trigger box can blow away.
 std::set<const WorldObjectControl*> g_Gates;
+std::deque<ScenarioBod> g_GateNames;
 
 // What was last reported of each bod.
 std::map<std::string, std::string> g_Seen;
@@ -41,8 +42,10 @@ std::string Format(const char* format, double a, double b, double c) {
     return text;
 }
 
-Bod* PlaceStatic(const ScenarioBod& b, uint32_t initialState, const void* record, uint32_t param11) {
+Bod* PlaceStatic(const ScenarioBod& b, uint32_t initialState, const void* record, uint32_t param11,
+                 uint32_t requiredItem = 0) {
     WOPlacement list[2] = {};
+    list[0].requiredItem = requiredItem;
     list[0].type = kStaticType;
     list[0].name = b.target.c_str();
     list[0].initialState = initialState;
@@ -80,6 +83,7 @@ std::string CarryState(const CharacterControl* c) {
 
 void SimResetObjects() {
     g_Gates.clear();
+    g_GateNames.clear();
     g_Doors.clear();
     g_Belts.clear();
     g_Seen.clear();
@@ -90,10 +94,18 @@ bool SimReadStatic(const std::string& command, std::istringstream& words, Scenar
     std::vector<float>& n = bod.params;
     float value;
     if (command == "gate") {
-        // "gate WALL NAME": the target keeps both words.
-        std::string wall, name, rest;
-        if (!(words >> wall >> name) || (words >> rest) || name.size() >= LND_OBJECT_NAME_SIZE)
+        // "gate WALL NAME [ITEM]": the target keeps both words; ITEM is the item type a user must
+        // hold (none by default).
+        std::string wall, name, item, rest;
+        if (!(words >> wall >> name) || name.size() >= LND_OBJECT_NAME_SIZE)
             return false;
+        bod.value = int(WO_NO_TYPE);
+        if (words >> item) {
+            if ((words >> rest) || item.empty() || item.size() > 3 ||
+                item.find_first_not_of("0123456789") != std::string::npos || std::stoi(item) > int(WO_NO_TYPE))
+                return false;
+            bod.value = std::stoi(item);
+        }
         bod.target = wall + " " + name;
         s->bods.push_back(bod);
         return true;
@@ -135,9 +147,11 @@ Bod* SimMakeGameObject(const ScenarioBod& b) {
         if (index < 1)
             return nullptr;
         std::snprintf(g_Landscape->objects[index].name, LND_OBJECT_NAME_SIZE, "%s", name.c_str());
-        ScenarioBod renamed = b;
-        renamed.target = name;
-        Bod* bod = PlaceStatic(renamed, 0, nullptr, 0);
+        // The static keeps a pointer to its name: the name lives as long as the run.
+        g_GateNames.push_back(b);
+        g_GateNames.back().target = name;
+        const ScenarioBod& renamed = g_GateNames.back();
+        Bod* bod = PlaceStatic(renamed, 0, nullptr, 0, uint32_t(renamed.value));
         if (bod)
             g_Gates.insert(BOD_ObjectOf(bod));
         return bod;

@@ -17,6 +17,8 @@
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "ui/hud_records.h"
+#include "engine/lnd.h"
+#include "engine/lnd_material.h"
 #include "world/act.h"
 #include "world/bod_radar.h"
 #include "world/bod_record.h"
@@ -33,6 +35,7 @@
 #include "attacks.h"
 #include "characters.h"
 #include "objects.h"
+#include "orders.h"
 #include "receive.h"
 #include "sounds.h"
 #include "world_harness.h"
@@ -110,9 +113,10 @@ const char* const kScenarioHelp =
     "  conveyor SPEED MATERIAL [MATERIAL]\n"
     "                               (handlers game) a conveyor static moving the belt materials\n"
     "                               (1-based); at FRAME action BOD 16 steps its mode\n"
-    "  gate WALL NAME               (handlers game) the landscape object WALL renamed NAME (one\n"
-    "                               word) with a static on it, for a level's trigger box; named\n"
-    "                               like the objects\n"
+    "  gate WALL NAME [ITEM]        (handlers game) the landscape object WALL renamed NAME (a word)\n"
+    "                               with a static on it, for a level's trigger box or a use order;\n"
+    "                               ITEM: the item type its user must hold (162, default: none);\n"
+    "                               named like the objects\n"
     "  at FRAME pickup BOD OBJECT   the character picks the object up (result printed)\n"
     "  at FRAME take BOD OBJECT     the character takes it as a received message gives it\n"
     "  at FRAME drop BOD            the character drops its current object\n"
@@ -161,7 +165,7 @@ const char* const kScenarioHelp =
     "                               fills the radar with that scale and prints it: \"radar COUNT\",\n"
     "                               \"blip KIND X Z\" per entry, \"wedge X Z X Z X Z\"\n"
     "  levelframes N                the level frame counter at the start (default 50: settled)\n"
-    "  match TYPE FRAGLIMIT         the network match's game type and frag limit\n"
+    "  match TYPE FRAGLIMIT         the network match's game type (0..6) and frag limit\n"
     "  at FRAME finish WON VALUE    LVL_FinishLevel(WON, VALUE); prints \"outcome WON FAILED\n"
     "                               PENDING REQUESTWON REQUESTVALUE frames N\"\n"
     "  at FRAME frag KILLER VICTIM KIND\n"
@@ -176,6 +180,22 @@ const char* const kScenarioHelp =
     "                               set up with the marker FLAGS; VARIANT and STYLE (>= 0) override\n"
     "                               the variant and attack style. Each frame then prints\n"
     "                               \"state BOD N\" when the character's AI state changed\n"
+    "  objectname WALL WORDS...     the landscape object WALL renamed WORDS (spaces kept), no static\n"
+    "  populate                     (handlers game) the level's AI set-up over the waypoint file (as\n"
+    "                               the level's own file): the team's four players (ids 0..3, full\n"
+    "                               health) and the NPC pool are made, AI_InitLevel builds the\n"
+    "                               population; prints \"populate members M humans H zombies Z spawn\n"
+    "                               points S respawns R\" and \"ai BOD KIND variant V health H at X Z\"\n"
+    "                               for each record in list order\n"
+    "  humanids ID...               the level's human character ids for populate (at most 6; -1\n"
+    "                               ends the list; default none)\n"
+    "  at FRAME order BOD walk X Y Z | use OBJECT | attack BOD2\n"
+    "                               a team order as the team commands give it (AI_OrderAtPoint):\n"
+    "                               clicked at the point, the landscape object's middle, or BOD2's\n"
+    "                               chest\n"
+    "  at FRAME spawn               WP_NextSpawnPoint: \"spawn X Z\" or \"spawn none\"\n"
+    "  at FRAME survivors           AI_Shutdown, then the survivors read back: \"survivor ID PERCENT%\"\n"
+    "                               each and \"survivors end\"\n"
     "  at FRAME receive SLOT HEX    hands the bytes (hex digits, at most 1024 bytes) to the game-message\n"
     "                               receiver as sent by player slot SLOT (0..99); prints \"receive SLOT\n"
     "                               NAME\", \"got CALL\" for each call it made and \"state LINE\" for each\n"
@@ -305,6 +325,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         return SimReadReceiveEvent(&event, words) && (s->events.push_back(event), true);
     if (SimIsAttackEvent(event.what))
         return SimReadAttackEvent(&event, words) && (s->events.push_back(event), true);
+    if (SimIsOrderEvent(event.what))
+        return SimReadOrderEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "select") {
         if (!(words >> event.who) || !ReadNumbers(words, 1, 1, &event.numbers))
             return false;
@@ -460,7 +482,7 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             if (ok)
                 s->levelFrames = int(n[0]);
         } else if (command == "match") {
-            ok = ReadNumbers(words, 2, 2, &n) && (n[0] == 5 || n[0] == 6) && n[1] >= 0;
+            ok = ReadNumbers(words, 2, 2, &n) && n[0] >= 0 && n[0] <= 6 && n[0] == float(int(n[0])) && n[1] >= 0;
             if (ok) {
                 s->matchType = int(n[0]);
                 s->fragLimit = int(n[1]);
@@ -499,6 +521,25 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             ok = bool(words >> s->waypoints);
             if (ok && words >> option) ok = option == "respawns" && !(words >> rest);
             s->respawns = option == "respawns";
+        } else if (command == "objectname") {
+            std::string wall, word, name;
+            ok = bool(words >> wall);
+            while (ok && words >> word)
+                name += (name.empty() ? "" : " ") + word;
+            ok = ok && !name.empty() && name.size() < LND_OBJECT_NAME_SIZE;
+            if (ok)
+                s->objectNames.push_back({wall, name});
+        } else if (command == "humanids") {
+            ok = ReadNumbers(words, 1, 6, &n);
+            for (size_t k = 0; ok && k < n.size(); ++k) {
+                ok = n[k] >= -1 && n[k] < 64 && n[k] == float(int(n[k]));
+                if (ok)
+                    s->humanIds.push_back(int(n[k]));
+            }
+        } else if (command == "populate") {
+            std::string rest;
+            ok = !(words >> rest);
+            s->populate = true;
         } else if (command == "ai") {
             ScenarioAi ai{"", 0, 0, -1, -1};
             ok = bool(words >> ai.who) && ReadNumbers(words, 1, 4, &n) &&
@@ -538,6 +579,13 @@ void RunScenario(const Scenario& s, std::ostream& out) {
         SimWriteCharacterFiles();
 
     SimBuildLandscape(s);
+    for (const auto& [wall, name] : s.objectNames) {
+        const int32_t index = LND_FindObject(wall.c_str());
+        if (index < 1)
+            out << "(no landscape object " << wall << ")\n";
+        else
+            std::snprintf(g_Landscape->objects[index].name, LND_OBJECT_NAME_SIZE, "%s", name.c_str());
+    }
 
     std::map<std::string, Bod*> bods;
     for (const ScenarioBod& b : s.bods) {
@@ -575,6 +623,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     CLK_InitLevel();
     SimStartMovement(s, bods);
     SimStartAi(s, bods, out);
+    if (s.populate && game)
+        SimPopulate(s, &bods, out);
     SimStartSounds(s);
     // The level's camera, as the level start sets it.
     CAM_Reset();
@@ -621,6 +671,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 BOD_BlastDamage(BOD_NO_ATTACKER, &point, e.numbers[3], e.numbers[3], e.numbers[4], BOD_MASK_CHARACTERS);
             } else if (SimIsAttackEvent(e.what)) {
                 SimAttackEvent(e, bods, &lines);
+            } else if (SimIsOrderEvent(e.what)) {
+                SimOrderEvent(e, bods, &lines);
             } else if (!bod) {
                 lines.push_back("(no bod " + e.who + ")");
             } else if (e.what == "hit") {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movement.h"
@@ -69,6 +70,9 @@ struct Scenario {
     std::string waypoints;
     bool respawns = false;  // the file's respawn markers are armed as the level's respawn list
     std::vector<ScenarioAi> ai;
+    bool populate = false;
+    std::vector<int> humanIds;  // the level's human character ids (the list after the team's four)
+    std::vector<std::pair<std::string, std::string>> objectNames;  // landscape objects renamed  // the level's AI set-up builds the population from the waypoint file
     // Positional sounds: a sound device over placeholder files, zone tables (8 numbers a shape:
     // table, shape, centre x z, inner x z, outer x z), the ambient list (11 or 12 numbers each).
     bool sounds = false;
