@@ -19,6 +19,7 @@
 #include "world/lvl_placement.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
+#include "world/wo_carry.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool Living(const Bod* bod) {
 void HospitalGas() {
     if (g_GameClock.nowMs > g_Hospital.nextGasTime) {
         g_Hospital.nextGasTime = g_GameClock.nowMs + LVL_GAS_INTERVAL_MS;
-        if (!g_Hospital.gasStopped) {
+        if (!g_WOGasStopped) {
             const int players = APP_IsMultiplayerGame() ? 8 : 4;
             for (int i = 0; i < players && i < BOD_PLAYER_SLOTS; ++i) {
                 Bod* bod = g_PlayerBods[i];
@@ -99,7 +100,7 @@ void HospitalGas() {
             door->param11 = 1;
         }
     }
-    if (g_Hospital.morgueMessageShown && g_Hospital.gasStopped)
+    if (g_Hospital.morgueMessageShown && g_WOGasStopped)
         g_Hospital.allDone = 1;
 }
 
@@ -169,4 +170,6 @@ void LVL_AmbienceFrame(int level) {
 
 void LVL_StopAmbience() {
     g_LevelAmbienceArmed = false;
+    g_Lightning = {0, LVL_LIGHTNING_UNARMED, 0};
+    g_LevelTimeLimit = 0;
 }

@@ -39,8 +39,8 @@ constexpr AmbientSound kAmbGrave[] = {
 };
 constexpr AmbientSound kAmbTown[] = {Loop(0x30002, 25), Loop(0x30004, 20), Now(0x30005, 25, 10000, 20000),
                                      Ambient(0x30001, 768, 0, 768, 50, 4000, 30000, 60000, 0, 0), kAmbientEnd};
-constexpr AmbientSound kAmbFarm[] = {Ambient(0x40001, 256, 0, 1280, 40, 1500, 0, 0, 1, 0),
-                                     Loop(0x40009, 25), Now(0x4000c, 25, 10000, 20000), kAmbientEnd};
+// The farm plays no ambience of its own: its sounds are the machines'.
+constexpr AmbientSound kAmbFarm[] = {kAmbientEnd};
 constexpr AmbientSound kAmbMall[] = {Loop(0x60002, 20), kAmbientEnd};
 constexpr AmbientSound kAmbAir[] = {Ambient(0x70001, 1024, 0, 512, 50, 2000, 0, 0, 1, 0), kAmbientEnd};
 constexpr AmbientSound kAmbSports[] = {Loop(0x80005, 20), Now(0x80002, 40, 8000, 16000), kAmbientEnd};

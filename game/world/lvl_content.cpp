@@ -28,11 +28,13 @@
 #include "world/lvl_placement.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
+#include "world/wo_carry.h"
 
 int32_t g_LevelTimeLimit = 0;
 int32_t g_EscapeStartTick = 0;
 int32_t g_EscapeFailed = 0;
-LightningState g_Lightning = {};
+// Not armed until the graveyard's ambience starts.
+LightningState g_Lightning = {0, LVL_LIGHTNING_UNARMED, 0};
 HydroState g_Hydro = {};
 int32_t g_TurbineArmed = 0;
 HospitalState g_Hospital = {};
@@ -170,7 +172,7 @@ void LVL_InitHydro() {
 void LVL_InitHospital() {
     TRC_Trace("LVL_InitHospital");
     g_Hospital.morgueDoor = BOD_FindStaticByName("morguedoor");
-    g_Hospital.gasStopped = 0;
+    g_WOGasStopped = 0;
     g_Hospital.morgueMessageShown = 0;
     g_Hospital.allDone = 0;
     g_Hospital.nextGasTime = g_GameClock.nowMs + LVL_GAS_INTERVAL_MS;
@@ -245,7 +247,8 @@ void LVL_FormatCountdown(char* out, size_t size, int32_t seconds) {
 
 void LVL_EscapeFrame() {
     TRC_Trace("LVL_EscapeFrame");
-    if (APP_IsMultiplayerGame())
+    // Nothing counts down before the escape timer has started.
+    if (APP_IsMultiplayerGame() || g_LevelTimeLimit <= 0)
         return;
     int32_t remaining = LVL_RemainingSeconds();
     if (remaining < 1) {

@@ -36,6 +36,7 @@ struct LightningState {
     int32_t flashes;
 };
 extern LightningState g_Lightning;
+constexpr float LVL_LIGHTNING_UNARMED = 3.0e38f;  // a next time never reached
 struct HydroState {
     int32_t gateCheckTime;
     Bod* gate02a;
@@ -47,7 +48,7 @@ extern int32_t g_TurbineArmed;        // level 9: the turbine pulls characters i
 struct HospitalState {
     int32_t nextGasTime;
     Bod* morgueDoor;
-    int32_t gasStopped;               // set by the serum
+    // The gas-stopped flag is the serum's (g_WOGasStopped, set when the serum is picked up).
     int32_t morgueMessageShown;
     int32_t allDone;
     Bod* xraySwitch;

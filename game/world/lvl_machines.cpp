@@ -180,8 +180,10 @@ void ItemLock(Bod* bod, void* record) {
         BOD_SetAction(bod, LVL_BEHAVIOUR_SPAWNER);
     int counted = 0;
     WorldObjectControl* held = g_FocusBod ? WOGetCurrentItem(g_FocusBod) : nullptr;
-    if (r && held && held->head.firstWord == r->requiredType && WODestroyCarried(held))
+    if (r && held && held != WO_BARE_HANDS && held->head.firstWord == r->requiredType) {
+        WODestroyCarried(held);
         counted = 1;
+    }
     c->param11 = counted ? 2 : 1;
     c->useBehaviour = LVL_BEHAVIOUR_SPAWNER_RESET;
     if (r && r->action > 0 && g_FocusBod)
@@ -297,6 +299,7 @@ void MixerControl(Bod* bod, void* record) {
     switch (c->param11) {
     case 0:
         LND_SetObjectAngleZ(g_LvlMixer.drum, r.drumAngle);
+        g_LvlMixer.drumTurned = r.drumAngle;
         LND_SetObjectSpinZ(g_LvlMixer.drum, r.drumSpin);
         LND_SetObjectSpinMode(g_LvlMixer.drum, 1);
         c->param11 = 1;
@@ -332,7 +335,11 @@ void MixerStop(Bod* bod, void*) {
 
 void MixerTurning(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    if (LVL_TrapsOff() || LND_GetObjectAngleZ(g_LvlMixer.drum) < g_LvlMixer.record.drumLimit)
+    if (LVL_TrapsOff())
+        return;
+    // The drum's own angle: the landscape turns what is drawn, the mixer counts what it turned.
+    g_LvlMixer.drumTurned += g_LvlMixer.record.drumSpin * g_GameClock.deltaSeconds;
+    if (g_LvlMixer.drumTurned < g_LvlMixer.record.drumLimit)
         return;
     LND_SetObjectSpinZ(g_LvlMixer.drum, 0.0f);
     LND_SetObjectSpinMode(g_LvlMixer.drum, 0);

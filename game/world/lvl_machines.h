@@ -130,10 +130,6 @@ int LVL_GrinderMessageValid(int isPlayer, int index, uint32_t bone, const Charac
 // machines' (so that a remote call can start it); everything else is refused.
 int LVL_IsMachineBehaviour(int state);
 int LVL_IsMachineAction(int action);
-// The serum (object type 147) taken on level 12: the gas stops and every living player character
-// gets full health (64).
-constexpr uint32_t LVL_SERUM_TYPE = 147;
-void LVL_SerumTaken();
 // The press's plate heights for an open fraction f (0 closed .. 1 open).
 float LVL_PressUpperY(float f);
 float LVL_PressLowerY(float f);

@@ -402,14 +402,6 @@ void LVL_XrayFloor(Bod* bod) {
     BOD_SetAction(bod, LVL_ACTION_XRAY);
 }
 
-void LVL_SerumTaken() {
-    g_Hospital.gasStopped = 1;
-    for (int i = 0; i < BOD_PLAYER_SLOTS; ++i)
-        if (LVL_Living(g_PlayerBods[i]))
-            if (AICharacter* ai = ACT_AiOf(BOD_CharacterOf(g_PlayerBods[i])))
-                ai->health = 64.0f;
-}
-
 void ACT_XRay(Bod* bod, CharacterControl* c) {
     if (APP_IsMultiplayerGame() && LVL_Living(bod))
         ACT_Play(c, "stand", 1);

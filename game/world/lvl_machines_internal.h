@@ -54,6 +54,7 @@ extern const LvlBehaviourFn g_LvlMachineBehaviours[LVL_MACHINE_SLOTS];
 struct LvlMixerState {
     LvlMixerRecord record;
     int32_t drum;            // the drum's landscape object
+    float drumTurned;        // the drum's angle about Z as the mixer counts it
     Vec3 drumCentre;
     float soundPoint[3];
     SoundEmitter* emitters[3];

@@ -16,7 +16,6 @@
 #include "world/character.h"
 #include "world/game_state.h"
 #include "world/snd_pos.h"
-#include "world/lvl_machines.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_master.h"
@@ -242,8 +241,6 @@ int pickupweapobj(Bod* objectBod, Bod* takerBod) {
         return Refuse("ERR_WO_PICKUPNONINTERACTIVE (pickupweapobj)");
     if (object->where != WO_IN_WORLD)
         return Refuse("ERR_WO_PICKUPNOTWORLD (pickupweapobj)");
-    if (object->head.firstWord == LVL_SERUM_TYPE)
-        LVL_SerumTaken();
     int slot = -1;
     if (!(object->isAmmo && WORefillFromAmmo(takerBod, objectBod, &slot) == 0))
         slot = WOPutInSlot(takerBod, objectBod);

@@ -20,6 +20,7 @@
 #include "world/lvl_placement.h"
 #include "world/ai.h"
 #include "world/wo.h"
+#include "world/wo_carry.h"
 #include "world/wo_master.h"
 #include "world/world_label.h"
 #include "world_fixture.h"
@@ -199,7 +200,7 @@ TEST_F(LevelContentTest, HospitalGasKillsTheWeakAndStopsWithTheSerum) {
     EXPECT_TRUE(HudShows(kLvlMorgueMessage));
     EXPECT_EQ(WH_Object(door)->param11, 1u);
     EXPECT_EQ(LVL_HospitalGas(), 0);
-    g_Hospital.gasStopped = 1;
+    g_WOGasStopped = 1;  // the serum
     g_GameClock.nowMs = 31002;
     LVL_AmbienceFrame(12);
     EXPECT_EQ(WH_Ai(strong)->health, 61.0f);
