@@ -388,6 +388,7 @@ void LVL_XrayFloor(Bod* bod) {
     if (sw && sw->param11 == 1)  // switched off
         return;
     SND_Play(0x1000c);
+    ANM_StartBleedEffect(c, 10.0f);
     c->rememberedSkin = c->instance ? c->instance->skin : nullptr;
     c->effectEndTime = g_GameClock.nowMs + 10000;
     c->timer = g_GameClock.nowMs + 2000;

@@ -241,6 +241,36 @@ TEST_F(LevelMachinesTest, SeventhTankOpensTheExitAndWinsTheLevel) {
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"), std::vector<std::string>{"LVL_FinishLevel(1,15)"});
 }
 
+TEST_F(LevelMachinesTest, XrayFloorTakesALivingCharacterUnlessSwitchedOff) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 500, 20, 500, 0, 50}});
+    WH_EnterLevel(12);
+    Rename(1, "xrayswitch");
+    Bod* sw = Place({151, 26, "xrayswitch", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, nullptr, 0});
+    g_Hospital.xraySwitch = sw;
+    Bod* a = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+    Bod* dead = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 0.0f);
+    size_t mark = WH_TraceMark();
+    LVL_XrayFloor(a);
+    LVL_XrayFloor(a);  // already in the x-ray: once only
+    LVL_XrayFloor(dead);
+    EXPECT_EQ(WH_Character(a)->head.action, 70);
+    EXPECT_NE(WH_Character(dead)->head.action, 70);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_Play("), (std::vector<std::string>{"SND_Play(0x1000C)", "SND_Play(0xE0001)"}));
+    g_GameClock.nowMs += 1999;
+    ACT_XRay(a, WH_Character(a));
+    EXPECT_EQ(WH_Character(a)->head.action, 70);
+    g_GameClock.nowMs += 1;
+    mark = WH_TraceMark();
+    ACT_XRay(a, WH_Character(a));
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter"),
+              std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(a)) + ",none,2,1)"});
+    // Switched off: nobody else is taken.
+    WH_Object(sw)->param11 = 1;
+    Bod* b = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+    LVL_XrayFloor(b);
+    EXPECT_NE(WH_Character(b)->head.action, 70);
+}
+
 TEST_F(LevelMachinesTest, NetworkGameWithTrapsOffMovesNothing) {
     WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 10, 0, 0, 50}, {0, 500, 10, 500, 0, 50}});
     WH_EnterLevel(15);
