@@ -95,7 +95,6 @@ void UpdateLevel() {
         LVL_Level0Frame();
     if (g_LevelNumber == kLevelEscape)
         LVL_EscapeFrame();
-    LVL_AmbienceFrame();
     CharacterControl* focus = BOD_CharacterOf(g_FocusBod);
     if (g_FocusAiMode == 0 && focus) {
         g_FocusHeading = focus->heading;

@@ -1,7 +1,7 @@
 // The level flow: loading a level's world in order, unloading it, its outcome and the level-end
 // request, and the single-player campaign that a won level advances (lvl_load.cpp,
-// lvl_outcome.cpp); the per-level content tables and hooks (a stand-in until the level content is
-// built).
+// lvl_outcome.cpp); the per-level content tables and hooks (lvl_content*.cpp, lvl_ambience.cpp)
+// and the level machines (lvl_machines*.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,37 +58,35 @@ struct WOPlacement;
 const WOPlacement* LVL_PlacementList(int level, size_t* capacity);
 
 // The per-level tables of the level content (17 entries by level id): the init run once at level
-// load (null: none), and the hooks of player and NPC bods. The stand-in's inits record their
-// names; its hooks do nothing.
+// load (null: none), and the hooks of player and NPC bods.
 struct Bod;
 typedef void (*LevelInitFn)();
 typedef void (*LevelHookFn)(Bod* bod, void* control);
 extern const LevelInitFn g_LevelInits[17];
 extern const LevelHookFn g_LevelPlayerHooks[17];
 extern const LevelHookFn g_LevelNpcHooks[17];
-// The level's ambience (random and looping ambient sounds): armed at the end of the level load,
-// updated every level frame, stopped at unload.
-void LVL_StartAmbience(int level);
-void LVL_AmbienceFrame();
+// The level's ambience is stopped at unload (it is armed and updated by LVL_AmbienceStart and
+// LVL_AmbienceFrame below).
 void LVL_StopAmbience();
-// The frame hooks of level 0 (lightning) and level 16 (escape countdown); recorded.
+// The frame hooks of level 0 (lightning) and level 16 (escape countdown); recorded, as are the
+// inits and the trigger-box routines below.
 void LVL_Level0Frame();
 void LVL_EscapeFrame();
 
 // Level 1: the cement is still wet (its floor kills). Level 12: the x-ray floor's routine for a
-// character standing on it. Recorded by the stand-in.
+// character standing on it (the x-ray room's zone trigger).
 int LVL_CementIsWet();
 void LVL_XrayFloor(Bod* bod);
 // Level 15's trigger-box routines: an energy cell's box (its number) restarts the zones of that
 // number and the one below; the beam's box ends the level when its exit is open; the door's box
-// shows the broken door. Recorded by the stand-in.
+// shows the broken door.
 struct ExplosionTriggerBox;
 void LVL_Final1Zone(const ExplosionTriggerBox* box, int number);
 void LVL_Final1Exit();
 void LVL_Final1Door();
 
-// What the AI asks of the level content (level 4's mall, level 9's gates, level 12's gas, the
-// ambience tables). Stand-ins until the level content is built: nothing set, nothing done.
+// What the AI asks of the level content (level 4's mall, level 9's gates, level 12's gas), and the
+// ambience tables' entries (18 by level id; levels 3, 8, 11 and 17 empty) that its level hooks call.
 extern int32_t g_MallScripted;  // level 4's scripted sequence runs: zombies hold back
 int LVL_AllMallDoorsOpen();
 int LVL_IsWalkableMallSurface(Bod* bod);

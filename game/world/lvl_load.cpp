@@ -113,7 +113,6 @@ int LVL_LoadLevel(int level, const int32_t characterIds[8], const int32_t health
 
     LVL_LoadObjects(level);
     LVL_ResetTimedEvents();
-    LVL_StartAmbience(level);
     g_LevelLoaded = 1;
     return 1;
 }

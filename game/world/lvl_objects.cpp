@@ -4,6 +4,7 @@
 #include "common/calltrace.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
+#include "world/lvl_machines.h"
 #include "world/lvl_placement.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
@@ -13,6 +14,7 @@ void LVL_LoadObjects(int level) {
     g_WOCurrentSwitch = nullptr;
     g_WOSwitchedObject = nullptr;
     g_WOToggleFlag = 0;
+    LVL_ResetSwitchFlags();
     g_WOMachineRunning = 0;
     WO_ResetNetIds();
     size_t capacity = 0;

@@ -17,6 +17,7 @@
 #include "win32.h"
 #include "world/bod.h"
 #include "world/game_frame.h"
+#include "world/lvl_content.h"
 #include "ui/img.h"
 #include "world/mdl_world.h"
 #include "world/wo.h"
@@ -95,21 +96,17 @@ Bod* CreatePlaced(const WOPlacement& record) {
 
 constexpr int kTimedLevel = 13;
 
-// The two events of level 13 that belong to its level machines; recorded until those are built.
-void Level13FirstCallback() { TRC_Trace("LVL_Level13Event", "%d", 1); }
-void Level13SecondCallback() { TRC_Trace("LVL_Level13Event", "%d", 2); }
-
 // Level 13's events, in this order (the last is out of time order), ended by a record of time 0.
 LevelTimedEvent g_Level13Events[] = {
     {5000.0f, 0xf0003, nullptr, 0},   {60000.0f, 0xf0003, nullptr, 0},  {120000.0f, 0xf0003, nullptr, 0},
     {180000.0f, 0xf0003, nullptr, 0}, {240000.0f, 0xf0003, nullptr, 0}, {300000.0f, 0xf0003, nullptr, 0},
     {360000.0f, 0xf0003, nullptr, 0}, {420000.0f, 0xf0003, nullptr, 0}, {480000.0f, 0xf0003, nullptr, 0},
-    {540000.0f, 0, Level13FirstCallback, 0},
+    {540000.0f, 0, LVL_LabAlarmOn, 0},
     {600000.0f, 0xf0004, nullptr, 0}, {610000.0f, 0xf0005, nullptr, 0}, {620000.0f, 0xf0006, nullptr, 0},
     {625000.0f, 0xf0007, nullptr, 0}, {626000.0f, 0xf0008, nullptr, 0}, {627000.0f, 0xf0009, nullptr, 0},
     {628000.0f, 0xf000a, nullptr, 0}, {629000.0f, 0xf000b, nullptr, 0},
     {632000.0f, 0x10023, nullptr, 0}, {634000.0f, 0x10023, nullptr, 0}, {636000.0f, 0x10023, nullptr, 0},
-    {633000.0f, 0, Level13SecondCallback, 0},
+    {633000.0f, 0, LVL_LabFail, 0},
     {0.0f, 0, nullptr, 0},
 };
 

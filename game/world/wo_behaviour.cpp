@@ -30,6 +30,7 @@
 #include "win32.h"
 #include "world/ai.h"
 #include "world/character.h"
+#include "world/lvl_machines_internal.h"
 #include "world/wo.h"
 #include "world/wo_slots.h"
 
@@ -412,15 +413,21 @@ const BodHandler g_WOBehaviourTable[BOD_OBJECT_BEHAVIOURS] = {
     DropFall, DropStart, DropSettle,                                         // 20-22
     WO_MachineStart, WO_MachineStop,                                         // 23-24: machines
     Toggle,                                                                  // 25
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 26-30: level machines
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 31-34
+    LVL_MachineSlot<26>, LVL_MachineSlot<27>, LVL_MachineSlot<28>,          // 26-30: level machines
+    LVL_MachineSlot<29>, LVL_MachineSlot<30>,
+    LVL_MachineSlot<31>, LVL_MachineSlot<32>, LVL_MachineSlot<33>,          // 31-34
+    LVL_MachineSlot<34>,
     WO_ThrownSmoke, WO_FuseBurning,                                          // 35-36: smoke, fuse
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 37-41
-    NoBehaviour, NoBehaviour,                                                // 42-43
+    LVL_MachineSlot<37>, LVL_MachineSlot<38>, LVL_MachineSlot<39>,          // 37-43
+    LVL_MachineSlot<40>, LVL_MachineSlot<41>, LVL_MachineSlot<42>,
+    LVL_MachineSlot<43>,
     WO_FuseTimed, WO_FuseExplosion, WO_WeaponExplosion,                      // 44-46: fuses, explosions
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,                      // 47-50
+    LVL_MachineSlot<47>, LVL_MachineSlot<48>, LVL_MachineSlot<49>,          // 47-50
+    LVL_MachineSlot<50>,
     WO_Projectile, WO_ProjectileTrail, WO_ProjectileSmoke, WO_Bolt,          // 51-54: projectiles
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 55-59
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 60-64
-    NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour, NoBehaviour,         // 65-69
+    LVL_MachineSlot<55>, LVL_MachineSlot<56>, LVL_MachineSlot<57>,          // 55-69
+    LVL_MachineSlot<58>, LVL_MachineSlot<59>, LVL_MachineSlot<60>,
+    LVL_MachineSlot<61>, LVL_MachineSlot<62>, LVL_MachineSlot<63>,
+    LVL_MachineSlot<64>, LVL_MachineSlot<65>, LVL_MachineSlot<66>,
+    LVL_MachineSlot<67>, LVL_MachineSlot<68>, LVL_MachineSlot<69>,
 };

@@ -2,7 +2,7 @@
 // conveyors, the toggle and the dropped object's fall (wo_behaviour.cpp); thrown objects and
 // what lies after a throw (wo_flight.cpp); fuses and explosions (wo_fuse.cpp); projectiles and
 // bolts (wo_projectile.cpp); the area blast (wo_blast.cpp); machines (wo_machine.cpp). The slots
-// of the level machines are filled by the level content.
+// of the level machines are the level content's (lvl_machines*.cpp).
 #pragma once
 #include <cstdint>
 

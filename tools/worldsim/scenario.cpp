@@ -34,6 +34,7 @@
 #include "ai_setup.h"
 #include "attacks.h"
 #include "characters.h"
+#include "content.h"
 #include "objects.h"
 #include "orders.h"
 #include "receive.h"
@@ -217,6 +218,19 @@ const char* const kScenarioHelp =
     "  at FRAME stop emitterK       stops it\n"
     "  at FRAME voice BOD N         the character's voice (player id)\n"
     "  at FRAME speak BOD PHRASE    the character speaks: \"speech BOD voice V phrase P -> R row W\"\n"
+    "  content                      the level's own content runs: its placed objects and machines,\n"
+    "                               hooks, init, timed events and ambience, as the level load does\n"
+    "  traps 0|1                    the network game's traps setting from the start\n"
+    "  name WALL NAME               the landscape object WALL (wall0, ...) is named NAME (words)\n"
+    "  watch NAME                   after every frame: \"object NAME X Y Z shown|hidden\" when the\n"
+    "                               landscape object's reference vertex or state changed\n"
+    "  at FRAME levelms MS          the level time jumps to MS (countdowns, timed events)\n"
+    "  at FRAME hide|show NAME      the landscape object's state word set to 0 or 1\n"
+    "  at FRAME use NAME            the static of that name runs its use behaviour\n"
+    "  at FRAME traps 0|1           the network game's traps setting\n"
+    "  at FRAME exit                level 15's exit box is reached (LVL_Final1Exit)\n"
+    "  With content every frame also prints \"light R G B\" when the level overrode the frame's\n"
+    "  light, and \"machineK NAME state S param11 P at X Y Z\" when a placed machine changed\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -310,6 +324,8 @@ bool ReadEvent(std::istringstream& words, Scenario* s) {
         return ReadNumbers(words, 3, 3, &event.numbers) && (s->events.push_back(event), true);
     if (SimIsSoundEvent(event.what))
         return SimReadSoundEvent(&event, words) && (s->events.push_back(event), true);
+    if (SimIsContentEvent(event.what))
+        return SimReadContentEvent(&event, words) && (s->events.push_back(event), true);
     if (IsCameraEvent(event.what))
         return ReadCameraEvent(&event, words) && (s->events.push_back(event), true);
     if (event.what == "command") {
@@ -552,6 +568,8 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
                 ai.style = n.size() > 3 ? int(n[3]) : -1;
                 s->ai.push_back(ai);
             }
+        } else if (SimIsContentCommand(command)) {
+            ok = SimReadContentCommand(command, words, s);
         } else {
             bool known = false;
             ok = SimReadSoundCommand(command, words, s, &known) && known;
@@ -626,6 +644,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     if (s.populate && game)
         SimPopulate(s, &bods, out);
     SimStartSounds(s);
+    SimStartContent(s);
     // The level's camera, as the level start sets it.
     CAM_Reset();
     CAM_SetLevelMode(s.level);
@@ -664,6 +683,8 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                 SimReceiveEvent(e, bods, s.localSlot, &lines);
             } else if (SimIsSoundEvent(e.what)) {
                 SimSoundEvent(e, bods, &lines);
+            } else if (SimIsContentEvent(e.what)) {
+                SimContentEvent(e, &lines);
             } else if (e.what == "halt" || e.what == "resume") {
                 WH_SetHalted(e.what == "halt");
             } else if (e.what == "blast") {
@@ -700,8 +721,9 @@ void RunScenario(const Scenario& s, std::ostream& out) {
         SimKeepFrameLength(s, startTicks, frame);
 
         SimSoundFrame(&lines);
+        SimContentFrame(&lines);
         for (const std::string& call : WH_TraceSince(mark))
-            if (!game || SimReportsCall(call) || SimReportsObjectCall(call))
+            if (!game || SimReportsCall(call) || SimReportsObjectCall(call) || SimReportsContentCall(call))
                 lines.push_back("call " + call);
         for (auto it = bods.begin(); it != bods.end();) {
             if (!InWorld(it->second)) {

@@ -76,6 +76,11 @@ struct Scenario {
     // Positional sounds: a sound device over placeholder files, zone tables (8 numbers a shape:
     // table, shape, centre x z, inner x z, outer x z), the ambient list (11 or 12 numbers each).
     bool sounds = false;
+    // The level content (content.h): run it, the landscape objects renamed, those watched.
+    bool content = false;
+    std::vector<std::pair<int, std::string>> names;
+    std::vector<std::string> watched;
+    int traps = -1;  // the network game's traps setting before the content starts (-1: as it is)
     std::vector<std::vector<float>> zoneShapes;
     std::vector<std::vector<float>> ambients;
 };

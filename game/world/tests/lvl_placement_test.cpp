@@ -208,7 +208,9 @@ TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
         std::vector<std::string> trace = WH_TraceSince(mark);
         EXPECT_EQ(trace.front(), "LVL_LoadObjects(" + std::to_string(c.level) + ")");
         EXPECT_EQ(WH_Calls(trace, "LVL_Init"), c.init);
-        EXPECT_EQ(g_WorldBods.count, before) << "no level places anything yet";
+        size_t capacity = 0;
+        LVL_PlacementList(c.level, &capacity);
+        EXPECT_EQ(g_WorldBods.count, before + (capacity > 0 ? capacity - 1 : 0)) << "the level's list is placed";
         EXPECT_EQ(g_WOCurrentSwitch, nullptr);
         EXPECT_EQ(g_WOSwitchedObject, nullptr);
         EXPECT_EQ(g_WOToggleFlag, 0);

@@ -31,7 +31,7 @@ protected:
         const size_t mark = WH_TraceMark();
         LVL_RunTimedEvents();
         std::vector<std::string> calls = WH_Calls(WH_TraceSince(mark), "SND_Play");
-        for (const std::string& e : WH_Calls(WH_TraceSince(mark), "LVL_Level13Event"))
+        for (const std::string& e : WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"))
             calls.push_back(e);
         return calls;
     }
@@ -47,10 +47,10 @@ TEST_F(TimedEventsTest, LevelThirteenFiresEachEventOnceAtItsTime) {
         {5020, {}},
         {120000, {"SND_Play(0xF0003)", "SND_Play(0xF0003)"}},  // 60000 and 120000 in one frame
         {540000, {"SND_Play(0xF0003)", "SND_Play(0xF0003)", "SND_Play(0xF0003)", "SND_Play(0xF0003)",
-                  "SND_Play(0xF0003)", "SND_Play(0xF0003)", "LVL_Level13Event(1)"}},
+                  "SND_Play(0xF0003)", "SND_Play(0xF0003)", "SND_PlayLooped(0xF0002)"}},
         {629500, {"SND_Play(0xF0004)", "SND_Play(0xF0005)", "SND_Play(0xF0006)", "SND_Play(0xF0007)",
                   "SND_Play(0xF0008)", "SND_Play(0xF0009)", "SND_Play(0xF000A)", "SND_Play(0xF000B)"}},
-        {633000, {"SND_Play(0x10023)", "LVL_Level13Event(2)"}},
+        {633000, {"SND_Play(0x10023)", "LVL_FinishLevel(0,0)"}},
         {636000, {"SND_Play(0x10023)", "SND_Play(0x10023)"}},
         {900000, {}},
     };

@@ -108,6 +108,34 @@ void CompleteObject(MapData& m, size_t index) {
     }
 }
 
+// A box standing on landscape vertex positionRef: h high, 2w wide, its faces showing the pillar's
+// stone (texture 5), wound so that the normals point out.
+MapObject DemoBox(const std::string& name, int positionRef, float h, float w) {
+    MapObject box;
+    box.name = name;
+    box.type = 1;
+    box.positionRef = positionRef;
+    box.vertices = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}, {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
+    const int faces[6][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {3, 2, 1, 0}};
+    for (const auto& f : faces) {
+        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+            MapObjectSurface s;
+            s.vrefs = tri;
+            const MapVec centre = {0, h / 2, 0};
+            const MapVec& a = box.vertices[tri[0]];
+            const MapVec n = Cross(Sub(box.vertices[tri[1]], box.vertices[tri[2]]),
+                                   Sub(box.vertices[tri[0]], box.vertices[tri[2]]));
+            if (Dot(n, Sub(a, centre)) < 0) std::swap(s.vrefs[0], s.vrefs[2]);
+            s.currentTexture = 5;
+            s.frames = {5};
+            s.u = {0, 1, 1};
+            s.v = {0, 0, 1};
+            box.surfaces.push_back(s);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 int AddMapTriangle(MapData* m, int a, int b, int c, uint16_t material) {
@@ -246,31 +274,53 @@ MapData DemoMapData() {
     sun.colour = {1.0f, 0.95f, 0.85f};
     m.lights.push_back(sun);
 
-    MapObject pillar;
-    pillar.name = "pillar";
-    pillar.type = 1;
-    pillar.positionRef = at(kCells / 2, kCells / 2);
-    const float h = 200.0f, w = 40.0f;
-    pillar.vertices = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}, {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
-    const int faces[6][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {3, 2, 1, 0}};
-    for (const auto& f : faces) {
-        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
-            MapObjectSurface s;
-            s.vrefs = tri;
-            // Wound like the floor: the normal the game computes points out of the box.
-            const MapVec centre = {0, h / 2, 0};
-            const MapVec& a = pillar.vertices[tri[0]];
-            const MapVec n = Cross(Sub(pillar.vertices[tri[1]], pillar.vertices[tri[2]]),
-                                   Sub(pillar.vertices[tri[0]], pillar.vertices[tri[2]]));
-            if (Dot(n, Sub(a, centre)) < 0) std::swap(s.vrefs[0], s.vrefs[2]);
-            s.currentTexture = 5;
-            s.frames = {5};
-            s.u = {0, 1, 1};
-            s.v = {0, 0, 1};
-            pillar.surfaces.push_back(s);
+    m.objects.push_back(DemoBox("pillar", at(kCells / 2, kCells / 2), 200.0f, 40.0f));
+    CompleteMapData(&m);
+    return m;
+}
+
+const std::vector<std::string>& DemoLevelObjectNames(int level) {
+    // The names the game's level content and machines look up on each level.
+    static const std::vector<std::vector<std::string>> kNames = {
+        {},
+        {"trukdead01", "trukdead02", "wet cement", "mixer drum", "cement pour"},
+        {"barn light"},
+        {},
+        {"door a", "door b", "door c", "door d", "door e", "siren"},
+        {"Object15", "info top26", "door01 a", "door 01b", "door 03 a", "door 03 b"},
+        {"coke push", "coke push2", "lift"},
+        {},
+        {},
+        {"gate 02a", "gate 03"},
+        {"cable boat", "gas tank", "boat wheel"},
+        {},
+        {"morguedoor", "xrayswitch"},
+        {"escape switch", "escape hatch"},
+        {"biotank01", "biotank02", "biotank03", "biotank04", "biotank05", "biotank06", "biotank07", "biotank08",
+         "ext gate01", "power switch", "generator"},
+        {"bridge", "bang door2", "press top", "press bottom", "energy1", "energy2", "energy3", "energy4", "energy5",
+         "energy6", "energy7", "energy8", "energy9"},
+        {},
+    };
+    static const std::vector<std::string> kNone;
+    return level >= 0 && level < int(kNames.size()) ? kNames[size_t(level)] : kNone;
+}
+
+MapData DemoLevelMapData(int level) {
+    MapData m = DemoMapData();
+    const std::vector<std::string>& names = DemoLevelObjectNames(level);
+    // One small box per name on the grid's inner points (not the pillar's), each on a vertex of
+    // its own so that moving it leaves the floor as it is.
+    constexpr int kCells = 6;
+    constexpr float kCell = 256.0f;
+    size_t next = 0;
+    for (int z = 1; z < kCells && next < names.size(); ++z)
+        for (int x = 1; x < kCells && next < names.size(); ++x) {
+            if (x == kCells / 2 && z == kCells / 2)
+                continue;
+            const int ref = AddMapVertex(&m, x * kCell, float(x) * 16.0f, z * kCell);
+            m.objects.push_back(DemoBox(names[next++], ref, 60.0f, 30.0f));
         }
-    }
-    m.objects.push_back(pillar);
     CompleteMapData(&m);
     return m;
 }
@@ -278,17 +328,21 @@ MapData DemoMapData() {
 bool DemoMaps(const std::string& dir) {
     namespace fs = std::filesystem;
     const MapData map = DemoMapData();
-    // The level table's map files, and one map of each text dialect.
-    static constexpr const char* kZlmMaps[] = {"grav20-3.zlm", "town2-4.zlm", "farm4-2.zlm", "mall18-3.zlm",
-                                                "air4-2.zlm",   "sprt17-3.zlm", "hot9-2.zlm", "hyd17-3.zlm",
-                                                "dock3-4.zlm",  "hsp10-3.zlm", "lab8-1.zlm", "sec23-1.zlm",
-                                                "con19-3.zlm",  "esc7-1.zlm"};
-    static constexpr const char* kBlmMaps[] = {"mult19-9.blm", "camp23-9.blm", "tran19-9.blm"};
+    // The level table's map files by level id (three in the text dialect), each holding that
+    // level's named objects; and one map of each of the other text dialects.
+    static constexpr const char* kLevelMaps[] = {"grav20-3.zlm", "town2-4.zlm", "farm4-2.zlm", "mult19-9.blm",
+                                                  "mall18-3.zlm", "air4-2.zlm",   "sprt17-3.zlm", "hot9-2.zlm",
+                                                  "camp23-9.blm", "hyd17-3.zlm",  "dock3-4.zlm",  "tran19-9.blm",
+                                                  "hsp10-3.zlm",  "lab8-1.zlm",   "sec23-1.zlm",  "con19-3.zlm",
+                                                  "esc7-1.zlm"};
     const fs::path maps = fs::path(dir) / "graphics" / "maps";
-    for (const char* name : kZlmMaps)
-        if (!WriteZlm((maps / name).string(), map)) return false;
-    for (const char* name : kBlmMaps)
-        if (!WriteTextMap((maps / name).string(), map, TextDialect::Blm)) return false;
+    for (int level = 0; level < int(std::size(kLevelMaps)); ++level) {
+        const std::string name = kLevelMaps[level];
+        const MapData levelMap = DemoLevelMapData(level);
+        const std::string path = (maps / name).string();
+        const bool text = name.size() > 4 && name.compare(name.size() - 4, 4, ".blm") == 0;
+        if (text ? !WriteTextMap(path, levelMap, TextDialect::Blm) : !WriteZlm(path, levelMap)) return false;
+    }
     if (!WriteTextMap((maps / "demo.alm").string(), map, TextDialect::Alm) ||
         !WriteTextMap((maps / "demo.clm").string(), map, TextDialect::Clm))
         return false;

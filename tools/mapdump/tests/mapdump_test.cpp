@@ -46,7 +46,7 @@ protected:
 TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
     ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
-    for (const char* name : {"graphics\\maps\\grav20-3.zlm", "graphics\\maps\\town2-4.Zlm", "graphics\\maps\\mult19-9.blm",
+    for (const char* name : {"graphics\\maps\\grav20-3.zlm", "graphics\\maps\\hot9-2.Zlm", "graphics\\maps\\mult19-9.blm",
                              "graphics\\maps\\demo.alm", "graphics\\maps\\demo.clm"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Run(Quote(name)), 0) << err;

@@ -39,5 +39,9 @@ inline constexpr const char* kDemoTriggerTextures[] = {
 // The demo landscape: a gently sloping checkered floor with a pillar in the middle, one
 // directional light, an extension, an animated material, and the trigger textures listed.
 MapData DemoMapData();
+// Level 0..16's demo map: the demo landscape plus a small named box for every landscape object
+// the level's content and machines look up by name (listed by DemoLevelObjectNames).
+MapData DemoLevelMapData(int level);
+const std::vector<std::string>& DemoLevelObjectNames(int level);
 
 }  // namespace dk

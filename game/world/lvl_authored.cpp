@@ -1,0 +1,202 @@
+// The levels' authored data. These values are the project's own: the game's original level data
+// (placement lists, machine and door records, ambient lists, the level-15 zone data, the morgue
+// message) is not available, so every record here was made up for this project's demo maps,
+// which hold a landscape object for every name these records look up.
+#include <array>
+
+#include "world/lvl_content.h"
+#include "world/lvl_machines.h"
+#include "world/snd_pos.h"
+#include "world/wo.h"
+#include "world/wo_master.h"
+#include "world/wo_placement.h"
+
+namespace {
+
+// --- Ambient lists ---
+
+constexpr AmbientSound Ambient(SoundId id, float x, float y, float z, int volume, float radius, int minDelay,
+                               int maxDelay, uint32_t looping, uint32_t unpositioned,
+                               const SoundZone* zone = nullptr) {
+    return AmbientSound{id, {x, y, z}, volume, radius, minDelay, maxDelay, looping, 0, unpositioned, 0, 0, nullptr, zone};
+}
+constexpr AmbientSound kAmbientEnd = {SND_NO_SOUND, {0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
+// Loops that play everywhere at one volume, and gusts now and then.
+constexpr AmbientSound Loop(SoundId id, int volume) { return Ambient(id, 0, 0, 0, volume, 0, 0, 0, 1, 1); }
+constexpr AmbientSound Now(SoundId id, int volume, int minDelay, int maxDelay) {
+    return Ambient(id, 0, 0, 0, volume, 0, minDelay, maxDelay, 0, 1);
+}
+
+// Level 0, the graveyard: the bell, wolves, the wind loop, gusts and the sea in one rectangle.
+constexpr SoundZone kGraveSea[] = {{SND_ZONE_ADD_RECT, 7273, 5994, 1547, 1094, 2547, 2094, 0}, {}};
+constexpr AmbientSound kAmbGrave[] = {
+    Ambient(0x20002, 10281, 0, 16269, 60, 25000, 20000, 35000, 0, 0),  // the bell
+    Now(0x20003, 35, 30000, 45000),                                    // wolves
+    Loop(0x20004, 25),                                                 // the wind loop
+    Now(0x20005, 25, 10000, 20000),                                    // gusts
+    Ambient(0x20006, 0, 0, 0, 30, 0, 0, 0, 1, 0, kGraveSea),           // the sea
+    kAmbientEnd,
+};
+constexpr AmbientSound kAmbTown[] = {Loop(0x30002, 25), Loop(0x30004, 20), Now(0x30005, 25, 10000, 20000),
+                                     Ambient(0x30001, 768, 0, 768, 50, 4000, 30000, 60000, 0, 0), kAmbientEnd};
+// The farm plays no ambience of its own: its sounds are the machines'.
+constexpr AmbientSound kAmbFarm[] = {kAmbientEnd};
+constexpr AmbientSound kAmbMall[] = {Loop(0x60002, 20), kAmbientEnd};
+constexpr AmbientSound kAmbAir[] = {Ambient(0x70001, 1024, 0, 512, 50, 2000, 0, 0, 1, 0), kAmbientEnd};
+constexpr AmbientSound kAmbSports[] = {Loop(0x80005, 20), Now(0x80002, 40, 8000, 16000), kAmbientEnd};
+constexpr AmbientSound kAmbHotel[] = {Loop(0x90001, 20), Loop(0x90004, 25), kAmbientEnd};
+constexpr AmbientSound kAmbHydro[] = {Ambient(0xb0005, 768, 0, 768, 60, 3000, 0, 0, 1, 0), Loop(0xb0008, 20),
+                                      kAmbientEnd};
+constexpr AmbientSound kAmbDocks[] = {Loop(0xc0003, 25), Loop(0xc0004, 20), Now(0xc0006, 50, 20000, 40000),
+                                      kAmbientEnd};
+constexpr AmbientSound kAmbHospital[] = {kAmbientEnd};
+constexpr AmbientSound kAmbLab[] = {Loop(0xf000e, 15), kAmbientEnd};
+constexpr AmbientSound kAmbSec[] = {Loop(0x100001, 20), Loop(0x100003, 20), Now(0x100004, 25, 10000, 20000),
+                                    kAmbientEnd};
+constexpr AmbientSound kAmbFinal1[] = {Loop(0x110001, 20), Loop(0x110003, 20), kAmbientEnd};
+constexpr AmbientSound kAmbFinal2[] = {Loop(0x120001, 20), Now(0x120004, 25, 10000, 20000), kAmbientEnd};
+
+struct AmbienceList {
+    const AmbientSound* list;
+    size_t count;
+};
+template <size_t N>
+constexpr AmbienceList List(const AmbientSound (&l)[N]) { return {l, N}; }
+constexpr AmbienceList kNoAmbience = {nullptr, 0};
+constexpr AmbienceList kAmbience[LVL_LEVELS] = {
+    List(kAmbGrave), List(kAmbTown),  List(kAmbFarm),     kNoAmbience,  List(kAmbMall), List(kAmbAir),
+    List(kAmbSports), List(kAmbHotel), kNoAmbience,       List(kAmbHydro), List(kAmbDocks), kNoAmbience,
+    List(kAmbHospital), List(kAmbLab), List(kAmbSec),     List(kAmbFinal1), List(kAmbFinal2),
+};
+
+// --- Machine and door records ---
+
+constexpr WODoorRecord kSwingDoor = {0.0f, 120.0f, 0.0f, 200.0f};
+constexpr WODoorRecord kSlideDoor = {1.5708f, 0.0f, 120.0f, 150.0f};
+
+constexpr LvlCrusherRecord kTownCrusher = {{1000.0f, 0.0f, 300.0f}, {0.0f, 0.0f, 150.0f}, 4.0f};
+constexpr LvlMixerRecord kTownMixer = {0.0f, 0.6f, 2.0f, {640.0f, 60.0f, 1150.0f}, {640.0f, 160.0f, 1150.0f},
+                                       {0.0f, -0.5f, 1.0f}, "cement pour", 40.0f, 10.0f};
+constexpr LvlGrinderRecord kFarmGrinder = {{900.0f, 0.0f, 700.0f}, 120.0f, 500.0f, {0.0f, 150.0f, -200.0f},
+                                           {0.0f, 500.0f, -300.0f}};
+constexpr LvlLightRecord kFarmLight = {{0.05f, 0.05f, 0.1f}, 1200.0f, 0.8f};
+constexpr LvlSirenRecord kMallSiren = {{{SND_ZONE_ADD_CIRCLE, 768, 768, 600, 0, 1500, 0, 0}, {}}};
+constexpr LvlControllerRecord kSportsLift = {100.0f};
+constexpr LvlBoatRecord kDocksBoat = {{{300.0f, 0.0f, 768.0f}, {1200.0f, 0.0f, 768.0f}},
+                                      {{200.0f, 0.0f, 768.0f}, {1330.0f, 0.0f, 768.0f}}};
+constexpr LvlSpawnerRecord kSecSpawner = {
+    {9, 27}, 0, 3000, {0.0f, 120.0f, 80.0f}, 0.0f, 9, {WO_STATE_LYING, WO_STATE_LYING},
+    {{0.0f, 300.0f, 200.0f}, {0.0f, 300.0f, 250.0f}}, 2.0f, {0x1000c, 0x1000c}, 23, 0, 0};
+constexpr LvlPressRecord kFinalPress = {"press top", "press bottom", 0, 2000, 0.002f, 100.0f, 100.0f};
+constexpr LvlEnergyRecord kFinalTanks = {{"energy1", "energy2", "energy3", "energy4", "energy5", "energy6",
+                                          "energy7", "energy8", "energy9"}};
+
+// --- Placement lists ---
+
+constexpr uint32_t kStatic = 151, kNone = WO_NO_TYPE;
+constexpr WOPlacement Static(const char* name, uint32_t use, uint32_t state, const void* record = nullptr,
+                             const char* link = nullptr, uint32_t param11 = 0) {
+    return WOPlacement{kStatic, use, name, link, kNone, nullptr, 0, nullptr, 0, state, record, param11};
+}
+constexpr WOPlacement Machine(uint32_t type, uint32_t state, const void* record) {
+    return WOPlacement{type, 0, nullptr, nullptr, kNone, nullptr, 0, nullptr, 0, state, record, 0};
+}
+constexpr WOPlacement kEnd = {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
+constexpr uint32_t kDoorInit = 10, kDoorOpen = 4;
+
+constexpr WOPlacement kPlaceGrave[] = {kEnd};
+constexpr WOPlacement kPlaceTown[] = {Static("mixer drum", 40, 39, &kTownMixer), Machine(141, 47, &kTownCrusher),
+                                      kEnd};
+constexpr WOPlacement kPlaceFarm[] = {Machine(142, 37, &kFarmGrinder), Static("barn light", 66, 0, &kFarmLight),
+                                      kEnd};
+constexpr WOPlacement kPlaceMulti[] = {kEnd};
+constexpr WOPlacement kPlaceMall[] = {
+    Static("door a", kDoorOpen, kDoorInit, &kSwingDoor), Static("door b", kDoorOpen, kDoorInit, &kSwingDoor),
+    Static("door c", kDoorOpen, kDoorInit, &kSwingDoor), Static("door d", kDoorOpen, kDoorInit, &kSwingDoor),
+    Static("door e", kDoorOpen, kDoorInit, &kSwingDoor), Static("siren", 67, 68, &kMallSiren), kEnd};
+constexpr WOPlacement kPlaceAir[] = {
+    Static("door01 a", kDoorOpen, kDoorInit, &kSlideDoor), Static("door 01b", kDoorOpen, kDoorInit, &kSlideDoor),
+    Static("door 03 a", kDoorOpen, kDoorInit, &kSlideDoor), Static("door 03 b", kDoorOpen, kDoorInit, &kSlideDoor),
+    kEnd};
+constexpr WOPlacement kPlaceSports[] = {Static("lift", 64, 0, &kSportsLift), kEnd};
+constexpr WOPlacement kPlaceHotel[] = {kEnd};
+constexpr WOPlacement kPlaceCamp[] = {kEnd};
+constexpr WOPlacement kPlaceHydro[] = {Static("gate 02a", kDoorOpen, kDoorInit, &kSlideDoor),
+                                       Static("gate 03", kDoorOpen, kDoorInit, &kSlideDoor), kEnd};
+constexpr WOPlacement kPlaceDocks[] = {Machine(143, 50, &kDocksBoat), kEnd};
+constexpr WOPlacement kPlaceArmy[] = {kEnd};
+constexpr WOPlacement kPlaceHospital[] = {Static("morguedoor", kDoorOpen, kDoorInit, &kSwingDoor),
+                                          Static("xrayswitch", 26, 63), kEnd};
+constexpr WOPlacement kPlaceLab[] = {Static("escape switch", 27, 0), Static("escape hatch", 0, 55, nullptr, "escape switch"),
+                                     kEnd};
+constexpr WOPlacement kPlaceSec[] = {
+    Static("biotank01", 0, 0), Static("biotank02", 0, 0), Static("biotank03", 0, 0), Static("biotank04", 0, 0),
+    Static("biotank05", 0, 0), Static("biotank06", 0, 0), Static("biotank07", 0, 0), Static("biotank08", 0, 0),
+    Static("power switch", 29, 0), Static("generator", 33, 31, &kSecSpawner), kEnd};
+constexpr WOPlacement kPlaceFinal1[] = {Static("press bottom", 0, 59, &kFinalPress),
+                                       Static("energy1", 0, 61, &kFinalTanks), kEnd};
+constexpr WOPlacement kPlaceFinal2[] = {kEnd};
+
+struct PlacementList {
+    const WOPlacement* list;
+    size_t count;
+};
+template <size_t N>
+constexpr PlacementList Places(const WOPlacement (&l)[N]) { return {l, N}; }
+constexpr PlacementList kPlacements[LVL_LEVELS] = {
+    Places(kPlaceGrave), Places(kPlaceTown),  Places(kPlaceFarm),  Places(kPlaceMulti), Places(kPlaceMall),
+    Places(kPlaceAir),   Places(kPlaceSports), Places(kPlaceHotel), Places(kPlaceCamp), Places(kPlaceHydro),
+    Places(kPlaceDocks), Places(kPlaceArmy),  Places(kPlaceHospital), Places(kPlaceLab), Places(kPlaceSec),
+    Places(kPlaceFinal1), Places(kPlaceFinal2),
+};
+
+// --- The landscape objects each level looks up by name ---
+
+constexpr const char* kNamesNone[] = {nullptr};
+constexpr const char* kNamesTown[] = {"trukdead01", "trukdead02", "wet cement", "mixer drum", "cement pour", nullptr};
+constexpr const char* kNamesFarm[] = {"barn light", nullptr};
+constexpr const char* kNamesMall[] = {"door a", "door b", "door c", "door d", "door e", "siren", nullptr};
+constexpr const char* kNamesAir[] = {"Object15", "info top26", "door01 a", "door 01b", "door 03 a", "door 03 b", nullptr};
+constexpr const char* kNamesSports[] = {"coke push", "coke push2", "lift", nullptr};
+constexpr const char* kNamesHydro[] = {"gate 02a", "gate 03", nullptr};
+constexpr const char* kNamesDocks[] = {"cable boat", "gas tank", "boat wheel", nullptr};
+constexpr const char* kNamesHospital[] = {"morguedoor", "xrayswitch", nullptr};
+constexpr const char* kNamesLab[] = {"escape switch", "escape hatch", nullptr};
+constexpr const char* kNamesSec[] = {"biotank01", "biotank02", "biotank03", "biotank04", "biotank05",
+                                     "biotank06", "biotank07", "biotank08", "ext gate01", "power switch",
+                                     "generator", nullptr};
+constexpr const char* kNamesFinal1[] = {"bridge", "bang door2", "press top", "press bottom", "energy1", "energy2",
+                                        "energy3", "energy4", "energy5", "energy6", "energy7", "energy8",
+                                        "energy9", nullptr};
+constexpr const char* const* kNames[LVL_LEVELS] = {
+    kNamesNone,  kNamesTown, kNamesFarm,     kNamesNone, kNamesMall,  kNamesAir,   kNamesSports, kNamesNone,
+    kNamesNone,  kNamesHydro, kNamesDocks,   kNamesNone, kNamesHospital, kNamesLab, kNamesSec, kNamesFinal1,
+    kNamesNone,
+};
+
+}  // namespace
+
+// The level-15 zones: seven zone words (the energy cells' box numbers they answer) and how long a
+// zone stays live once its cell's box has gone off.
+const int32_t kLvlFinal1ZoneWords[LVL_FINAL1_ZONES] = {1, 2, 3, 4, 5, 6, 7};
+const int32_t kLvlFinal1ZoneDurationMs = 8000;
+
+const char* const kLvlMorgueMessage = "The morgue door is locked. Find a way to stop the gas.";
+
+const AmbientSound* LVL_AuthoredAmbience(int level, size_t* count) {
+    const AmbienceList l = level >= 0 && level < LVL_LEVELS ? kAmbience[level] : kNoAmbience;
+    if (count)
+        *count = l.count;
+    return l.list;
+}
+
+const WOPlacement* LVL_AuthoredPlacements(int level, size_t* count) {
+    const PlacementList l = level >= 0 && level < LVL_LEVELS ? kPlacements[level] : PlacementList{nullptr, 0};
+    if (count)
+        *count = l.count;
+    return l.list;
+}
+
+const char* const* LVL_AuthoredObjectNames(int level) {
+    return level >= 0 && level < LVL_LEVELS ? kNames[level] : nullptr;
+}

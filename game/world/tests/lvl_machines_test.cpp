@@ -1,0 +1,303 @@
+// The level machines: message 23's layout and the checks of values from other machines, the
+// press's plates, the grinder taking a character apart, the energy tanks opening level 15's exit,
+// and every machine standing still in a network game with traps off.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/game_clock.h"
+#include "common/match.h"
+#include "engine/lnd.h"
+#include "engine/mdl.h"
+#include "world/act_table.h"
+#include "world/ai.h"
+#include "world/bod.h"
+#include "world/bod_record.h"
+#include "world/character.h"
+#include "world/game_frame.h"
+#include "world/lvl.h"
+#include "world/lvl_content.h"
+#include "world/lvl_machines.h"
+#include "world/lvl_placement.h"
+#include "world/wo.h"
+#include "world/wo_master.h"
+#include "world/world_label.h"
+#include "world_fixture.h"
+
+namespace {
+
+class LevelMachinesTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        WH_SetSinglePlayer();
+    }
+    static Bod* Place(const WOPlacement& record) {
+        const WOPlacement list[] = {record, {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0}};
+        LVL_CreatePlacedObjects(list, 2);
+        Bod* last = g_WorldBods.tail;
+        return last;
+    }
+    static void Rename(int object, const char* name) {
+        std::snprintf(g_Landscape->objects[object].name, LND_OBJECT_NAME_SIZE, "%s", name);
+    }
+    // Runs the world's bods for a number of frames of `ms` each.
+    static void Run(int frames, int32_t ms = 20) {
+        for (int i = 0; i < frames; ++i) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += ms;
+            g_GameClock.deltaMs = ms;
+            g_GameClock.deltaSeconds = float(ms) * 0.001f;
+            BOD_UpdateAll(&g_WorldBods);
+        }
+    }
+};
+
+TEST_F(LevelMachinesTest, GrinderMessageHasItsFortyFourBytes) {
+    uint8_t m[LVL_GRINDER_MESSAGE_BYTES];
+    LVL_WriteGrinderMessage(m, 1, 3, 0x0A0B0C0Du, Vec3{1.0f, 2.0f, -2.0f}, Vec3{0.5f, 0.0f, 100.0f});
+    // Written out by hand from the layout: 23, player, index, pad, bone (little-endian), the
+    // position, the velocity, three floats of 10.0.
+    const uint8_t expected[LVL_GRINDER_MESSAGE_BYTES] = {
+        0x17, 0x01, 0x03, 0x00, 0x0D, 0x0C, 0x0B, 0x0A,                                // 0-7
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xC0,        // 8-19
+        0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8, 0x42,        // 20-31
+        0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x20, 0x41,        // 32-43
+    };
+    EXPECT_EQ(std::memcmp(m, expected, sizeof expected), 0);
+}
+
+TEST_F(LevelMachinesTest, ReceivedGrinderValuesAreRangeChecked) {
+    WH_AddModel(WH_Skinned("graphics\\models\\fourbones.qkm", {"head", "chest", "lthi", "rthi"}));
+    Bod* victim = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
+    WH_GiveModel(victim, "graphics\\models\\fourbones.qkm");
+    const CharacterControl* withModel = WH_Character(victim);
+    CharacterControl noModel{};
+    const struct {
+        const char* what;
+        int isPlayer, index;
+        uint32_t bone;
+        const CharacterControl* victim;
+        int valid;
+    } cases[] = {
+        {"player 7, last bone", 1, 7, 3, withModel, 1},
+        {"NPC 19", 0, 19, 0, withModel, 1},
+        {"nobody (255)", 0, 255, 0, nullptr, 1},
+        {"player 8", 1, 8, 0, withModel, 0},
+        {"NPC 20", 0, 20, 0, withModel, 0},
+        {"index 254", 0, 254, 0, nullptr, 0},
+        {"negative index", 1, -1, 0, withModel, 0},
+        {"bone = count", 1, 0, 4, withModel, 0},
+        {"bone huge", 1, 0, 0xFFFFFFFFu, withModel, 0},
+        {"bone with the sign bit", 0, 2, 0x80000000u, withModel, 0},
+        {"victim without a model", 1, 0, 0, &noModel, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LVL_GrinderMessageValid(c.isPlayer, c.index, c.bone, c.victim), c.valid) << c.what;
+}
+
+TEST_F(LevelMachinesTest, RemoteMachineCallsTakeOnlyMachineValues) {
+    for (int action : {50, 51, 57, 58, 59, 61, 63, 64, 65, 66, 69, 70})
+        EXPECT_EQ(LVL_IsMachineAction(action), 1) << action;
+    for (int action : {-1, 0, 49, 52, 60, 62, 67, 71, 100, 101, INT_MAX, INT_MIN})
+        EXPECT_EQ(LVL_IsMachineAction(action), 0) << action;
+    for (int state : {26, 34, 37, 43, 47, 50, 55, 69})
+        EXPECT_EQ(LVL_IsMachineBehaviour(state), 1) << state;
+    for (int state : {-1, 0, 25, 35, 36, 44, 46, 51, 54, 70, 255, INT_MAX, INT_MIN})
+        EXPECT_EQ(LVL_IsMachineBehaviour(state), 0) << state;
+}
+
+// A machine action that another machine orders reaches a character that no machine holds here:
+// without machine, model or AI record each runs without touching anything that is not there.
+TEST_F(LevelMachinesTest, MachineActionsOnABareCharacterAreSafe) {
+    using Handler = void (*)(Bod*, CharacterControl*);
+    const Handler handlers[] = {ACT_LevelPullStart, ACT_LevelPull, ACT_GrinderTaken, ACT_GrinderShred,
+                                ACT_MachineRelease, ACT_PullCatch, ACT_Crushed, ACT_FarmMachine,
+                                ACT_DeadlyZone, ACT_SteerMachine, ACT_BlownUp, ACT_XRay};
+    for (bool network : {false, true}) {
+        if (network)
+            WH_SetNetworkGame(false, 1);
+        for (Handler h : handlers) {
+            Bod* bod = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0});
+            CharacterControl* c = WH_Character(bod);
+            c->machineBod = nullptr;
+            for (int frame = 0; frame < 5; ++frame) {
+                h(bod, c);
+                g_GameClock.nowMs += 1000;
+            }
+        }
+    }
+}
+
+TEST_F(LevelMachinesTest, PressPlatesFollowTheOpenFraction) {
+    const struct {
+        float f, upper, lower;
+    } cases[] = {{0.0f, 30.0f, 380.0f}, {0.5f, 200.0f, 200.0f}, {1.0f, 370.0f, 20.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(LVL_PressUpperY(c.f), c.upper);
+        EXPECT_FLOAT_EQ(LVL_PressLowerY(c.f), c.lower);
+    }
+}
+
+TEST_F(LevelMachinesTest, PressClosesOpensAndCrushesWhoStandsInside) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 10, 0, 0, 50}, {0, 500, 10, 500, 0, 50}});
+    WH_EnterLevel(15);
+    Rename(1, "press top");
+    Rename(2, "press bottom");
+    static constexpr LvlPressRecord kPress = {"press top", "press bottom", 0, 100, 0.002f, 100.0f, 100.0f};
+    Place({151, 0, "press bottom", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 59, &kPress, 0});
+    Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 500}, 0.0f, 64.0f);
+    WH_MakeCharacter(BOD_CLASS_NPC, {500, 0, 500}, 0.0f, 64.0f);  // outside the box
+    const Vec3& upper = g_Landscape->vertices[g_Landscape->objects[1].positionRef].position;
+    const Vec3& lower = g_Landscape->vertices[g_Landscape->objects[2].positionRef].position;
+    size_t mark = WH_TraceMark();
+    Run(16);  // the set-up, 100 ms of waiting, 200 ms of closing (f = 1)
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    EXPECT_EQ(WH_Calls(trace, "SND_PlayAt"), (std::vector<std::string>{"SND_PlayAt(0x110005,60)", "SND_PlayAt(0x110007,80)"}));
+    EXPECT_EQ(WH_Calls(trace, "ACT_KillCharacter"),
+              std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(victim)) + ",none,0,1)"});
+    EXPECT_FLOAT_EQ(upper.y, 370.0f);
+    EXPECT_FLOAT_EQ(lower.y, 20.0f);
+    Run(30);  // opening at 0.002 per ms: 500 ms
+    EXPECT_FLOAT_EQ(upper.y, 30.0f);
+    EXPECT_FLOAT_EQ(lower.y, 380.0f);
+}
+
+TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+    WH_EnterLevel(2);
+    WH_SetNetworkGame(true, 0);
+    g_Match.settings.traps = 1;
+    WH_AddModel(WH_Skinned("graphics\\models\\fivebones.qkm", {"head", "chest", "hold_pos", "lthi", "rthi"}));
+    Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+    WH_GiveModel(victim, "graphics\\models\\fivebones.qkm");
+    WH_SetNpc(3, victim);
+    static constexpr LvlGrinderRecord kGrinder = {{0, 0, 0}, 0.0f, 100.0f, {0, 100, 0}, {0, 200, 0}};
+    Bod* machine = WH_MakeObject(BOD_CLASS_PLACED, 142, {0, 0, 0});
+    WH_Object(machine)->param10 = &kGrinder;
+    CharacterControl* c = WH_Character(victim);
+    c->machineBod = machine;
+    c->timer = g_GameClock.nowMs;
+    WH_ClearMessages();
+    const size_t mark = WH_TraceMark();
+    int32_t last = g_GameClock.nowMs;
+    std::vector<int32_t> gaps;
+    c->head.action = 58;
+    for (int frame = 0; frame < 400 && c->head.action == 58; ++frame) {
+        const size_t before = WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size();
+        ACT_GrinderShred(victim, c);
+        if (WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size() != before) {
+            gaps.push_back(g_GameClock.nowMs - last);
+            last = g_GameClock.nowMs;
+        }
+        g_GameClock.nowMs += 10;
+    }
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    EXPECT_EQ(WH_Calls(trace, "WOSpawnFromModel").size(), 4u);  // the place marker stays
+    EXPECT_EQ(WH_Calls(trace, "ACT_KillCharacter"),
+              std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(victim)) + ",none,0,1)"});
+    for (size_t i = 1; i < gaps.size(); ++i) {
+        EXPECT_GE(gaps[i], 500);
+        EXPECT_LT(gaps[i], 710);
+    }
+    ASSERT_EQ(WH_Messages().size(), 4u);
+    for (const WhMessage& m : WH_Messages()) {
+        ASSERT_EQ(m.bytes.size(), size_t(LVL_GRINDER_MESSAGE_BYTES));
+        EXPECT_EQ(m.bytes[0], 23);
+        EXPECT_EQ(m.bytes[1], 0);
+        EXPECT_EQ(m.bytes[2], 3);
+    }
+}
+
+TEST_F(LevelMachinesTest, SeventhTankOpensTheExitAndWinsTheLevel) {
+    std::vector<WhWall> walls;
+    for (int i = 0; i < 9; ++i)
+        walls.push_back({float(i * 100), 500, float(i * 100 + 10), 500, 0, 100});
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
+    WH_EnterLevel(15);
+    for (int i = 0; i < 9; ++i)
+        Rename(i + 1, (std::string("energy") + char('1' + i)).c_str());
+    static constexpr LvlEnergyRecord kTanks = {{"energy1", "energy2", "energy3", "energy4", "energy5", "energy6",
+                                                "energy7", "energy8", "energy9"}};
+    Bod* tanks = Place({151, 0, "energy1", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 61, &kTanks, 0});
+    Run(1);  // the set-up
+    EXPECT_EQ(g_Final1ExitStatic, tanks);
+    for (int i = 1; i <= 6; ++i)
+        g_Landscape->objects[i].active = 0;
+    size_t mark = WH_TraceMark();
+    Run(30);
+    EXPECT_EQ(WH_Object(tanks)->param11, 0u);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "EXP_Spawn").size(), 12u);
+    g_Landscape->objects[7].active = 0;
+    mark = WH_TraceMark();
+    Run(30);
+    EXPECT_EQ(WH_Object(tanks)->param11, 1u);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_PlayAt"), std::vector<std::string>{"SND_PlayAt(0x110009,70)"});
+    mark = WH_TraceMark();
+    LVL_Final1Exit();
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"), std::vector<std::string>{"LVL_FinishLevel(1,15)"});
+}
+
+TEST_F(LevelMachinesTest, XrayFloorTakesALivingCharacterUnlessSwitchedOff) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 500, 20, 500, 0, 50}});
+    WH_EnterLevel(12);
+    Rename(1, "xrayswitch");
+    Bod* sw = Place({151, 26, "xrayswitch", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, nullptr, 0});
+    g_Hospital.xraySwitch = sw;
+    Bod* a = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+    Bod* dead = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 0.0f);
+    size_t mark = WH_TraceMark();
+    LVL_XrayFloor(a);
+    LVL_XrayFloor(a);  // already in the x-ray: once only
+    LVL_XrayFloor(dead);
+    EXPECT_EQ(WH_Character(a)->head.action, 70);
+    EXPECT_NE(WH_Character(dead)->head.action, 70);
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_Play("), (std::vector<std::string>{"SND_Play(0x1000C)", "SND_Play(0xE0001)"}));
+    g_GameClock.nowMs += 1999;
+    ACT_XRay(a, WH_Character(a));
+    EXPECT_EQ(WH_Character(a)->head.action, 70);
+    g_GameClock.nowMs += 1;
+    mark = WH_TraceMark();
+    ACT_XRay(a, WH_Character(a));
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter"),
+              std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(a)) + ",none,2,1)"});
+    // Switched off: nobody else is taken.
+    WH_Object(sw)->param11 = 1;
+    Bod* b = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+    LVL_XrayFloor(b);
+    EXPECT_NE(WH_Character(b)->head.action, 70);
+}
+
+TEST_F(LevelMachinesTest, NetworkGameWithTrapsOffMovesNothing) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 10, 0, 0, 50}, {0, 500, 10, 500, 0, 50}});
+    WH_EnterLevel(15);
+    WH_SetNetworkGame(true, 0);
+    g_Match.settings.traps = 0;
+    Rename(1, "press top");
+    Rename(2, "press bottom");
+    static constexpr LvlPressRecord kPress = {"press top", "press bottom", 0, 100, 0.002f, 100.0f, 100.0f};
+    static constexpr LvlCrusherRecord kCrusher = {{300, 0, 300}, {0, 0, 150}, 2.0f};
+    static constexpr LvlGrinderRecord kGrinder = {{-300, 0, -300}, 100.0f, 300.0f, {0, 0, 0}, {0, 0, 0}};
+    Place({151, 0, "press bottom", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 59, &kPress, 0});
+    Bod* crusher = Place({141, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 47, &kCrusher, 0});
+    Bod* grinder = Place({142, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 37, &kGrinder, 0});
+    Bod* standing = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 500}, 0.0f, 64.0f);
+    const size_t mark = WH_TraceMark();
+    Run(1);  // the set-ups put each machine at its start
+    const Vec3 upper = g_Landscape->vertices[g_Landscape->objects[1].positionRef].position;
+    const Vec3 crusherAt = BOD_PositionOf(WH_Object(crusher));
+    const Vec3 grinderAt = BOD_PositionOf(WH_Object(grinder));
+    Run(999);
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    EXPECT_TRUE(WH_Calls(trace, "SND_").empty());
+    EXPECT_TRUE(WH_Calls(trace, "ACT_KillCharacter").empty());
+    EXPECT_EQ(WH_Ai(standing)->health, 64.0f);
+    EXPECT_EQ(g_Landscape->vertices[g_Landscape->objects[1].positionRef].position.y, upper.y);
+    EXPECT_EQ(BOD_PositionOf(WH_Object(crusher)).z, crusherAt.z);
+    EXPECT_EQ(BOD_PositionOf(WH_Object(grinder)).x, grinderAt.x);
+}
+
+}  // namespace
