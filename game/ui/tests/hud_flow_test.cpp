@@ -18,6 +18,8 @@
 #include "testsupport/loopback_hub.h"
 #include "net/msg.h"
 #include "shell/inp.h"
+#include "ui/fe.h"
+#include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
 #include "ui/fnt.h"
@@ -435,6 +437,92 @@ TEST_F(BarrierTest, NoSettingsNoWait) {
     EXPECT_EQ(s_Pumps, 0);
     EXPECT_TRUE(hub_->Sent().empty());
     EXPECT_EQ(g_LoadWaitScreens, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The level-select map over the demo install's interface.
+class LevelMapTest : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        FE_ResetCampaign();
+        GUI_CloseWindow(g_MainMenuWindow);
+        GUI_OpenWindow(g_LevelMapWindow);
+        TRC_TraceEnable(true);
+        TRC_TraceClear();
+    }
+    void TearDown() override {
+        TRC_TraceEnable(false);
+        g_Match = MatchState{};
+        g_ChosenLevel = -1;
+        InterfaceFixture::TearDown();
+    }
+    static int ButtonOf(int level) {
+        for (int i = 0; i < FE_MAP_BUTTONS; ++i)
+            if (g_MapButtonSpecs[i].level == level)
+                return i;
+        return -1;
+    }
+    static void Click(int level) {
+        g_GuiLastHitItem = g_MapButtons[ButtonOf(level)];
+        FE_ClickMapLocation();
+    }
+};
+
+TEST_F(LevelMapTest, OnlyOpenLocationsTakeAClick) {
+    FE_SetLevelProgress(5, 2);  // completed
+    struct Case {
+        int level;
+        bool takes;
+    } const cases[] = {{1, false}, {5, false}, {0, true}, {10, true}};
+    for (const Case& c : cases) {
+        g_ChosenLevel = -1;
+        FE_ResetMapButtons();
+        Click(c.level);
+        EXPECT_EQ(GUI_GetItemState(g_MapButtons[ButtonOf(c.level)]), c.takes ? 1 : 3) << c.level;
+        EXPECT_EQ(g_ChosenLevel, c.takes ? c.level : -1) << c.level;
+    }
+    Click(0);
+    Click(10);
+    EXPECT_EQ(GUI_GetItemState(g_MapButtons[ButtonOf(0)]), 3) << "one location selected at a time";
+    EXPECT_TRUE(g_MapTypewriter.running);
+}
+
+TEST_F(LevelMapTest, StartDoesNothingWithoutASelectionOrTheEscape) {
+    FE_ResetMapButtons();
+    FE_StartSelectedLevel();
+    EXPECT_EQ(g_Match.inLevel, 0u);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LevelMapWindow), 1);
+}
+
+TEST_F(LevelMapTest, SaveWaitsForACompletedLevel) {
+    for (int level = 0; level < 17; ++level)
+        FE_SetLevelProgress(level, level == 0 ? 1 : 0);
+    const int save = g_MapButtons[0] == -1 ? -1 : GUI_ItemAtPoint(590, 301);
+    ASSERT_NE(save, -1);
+    GUI_SendEvent(590, 301, GUI_EVENT_LEFT);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LoadSaveWindow), 0);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LevelMapWindow), 1);
+    FE_SetLevelProgress(0, 2);
+    GUI_SendEvent(590, 301, GUI_EVENT_LEFT);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LoadSaveWindow), 1);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LevelMapWindow), 0);
+}
+
+TEST_F(LevelMapTest, TheOpenEscapeMarksTheOtherLevelsOutsideTheDrawPass) {
+    FE_SetLevelProgress(16, 1);
+    FE_DrawLevelMap(g_LevelMapWindow);
+    EXPECT_EQ(FE_GetLevelProgress(1), 0) << "the draw pass writes no progress";
+    EXPECT_EQ(g_MapForceProgress, 1);
+    FE_LevelMapFrame();
+    for (int level = 0; level < 16; ++level)
+        EXPECT_EQ(FE_GetLevelProgress(level), 2) << level;
+    EXPECT_EQ(FE_GetLevelProgress(16), 1);
 }
 
 }  // namespace
