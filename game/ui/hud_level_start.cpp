@@ -87,6 +87,13 @@ int CountLoaded() {
     return n;
 }
 
+// The transport's player count, held at the 8 slots of a game (a larger count could never be
+// reached by the slots that are counted).
+int PlayerCount() {
+    const int n = g_BarrierHooks->playerCount();
+    return n > GUI_MAX_SLOTS ? GUI_MAX_SLOTS : n;
+}
+
 bool KnownNetId(int id) {
     for (int32_t known : g_Match.slotNetIds)
         if (known != -1 && known == id)
@@ -212,7 +219,7 @@ int HUD_RunLoadBarrier() {
     const uint32_t start = g_BarrierHooks->ticks();
     int dots = 0;
     int result = 1;
-    while (g_LoadedCount < g_BarrierHooks->playerCount()) {
+    while (g_LoadedCount < PlayerCount()) {
         // A machine that stays listed but never loads must not hold the others for ever.
         if (g_BarrierHooks->ticks() - start >= HUD_LOAD_TIMEOUT_MS) {
             result = 0;
@@ -229,7 +236,7 @@ int HUD_RunLoadBarrier() {
         g_BarrierHooks->pump();
         INP_Poll();
         g_LoadedCount = CountLoaded();
-        if (g_LoadedCount < g_BarrierHooks->playerCount()) {
+        if (g_LoadedCount < PlayerCount()) {
             DrawWaitingScreen(dots);
             g_LoadWaitDots = dots;
             ++g_LoadWaitScreens;
