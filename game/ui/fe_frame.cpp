@@ -16,6 +16,7 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/img.h"
 #include "ui/key_capture.h"
 
@@ -215,8 +216,10 @@ int FE_Frame() {
         if (g_Options.cdMusic)
             StartMenuMusic();
     }
-    if (IsOpen(g_LevelMapWindow))
+    if (IsOpen(g_LevelMapWindow)) {
         g_PointerKind = 1;
+        FE_LevelMapFrame();
+    }
 
     const int window = GUI_WindowAtPoint(px, py);
     const int item = GUI_ItemAtPoint(px, py);

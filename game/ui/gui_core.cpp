@@ -28,6 +28,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/keymap.h"
@@ -196,7 +197,9 @@ int GUI_Init(HWND window) {
 
 int GUI_Tick() {
     TRC_Trace("GUI_Tick");
-    if (g_LevelEndRequest.pending)
+    // Inside a level the end waits for the fade of the won or lost level to finish.
+    const bool fading = g_Match.inLevel == 1 && (g_Match.levelWon || g_Match.levelFailed) && !g_LevelEndDue;
+    if (g_LevelEndRequest.pending && !fading)
         LVL_RunPendingLevelEnd(g_LevelEndRequest.won, g_LevelEndRequest.value);
     if (g_PointerLife < 1)
         g_PointerKind = 0;

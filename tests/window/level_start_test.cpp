@@ -1,7 +1,8 @@
 // Entering a level in a real window: the main menu's single-player button opens the level map,
-// whose start button (centre (590, 440)) loads level 0 at once; the window then shows the level's
-// landscape (its checkered floor, a strong magenta on dark), and the close button ends the game
-// with code 0.
+// where the graveyard's location (centre (448, 176)) is chosen and the start button (centre
+// (590, 440)) loads level 0 behind the loading page; a key ends the page's wait, the window then
+// shows the level's landscape (its checkered floor), and the close button ends the game with
+// code 0.
 #include "window_fixture.h"
 
 namespace wt {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr int kSingleX = 100, kSingleY = 310;  // the main menu's single-player button
 constexpr int kStartX = 590, kStartY = 440;    // the level map's start button
+constexpr int kGraveX = 448, kGraveY = 176;    // the level map's graveyard location
 
 // A good part of the screen is the landscape's floor, and the main menu is gone.
 bool LevelShown(const Screen& s) {
@@ -27,7 +29,12 @@ TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     EXPECT_FALSE(LevelShown(Now()));
     ClickAt(kSingleX, kSingleY, [](const Screen&) { return true; });
-    ClickAt(kStartX, kStartY, LevelShown);
+    ClickAt(kGraveX, kGraveY, [](const Screen&) { return true; });
+    ClickAt(kStartX, kStartY, [](const Screen&) { return true; });
+    // The loading page waits for a key.
+    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
+        if (!game_->Running() || !PressKey(display_->Name(), "space"))
+            break;
     ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << "the start button enters the level\n" << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();

@@ -1,5 +1,6 @@
 # The demo enters a level: a fresh demo install (CD music off in its options file) played headless
-# for 600 frames with the install's demo-input.txt (single player, then the level map's start).
+# for 600 frames with the install's demo-input.txt (single player, a location and start on the level
+# map, a key on the loading page, then direct-control keys and orders in the level).
 # The game must exit with code 0, its last frame must equal the golden picture of the level, and the
 # sound of its last 4 seconds must not be silence (the level's ambience, footsteps, zombies).
 # Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory -DGOLDEN=png

@@ -30,6 +30,7 @@
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_state.h"
+#include "world/lvl.h"
 #include "status_source.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct HudExchange : ::testing::Test {
         g_Match.matchEnded = g_Match.gameOver = g_ModalDialogOpen = 0;
         g_DirectControl = 0;
         g_LevelFrameCount = 50;  // a level that has settled: its outcome can be set
+        g_LevelEndRequest = {0, 0, -1};  // no level end left over from an earlier test
         g_RadarBlips = 0;
         g_PanelRedraw = g_TeamRedraw = 0;
         g_HudState = HudState{};

@@ -147,7 +147,8 @@ TEST_F(CampaignTest, LostMultiplayerOrUnchosenLevelsLeaveTheCampaign) {
         TRC_TraceClear();
         LVL_RunPendingLevelEnd(c.won, 3);
         EXPECT_EQ(GetProgress(), start) << c.name;
-        EXPECT_EQ(Matching("FE_"), Calls{}) << c.name;
+        // A won network match goes on with the next match (the level-end sequence starts it).
+        EXPECT_EQ(Matching("FE_"), c.multiplayer ? Calls{"FE_StartMultiplayerGame"} : Calls{}) << c.name;
         EXPECT_EQ(g_LevelEndRequest.pending, 0) << c.name;
         EXPECT_EQ(g_LevelEndRequest.won, 0) << c.name;
         EXPECT_EQ(g_LevelEndRequest.value, -1) << c.name;

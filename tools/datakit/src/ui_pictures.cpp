@@ -218,6 +218,36 @@ constexpr HitRegion kLoadSaveRegions[] = {
     {590, 460, 40, 10, false, kOutlineYes, "YES"},
     {500, 460, 40, 10, false, kOutlineNo, "NO"},
 };
+// The level-select map ISLAND.BMP (drawn at (0, 0); the map window's centre is (320, 240)): the
+// picture panel, the view, load, quit, save and start buttons, the description box and the
+// 13 location buttons (ellipses, labelled with their level ids).
+constexpr HitRegion kLevelMapRegions[] = {
+    {320 - 238, 240 - 157, 61, 62, false, kOutlineButton, ""},
+    {590, 240 - 151, 42, 28, false, kOutlineButton, "VIEW"},
+    {590, 240 - 79, 42, 28, false, kOutlineButton, "LOAD"},
+    {590, 240 - 8, 42, 28, false, kOutlineButton, "QUIT"},
+    {590, 240 + 61, 42, 28, false, kOutlineButton, "SAVE"},
+    {590, 240 + 200, 42, 28, false, kOutlineYes, "START"},
+    {320 - 50, 240 + 189, 259, 40, false, kOutlineButton, ""},
+    {320 + 147, 240 - 107, 30, 15, true, kOutlineButton, "5"},
+    {320 + 128, 240 - 64, 30, 15, true, kOutlineButton, "0"},
+    {320 - 95, 240 - 73, 30, 15, true, kOutlineButton, "10"},
+    {320 + 61, 240 - 35, 30, 15, true, kOutlineButton, "6"},
+    {320 + 38, 240 - 63, 30, 15, true, kOutlineButton, "7"},
+    {320 + 120, 240 - 20, 30, 15, true, kOutlineButton, "2"},
+    {320 + 63, 240 - 1, 30, 15, true, kOutlineButton, "1"},
+    {320 - 9, 240 + 29, 30, 15, true, kOutlineButton, "9"},
+    {320 - 157, 240 - 20, 30, 15, true, kOutlineButton, "12"},
+    {320 - 80, 240 - 43, 30, 15, true, kOutlineButton, "15"},
+    {320 - 78, 240 - 11, 30, 15, true, kOutlineButton, "13"},
+    {320 - 25, 240 - 65, 30, 15, true, kOutlineButton, "14"},
+    {320 + 74, 240 + 31, 30, 15, true, kOutlineButton, "4"},
+};
+// The in-level confirm window CB.BMP (212 x 78): its yes and no buttons.
+constexpr HitRegion kConfirmRegions[] = {
+    {106 + 21, 39, 18, 15, true, kOutlineYes, "YES"},
+    {106 + 69, 39, 18, 15, true, kOutlineNo, "NO"},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
@@ -231,6 +261,8 @@ constexpr PictureRegions kHitRegions[] = {
     {"ingame/windows/ra.bmp", kRadarRegions, 1},
     {"ingame/windows/wob.bmp", kObjectBoxRegions, 11},
     {"ingame/windows/idb.bmp", kSelectorRegions, 17},
+    {"outgame/backgrounds/island.bmp", kLevelMapRegions, 20},
+    {"ingame/windows/cb.bmp", kConfirmRegions, 2},
 };
 
 // Text in the 5 x 7 shapes, 6 pixels a character, scaled by `scale`, its left end at x and its
@@ -403,18 +435,22 @@ bool DemoInterface(const std::string& dir) {
     for (const char* name : pointers)
         ok &= WriteBmp8(dir + kRoot + "pointers/" + name + ".bmp", Pointer(std::string(name) == "handred" ? kRed : kWhite, false));
     ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Framed(24, 28));
-    ok &= WriteBmp8(dir + kRoot + "ingame/windows/cb.bmp", Framed(212, 78));
+    ok &= WriteBmp8(dir + kRoot + "ingame/windows/cb.bmp", WithHitRegions("ingame/windows/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/cb.bmp", WithHitRegions("outgame/icons/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(64, 64));
     ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Framed(64, 64));
     const char* locations[] = {"airport", "grave", "dock", "hotel", "sport", "farm", "town",
                                "water", "hospital", "factory", "labs", "secure", "shop", "escape"};
+    // The level map's highlight of each location, at the size the map draws it.
+    const int buttonSizes[13][2] = {{43, 20}, {67, 23}, {45, 16}, {33, 22}, {54, 24}, {41, 15}, {39, 13},
+                                    {47, 26}, {52, 21}, {46, 19}, {71, 17}, {55, 27}, {64, 29}};
     for (int i = 0; i < 14; ++i) {
-        ok &= WriteBmp8(outgame + "icons/spics/" + locations[i] + ".bmp", Framed(160, 120));
+        ok &= WriteBmp8(outgame + "icons/spics/" + locations[i] + ".bmp", Framed(122, 124));
         if (i < 13)
-            ok &= WriteBmp8(outgame + "icons/locations/" + locations[i] + ".bmp", Framed(32, 32));
+            ok &= WriteBmp8(outgame + "icons/locations/" + locations[i] + ".bmp",
+                            Framed(buttonSizes[i][0], buttonSizes[i][1]));
     }
-    ok &= WriteBmp8(outgame + "icons/locations/done.bmp", Framed(32, 32));
+    ok &= WriteBmp8(outgame + "icons/locations/done.bmp", Framed(54, 50));
     const FontSet fonts[] = {
         {"l_b_", 34, 18, 14, 14, 10, 2, 4, kWhite, false, false},
         {"r_b_", 34, 18, 14, 14, 10, 2, 4, kRed, false, false},
