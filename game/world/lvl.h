@@ -66,6 +66,9 @@ typedef void (*LevelHookFn)(Bod* bod, void* control);
 extern const LevelInitFn g_LevelInits[17];
 extern const LevelHookFn g_LevelPlayerHooks[17];
 extern const LevelHookFn g_LevelNpcHooks[17];
+// The 8-bit palette file of the chosen level, or null (no level chosen, or a level without a
+// palette of its own): the display-mode switch keeps its palette then.
+const char* LVL_ChosenLevelPalette();
 // The level's ambience (random and looping ambient sounds): armed at the end of the level load,
 // updated every level frame, stopped at unload.
 void LVL_StartAmbience(int level);
