@@ -26,7 +26,9 @@ TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
     Start({{"PLATFORM_SCREENSHOT", Path("level.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     EXPECT_FALSE(LevelShown(Now()));
-    ClickAt(kSingleX, kSingleY, [](const Screen&) { return true; });
+    // Held until the menu gives way: a press released within the same game frame is no click, and
+    // a loaded machine can make a frame longer than a quick click.
+    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
     ClickAt(kStartX, kStartY, LevelShown);
     ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << "the start button enters the level\n" << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));

@@ -150,6 +150,8 @@ protected:
         waits_ += keep;
         if (keep && last.Valid() && WritePng(kept, last))
             ADD_FAILURE() << "the window did not show what was waited for; it showed " << kept;
+        else if (keep && !last.Valid() && game_->Running())
+            ADD_FAILURE() << "the window " << window_ << " could not be read: it went away or is not mapped";
         return false;
     }
     // Moves the game's pointer, which starts at the centre of the screen, by relative X events.
