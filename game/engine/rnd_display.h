@@ -79,9 +79,24 @@ void DSP_SetCallTrace(void (*trace)(const char* entry));
 // Reports a call to the trace, when one is set.
 void DSP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
 
-// The settings' display-mode calls (a stand-in until the settings are built).
-// Tests which of the options' display modes 0..7 work on this machine.
+// The options' display modes 0..7 (bit 0: hardware device; 0/1 320 x 240 x 8, 2/3 320 x 240 x 16,
+// 4/5 640 x 480 x 8, 6/7 640 x 480 x 16).
+// The modes that work on this machine: all usable until the probe has run.
+extern int32_t g_DisplayModeUsable[8];
+// The screen size of the mode last set, for the interface.
+extern int32_t g_DisplayScreenWidth, g_DisplayScreenHeight;
+// What the mode switch asks of the game above it (filled in world/hooks.cpp): the 8-bit palette
+// file of the chosen level (null keeps the current one) and the fog option. Null entries: none.
+struct DisplayModeHooks {
+    const char* (*chosenLevelPalette)();
+    int (*fogOption)();
+};
+extern DisplayModeHooks g_DisplayModeHooks;
+// Clears the usable table, then tests the four modes on the software device (modes 0, 4, 2, 6)
+// and on the hardware device (1, 5, 3, 7). Recorded.
 void APP_ProbeDisplayModes();
-// Sets option mode 0..7 (bit 0: hardware device; 0/1 320 x 240 x 8, 2/3 320 x 240 x 16,
-// 4/5 640 x 480 x 8, 6/7 640 x 480 x 16). The stand-in keeps the display as it is.
+// Sets option mode 0..7: the device kind changed when it differs, the mode set (forced, or with
+// the texture memory check; 640 x 480 x 16 when it fails), the chosen level's palette, texture
+// shrinking on the hardware device, the view, the fog (start 2000 when on, 2500 when off) and two
+// black frames presented. Modes outside 0..7 do nothing. Recorded.
 void APP_SetDisplayMode(int mode, int forceNewDevice);

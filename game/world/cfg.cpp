@@ -15,7 +15,6 @@
 #include "ui/gui.h"
 #include "ui/keymap.h"
 
-int32_t g_DisplayModeUsable[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 namespace {
 
@@ -185,4 +184,8 @@ int CFG_GetWorldLightingOption() {
 
 int CFG_GetModelLightingOption() {
     return g_Options.modelLighting;
+}
+
+int CFG_GetFogOption() {
+    return g_Options.fog;
 }

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// The display modes 0..7 that work on this machine (the display probe fills it; all usable until
-// then).
-extern int32_t g_DisplayModeUsable[8];
+#include "engine/rnd_display.h"  // g_DisplayModeUsable: the display modes that work here
 
 // Reads the options file into g_Options: 1 when read, 0 when it is missing.
 int CFG_LoadOptions();
@@ -61,3 +59,5 @@ int CFG_GetKeyBackward();
 // The lighting toggles of the options file (positions 7 and 8).
 int CFG_GetWorldLightingOption();
 int CFG_GetModelLightingOption();
+// The fog toggle of the options file.
+int CFG_GetFogOption();

@@ -65,6 +65,9 @@ typedef void (*LevelHookFn)(Bod* bod, void* control);
 extern const LevelInitFn g_LevelInits[17];
 extern const LevelHookFn g_LevelPlayerHooks[17];
 extern const LevelHookFn g_LevelNpcHooks[17];
+// The 8-bit palette file of the chosen level, or null (no level chosen, or a level without a
+// palette of its own): the display-mode switch keeps its palette then.
+const char* LVL_ChosenLevelPalette();
 // The level's ambience is stopped at unload (it is armed and updated by LVL_AmbienceStart and
 // LVL_AmbienceFrame below).
 void LVL_StopAmbience();

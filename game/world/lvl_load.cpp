@@ -136,3 +136,8 @@ void LVL_UnloadLevel() {
     g_LevelSoundGroup = 0;
     g_LevelLoaded = 0;
 }
+
+const char* LVL_ChosenLevelPalette() {
+    const LevelTableEntry* row = LVL_TableEntry(APP_GetChosenLevel());
+    return row ? row->palette : nullptr;
+}

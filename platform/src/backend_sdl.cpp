@@ -111,8 +111,12 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
         std::fprintf(stderr, "platform: SDL video: %s\n", SDL_GetError());
         return false;
     }
+    // The window is shown only once its renderer exists: making an OpenGL renderer for a window
+    // made without SDL_WINDOW_OPENGL destroys the system window and makes another. Shown at once,
+    // the first window would be mapped and then vanish, and whoever found it on the display (a
+    // screen reader, a capture, a test driving the game) would hold a window that no longer exists.
     s.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (s.window)
         s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.window || !s.renderer) {
@@ -124,6 +128,7 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_ShowWindow(s.window);
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     SDL_RenderPresent(s.renderer);

@@ -28,9 +28,11 @@ TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
     Start({{"PLATFORM_SCREENSHOT", Path("level.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     EXPECT_FALSE(LevelShown(Now()));
-    ClickAt(kSingleX, kSingleY, [](const Screen&) { return true; });
-    ClickAt(kGraveX, kGraveY, [](const Screen&) { return true; });
-    ClickAt(kStartX, kStartY, [](const Screen&) { return true; });
+    // Held until the menu gives way: a press released within the same game frame is no click, and
+    // a loaded machine can make a frame longer than a quick click.
+    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
+    ClickUntilChanged(kGraveX, kGraveY);
+    ClickUntilChanged(kStartX, kStartY);
     // The loading page waits for a key.
     for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
         if (!game_->Running() || !PressKey(display_->Name(), "space"))

@@ -1,7 +1,8 @@
 // The real SDL audio path: with SDL's file-writing "disk" driver the device's output goes to a
 // file at the pace it is played. A click on a menu button must put the click sound into that
 // file after the click and not before: the file's length, read just before the click, marks the
-// point of the stream that had been played by then.
+// point of the stream that had been played by then, and read once the dialog shows, the point
+// the game had reached when it answered the click.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -63,8 +64,10 @@ TEST_F(WindowTest, AClickOnAMenuButtonReachesSdlsAudioDevice) {
     const size_t clickFrame = FileSize(out) / kFrameBytes;
     ASSERT_TRUE(HeldClick(display_->Name(), [&] { return DialogShown(Now()); }, kStepSeconds));
     ASSERT_TRUE(WaitFor(DialogShown, kStepSeconds)) << game_->Errors();
-    // Let the device play on past the click sound, then end the game.
-    const size_t wanted = clickFrame + 2 * kRate;
+    // The click sound starts in the frame that opens the dialog, which a loaded machine may reach
+    // well after the click: the device plays on for two seconds past the dialog seen on the
+    // screen, then the game ends.
+    const size_t wanted = FileSize(out) / kFrameBytes + 2 * kRate;
     ASSERT_TRUE(WaitForFrames(out, wanted)) << "the device plays";
     ASSERT_TRUE(display_->RequestClose(window_));
     ASSERT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
@@ -72,7 +75,7 @@ TEST_F(WindowTest, AClickOnAMenuButtonReachesSdlsAudioDevice) {
     const std::vector<int16_t> s = Samples(out);
     ASSERT_GE(s.size() / 2, wanted) << "the disk driver wrote the device's output";
     EXPECT_EQ(LoudFrames(s, menuFrame, clickFrame), 0u) << "nothing sounds before the click";
-    const size_t loud = LoudFrames(s, clickFrame, clickFrame + 2 * kRate);
+    const size_t loud = LoudFrames(s, clickFrame, wanted);
     EXPECT_GE(loud, kRate / 50) << "the click sound follows the click";
 }
 

@@ -150,6 +150,8 @@ protected:
         waits_ += keep;
         if (keep && last.Valid() && WritePng(kept, last))
             ADD_FAILURE() << "the window did not show what was waited for; it showed " << kept;
+        else if (keep && !last.Valid() && game_->Running())
+            ADD_FAILURE() << "the window " << window_ << " could not be read: it went away or is not mapped";
         return false;
     }
     // Moves the game's pointer, which starts at the centre of the screen, by relative X events.
@@ -162,6 +164,18 @@ protected:
     void ClickAt(int x, int y, const std::function<bool(const Screen&)>& seen) {
         MoveTo(x, y);
         ASSERT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || seen(Now()); }, kStepSeconds));
+    }
+    // A click held until the picture changes (a screen that follows, a selection shown), so that
+    // a slow frame cannot swallow it; the pointer is drawn at its place before the picture taken.
+    void ClickUntilChanged(int x, int y) {
+        MoveTo(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Screen before = Now();
+        ASSERT_TRUE(HeldClick(display_->Name(), [&] {
+            if (!game_->Running()) return true;
+            const Screen now = Now();
+            return now.Valid() && now.pixels != before.pixels;
+        }, kStepSeconds));
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 

@@ -15,6 +15,7 @@
 #include "datakit/waypoints.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
+#include "ui/gui.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
@@ -129,3 +130,18 @@ TEST_F(LevelLoadTest, TheTableFollowsTheSoundGroupRule) {
 }
 
 }  // namespace
+
+TEST(LevelPalette, TheChosenLevelsPaletteOrNone) {
+    const int32_t keep = g_ChosenLevel;
+    const struct {
+        int level;
+        const char* palette;
+    } cases[] = {{-1, nullptr},  {0, "graphics\\maps\\grave.bin"}, {3, nullptr},  {8, nullptr},
+                 {11, nullptr},  {16, "graphics\\maps\\escape.bin"}, {17, nullptr}, {255, nullptr}};
+    for (const auto& c : cases) {
+        g_ChosenLevel = c.level;
+        const char* palette = LVL_ChosenLevelPalette();
+        EXPECT_EQ(palette ? std::string(palette) : "none", c.palette ? std::string(c.palette) : "none") << c.level;
+    }
+    g_ChosenLevel = keep;
+}

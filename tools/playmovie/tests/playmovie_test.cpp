@@ -240,7 +240,7 @@ TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
     ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(DEMO_INSTALL_PATH, {install.string()}), dir_, &out, &err), 0) << err;
     const std::string shot = (dir_ / "game.png").string(), gameWav = (dir_ / "game.wav").string();
     ASSERT_EQ(tooltest::RunCommand("cd " + tooltest::Quote(install.string()) +
-                                       " && PLATFORM_BACKEND=headless PLATFORM_FRAMES=20 PLATFORM_REGISTRY=" +
+                                       " && PLATFORM_BACKEND=headless PLATFORM_FRAMES=30 PLATFORM_REGISTRY=" +
                                        tooltest::Quote((install / "registry.ini").string()) + " PLATFORM_SCREENSHOT=" +
                                        tooltest::Quote(shot) + " PLATFORM_AUDIO_OUT=" + tooltest::Quote(gameWav) + " " +
                                        tooltest::Quote(GHOULDEN_PATH),
@@ -256,9 +256,10 @@ TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
               0)
         << err;
     EXPECT_EQ(out, "frames 45 decoded 45\n");
-    // The game presents ten frames before the movie starts (the display start-up, its mode probe
-    // and the two black frames); then, as in playmovie, the screen the movie starts on and the
-    // movie's frames at the pace of its clock.
+    // The game presents twenty frames before the movie starts: four with each display creation
+    // (the first, the mode probe's software and hardware devices, the fresh one after the probe),
+    // the mode switch's two black frames and the start-up's own two; then, as in playmovie, the
+    // screen the movie starts on and the movie's frames at the pace of its clock.
     const pngtest::Picture game = pngtest::ReadPng(shot);
     const pngtest::Picture movie = pngtest::ReadPng((frames / "0009.png").string());
     ASSERT_EQ(game.width, 640);
