@@ -505,11 +505,10 @@ inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m12
     return _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
 }
 
-// unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for x below
-// 65535, x / 255 is (x + 1 + (x >> 8)) >> 8, whose sum fits too.
+// unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for every x
+// of 16 bits, x / 255 is (x * 0x8081) >> 23.
 inline __m128i ModulatePair(__m128i a, __m128i b) {
-    const __m128i x = _mm_mullo_epi16(a, b);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(short(0x8081))), 7);
 }
 
 // PixelOut::Blend in pairs: each factor is one of source, destination or 255 (the weights are
@@ -781,16 +780,17 @@ inline __m256i Quantise8(__m256 v, __m256 top) {
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top));
 }
 
+// FloorInt of lanes within +-1e8 (as ScaledLanes8 leaves them): the floor is a whole number
+// that converts exactly.
 inline __m256i FloorLanes8(__m256 f) {
-    const __m256i i = _mm256_cvttps_epi32(f);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ)));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
+// Scaled on eight lanes: |f| < 1e8 is false for NaN as both comparisons are.
 inline __m256 ScaledLanes8(__m256 t, float n) {
     const __m256 f = _mm256_mul_ps(t, _mm256_set1_ps(n));
-    const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(-1.0e8f), _CMP_GT_OQ),
-                                        _mm256_cmp_ps(f, _mm256_set1_ps(1.0e8f), _CMP_LT_OQ));
-    return _mm256_and_ps(f, inside);
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
+    return _mm256_and_ps(f, _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0e8f), _CMP_LT_OQ));
 }
 
 // Eight texels at the wrapped positions (x, y) of eight lanes.
@@ -834,21 +834,22 @@ __attribute__((always_inline)) inline void Pairs8(const uint32_t* texels, const 
     right = _mm256_unpackhi_epi8(sorted, _mm256_setzero_si256());
 }
 
+// MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
+// the sum of the high halves of the two products, and one more where their low halves carry.
 inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
-    const __m256i full = _mm256_set1_epi16(256), low = _mm256_set1_epi16(0xFF);
+    const __m256i full = _mm256_set1_epi16(256);
     const __m256i ru = _mm256_sub_epi16(full, wu), rv = _mm256_sub_epi16(full, wv);
     const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(t00, ru), _mm256_mullo_epi16(t10, wu));
     const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(t01, ru), _mm256_mullo_epi16(t11, wu));
-    const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(top, 8), rv),
-                                       _mm256_mullo_epi16(_mm256_srli_epi16(bottom, 8), wv));
-    const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(top, low), rv),
-                                       _mm256_mullo_epi16(_mm256_and_si256(bottom, low), wv));
-    return _mm256_srli_epi16(_mm256_add_epi16(a, _mm256_srli_epi16(b, 8)), 8);
+    const __m256i lowTop = _mm256_mullo_epi16(top, rv), lowSum = _mm256_add_epi16(lowTop, _mm256_mullo_epi16(bottom, wv));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(top, rv), _mm256_mulhi_epu16(bottom, wv));
+    // All ones where lowSum did not wrap below lowTop, 0 where it carried.
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(lowSum, lowTop), lowSum);
+    return _mm256_add_epi16(high, _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
 }
 
 inline __m256i ModulatePair8(__m256i a, __m256i b) {
-    const __m256i x = _mm256_mullo_epi16(a, b);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081))), 7);
 }
 
 struct BlendPairs8 {
@@ -931,19 +932,19 @@ struct EightPixels {
     // Draws pixels x to x + 7 of a row and steps zwuv and rgb past them.
     __attribute__((always_inline)) void operator()(uint8_t* row, uint16_t* zrow, int x, __m128& zwuv, __m128& rgb) const {
         __m256i draw = _mm256_set1_epi32(-1), zv = _mm256_setzero_si256();
+        // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
+        // the compiler keeps the steps in memory).
         __m128 c[8], p[8];
         if constexpr (kColour) {
-            c[0] = rgb;
-            for (int i = 1; i < 8; ++i)
-                c[i] = _mm_add_ps(c[i - 1], drgb);
-            rgb = _mm_add_ps(c[7], drgb);
+            c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
+            c[4] = _mm_add_ps(c[3], drgb), c[5] = _mm_add_ps(c[4], drgb), c[6] = _mm_add_ps(c[5], drgb);
+            c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
         }
         __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
         if constexpr (kDepth || kTextured) {
-            p[0] = zwuv;
-            for (int i = 1; i < 8; ++i)
-                p[i] = _mm_add_ps(p[i - 1], dzwuv);
-            zwuv = _mm_add_ps(p[7], dzwuv);
+            p[0] = zwuv, p[1] = _mm_add_ps(p[0], dzwuv), p[2] = _mm_add_ps(p[1], dzwuv), p[3] = _mm_add_ps(p[2], dzwuv);
+            p[4] = _mm_add_ps(p[3], dzwuv), p[5] = _mm_add_ps(p[4], dzwuv), p[6] = _mm_add_ps(p[5], dzwuv);
+            p[7] = _mm_add_ps(p[6], dzwuv), zwuv = _mm_add_ps(p[7], dzwuv);
             // Transposed: depth, w, u / w and v / w of the eight pixels.
             const __m256 q0 = _mm256_set_m128(p[4], p[0]), q1 = _mm256_set_m128(p[5], p[1]);
             const __m256 q2 = _mm256_set_m128(p[6], p[2]), q3 = _mm256_set_m128(p[7], p[3]);
@@ -990,9 +991,10 @@ struct EightPixels {
                 }
                 const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
                 const __m256 bu = _mm256_sub_ps(fu, half), bv = _mm256_sub_ps(fv, half);
-                const __m256i iu = FloorLanes8(bu), iv = FloorLanes8(bv);
-                const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, _mm256_cvtepi32_ps(iu)), scale));
-                const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, _mm256_cvtepi32_ps(iv)), scale));
+                const __m256 floorU = _mm256_floor_ps(bu), floorV = _mm256_floor_ps(bv);
+                const __m256i iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
+                const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
+                const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
                 const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
                 const __m256i maskU = _mm256_set1_epi32(sampler.maskU);
                 __m256i a0, a1, b0, b1, c0, c1, d0, d1, wuA, wuB, wvA, wvB;  // t00, t10, t01, t11 of groups A and B
