@@ -891,10 +891,30 @@ inline __m128i Narrow8(__m256i v) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..8).
-inline void StoreWords8(uint16_t* p, __m256i values, __m256i mask) {
+// Up to eight 16-bit words at p (n of 5 to 8) widened to 32-bit lanes; lanes past n are 0.
+inline __m256i LoadWords8(const uint16_t* p, int n) {
+    if (n == 8)
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    uint64_t low, high = 0;  // gathered in registers, as LoadWords does
+    __builtin_memcpy(&low, p, 8);
+    for (int i = 4; i < n; ++i)
+        high |= uint64_t(p[i]) << (16 * (i - 4));
+    return _mm256_cvtepu16_epi32(_mm_set_epi64x(int64_t(high), int64_t(low)));
+}
+
+// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
+inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
     const __m128i v = Narrow8(values);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(mask)) != 0xFF) {
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+    if (n < 8) {
+        alignas(16) uint16_t words[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(words), v);
+        for (int i = 0; i < n; ++i)
+            if (bits & (1 << i))
+                p[i] = words[i];
+        return;
+    }
+    if (bits != 0xFF) {
         const __m128i m = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(mask, mask), _MM_SHUFFLE(3, 1, 2, 0)));
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old)));
@@ -929,9 +949,11 @@ struct EightPixels {
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
-    // Draws pixels x to x + 7 of a row and steps zwuv and rgb past them.
-    __attribute__((always_inline)) void operator()(uint8_t* row, uint16_t* zrow, int x, __m128& zwuv, __m128& rgb) const {
-        __m256i draw = _mm256_set1_epi32(-1), zv = _mm256_setzero_si256();
+    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight.
+    __attribute__((always_inline)) void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv,
+                                                   __m128& rgb) const {
+        __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
         // the compiler keeps the steps in memory).
         __m128 c[8], p[8];
@@ -958,13 +980,13 @@ struct EightPixels {
         if constexpr (kDepth)
             zv = Quantise8(_mm256_mul_ps(depth, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
         if constexpr (Z != kNoZTest) {
-            const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x)));
+            const __m256i stored = LoadWords8(zrow + x, n);
             if constexpr (Z == kZLess)
-                draw = _mm256_cmpgt_epi32(stored, zv);
+                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, zv));
             else if constexpr (Z == kZLessEqual)
                 draw = _mm256_andnot_si256(_mm256_cmpgt_epi32(zv, stored), draw);
             else
-                draw = _mm256_cmpeq_epi32(zv, stored);
+                draw = _mm256_and_si256(draw, _mm256_cmpeq_epi32(zv, stored));
             if (_mm256_movemask_ps(_mm256_castsi256_ps(draw)) == 0)
                 return;
         }
@@ -1037,7 +1059,7 @@ struct EightPixels {
             uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
             if constexpr (Blend) {
                 // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
-                const __m256i d = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+                const __m256i d = LoadWords8(out, n);
                 const __m256i m5 = _mm256_set1_epi32(0x1F), m6 = _mm256_set1_epi32(0x3F);
                 const __m256i r5 = _mm256_and_si256(_mm256_srli_epi32(d, 11), m5), g6 = _mm256_and_si256(_mm256_srli_epi32(d, 5), m6);
                 const __m256i b5 = _mm256_and_si256(d, m5);
@@ -1049,11 +1071,11 @@ struct EightPixels {
                 outA = blend(outA, dA);
                 outB = blend(outB, dB);
             }
-            StoreWords8(out, PackPairs8<11, 2>(outA, outB), draw);
+            StoreWords8(out, n, PackPairs8<11, 2>(outA, outB), draw);
         } else {
             if constexpr (Blend) {
-                alignas(32) uint32_t dst[8];
-                for (int i = 0; i < 8; ++i) {
+                alignas(32) uint32_t dst[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
                     const PALETTEENTRY& e = palette[row[x + i]];
                     dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
                 }
@@ -1064,17 +1086,17 @@ struct EightPixels {
             }
             alignas(32) int32_t index[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(index), PackPairs8<10, 3>(outA, outB));
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < n; ++i)
                 if (drawBits & (1 << i))
                     row[x + i] = inverse[index[i]];
         }
         if constexpr (ZWrite)
-            StoreWords8(zrow + x, zv, draw);
+            StoreWords8(zrow + x, n, zv, draw);
     }
 };
 
-// The rows of one triangle eight pixels at a time, and the last up to seven of a row four at a
-// time.
+// The rows of one triangle eight pixels at a time; a last five to seven pixels of a row too, and
+// a last one to four four at a time.
 template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
 void DrawRowsWide(const TriangleSetup& g) {
     const FourPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> four(g);
@@ -1086,10 +1108,10 @@ void DrawRowsWide(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         int x = xs;
-        for (; xe - x >= 7; x += 8)
-            eight(row, zrow, x, zwuv, rgb);
-        for (; x <= xe; x += 4)
-            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb);
+        for (; xe - x >= 4; x += 8)
+            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb);
+        if (x <= xe)
+            four(row, zrow, x, xe - x + 1, zwuv, rgb);
     });
 }
 
