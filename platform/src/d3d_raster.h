@@ -46,9 +46,14 @@ struct RasterState {
 void RasterTriangle(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
                     const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
 // The same triangle drawn by the plain routines that take one pixel at a time, which the faster
-// routines that RasterTriangle picks (four pixels at a time) match pixel for pixel; for tests.
+// routines that RasterTriangle picks (four or eight pixels at a time) match pixel for pixel; for
+// tests.
 void RasterTriangleOneByOne(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
                             const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
+// The same triangle drawn by the routines that take four pixels at a time (SSE2), which
+// RasterTriangle uses on processors without AVX2; for tests.
+void RasterTriangleFourAtATime(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
+                               const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
 // A line from a towards b, without its last pixel; colours along, untextured.
 void RasterLine(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
 // Fills a 32768-entry table: the nearest palette index of each 5-5-5 colour.

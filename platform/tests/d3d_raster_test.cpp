@@ -1,8 +1,8 @@
 // The software rasteriser on plain memory: which pixels a triangle covers under the top-left
 // rule, meshes that cover every pixel once, Gouraud colour, perspective-correct texturing, wrap,
 // nearest and bilinear filters, MODULATE and DECAL, colour key without Z writes, the blend factors,
-// the 16-bit Z test, lines, and the 8-bit palettised target; the routines that draw four pixels
-// at a time draw what the plain ones draw; random hostile triangles stay inside the target.
+// the 16-bit Z test, lines, and the 8-bit palettised target; the routines that draw four or eight
+// pixels at a time draw what the plain ones draw; random hostile triangles stay inside the target.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -378,10 +378,11 @@ TEST(RasterPalettised, EightBitTargetsTakeTheNearestPaletteEntry) {
     EXPECT_EQ(canvas.pixels[9], (2 << 5) | (1 << 2) | 1);
 }
 
-// The routines that draw four pixels at a time against the plain ones that draw one: random
-// triangles under every combination of states, strongly perspective, with attributes that also
-// run out of range (and some NaN and infinite ones), drawn over random pixels and depths into a
-// target of each depth, must leave the same bytes, colour and Z.
+// The routines that draw four pixels at a time, and the widest ones this processor runs (eight
+// at a time with AVX2), against the plain ones that draw one: random triangles under every
+// combination of states, strongly perspective, with attributes that also run out of range (and
+// some NaN and infinite ones), drawn over random pixels and depths into a target of each depth,
+// must leave the same bytes, colour and Z.
 TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
     constexpr int kW = 41, kH = 29;
     std::mt19937 rng(4646);
@@ -396,11 +397,11 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
     const uint32_t blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR};
     const uint32_t zFuncs[] = {D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_ALWAYS};
     for (int bits : {16, 8}) {
-        Canvas one(kW, kH, bits), four(kW, kH, bits);
+        Canvas one(kW, kH, bits), four(kW, kH, bits), widest(kW, kH, bits);
         for (size_t i = 0; i < one.pixels.size(); ++i)
-            one.pixels[i] = four.pixels[i] = uint8_t(rng());
+            one.pixels[i] = four.pixels[i] = widest.pixels[i] = uint8_t(rng());
         for (size_t i = 0; i < one.z.size(); ++i)
-            one.z[i] = four.z[i] = uint16_t(rng());
+            one.z[i] = four.z[i] = widest.z[i] = uint16_t(rng());
         for (int round = 0; round < 3000; ++round) {
             RasterState s;
             s.textured = pick(4) != 0;
@@ -429,10 +430,13 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
                 if (pick(40) == 0)
                     p.sz = odd[pick(4)];
             }
-            RasterTriangle(four.t, &texture, s, v[0], v[1], v[2]);
+            RasterTriangleFourAtATime(four.t, &texture, s, v[0], v[1], v[2]);
+            RasterTriangle(widest.t, &texture, s, v[0], v[1], v[2]);
             RasterTriangleOneByOne(one.t, &texture, s, v[0], v[1], v[2]);
             ASSERT_EQ(one.pixels, four.pixels) << bits << " bits, triangle " << round;
             ASSERT_EQ(one.z, four.z) << bits << " bits, triangle " << round;
+            ASSERT_EQ(one.pixels, widest.pixels) << bits << " bits, triangle " << round << ", widest routines";
+            ASSERT_EQ(one.z, widest.z) << bits << " bits, triangle " << round << ", widest routines";
         }
     }
 }
