@@ -430,14 +430,16 @@ TEST_F(MpScreens, SurplusPlayerIsKickedEveryFrame) {
     EXPECT_STREQ(FE_StagingLineText(), "Dropped") << "the set-up screen's kick carries reason 0";
 }
 
-// Disabled: over the hub no greeting is recorded yet; the lines are checked once that is found.
-TEST_F(MpScreens, DISABLED_NewcomerIsGreetedWithTheFiveSettingsLines) {
+// The refresh runs in the frame that finds the accumulator at 0; five seconds later the players
+// that refresh found for the first time are greeted, each once.
+TEST_F(MpScreens, NewcomerIsGreetedWithTheFiveSettingsLines) {
     Start(2);
     Use(0);
     GUI_OpenWindow(g_MultiMenuWindow);
     FE_MultiMenuHost();
-    FE_SetupPlayerListStep(0);
-    FE_SetupPlayerListStep(5000);  // greets the host itself, found by the first refresh
+    FE_SetupPlayerListStep(16);
+    FE_SetupPlayerListStep(4984);  // greets the host itself, found by the first refresh
+    EXPECT_EQ(SentSince(0, 4).size(), 5u);
     Use(1);
     FE_CreateOrJoinSession();
     FE_StagingJoinLeave();
@@ -446,18 +448,16 @@ TEST_F(MpScreens, DISABLED_NewcomerIsGreetedWithTheFiveSettingsLines) {
     g_Match.settings.timeLimit = 15;
     g_Match.settings.traps = 1;
     g_GameSetupCopies.level = g_Match.settings.level = 4;
-    FE_SetupPlayerListStep(0);     // this refresh finds the newcomer
-    ASSERT_EQ(g_Match.slotNetIds[1], LoopbackHub::PlayerIdOfSlot(1)) << g_GameSetup.refreshMs;
-    ASSERT_EQ(g_GameSetup.knownIds[1], -1);
+    FE_SetupPlayerListStep(16);  // this refresh finds the newcomer
     size_t before = hub_->Sent().size();
-    FE_SetupPlayerListStep(4999);
+    FE_SetupPlayerListStep(4983);
     EXPECT_TRUE(SentSince(before, 4).empty());
-    const size_t mid = hub_->Sent().size();
     FE_SetupPlayerListStep(1);
-    ASSERT_GT(hub_->Sent().size(), mid) << g_GameSetup.refreshMs << " " << g_HostSessionOpen << " " << g_LobbyJoinState;
     std::vector<std::string> lines;
-    for (const auto& p : SentSince(before, 4))
+    for (const auto& p : SentSince(before, 4)) {
         lines.push_back(ChatText(p.second));
+        EXPECT_EQ(p.second[1], 0) << "from the host's slot";
+    }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "/msg Player 1 Game type is \"Deathmatch\"",
                          "/msg Player 1 Level is \"Mall\"",
@@ -465,10 +465,11 @@ TEST_F(MpScreens, DISABLED_NewcomerIsGreetedWithTheFiveSettingsLines) {
                          "/msg Player 1 Time limit = 15 minutes",
                          "/msg Player 1 Traps on",
                      }));
+    EXPECT_STRNE(g_ChatLog[CHAT_LOG_LINES - 1], "/msg Player 1 Traps on") << "not shown here";
     // The next refresh greets nobody.
-    FE_SetupPlayerListStep(0);
+    FE_SetupPlayerListStep(16);
     before = hub_->Sent().size();
-    FE_SetupPlayerListStep(5000);
+    FE_SetupPlayerListStep(4984);
     EXPECT_TRUE(SentSince(before, 4).empty());
 }
 
