@@ -29,58 +29,58 @@ int32_t g_CharSelectStarted = 0;
 CharacterSelectState g_CharSelect = {};
 
 namespace {
-constexpr int kCharSelBackground = 8;  // MPCSM.BMP
-constexpr int kCsFont = 3;
-constexpr uint8_t kMsgRoster = 5, kMsgReady = 6, kMsgNotReady = 7, kMsgRelease = 8, kMsgTake = 9;
-constexpr uint8_t kMsgLobbyWait = 0x23, kMsgLobbyGo = 0x24;
-constexpr int kRosterBytes = 65, kReadyBytes = 16, kNotReadyBytes = 8;
-constexpr int kLobbyPeriodMs = 5000;
-constexpr int kWrapRight = 610;
+constexpr int kMpcsCharSelBackground = 8;  // MPCSM.BMP
+constexpr int kMpcsCsFont = 3;
+constexpr uint8_t kMpcsMsgRoster = 5, kMpcsMsgReady = 6, kMpcsMsgNotReady = 7, kMpcsMsgRelease = 8, kMpcsMsgTake = 9;
+constexpr uint8_t kMpcsMsgLobbyWait = 0x23, kMpcsMsgLobbyGo = 0x24;
+constexpr int kMpcsRosterBytes = 65, kMpcsReadyBytes = 16, kMpcsNotReadyBytes = 8;
+constexpr int kMpcsLobbyPeriodMs = 5000;
+constexpr int kMpcsWrapRight = 610;
 
 // Characters of side 0, which the host of a game of type 6 may neither see nor take.
-constexpr int kSideZero[] = {1, 8, 9, 10, 17, 26, 29, 31, 33, 34, 41, 48, 50};
+constexpr int kMpcsSideZero[] = {1, 8, 9, 10, 17, 26, 29, 31, 33, 34, 41, 48, 50};
 
-bool ZombieHost() {
+bool MpcsZombieHost() {
     return g_Match.settings.gameType == 6 && g_CharSelect.teamFlag == 0;
 }
 
-int32_t OwnId() {
+int32_t MpcsOwnId() {
     return NET_GetPlayerId(g_Match.localSlot);
 }
 
-void PutId(uint8_t* out, int32_t id) {
+void MpcsPutId(uint8_t* out, int32_t id) {
     const uint32_t v = uint32_t(id);
     for (int i = 0; i < 4; ++i)
         out[i] = uint8_t(v >> (8 * i));
 }
 
-uint8_t LowByte(int32_t character) {
+uint8_t MpcsLowByte(int32_t character) {
     return character == -1 ? 0xff : uint8_t(character);
 }
 
-void SendCharacter(uint8_t type, int character) {
+void MpcsSendCharacter(uint8_t type, int character) {
     const uint8_t bytes[2] = {type, uint8_t(character)};
     NET_Broadcast(g_Match.localSlot, bytes, 2);
 }
 
-void SendNotReady(int32_t id) {
-    uint8_t bytes[kNotReadyBytes] = {kMsgNotReady};
-    PutId(bytes + 4, id);
-    NET_Broadcast(g_Match.localSlot, bytes, kNotReadyBytes);
+void MpcsSendNotReady(int32_t id) {
+    uint8_t bytes[kMpcsNotReadyBytes] = {kMpcsMsgNotReady};
+    MpcsPutId(bytes + 4, id);
+    NET_Broadcast(g_Match.localSlot, bytes, kMpcsNotReadyBytes);
 }
 
-void MakeReady(uint8_t* bytes, int32_t id, const int32_t* team, int32_t flag) {
-    std::memset(bytes, 0, kReadyBytes);
-    bytes[0] = kMsgReady;
-    PutId(bytes + 4, id);
+void MpcsMakeReady(uint8_t* bytes, int32_t id, const int32_t* team, int32_t flag) {
+    std::memset(bytes, 0, kMpcsReadyBytes);
+    bytes[0] = kMpcsMsgReady;
+    MpcsPutId(bytes + 4, id);
     for (int k = 0; k < FE_CS_TEAM_SLOTS; ++k) {
-        bytes[8 + k] = LowByte(team[k]);
+        bytes[8 + k] = MpcsLowByte(team[k]);
         bytes[12 + k] = uint8_t(flag);
     }
 }
 
 // A team slot's character goes back to the roster and every machine hears of it.
-void ReleaseSlot(int k) {
+void MpcsReleaseSlot(int k) {
     CharacterSelectState& cs = g_CharSelect;
     const int c = cs.team[k];
     if (!FE_IsRosterCharacter(c))
@@ -89,97 +89,97 @@ void ReleaseSlot(int k) {
     cs.takenBy[c] = -1;
     cs.team[k] = -1;
     cs.info = -1;
-    SendCharacter(kMsgRelease, c);
+    MpcsSendCharacter(kMpcsMsgRelease, c);
 }
 
-bool HasName(int slot) {
+bool MpcsHasName(int slot) {
     const char* name = NET_GetPlayerName(slot);
     return name && name[0];
 }
 
-int NamedPlayers() {
+int MpcsNamedPlayers() {
     int n = 0;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
-        n += HasName(s) ? 1 : 0;
+        n += MpcsHasName(s) ? 1 : 0;
     return n;
 }
 
-int IndexOf(const int32_t* items, int count, int item) {
+int MpcsIndexOf(const int32_t* items, int count, int item) {
     for (int i = 0; i < count; ++i)
         if (items[i] == item)
             return i;
     return -1;
 }
 
-void DrawFace(int character, int x, int y) {
-    ImageHolder* face = IMG_Face(character, ZombieHost() ? 1 : 0);
+void MpcsDrawFace(int character, int x, int y) {
+    ImageHolder* face = IMG_Face(character, MpcsZombieHost() ? 1 : 0);
     if (!face)
         return;
     face->redraw = 1;
     IMG_DrawBitmap(face, 0, x - 12, y - 14, x + 13, y + 14, IMG_KEYED);
 }
 
-bool LobbyBlocks() {
+bool MpcsLobbyBlocks() {
     return NET_GetMode() == NET_MODE_ONLINE && !g_Match.lobbyAllPresent;
 }
 
-void DrawPortrait(int item, int) {
-    const int c = IndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, item);
-    if (c < 0 || LobbyBlocks() || g_CharSelect.roster[c] != c)
+void MpcsDrawPortrait(int item, int) {
+    const int c = MpcsIndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, item);
+    if (c < 0 || MpcsLobbyBlocks() || g_CharSelect.roster[c] != c)
         return;
-    if (ZombieHost() && FE_CharacterSide(c) == 0)
+    if (MpcsZombieHost() && FE_CharacterSide(c) == 0)
         return;
-    DrawFace(c, GUI_ItemScreenX(item), GUI_ItemScreenY(item));
+    MpcsDrawFace(c, GUI_ItemScreenX(item), GUI_ItemScreenY(item));
 }
 
-void DrawTeamSlot(int item, int) {
-    const int k = IndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, item);
-    if (k < 0 || LobbyBlocks())
+void MpcsDrawTeamSlot(int item, int) {
+    const int k = MpcsIndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, item);
+    if (k < 0 || MpcsLobbyBlocks())
         return;
     const int x = GUI_ItemScreenX(item), y = GUI_ItemScreenY(item);
     if (k > g_Match.settings.modeA) {
         g_ImgLockedSlot.redraw = 1;
         IMG_DrawBitmap(&g_ImgLockedSlot, 0, x - 27, y - 25, x + 27, y + 25, IMG_KEYED);
     } else if (g_CharSelect.team[k] != -1) {
-        DrawFace(g_CharSelect.team[k], x, y);
+        MpcsDrawFace(g_CharSelect.team[k], x, y);
     }
 }
 
-void DrawTeamBox(int item, int) {
-    if (LobbyBlocks())
+void MpcsDrawTeamBox(int item, int) {
+    if (MpcsLobbyBlocks())
         return;
     const int left = GUI_ItemScreenX(item) - GUI_GetItemWidth(item);
     int y = GUI_ItemScreenY(item) - GUI_GetItemHeight(item) + 10;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
-        if (!HasName(s))
+        if (!MpcsHasName(s))
             continue;
         char line[FE_MP_NAME_CHARS];
         if (g_CharSelect.readyFlags[s])
             std::snprintf(line, sizeof line, "%s %s", NET_GetPlayerName(s), TXT_Str(TXT_Menu(TXT_me_wt)));
         else
             std::snprintf(line, sizeof line, "%s", NET_GetPlayerName(s));
-        FNT_DrawText(line, left + 5, y, 0, kCsFont);
+        FNT_DrawText(line, left + 5, y, 0, kMpcsCsFont);
         y += 20;
     }
 }
 
-void DrawReady(int item, int) {
-    if (!LobbyBlocks())
-        FNT_DrawText(TXT_Menu(TXT_me_pl), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kCsFont);
+void MpcsDrawReady(int item, int) {
+    if (!MpcsLobbyBlocks())
+        FNT_DrawText(TXT_Menu(TXT_me_pl), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kMpcsCsFont);
 }
 
-void DrawBack(int item, int) {
+void MpcsDrawBack(int item, int) {
     const bool hover = GUI_ItemAtPoint(INP_GetMouseX(), INP_GetMouseY()) == item;
     const TxtMenuKey key = NET_GetMode() == NET_MODE_ONLINE && g_Match.mpGameRunning ? TXT_me_g2 : TXT_me_gb;
     FNT_DrawText(TXT_Menu(key), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, hover ? 2 : 1);
 }
 
-int LineHeight() {
+int MpcsLineHeight() {
     const int h = g_Fonts[FNT_SMALL].height[0];
     return h > 0 ? h : 12;
 }
 
-void LimitLine(char* text, size_t size, TxtMenuKey key, int value, bool minutes) {
+void MpcsLimitLine(char* text, size_t size, TxtMenuKey key, int value, bool minutes) {
     if (value == 0)
         std::snprintf(text, size, "%s = %s \n", TXT_Str(TXT_Menu(key)), TXT_Str(TXT_Menu(TXT_mc_ul)));
     else if (minutes)
@@ -189,7 +189,7 @@ void LimitLine(char* text, size_t size, TxtMenuKey key, int value, bool minutes)
 }
 
 // The information box: the character's name, then its text and the settings, wrapped and scrolled.
-void DrawInfo(int item, int) {
+void MpcsDrawInfo(int item, int) {
     CharacterSelectState& cs = g_CharSelect;
     const int left = GUI_ItemScreenX(item) - GUI_GetItemWidth(item);
     const int top = GUI_ItemScreenY(item) - GUI_GetItemHeight(item);
@@ -199,10 +199,10 @@ void DrawInfo(int item, int) {
     if (!FE_IsRosterCharacter(cs.info))
         return;
     const char* name = cs.info < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[cs.info]) : "";
-    FNT_DrawText(name, left + 5, top + 12, 0, kCsFont);
+    FNT_DrawText(name, left + 5, top + 12, 0, kMpcsCsFont);
     char frag[FE_MP_NAME_CHARS], time[FE_MP_NAME_CHARS], traps[FE_MP_NAME_CHARS];
-    LimitLine(frag, sizeof frag, TXT_mc_fl, g_Match.settings.fragLimit, false);
-    LimitLine(time, sizeof time, TXT_mc_tl, g_Match.settings.timeLimit, false);
+    MpcsLimitLine(frag, sizeof frag, TXT_mc_fl, g_Match.settings.fragLimit, false);
+    MpcsLimitLine(time, sizeof time, TXT_mc_tl, g_Match.settings.timeLimit, false);
     std::snprintf(traps, sizeof traps, "%s = %s \n", TXT_Str(TXT_Menu(TXT_mc_tr)),
                   TXT_Str(TXT_Menu(g_Match.settings.traps ? TXT_op_on : TXT_op_of)));
     char text[4 * FE_MP_NAME_CHARS];
@@ -219,16 +219,16 @@ void DrawInfo(int item, int) {
             ++n;
         std::memcpy(word, p, n);
         word[n] = '\0';
-        const int w = FNT_TextWidth(word, kCsFont);
-        if (x + w >= kWrapRight && x > left + 5) {
+        const int w = FNT_TextWidth(word, kMpcsCsFont);
+        if (x + w >= kMpcsWrapRight && x > left + 5) {
             ++lines;
             x = left + 5;
         }
         const int row = lines - cs.scrollLine;
-        const int ly = y + row * LineHeight();
+        const int ly = y + row * MpcsLineHeight();
         if (row >= 0 && ly < bottom - 16)
-            FNT_DrawText(word, x, ly, 0, kCsFont);
-        x += w + FNT_TextWidth(" ", kCsFont);
+            FNT_DrawText(word, x, ly, 0, kMpcsCsFont);
+        x += w + FNT_TextWidth(" ", kMpcsCsFont);
         p += n;
         if (*p == '~' || *p == '\n') {
             ++lines;
@@ -240,53 +240,53 @@ void DrawInfo(int item, int) {
     cs.scrollLimit = lines;
 }
 
-void DrawNothing(int, int) {}
+void MpcsDrawNothing(int, int) {}
 
-void PortraitTake() {
-    const int c = IndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, GUI_GetLastHitItem());
+void MpcsPortraitTake() {
+    const int c = MpcsIndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, GUI_GetLastHitItem());
     FE_CharSelectTake(c);
 }
 
-void PortraitInfo() {
-    const int c = IndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, GUI_GetLastHitItem());
+void MpcsPortraitInfo() {
+    const int c = MpcsIndexOf(g_CharSelect.portraits, FE_ROSTER_CHARACTERS, GUI_GetLastHitItem());
     if (c < 0)
         return;
-    if (ZombieHost() && FE_CharacterSide(c) == 0)
+    if (MpcsZombieHost() && FE_CharacterSide(c) == 0)
         return;
     FE_CharSelectShowInfo(g_CharSelect.roster[c]);
 }
 
-void SlotRelease() {
-    FE_CharSelectRelease(IndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, GUI_GetLastHitItem()));
+void MpcsSlotRelease() {
+    FE_CharSelectRelease(MpcsIndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, GUI_GetLastHitItem()));
 }
 
-void SlotInfo() {
-    const int k = IndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, GUI_GetLastHitItem());
+void MpcsSlotInfo() {
+    const int k = MpcsIndexOf(g_CharSelect.teamItems, FE_CS_TEAM_SLOTS, GUI_GetLastHitItem());
     if (k >= 0)
         FE_CharSelectShowInfo(g_CharSelect.team[k]);
 }
 
-void ScrollUp() {
+void MpcsScrollUp() {
     if (g_CharSelect.scrollLine > 0)
         --g_CharSelect.scrollLine;
     FE_PlayClick();
     g_CharacterSelectRedraw = 3;
 }
 
-void ScrollDown() {
+void MpcsScrollDown() {
     if (g_CharSelect.scrollLine < g_CharSelect.scrollLimit)
         ++g_CharSelect.scrollLine;
     FE_PlayClick();
     g_CharacterSelectRedraw = 3;
 }
 
-void DrawCharacterSelect(int) {
+void MpcsDrawCharacterSelect(int) {
     FE_CharSelectFrameStep(int(g_FrontEndTick[1] - g_FrontEndTick[0]));
 }
 
 // The host lost: back to the staging screen's disconnected state (the program ends in a game
 // of the online service).
-void HostLost() {
+void MpcsHostLost() {
     if (NET_GetMode() == NET_MODE_ONLINE)
         APP_Shutdown();
     INP_SetMouseButton(0);
@@ -302,19 +302,19 @@ void HostLost() {
     CHAT_ReceiveLine(TXT_Menu(TXT_mt_ds), -1);
 }
 
-void BroadcastRoster() {
-    uint8_t bytes[kRosterBytes];
-    bytes[0] = kMsgRoster;
+void MpcsBroadcastRoster() {
+    uint8_t bytes[kMpcsRosterBytes];
+    bytes[0] = kMpcsMsgRoster;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
         for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k) {
-            bytes[1 + 4 * s + k] = LowByte(g_Match.slotPlayerIds[s][k]);
+            bytes[1 + 4 * s + k] = MpcsLowByte(g_Match.slotPlayerIds[s][k]);
             bytes[33 + 4 * s + k] = uint8_t(g_Match.slotMemberFlags[s][k]);
         }
-    NET_Broadcast(g_Match.localSlot, bytes, kRosterBytes);
+    NET_Broadcast(g_Match.localSlot, bytes, kMpcsRosterBytes);
 }
 
 // The host's bookkeeping every 50 frames: leavers' characters freed, newcomers caught up.
-void HostBookkeeping() {
+void MpcsHostBookkeeping() {
     CharacterSelectState& cs = g_CharSelect;
     int count = NET_GetPlayerCount();
     count = count < 0 ? 0 : (count > GUI_MAX_SLOTS ? GUI_MAX_SLOTS : count);
@@ -333,9 +333,9 @@ void HostBookkeeping() {
                 if (cs.takenBy[c] == gone) {
                     cs.roster[c] = c;
                     cs.takenBy[c] = -1;
-                    SendCharacter(kMsgRelease, c);
+                    MpcsSendCharacter(kMpcsMsgRelease, c);
                 }
-            SendNotReady(gone);
+            MpcsSendNotReady(gone);
             cs.readyFlags[s] = 0;
             g_CharacterSelectRedraw = 3;
         }
@@ -355,13 +355,13 @@ void HostBookkeeping() {
                                      m.timeLimit, m.traps);
             for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c)
                 if (cs.roster[c] == -1)
-                    SendCharacter(kMsgTake, c);
+                    MpcsSendCharacter(kMpcsMsgTake, c);
             for (int r = 0; r < GUI_MAX_SLOTS; ++r) {
                 if (!cs.readyFlags[r])
                     continue;
-                uint8_t bytes[kReadyBytes];
-                MakeReady(bytes, g_Match.slotNetIds[r], g_Match.slotPlayerIds[r], g_Match.slotMemberFlags[r][0]);
-                NET_Send(g_Match.localSlot, s, bytes, kReadyBytes);
+                uint8_t bytes[kMpcsReadyBytes];
+                MpcsMakeReady(bytes, g_Match.slotNetIds[r], g_Match.slotPlayerIds[r], g_Match.slotMemberFlags[r][0]);
+                NET_Send(g_Match.localSlot, s, bytes, kMpcsReadyBytes);
             }
         }
         cs.knownCount = -1;
@@ -372,7 +372,7 @@ void HostBookkeeping() {
 }  // namespace
 
 int FE_CharacterSide(int character) {
-    for (int c : kSideZero)
+    for (int c : kMpcsSideZero)
         if (c == character)
             return 0;
     return 1;
@@ -388,7 +388,7 @@ int FE_BuildCharacterSelect() {
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 320, 240);
     GUI_ShowWindow(w);
-    GUI_SetWindowDrawCallback(w, DrawCharacterSelect);
+    GUI_SetWindowDrawCallback(w, MpcsDrawCharacterSelect);
     auto make = [&](int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw,
                     GuiItemEventCallback right) {
         const int it = GUI_CreateClickItem(GUI_ITEM_RECT, w, x, y, hw, hh, click, draw);
@@ -396,17 +396,17 @@ int FE_BuildCharacterSelect() {
             GUI_SetItemEventCallback(it, GUI_EVENT_RIGHT, right);
         return it;
     };
-    bool ok = (cs.back = make(-170, 220, 150, 20, FE_CharSelectBack, DrawBack, nullptr)) != -1;
+    bool ok = (cs.back = make(-170, 220, 150, 20, FE_CharSelectBack, MpcsDrawBack, nullptr)) != -1;
     for (int c = 0; ok && c < FE_ROSTER_CHARACTERS; ++c)
-        ok = (cs.portraits[c] = make(-290 + 50 * (c % 6), -210 + 45 * (c / 6), 20, 20, PortraitTake, DrawPortrait,
-                                     PortraitInfo)) != -1;
-    ok = ok && (cs.infoBox = make(155, -160, 145, 70, nullptr, DrawInfo, nullptr)) != -1;
-    ok = ok && (cs.scrollUp = make(305, -195, 5, 35, ScrollUp, DrawNothing, nullptr)) != -1;
-    ok = ok && (cs.scrollDown = make(305, -125, 5, 35, ScrollDown, DrawNothing, nullptr)) != -1;
+        ok = (cs.portraits[c] = make(-290 + 50 * (c % 6), -210 + 45 * (c / 6), 20, 20, MpcsPortraitTake, MpcsDrawPortrait,
+                                     MpcsPortraitInfo)) != -1;
+    ok = ok && (cs.infoBox = make(155, -160, 145, 70, nullptr, MpcsDrawInfo, nullptr)) != -1;
+    ok = ok && (cs.scrollUp = make(305, -195, 5, 35, MpcsScrollUp, MpcsDrawNothing, nullptr)) != -1;
+    ok = ok && (cs.scrollDown = make(305, -125, 5, 35, MpcsScrollDown, MpcsDrawNothing, nullptr)) != -1;
     for (int k = 0; ok && k < FE_CS_TEAM_SLOTS; ++k)
-        ok = (cs.teamItems[k] = make(55 + 70 * k, -50, 30, 25, SlotRelease, DrawTeamSlot, SlotInfo)) != -1;
-    ok = ok && (cs.teamBox = make(160, 80, 150, 90, nullptr, DrawTeamBox, nullptr)) != -1;
-    ok = ok && (cs.ready = make(240, 220, 70, 20, FE_CharSelectReady, DrawReady, nullptr)) != -1;
+        ok = (cs.teamItems[k] = make(55 + 70 * k, -50, 30, 25, MpcsSlotRelease, MpcsDrawTeamSlot, MpcsSlotInfo)) != -1;
+    ok = ok && (cs.teamBox = make(160, 80, 150, 90, nullptr, MpcsDrawTeamBox, nullptr)) != -1;
+    ok = ok && (cs.ready = make(240, 220, 70, 20, FE_CharSelectReady, MpcsDrawReady, nullptr)) != -1;
     if (!ok)
         return 0;  // the items built so far stay until shutdown
     cs.returnWindow = -1;
@@ -523,9 +523,9 @@ void FE_CharSelectTake(int character) {
             continue;
         cs.team[k] = character;
         cs.roster[character] = -1;
-        cs.takenBy[character] = OwnId();
+        cs.takenBy[character] = MpcsOwnId();
         cs.info = -1;
-        SendCharacter(kMsgTake, character);
+        MpcsSendCharacter(kMpcsMsgTake, character);
         FE_PlayClick();
         return;
     }
@@ -534,7 +534,7 @@ void FE_CharSelectTake(int character) {
 void FE_CharSelectRelease(int k) {
     if (k < 0 || k >= FE_CS_TEAM_SLOTS || g_CharSelect.team[k] == -1)
         return;
-    ReleaseSlot(k);
+    MpcsReleaseSlot(k);
     if (FE_IsPlayerSlot(g_Match.localSlot))
         g_CharSelect.readyFlags[g_Match.localSlot] = 0;
     g_CharacterSelectRedraw = 3;
@@ -555,15 +555,15 @@ void FE_CharSelectReady() {
         any = any || t != -1;
     if (!any)
         return;
-    if (NamedPlayers() < 2) {
+    if (MpcsNamedPlayers() < 2) {
         HUD_PlayRefusal();
         return;
     }
     FE_PlayClick();
-    const int32_t id = OwnId();
-    uint8_t bytes[kReadyBytes];
-    MakeReady(bytes, id, cs.team, cs.teamFlag);
-    NET_Broadcast(g_Match.localSlot, bytes, kReadyBytes);
+    const int32_t id = MpcsOwnId();
+    uint8_t bytes[kMpcsReadyBytes];
+    MpcsMakeReady(bytes, id, cs.team, cs.teamFlag);
+    NET_Broadcast(g_Match.localSlot, bytes, kMpcsReadyBytes);
     for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
         if (g_Match.slotNetIds[s] != id)
             continue;
@@ -580,8 +580,8 @@ void FE_CharSelectReady() {
 void FE_CharSelectBack() {
     CharacterSelectState& cs = g_CharSelect;
     for (int k = 0; k < FE_CS_TEAM_SLOTS; ++k)
-        ReleaseSlot(k);
-    SendNotReady(OwnId());
+        MpcsReleaseSlot(k);
+    MpcsSendNotReady(MpcsOwnId());
     if (!NET_IsHost()) {
         NET_DestroyPlayer(g_Match.localSlot);
         g_Match.localSlot = -1;
@@ -617,37 +617,37 @@ void FE_CharSelectFrameStep(int elapsedMs) {
     g_CharSelectStarted = g_Match.lobbyAllPresent ? 1 : 0;
     if (NET_GetMode() == NET_MODE_ONLINE) {
         cs.lobbyMs += elapsedMs > 0 ? elapsedMs : 0;
-        if (cs.lobbyMs > kLobbyPeriodMs)
+        if (cs.lobbyMs > kMpcsLobbyPeriodMs)
             cs.lobbyMs = 0;
         if (!g_Match.lobbyAllPresent) {
-            const uint8_t wait = kMsgLobbyWait;
+            const uint8_t wait = kMpcsMsgLobbyWait;
             NET_Broadcast(g_Match.localSlot, &wait, 1);
             return;
         }
         if (cs.lobbyMs == 0) {
-            const uint8_t go = kMsgLobbyGo;
+            const uint8_t go = kMpcsMsgLobbyGo;
             NET_Broadcast(g_Match.localSlot, &go, 1);
         }
     }
-    FE_MpDrawBackground(kCharSelBackground, &g_CharacterSelectRedraw);
-    if (!HasName(cs.hostSlot) || NET_GetPlayerId(cs.hostSlot) == -1) {
-        HostLost();
+    FE_MpDrawBackground(kMpcsCharSelBackground, &g_CharacterSelectRedraw);
+    if (!MpcsHasName(cs.hostSlot) || NET_GetPlayerId(cs.hostSlot) == -1) {
+        MpcsHostLost();
         return;
     }
     for (int k = 0; k < FE_CS_TEAM_SLOTS; ++k)
         if (k > g_Match.settings.modeA && cs.team[k] != -1)
-            ReleaseSlot(k);
+            MpcsReleaseSlot(k);
     if (cs.frame == 0) {
         for (int s = 0; s < GUI_MAX_SLOTS; ++s)
             g_Match.slotNetIds[s] = NET_GetPlayerId(s);
         NET_ReloadPlayerList(-1);
         if (NET_IsHost())
-            HostBookkeeping();
+            MpcsHostBookkeeping();
     }
     cs.frame = (cs.frame + 1) % FE_CS_FRAMES_PER_CHECK;
     int ready = 0;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
-        ready += HasName(s) && cs.readyFlags[s] ? 1 : 0;
+        ready += MpcsHasName(s) && cs.readyFlags[s] ? 1 : 0;
     // Fewer than two ready players never start (also none while the transport counts none).
     if (ready < 2 || ready != NET_GetPlayerCount() || !NET_IsHost())
         return;
@@ -656,7 +656,7 @@ void FE_CharSelectFrameStep(int elapsedMs) {
             g_Match.slotPlayerIds[g_Match.localSlot][k] = cs.team[k];
             g_Match.slotMemberFlags[g_Match.localSlot][k] = cs.teamFlag;
         }
-    BroadcastRoster();
+    MpcsBroadcastRoster();
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_CharSelectWindow);
     FE_StartMultiplayerGame();

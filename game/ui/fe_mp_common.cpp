@@ -19,11 +19,11 @@ int32_t g_HostSessionOpen = 0;
 int32_t g_LastConnection = -1;
 
 namespace {
-constexpr uint8_t kKickMessage = 0x0e;
-constexpr uint8_t kSettingsMessage = 0x00;
-constexpr int kSettingsBytes = 11;
-constexpr int kChatFont = 3;
-constexpr int kBlinkMs = 500;
+constexpr uint8_t kMpcKickMessage = 0x0e;
+constexpr uint8_t kMpcSettingsMessage = 0x00;
+constexpr int kMpcSettingsBytes = 11;
+constexpr int kMpcChatFont = 3;
+constexpr int kMpcBlinkMs = 500;
 }  // namespace
 
 bool FE_IsRosterCharacter(int character) {
@@ -92,7 +92,7 @@ void FE_MpDrawChatLog(int item, int) {
     const int right = GUI_ItemScreenX(item) + GUI_GetItemWidth(item);
     const int top = GUI_ItemScreenY(item) - GUI_GetItemHeight(item);
     for (int i = 0; i < CHAT_LOG_LINES; ++i)
-        CHAT_DrawText(g_ChatLog[i], left + 5, top + 13 + 16 * i, left, right, kChatFont);
+        CHAT_DrawText(g_ChatLog[i], left + 5, top + 13 + 16 * i, left, right, kMpcChatFont);
 }
 
 void FE_MpDrawChatInput(int item, int background, bool active) {
@@ -106,21 +106,21 @@ void FE_MpDrawChatInput(int item, int background, bool active) {
         const DesignPoint origin = {0.0f, 0.0f};
         DSP_BlitBitmapPart(back.bitmap, &origin, 640, 480, &clip);
     }
-    CHAT_DrawText(g_ChatInput, x - hw + 5, y, x - hw, x + hw, kChatFont);
+    CHAT_DrawText(g_ChatInput, x - hw + 5, y, x - hw, x + hw, kMpcChatFont);
     g_ChatBlinkTimer += int32_t(g_FrontEndTick[1] - g_FrontEndTick[0]);
-    if (g_ChatBlinkTimer >= kBlinkMs) {
+    if (g_ChatBlinkTimer >= kMpcBlinkMs) {
         g_ChatBlinkTimer = 0;
         g_ChatCursorOn = !g_ChatCursorOn;
     }
     if (g_ChatCursorOn) {
-        const int cx = x - hw + 5 + FNT_TextWidth(g_ChatInput, kChatFont);
-        FNT_DrawText("_", cx, y, 0, kChatFont);
-        FNT_DrawText("=", cx, y, 0, kChatFont);
+        const int cx = x - hw + 5 + FNT_TextWidth(g_ChatInput, kMpcChatFont);
+        FNT_DrawText("_", cx, y, 0, kMpcChatFont);
+        FNT_DrawText("=", cx, y, 0, kMpcChatFont);
     }
 }
 
 void FE_MpKickSurplus() {
-    static const uint8_t kKick[2] = {kKickMessage, 0};
+    static const uint8_t kKick[2] = {kMpcKickMessage, 0};
     int counted = 0;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
         if (g_Match.slotNetIds[s] == -1)
@@ -132,12 +132,12 @@ void FE_MpKickSurplus() {
 
 void FE_MpSendSettings(int toSlot) {
     const MpGameSettings& m = g_Match.settings;
-    const uint8_t bytes[kSettingsBytes] = {
-        kSettingsMessage,     uint8_t(m.gameType),    uint8_t(m.level),     uint8_t(m.playerCount),
+    const uint8_t bytes[kMpcSettingsBytes] = {
+        kMpcSettingsMessage,     uint8_t(m.gameType),    uint8_t(m.level),     uint8_t(m.playerCount),
         uint8_t(m.modeB),     uint8_t(m.modeA),       uint8_t(m.extra),     uint8_t(m.settingsSet),
         uint8_t(m.fragLimit), uint8_t(m.timeLimit),   uint8_t(m.traps)};
     if (toSlot < 0)
-        NET_Broadcast(g_Match.localSlot, bytes, kSettingsBytes);
+        NET_Broadcast(g_Match.localSlot, bytes, kMpcSettingsBytes);
     else
-        NET_Send(g_Match.localSlot, toSlot, bytes, kSettingsBytes);
+        NET_Send(g_Match.localSlot, toSlot, bytes, kMpcSettingsBytes);
 }

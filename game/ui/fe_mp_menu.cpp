@@ -18,27 +18,27 @@ int32_t g_MultiMenuButtons[3] = {-1, -1, -1};
 int32_t g_MultiMenuRedraw = 0;
 
 namespace {
-constexpr int kMpmBackground = 1;  // MPM.BMP
+constexpr int kMpmMpmBackground = 1;  // MPM.BMP
 
-struct MultiMenuButton {
+struct MpmMultiMenuButton {
     int y;
     TxtMenuKey text;
     void (*click)();
 };
-constexpr MultiMenuButton kMultiMenuButtons[3] = {
+constexpr MpmMultiMenuButton kMpmMultiMenuButtons[3] = {
     {120, TXT_mp_sg, FE_MultiMenuHost},
     {170, TXT_mp_jg, FE_MultiMenuJoin},
     {220, TXT_mp_gb, FE_MultiMenuBack},
 };
 
-void DrawMultiMenu(int) {
-    FE_MpDrawBackground(kMpmBackground, &g_MultiMenuRedraw);
+void MpmDrawMultiMenu(int) {
+    FE_MpDrawBackground(kMpmMpmBackground, &g_MultiMenuRedraw);
 }
 
-void DrawMultiMenuButton(int item, int) {
+void MpmDrawMultiMenuButton(int item, int) {
     const int x = GUI_ItemScreenX(item), y = GUI_ItemScreenY(item);
     const int hw = GUI_GetItemWidth(item), hh = GUI_GetItemHeight(item);
-    if (ImageHolder& back = g_ImgMenuBackgrounds[kMpmBackground]; back.bitmap) {
+    if (ImageHolder& back = g_ImgMenuBackgrounds[kMpmMpmBackground]; back.bitmap) {
         const DesignRect clip = {x - hw, y - hh, 2 * hw, 2 * hh};
         const DesignPoint origin = {0.0f, 0.0f};
         DSP_BlitBitmapPart(back.bitmap, &origin, 640, 480, &clip);
@@ -46,13 +46,13 @@ void DrawMultiMenuButton(int item, int) {
     const char* text = nullptr;
     for (int i = 0; i < 3; ++i)
         if (g_MultiMenuButtons[i] == item)
-            text = TXT_Menu(kMultiMenuButtons[i].text);
+            text = TXT_Menu(kMpmMultiMenuButtons[i].text);
     const bool hover = GUI_ItemAtPoint(INP_GetMouseX(), INP_GetMouseY()) == item;
     FNT_DrawText(text, x - hw, y, 0, hover ? 2 : 1);
 }
 
 // The common steps of every button: the click, the press consumed, the menu closed.
-void CloseMultiMenu() {
+void MpmCloseMultiMenu() {
     FE_PlayClick();
     INP_SetMouseButton(0);
     g_MultiMenuRedraw = 3;
@@ -69,10 +69,10 @@ int FE_BuildMultiMenu() {
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 320, 240);
     GUI_ShowWindow(w);
-    GUI_SetWindowDrawCallback(w, DrawMultiMenu);
+    GUI_SetWindowDrawCallback(w, MpmDrawMultiMenu);
     for (int i = 0; i < 3; ++i) {
-        g_MultiMenuButtons[i] = GUI_CreateClickItem(GUI_ITEM_RECT, w, -30, kMultiMenuButtons[i].y, 290, 20,
-                                                    kMultiMenuButtons[i].click, DrawMultiMenuButton);
+        g_MultiMenuButtons[i] = GUI_CreateClickItem(GUI_ITEM_RECT, w, -30, kMpmMultiMenuButtons[i].y, 290, 20,
+                                                    kMpmMultiMenuButtons[i].click, MpmDrawMultiMenuButton);
         if (g_MultiMenuButtons[i] == -1) {
             FE_DestroyMultiMenu();
             return 0;
@@ -111,19 +111,19 @@ void FE_ResetCharacterBookkeeping() {
 
 void FE_MultiMenuHost() {
     g_GameSetup.returnWindow = g_MultiMenuWindow;
-    CloseMultiMenu();
+    MpmCloseMultiMenu();
     FE_ResetCharacterBookkeeping();
     FE_OpenGameSetup();
 }
 
 void FE_MultiMenuJoin() {
     g_Staging.returnWindow = g_MultiMenuWindow;
-    CloseMultiMenu();
+    MpmCloseMultiMenu();
     FE_CreateOrJoinSession();
 }
 
 void FE_MultiMenuBack() {
-    CloseMultiMenu();
+    MpmCloseMultiMenu();
     GUI_OpenWindow(g_MultiMenuReturnWindow);
     g_MultiMenuReturnWindow = -1;
 }

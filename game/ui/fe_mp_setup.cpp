@@ -29,21 +29,21 @@ int32_t g_GameSetupWindow = -1;
 GameSetupState g_GameSetup = {};
 
 namespace {
-constexpr int kSetupBackground = 6;  // MPGCM.BMP
-constexpr int kSetupFont = 3;
-constexpr int kLevelMax = FE_LEVEL_COUNT - 1;
-constexpr int kFragMax = 100;
-constexpr int kTimeMax = 60;
-constexpr int kLimitStep = 5;
+constexpr int kMpsSetupBackground = 6;  // MPGCM.BMP
+constexpr int kMpsSetupFont = 3;
+constexpr int kMpsLevelMax = FE_LEVEL_COUNT - 1;
+constexpr int kMpsFragMax = 100;
+constexpr int kMpsTimeMax = 60;
+constexpr int kMpsLimitStep = 5;
 
-enum SetupItem : int {
-    kLeave = 0,
-    kTypeName = 2,
-    kConnectionName = 20,
-    kPlayerList = 23,
-    kStart = 24,
-    kChatLog = 25,
-    kChatInput = 26,
+enum MpsSetupItem : int {
+    kMpsLeave = 0,
+    kMpsTypeName = 2,
+    kMpsConnectionName = 20,
+    kMpsPlayerList = 23,
+    kMpsStart = 24,
+    kMpsChatLog = 25,
+    kMpsChatInput = 26,
 };
 
 void SetupDrawLeave(int item, int);
@@ -59,59 +59,59 @@ void SetupDrawConnection(int item, int);
 void SetupDrawNothing(int, int) {}
 void SetupDrawPlayers(int item, int);
 void SetupDrawInput(int item, int) {
-    FE_MpDrawChatInput(item, kSetupBackground, g_HostSessionOpen == 1);
+    FE_MpDrawChatInput(item, kMpsSetupBackground, g_HostSessionOpen == 1);
 }
 
-struct SetupItemSpec {
+struct MpsSetupItemSpec {
     int x, y, hw, hh;
     GuiItemEventCallback click;
     GuiItemDrawCallback draw;
     TxtMenuKey label;  // for the label items
 };
-constexpr TxtMenuKey kNoLabel = TXT_MENU_KEY_COUNT;
-constexpr SetupItemSpec kSetupItems[FE_SETUP_ITEMS] = {
-    {-120, 220, 200, 20, FE_SetupLeave, SetupDrawLeave, kNoLabel},
+constexpr TxtMenuKey kMpsNoLabel = TXT_MENU_KEY_COUNT;
+constexpr MpsSetupItemSpec kMpsSetupItems[FE_SETUP_ITEMS] = {
+    {-120, 220, 200, 20, FE_SetupLeave, SetupDrawLeave, kMpsNoLabel},
     {-230, -225, 80, 10, nullptr, SetupDrawLabel, TXT_mc_gn},
-    {90, -225, 180, 10, nullptr, SetupDrawType, kNoLabel},
-    {290, -225, 20, 10, FE_SetupTypeUp, SetupDrawArrowUp, kNoLabel},
-    {-110, -225, 20, 10, FE_SetupTypeDown, SetupDrawArrowDown, kNoLabel},
+    {90, -225, 180, 10, nullptr, SetupDrawType, kMpsNoLabel},
+    {290, -225, 20, 10, FE_SetupTypeUp, SetupDrawArrowUp, kMpsNoLabel},
+    {-110, -225, 20, 10, FE_SetupTypeDown, SetupDrawArrowDown, kMpsNoLabel},
     {-230, -200, 80, 10, nullptr, SetupDrawLabel, TXT_mc_lv},
-    {90, -200, 180, 10, nullptr, SetupDrawLevel, kNoLabel},
-    {290, -200, 20, 10, FE_SetupLevelUp, SetupDrawArrowUp, kNoLabel},
-    {-110, -200, 20, 10, FE_SetupLevelDown, SetupDrawArrowDown, kNoLabel},
+    {90, -200, 180, 10, nullptr, SetupDrawLevel, kMpsNoLabel},
+    {290, -200, 20, 10, FE_SetupLevelUp, SetupDrawArrowUp, kMpsNoLabel},
+    {-110, -200, 20, 10, FE_SetupLevelDown, SetupDrawArrowDown, kMpsNoLabel},
     {-230, -175, 80, 10, nullptr, SetupDrawLabel, TXT_mc_fl},
-    {90, -175, 180, 10, nullptr, SetupDrawFrag, kNoLabel},
-    {290, -175, 20, 10, FE_SetupFragUp, SetupDrawArrowUp, kNoLabel},
-    {-110, -175, 20, 10, FE_SetupFragDown, SetupDrawArrowDown, kNoLabel},
+    {90, -175, 180, 10, nullptr, SetupDrawFrag, kMpsNoLabel},
+    {290, -175, 20, 10, FE_SetupFragUp, SetupDrawArrowUp, kMpsNoLabel},
+    {-110, -175, 20, 10, FE_SetupFragDown, SetupDrawArrowDown, kMpsNoLabel},
     {-230, -150, 80, 10, nullptr, SetupDrawLabel, TXT_mc_tl},
-    {90, -150, 180, 10, nullptr, SetupDrawTime, kNoLabel},
-    {290, -150, 20, 10, FE_SetupTimeUp, SetupDrawArrowUp, kNoLabel},
-    {-110, -150, 20, 10, FE_SetupTimeDown, SetupDrawArrowDown, kNoLabel},
+    {90, -150, 180, 10, nullptr, SetupDrawTime, kMpsNoLabel},
+    {290, -150, 20, 10, FE_SetupTimeUp, SetupDrawArrowUp, kMpsNoLabel},
+    {-110, -150, 20, 10, FE_SetupTimeDown, SetupDrawArrowDown, kMpsNoLabel},
     {-230, -125, 80, 10, nullptr, SetupDrawLabel, TXT_mc_tr},
-    {90, -125, 220, 10, FE_SetupTrapsToggle, SetupDrawTraps, kNoLabel},
+    {90, -125, 220, 10, FE_SetupTrapsToggle, SetupDrawTraps, kMpsNoLabel},
     {-230, -75, 80, 10, nullptr, SetupDrawLabel, TXT_mc_ct},
-    {90, -75, 220, 10, nullptr, SetupDrawConnection, kNoLabel},
-    {90, -50, 220, 10, nullptr, SetupDrawNothing, kNoLabel},
+    {90, -75, 220, 10, nullptr, SetupDrawConnection, kMpsNoLabel},
+    {90, -50, 220, 10, nullptr, SetupDrawNothing, kMpsNoLabel},
     {-230, -25, 80, 10, nullptr, SetupDrawLabel, TXT_mc_pj},
-    {90, 5, 220, 40, nullptr, SetupDrawPlayers, kNoLabel},
+    {90, 5, 220, 40, nullptr, SetupDrawPlayers, kMpsNoLabel},
     {260, 220, 50, 20, FE_SetupStart, SetupDrawLabel, TXT_mc_st},
-    {0, 103, 315, 53, nullptr, FE_MpDrawChatLog, kNoLabel},
-    {0, 171, 315, 10, nullptr, SetupDrawInput, kNoLabel},
+    {0, 103, 315, 53, nullptr, FE_MpDrawChatLog, kMpsNoLabel},
+    {0, 171, 315, 10, nullptr, SetupDrawInput, kMpsNoLabel},
 };
 
-const char* Menu(TxtMenuKey key) {
+const char* MpsMenu(TxtMenuKey key) {
     return TXT_Str(TXT_Menu(key));
 }
 
-const char* LocationText(int level) {
+const char* MpsLocationText(int level) {
     return level >= 0 && level < TXT_LOCATIONS ? TXT_Str(g_LocationNames[level]) : "";
 }
 
-const char* TypeName(int type) {
-    return Menu(type == 6 ? TXT_mc_h6 : TXT_mc_h5);
+const char* MpsTypeName(int type) {
+    return MpsMenu(type == 6 ? TXT_mc_h6 : TXT_mc_h5);
 }
 
-int SetupItemIndex(int item) {
+int MpsSetupItemIndex(int item) {
     for (int i = 0; i < FE_SETUP_ITEMS; ++i)
         if (g_GameSetup.items[i] == item)
             return i;
@@ -124,13 +124,13 @@ void SetupDrawLeave(int item, int) {
 }
 
 void SetupDrawLabel(int item, int) {
-    const int i = SetupItemIndex(item);
-    if (i >= 0 && kSetupItems[i].label != kNoLabel)
-        FNT_DrawText(TXT_Menu(kSetupItems[i].label), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kSetupFont);
+    const int i = MpsSetupItemIndex(item);
+    if (i >= 0 && kMpsSetupItems[i].label != kMpsNoLabel)
+        FNT_DrawText(TXT_Menu(kMpsSetupItems[i].label), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kMpsSetupFont);
 }
 
 void SetupDrawCentred(int item, const char* text) {
-    FNT_DrawText(text, GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kSetupFont);
+    FNT_DrawText(text, GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kMpsSetupFont);
 }
 
 void SetupDrawArrowUp(int item, int) {
@@ -151,13 +151,13 @@ void SetupDrawType(int item, int) {
 void SetupDrawLevel(int item, int) {
     const int level = g_GameSetupCopies.level;
     if (level >= 0 && level <= 15)
-        SetupDrawCentred(item, LocationText(level));
+        SetupDrawCentred(item, MpsLocationText(level));
 }
 
 void SetupDrawFrag(int item, int) {
     char text[32];
     if (g_Match.settings.fragLimit == 0)
-        std::snprintf(text, sizeof text, "%s", Menu(TXT_mc_ul));
+        std::snprintf(text, sizeof text, "%s", MpsMenu(TXT_mc_ul));
     else
         std::snprintf(text, sizeof text, "%d", g_Match.settings.fragLimit);
     SetupDrawCentred(item, text);
@@ -166,9 +166,9 @@ void SetupDrawFrag(int item, int) {
 void SetupDrawTime(int item, int) {
     char text[FE_MP_NAME_CHARS];
     if (g_Match.settings.timeLimit == 0)
-        std::snprintf(text, sizeof text, "%s", Menu(TXT_mc_ul));
+        std::snprintf(text, sizeof text, "%s", MpsMenu(TXT_mc_ul));
     else
-        std::snprintf(text, sizeof text, "%d %s", g_Match.settings.timeLimit, Menu(TXT_mc_mn));
+        std::snprintf(text, sizeof text, "%d %s", g_Match.settings.timeLimit, MpsMenu(TXT_mc_mn));
     SetupDrawCentred(item, text);
 }
 
@@ -188,16 +188,16 @@ void SetupDrawPlayers(int item, int) {
     const int top = GUI_ItemScreenY(item) - GUI_GetItemHeight(item);
     for (int i = 0; i < GUI_MAX_SLOTS; ++i) {
         const int x = (i % 2 == 0) ? cx - hw + 5 : cx + 5;
-        CHAT_DrawText(g_GameSetup.names[i], x, top + 13 + 20 * (i / 2), cx - hw, cx + hw, kSetupFont);
+        CHAT_DrawText(g_GameSetup.names[i], x, top + 13 + 20 * (i / 2), cx - hw, cx + hw, kMpsSetupFont);
     }
 }
 
-void DrawGameSetup(int) {
-    FE_MpDrawBackground(kSetupBackground, &g_GameSetupRedraw);
+void MpsDrawGameSetup(int) {
+    FE_MpDrawBackground(kMpsSetupBackground, &g_GameSetupRedraw);
 }
 
 // A chat message 4 from this machine's slot: the line bounded to 255 bytes, zero-filled.
-void BroadcastChatLine(const char* line) {
+void MpsBroadcastChatLine(const char* line) {
     uint8_t bytes[CHAT_MESSAGE_BYTES] = {};
     bytes[0] = CHAT_MESSAGE_TYPE;
     bytes[1] = uint8_t(g_Match.localSlot);
@@ -206,20 +206,20 @@ void BroadcastChatLine(const char* line) {
 }
 
 // A setting's change told to every player: shown here as said by this machine, and sent.
-void Announce(const char* line) {
+void MpsAnnounce(const char* line) {
     if (g_HostSessionOpen != 1)
         return;
     CHAT_ReceiveLine(line, g_Match.localSlot);
-    BroadcastChatLine(line);
+    MpsBroadcastChatLine(line);
 }
 
-void SetPlayerCountForType(int type) {
+void MpsSetPlayerCountForType(int type) {
     const int count = type == 6 ? 1 : 7;
     g_GameSetupCopies.playerCount = count;
     g_Match.settings.playerCount = count;
 }
 
-void StepType(int delta) {
+void MpsStepType(int delta) {
     int type = g_GameSetupCopies.gameType + delta;
     g_GameSetupRedraw = 3;
     const bool clamped = type > 6 || type < 5;
@@ -232,35 +232,35 @@ void StepType(int delta) {
     if (clamped)
         return;
     char line[FE_MP_NAME_CHARS];
-    std::snprintf(line, sizeof line, "%s \"%s\"", Menu(TXT_mc_c1), TypeName(type));
-    Announce(line);
-    SetPlayerCountForType(type);
+    std::snprintf(line, sizeof line, "%s \"%s\"", MpsMenu(TXT_mc_c1), MpsTypeName(type));
+    MpsAnnounce(line);
+    MpsSetPlayerCountForType(type);
     FE_PlayClick();
 }
 
-void StepLevel(int delta) {
+void MpsStepLevel(int delta) {
     int level = g_GameSetupCopies.level;
     do
         level += delta;
     while (level == 3 || level == 8 || level == 11);
-    if (level > kLevelMax)
+    if (level > kMpsLevelMax)
         level = 0;
     if (level < 0)
-        level = kLevelMax;
+        level = kMpsLevelMax;
     g_GameSetupCopies.level = level;
     g_Match.settings.level = level;
     g_GameSetupRedraw = 3;
     FE_PlayClick();
     char line[FE_MP_NAME_CHARS];
-    std::snprintf(line, sizeof line, "%s \"%s\"", Menu(TXT_mc_c0), LocationText(level));
-    Announce(line);
+    std::snprintf(line, sizeof line, "%s \"%s\"", MpsMenu(TXT_mc_c0), MpsLocationText(level));
+    MpsAnnounce(line);
 }
 
-void StepFrag(int delta) {
+void MpsStepFrag(int delta) {
     int32_t& frag = g_Match.settings.fragLimit;
     frag += delta;
-    if (frag > kFragMax) {
-        frag = kFragMax;
+    if (frag > kMpsFragMax) {
+        frag = kMpsFragMax;
         return;
     }
     if (frag < 0) {
@@ -271,19 +271,19 @@ void StepFrag(int delta) {
     g_GameSetupRedraw = 3;
     char line[FE_MP_NAME_CHARS];
     if (frag != 0)
-        std::snprintf(line, sizeof line, "%s = %d", Menu(TXT_mc_fl), frag);
+        std::snprintf(line, sizeof line, "%s = %d", MpsMenu(TXT_mc_fl), frag);
     else if (delta > 0)
-        std::snprintf(line, sizeof line, "%s = %s!", Menu(TXT_mc_fl), Menu(TXT_mc_ul));
+        std::snprintf(line, sizeof line, "%s = %s!", MpsMenu(TXT_mc_fl), MpsMenu(TXT_mc_ul));
     else
-        std::snprintf(line, sizeof line, "%s %s", Menu(TXT_mc_fl), Menu(TXT_mc_ul));
-    Announce(line);
+        std::snprintf(line, sizeof line, "%s %s", MpsMenu(TXT_mc_fl), MpsMenu(TXT_mc_ul));
+    MpsAnnounce(line);
 }
 
-void StepTime(int delta) {
+void MpsStepTime(int delta) {
     int32_t& time = g_Match.settings.timeLimit;
     time += delta;
-    if (time > kTimeMax) {
-        time = kTimeMax;
+    if (time > kMpsTimeMax) {
+        time = kMpsTimeMax;
         return;
     }
     if (time < 0) {
@@ -294,43 +294,43 @@ void StepTime(int delta) {
     g_GameSetupRedraw = 3;
     char line[FE_MP_NAME_CHARS];
     if (time != 0)
-        std::snprintf(line, sizeof line, "%s = %d %s", Menu(TXT_mc_tl), time, Menu(TXT_mc_mn));
+        std::snprintf(line, sizeof line, "%s = %d %s", MpsMenu(TXT_mc_tl), time, MpsMenu(TXT_mc_mn));
     else
-        std::snprintf(line, sizeof line, "%s %s", Menu(TXT_mc_tl), Menu(TXT_mc_ul));
-    Announce(line);
+        std::snprintf(line, sizeof line, "%s %s", MpsMenu(TXT_mc_tl), MpsMenu(TXT_mc_ul));
+    MpsAnnounce(line);
 }
 
 // The five private lines that tell a newcomer the settings.
-void Welcome(const char* name) {
+void MpsWelcome(const char* name) {
     const MpGameSettings& m = g_Match.settings;
     const char* who = name ? name : "";
     char line[FE_MP_NAME_CHARS];
-    std::snprintf(line, sizeof line, "/msg %s %s \"%s\"", who, Menu(TXT_mc_c1), TypeName(m.gameType));
-    BroadcastChatLine(line);
-    std::snprintf(line, sizeof line, "/msg %s %s \"%s\"", who, Menu(TXT_mc_c0), LocationText(m.level));
-    BroadcastChatLine(line);
+    std::snprintf(line, sizeof line, "/msg %s %s \"%s\"", who, MpsMenu(TXT_mc_c1), MpsTypeName(m.gameType));
+    MpsBroadcastChatLine(line);
+    std::snprintf(line, sizeof line, "/msg %s %s \"%s\"", who, MpsMenu(TXT_mc_c0), MpsLocationText(m.level));
+    MpsBroadcastChatLine(line);
     if (m.fragLimit != 0)
-        std::snprintf(line, sizeof line, "/msg %s %s = %d", who, Menu(TXT_mc_fl), m.fragLimit);
+        std::snprintf(line, sizeof line, "/msg %s %s = %d", who, MpsMenu(TXT_mc_fl), m.fragLimit);
     else
-        std::snprintf(line, sizeof line, "/msg %s %s = %s!", who, Menu(TXT_mc_fl), Menu(TXT_mc_ul));
-    BroadcastChatLine(line);
+        std::snprintf(line, sizeof line, "/msg %s %s = %s!", who, MpsMenu(TXT_mc_fl), MpsMenu(TXT_mc_ul));
+    MpsBroadcastChatLine(line);
     if (m.timeLimit != 0)
-        std::snprintf(line, sizeof line, "/msg %s %s = %d %s", who, Menu(TXT_mc_tl), m.timeLimit, Menu(TXT_mc_mn));
+        std::snprintf(line, sizeof line, "/msg %s %s = %d %s", who, MpsMenu(TXT_mc_tl), m.timeLimit, MpsMenu(TXT_mc_mn));
     else
-        std::snprintf(line, sizeof line, "/msg %s %s %s", who, Menu(TXT_mc_tl), Menu(TXT_mc_ul));
-    BroadcastChatLine(line);
-    std::snprintf(line, sizeof line, "/msg %s %s %s", who, Menu(TXT_mc_tr), Menu(m.traps ? TXT_op_on : TXT_op_of));
-    BroadcastChatLine(line);
+        std::snprintf(line, sizeof line, "/msg %s %s %s", who, MpsMenu(TXT_mc_tl), MpsMenu(TXT_mc_ul));
+    MpsBroadcastChatLine(line);
+    std::snprintf(line, sizeof line, "/msg %s %s %s", who, MpsMenu(TXT_mc_tr), MpsMenu(m.traps ? TXT_op_on : TXT_op_of));
+    MpsBroadcastChatLine(line);
 }
 
 // The session name: "name's game", or "name' game" for a name ending in 's'.
-void SessionName(char* out, size_t size) {
+void MpsSessionName(char* out, size_t size) {
     const size_t length = std::strlen(g_PlayerName);
     const bool endsInS = length > 0 && g_PlayerName[length - 1] == 's';
     std::snprintf(out, size, "%s%s", g_PlayerName, endsInS ? "' game" : "'s game");
 }
 
-void SetupHostAction() {
+void MpsSetupHostAction() {
     if (g_HostSessionOpen) {
         NET_DestroyPlayer(g_Match.localSlot);
         NET_LeaveSession();
@@ -344,7 +344,7 @@ void SetupHostAction() {
     if (!NET_SelectConnection(g_GameSetup.connection))
         return;
     char name[FE_MP_NAME_CHARS];
-    SessionName(name, sizeof name);
+    MpsSessionName(name, sizeof name);
     const int mode = NET_GetMode();
     if (mode == NET_MODE_ONLINE) {
         if (g_LobbyJoinState == -1) {
@@ -363,7 +363,7 @@ void SetupHostAction() {
     }
 }
 
-void CloseSetupWindow() {
+void MpsCloseSetupWindow() {
     INP_SetMouseButton(0);
     if (g_GameSetupWindow != -1)
         GUI_CloseWindow(g_GameSetupWindow);
@@ -383,9 +383,9 @@ int FE_BuildGameSetup() {
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 320, 240);
     GUI_ShowWindow(w);
-    GUI_SetWindowDrawCallback(w, DrawGameSetup);
+    GUI_SetWindowDrawCallback(w, MpsDrawGameSetup);
     for (int i = 0; i < FE_SETUP_ITEMS; ++i) {
-        const SetupItemSpec& s = kSetupItems[i];
+        const MpsSetupItemSpec& s = kMpsSetupItems[i];
         g_GameSetup.items[i] = GUI_CreateClickItem(GUI_ITEM_RECT, w, s.x, s.y, s.hw, s.hh, s.click, s.draw);
         if (g_GameSetup.items[i] == -1) {
             FE_DestroyGameSetup();
@@ -427,7 +427,7 @@ int FE_OpenGameSetup() {
         g_GameSetup.names[s][0] = '\0';
     }
     g_ChatInput[0] = '\0';
-    SetPlayerCountForType(g_Match.settings.gameType);
+    MpsSetPlayerCountForType(g_Match.settings.gameType);
     g_GameSetupCopies.playerCount = g_Match.settings.playerCount;
     g_GameSetupCopies.modeB = g_Match.settings.modeB;
     g_GameSetupCopies.modeA = g_Match.settings.modeA;
@@ -436,39 +436,39 @@ int FE_OpenGameSetup() {
     if (!FE_IsChoosableLevel(g_Match.settings.level))
         g_Match.settings.level = 0;
     g_GameSetupCopies.level = g_Match.settings.level;
-    SetupHostAction();
+    MpsSetupHostAction();
     GUI_OpenWindow(g_GameSetupWindow);
     return 1;
 }
 
 void FE_CloseGameSetup() {
     TRC_Trace("FE_CloseGameSetup");
-    CloseSetupWindow();
+    MpsCloseSetupWindow();
 }
 
 void FE_SetupTypeUp() {
-    StepType(+1);
+    MpsStepType(+1);
 }
 void FE_SetupTypeDown() {
-    StepType(-1);
+    MpsStepType(-1);
 }
 void FE_SetupLevelUp() {
-    StepLevel(+1);
+    MpsStepLevel(+1);
 }
 void FE_SetupLevelDown() {
-    StepLevel(-1);
+    MpsStepLevel(-1);
 }
 void FE_SetupFragUp() {
-    StepFrag(+kLimitStep);
+    MpsStepFrag(+kMpsLimitStep);
 }
 void FE_SetupFragDown() {
-    StepFrag(-kLimitStep);
+    MpsStepFrag(-kMpsLimitStep);
 }
 void FE_SetupTimeUp() {
-    StepTime(+kLimitStep);
+    MpsStepTime(+kMpsLimitStep);
 }
 void FE_SetupTimeDown() {
-    StepTime(-kLimitStep);
+    MpsStepTime(-kMpsLimitStep);
 }
 
 void FE_SetupTrapsToggle() {
@@ -476,8 +476,8 @@ void FE_SetupTrapsToggle() {
     g_GameSetupRedraw = 3;
     FE_PlayClick();
     char line[FE_MP_NAME_CHARS];
-    std::snprintf(line, sizeof line, "%s %s", Menu(TXT_mc_tr), Menu(g_Match.settings.traps ? TXT_op_on : TXT_op_of));
-    Announce(line);
+    std::snprintf(line, sizeof line, "%s %s", MpsMenu(TXT_mc_tr), MpsMenu(g_Match.settings.traps ? TXT_op_on : TXT_op_of));
+    MpsAnnounce(line);
 }
 
 void FE_SetupApplyTypeRule() {
@@ -519,7 +519,7 @@ void FE_SetupPlayerListStep(int elapsedMs) {
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
         const int32_t id = g_Match.slotNetIds[slot];
         if (id != s.knownIds[slot] && id != -1 && s.knownIds[slot] == -1)
-            Welcome(NET_GetPlayerName(slot));
+            MpsWelcome(NET_GetPlayerName(slot));
     }
 }
 
@@ -540,7 +540,7 @@ void FE_SetupStart() {
     FE_MpSendSettings(-1);
     APP_SetupMultiplayerGame(m.gameType, m.playerCount, m.modeA, m.modeB, m.level, m.extra, m.settingsSet,
                              m.fragLimit, m.timeLimit, m.traps);
-    CloseSetupWindow();
+    MpsCloseSetupWindow();
     FE_CloseStaging();
     g_CharSelect.returnWindow = g_GameSetupWindow;
     FE_ResetCharacterBookkeeping();
@@ -552,7 +552,7 @@ void FE_SetupStart() {
 
 void FE_SetupLeave() {
     FE_PlayClick();
-    CloseSetupWindow();
+    MpsCloseSetupWindow();
     GUI_OpenWindow(g_GameSetup.returnWindow);
     g_GameSetup.returnWindow = -1;
     CDA_SetTrackFinished(0);

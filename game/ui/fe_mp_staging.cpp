@@ -26,21 +26,21 @@ int32_t g_StagingWindow = -1;
 StagingState g_Staging = {};
 
 namespace {
-constexpr int kStagingBackground = 7;  // MPTLM.BMP
-constexpr int kStagingFont = 3;
+constexpr int kMptStagingBackground = 7;  // MPTLM.BMP
+constexpr int kMptStagingFont = 3;
 
 void StagingDrawLeave(int item, int);
 void StagingDrawLabel(int item, int) {
-    FNT_DrawText(TXT_Menu(TXT_mt_ct), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kStagingFont);
+    FNT_DrawText(TXT_Menu(TXT_mt_ct), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kMptStagingFont);
 }
 void StagingDrawConnection(int item, int) {
     if (const char* name = FE_MpConnectionName(g_Staging.connection))
-        FNT_DrawText(name, GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kStagingFont);
+        FNT_DrawText(name, GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1, kMptStagingFont);
 }
 void StagingDrawNothing(int, int) {}
 void StagingDrawLeftText(int item, TxtMenuKey key) {
     FNT_DrawText(TXT_Menu(key), GUI_ItemScreenX(item) - GUI_GetItemWidth(item) + 5, GUI_ItemScreenY(item), 0,
-                 kStagingFont);
+                 kMptStagingFont);
 }
 void StagingDrawPrevious(int item, int) {
     StagingDrawLeftText(item, TXT_mt_su);
@@ -50,20 +50,20 @@ void StagingDrawNext(int item, int) {
 }
 void StagingDrawJoin(int item, int) {
     FNT_DrawText(TXT_Menu(g_Staging.joined ? TXT_mt_le : TXT_mt_jt), GUI_ItemScreenX(item), GUI_ItemScreenY(item), 1,
-                 kStagingFont);
+                 kMptStagingFont);
 }
 void StagingDrawSessionLine(int item, int);
 void StagingDrawPlayers(int item, int);
 void StagingDrawInput(int item, int) {
-    FE_MpDrawChatInput(item, kStagingBackground, g_Staging.joined == 1);
+    FE_MpDrawChatInput(item, kMptStagingBackground, g_Staging.joined == 1);
 }
 
-struct StagingItemSpec {
+struct MptStagingItemSpec {
     int x, y, hw, hh;
     GuiItemEventCallback click;
     GuiItemDrawCallback draw;
 };
-constexpr StagingItemSpec kStagingItems[FE_STAGING_ITEMS] = {
+constexpr MptStagingItemSpec kMptStagingItems[FE_STAGING_ITEMS] = {
     {-120, 220, 200, 20, FE_StagingLeave, StagingDrawLeave},
     {-230, -20, 80, 10, nullptr, StagingDrawLabel},
     {90, -20, 220, 10, nullptr, StagingDrawConnection},
@@ -87,7 +87,7 @@ void StagingDrawSessionLine(int item, int) {
     const int left = GUI_ItemScreenX(item) - GUI_GetItemWidth(item);
     const int top = GUI_ItemScreenY(item) - GUI_GetItemHeight(item);
     const int y = g_Staging.lost || g_Staging.joined ? top + 10 : GUI_ItemScreenY(item);
-    FNT_DrawText(FE_StagingLineText(), left + 5, y, 0, kStagingFont);
+    FNT_DrawText(FE_StagingLineText(), left + 5, y, 0, kMptStagingFont);
 }
 
 void StagingDrawPlayers(int item, int) {
@@ -100,32 +100,32 @@ void StagingDrawPlayers(int item, int) {
     const int top = GUI_ItemScreenY(item) - GUI_GetItemHeight(item);
     for (int i = 0; i < s.playerCount && i < GUI_MAX_SLOTS; ++i) {
         const int x = (i % 2 == 0) ? cx - hw + 5 : cx + 5;
-        CHAT_DrawText(s.names[i], x, top + 13 + 20 * (i / 2), cx - hw, cx + hw, kStagingFont);
+        CHAT_DrawText(s.names[i], x, top + 13 + 20 * (i / 2), cx - hw, cx + hw, kMptStagingFont);
     }
 }
 
-void DrawStaging(int) {
-    FE_MpDrawBackground(kStagingBackground, &g_StagingRedraw);
+void MptDrawStaging(int) {
+    FE_MpDrawBackground(kMptStagingBackground, &g_StagingRedraw);
 }
 
-void ClearNames() {
+void MptClearNames() {
     for (char* name : g_Staging.names)
         name[0] = '\0';
 }
 
 // A count of players as the transport gives it, held to the eight slots of a game.
-int BoundedCount(int count) {
+int MptBoundedCount(int count) {
     return count < 0 ? 0 : (count > GUI_MAX_SLOTS ? GUI_MAX_SLOTS : count);
 }
 
 // The host of the joined or previewed session changed: everything of that session is dropped.
-void HostChanged() {
+void MptHostChanged() {
     StagingState& s = g_Staging;
     FE_EnterLostState();
     FE_MpClearChatLog();
     CHAT_ReceiveLine(TXT_Menu(TXT_mt_ds), -1);
     g_StagingRedraw = 3;
-    ClearNames();
+    MptClearNames();
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot)
         NET_DestroyPlayer(slot);
     g_Match.localSlot = -1;
@@ -139,12 +139,12 @@ void HostChanged() {
     }
 }
 
-void RefreshJoined() {
+void MptRefreshJoined() {
     StagingState& s = g_Staging;
     g_PointerKind = 0;
     g_StagingRedraw = 3;
-    s.playerCount = BoundedCount(NET_ReloadPlayerList(-1));
-    ClearNames();
+    s.playerCount = MptBoundedCount(NET_ReloadPlayerList(-1));
+    MptClearNames();
     int next = 0;
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
         g_Match.slotNetIds[slot] = NET_GetPlayerId(slot);
@@ -154,7 +154,7 @@ void RefreshJoined() {
 }
 
 // The browsing machine previews the selected session's players: joins, reads them, leaves.
-void RefreshPreview() {
+void MptRefreshPreview() {
     StagingState& s = g_Staging;
     if (s.sessionCount != -1 && NET_EnumSessions() == -1) {
         NET_LeaveSession();
@@ -162,7 +162,7 @@ void RefreshPreview() {
         FE_EnterLostState();
         for (int32_t& id : g_Match.slotNetIds)
             id = -1;
-        ClearNames();
+        MptClearNames();
     }
     s.sessionCount = NET_EnumSessions();
     s.playerCount = 0;
@@ -174,7 +174,7 @@ void RefreshPreview() {
                 continue;
             if (counted == s.session) {
                 NET_JoinSession(counted);
-                s.playerCount = BoundedCount(NET_ReloadPlayerList(-1));
+                s.playerCount = MptBoundedCount(NET_ReloadPlayerList(-1));
                 break;
             }
             ++counted;
@@ -193,7 +193,7 @@ void RefreshPreview() {
     NET_LeaveSession();
 }
 
-void StepSession(int delta) {
+void MptStepSession(int delta) {
     StagingState& s = g_Staging;
     g_StagingRedraw = 3;
     const int count = NET_EnumSessions();
@@ -229,9 +229,9 @@ int FE_BuildStaging() {
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 320, 240);
     GUI_ShowWindow(w);
-    GUI_SetWindowDrawCallback(w, DrawStaging);
+    GUI_SetWindowDrawCallback(w, MptDrawStaging);
     for (int i = 0; i < FE_STAGING_ITEMS; ++i) {
-        const StagingItemSpec& s = kStagingItems[i];
+        const MptStagingItemSpec& s = kMptStagingItems[i];
         g_Staging.items[i] = GUI_CreateClickItem(GUI_ITEM_RECT, w, s.x, s.y, s.hw, s.hh, s.click, s.draw);
         if (g_Staging.items[i] == -1) {
             FE_DestroyStaging();
@@ -269,7 +269,7 @@ void FE_CreateOrJoinSession() {
     s.joined = 0;
     s.lostMessage = s.lost = s.lostReason = s.lostCountdown = 0;
     s.playerCount = 0;
-    ClearNames();
+    MptClearNames();
     std::snprintf(s.lastLine, sizeof s.lastLine, "%s", FE_SESSION_SENTINEL);
     s.line[0] = '\0';
     const int mode = NET_GetMode();
@@ -383,12 +383,12 @@ void FE_StagingPlayerListStep(int elapsedMs) {
     if (s.hostSlot == -1)
         s.hostSlot = host;
     if (s.hostSlot != host)
-        HostChanged();
+        MptHostChanged();
     if (s.refreshMs == 0) {
         if (s.joined)
-            RefreshJoined();
+            MptRefreshJoined();
         else if (s.browsing)
-            RefreshPreview();
+            MptRefreshPreview();
     }
     s.refreshMs += elapsedMs > 0 ? elapsedMs : 0;
     if (s.refreshMs >= FE_MP_REFRESH_MS) {
@@ -423,11 +423,11 @@ void FE_StagingJoinLeave() {
 }
 
 void FE_StagingPrevious() {
-    StepSession(-1);
+    MptStepSession(-1);
 }
 
 void FE_StagingNext() {
-    StepSession(+1);
+    MptStepSession(+1);
 }
 
 void FE_StagingLeave() {

@@ -16,6 +16,7 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "shell/inp.h"
+#include "shell/snd.h"
 #include "testsupport/loopback_hub.h"
 #include "ui/chat.h"
 #include "ui/fe.h"
@@ -28,10 +29,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using MpBytes = std::vector<uint8_t>;
 
 // What one simulated machine keeps of the interface: everything the screens write.
-struct MachineGlobals {
+struct MpMachineGlobals {
     MatchState match;
     GameSetupState setup;
     StagingState staging;
@@ -44,7 +45,7 @@ struct MachineGlobals {
     int32_t open[4] = {};
 };
 
-const char kTexts[] =
+const char kMpTexts[] =
     "[>menus]\n"
     "mc_c0=Level is\nmc_c1=Game type is\nmc_fl=Frag limit\nmc_tl=Time limit\nmc_tr=Traps\nmc_ul=unlimited\n"
     "mc_mn=minutes\nmc_h5=Deathmatch\nmc_h6=Zombies\nop_on=on\nop_of=off\n"
@@ -58,7 +59,7 @@ protected:
     void SetUp() override {
         MEM_ResetTracker();
         TXT_FreeTexts();
-        TXT_ParseBuffer(kTexts, sizeof kTexts - 1);
+        TXT_ParseBuffer(kMpTexts, sizeof kMpTexts - 1);
         TRC_ResetAll();
         GUI_Reset();
         CHAT_Reset();
@@ -88,7 +89,7 @@ protected:
         ASSERT_EQ(FE_BuildGameSetup(), 1);
         ASSERT_EQ(FE_BuildStaging(), 1);
         ASSERT_EQ(FE_BuildCharacterSelect(), 1);
-        machines_.assign(size_t(machines), MachineGlobals{});
+        machines_.assign(size_t(machines), MpMachineGlobals{});
         for (int m = 0; m < machines; ++m) {
             Save(m);
             std::snprintf(machines_[size_t(m)].name, GUI_NAME_CHARS, "%s", m == 0 ? "Chris" : ("Player " + std::to_string(m)).c_str());
@@ -104,7 +105,7 @@ protected:
         return w[i];
     }
     void Save(int m) {
-        MachineGlobals& g = machines_[size_t(m)];
+        MpMachineGlobals& g = machines_[size_t(m)];
         g.match = g_Match;
         g.setup = g_GameSetup;
         g.staging = g_Staging;
@@ -118,7 +119,7 @@ protected:
             g.open[i] = GUI_IsWindowOpen(*Windows(i));
     }
     void Load(int m) {
-        const MachineGlobals& g = machines_[size_t(m)];
+        const MpMachineGlobals& g = machines_[size_t(m)];
         g_Match = g.match;
         g_GameSetup = g.setup;
         g_Staging = g.staging;
@@ -155,27 +156,27 @@ protected:
         FE_SetupPlayerListStep(0);
     }
     // Packets sent since `from`, as (to slot, bytes).
-    std::vector<std::pair<int, Bytes>> SentSince(size_t from, uint8_t type) const {
-        std::vector<std::pair<int, Bytes>> out;
+    std::vector<std::pair<int, MpBytes>> SentSince(size_t from, uint8_t type) const {
+        std::vector<std::pair<int, MpBytes>> out;
         const auto& sent = hub_->Sent();
         for (size_t i = from; i < sent.size(); ++i)
             if (!sent[i].bytes.empty() && sent[i].bytes[0] == type)
                 out.emplace_back(sent[i].toSlot, sent[i].bytes);
         return out;
     }
-    static Bytes ChatBytes(int slot, const std::string& line) {
-        Bytes b(CHAT_MESSAGE_BYTES, 0);
+    static MpBytes ChatBytes(int slot, const std::string& line) {
+        MpBytes b(CHAT_MESSAGE_BYTES, 0);
         b[0] = 4;
         b[1] = uint8_t(slot);
         std::memcpy(b.data() + 2, line.data(), line.size());
         return b;
     }
-    static std::string ChatText(const Bytes& b) {
+    static std::string ChatText(const MpBytes& b) {
         return std::string(reinterpret_cast<const char*>(b.data() + 2), strnlen(reinterpret_cast<const char*>(b.data() + 2), 255));
     }
 
     std::unique_ptr<LoopbackHub> hub_;
-    std::vector<MachineGlobals> machines_;
+    std::vector<MpMachineGlobals> machines_;
 };
 
 TEST_F(MpScreens, SessionNameFollowsTheLastLetterOfThePlayerName) {
@@ -301,7 +302,7 @@ TEST_F(MpScreens, StartSendsTheSettingsAndEveryMachineMovesToCharacterSelection)
     FE_SetupStart();
     const auto sent = SentSince(before, 0);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].second, (Bytes{0x00, 0x05, 0x04, 0x07, 0x01, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x01}));
+    EXPECT_EQ(sent[0].second, (MpBytes{0x00, 0x05, 0x04, 0x07, 0x01, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x01}));
     EXPECT_FALSE(GUI_IsWindowOpen(g_GameSetupWindow));
     EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
     EXPECT_EQ(g_CharSelect.returnWindow, g_GameSetupWindow);
@@ -330,7 +331,7 @@ TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
     Use(1);
     size_t before = hub_->Sent().size();
     FE_CharSelectTake(7);
-    EXPECT_EQ(SentSince(before, 9), (std::vector<std::pair<int, Bytes>>{{0, {0x09, 0x07}}}));
+    EXPECT_EQ(SentSince(before, 9), (std::vector<std::pair<int, MpBytes>>{{0, {0x09, 0x07}}}));
     EXPECT_EQ(g_CharSelect.team[0], 7);
     FE_CharSelectTake(8);
     EXPECT_EQ(g_CharSelect.team[1], -1) << "one team slot in game type 5";
@@ -339,7 +340,7 @@ TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
     FE_CharSelectReady();
     const auto ready = SentSince(before, 6);
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_EQ(ready[0].second, (Bytes{0x06, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x07, 0xFF, 0xFF, 0xFF, 1, 1, 1, 1}));
+    EXPECT_EQ(ready[0].second, (MpBytes{0x06, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x07, 0xFF, 0xFF, 0xFF, 1, 1, 1, 1}));
     EXPECT_EQ(g_CharSelect.readyFlags[1], 1);
     hub_->Deliver();
     Use(0);
@@ -351,7 +352,7 @@ TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
     Use(1);
     before = hub_->Sent().size();
     FE_CharSelectRelease(0);
-    EXPECT_EQ(SentSince(before, 8), (std::vector<std::pair<int, Bytes>>{{0, {0x08, 0x07}}}));
+    EXPECT_EQ(SentSince(before, 8), (std::vector<std::pair<int, MpBytes>>{{0, {0x08, 0x07}}}));
     EXPECT_EQ(g_CharSelect.readyFlags[1], 0) << "release clears the own ready flag";
     hub_->Deliver();
     Use(0);
@@ -379,7 +380,7 @@ TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     FE_CharSelectFrameStep(0);
     const auto roster = SentSince(before, 5);
     ASSERT_EQ(roster.size(), 1u);
-    Bytes want(65, 0xFF);
+    MpBytes want(65, 0xFF);
     want[0] = 5;
     want[1] = 0;
     want[5] = 1;
@@ -420,7 +421,7 @@ TEST_F(MpScreens, SurplusPlayerIsKickedEveryFrame) {
     for (int frame = 0; frame < 3; ++frame)
         FE_SetupPlayerListStep(16);
     EXPECT_EQ(SentSince(before, 0x0e),
-              (std::vector<std::pair<int, Bytes>>{{2, {0x0e, 0}}, {2, {0x0e, 0}}, {2, {0x0e, 0}}}));
+              (std::vector<std::pair<int, MpBytes>>{{2, {0x0e, 0}}, {2, {0x0e, 0}}, {2, {0x0e, 0}}}));
     // The kicked machine drops out to the staging screen's disconnected state.
     hub_->Deliver();
     Use(2);
@@ -559,6 +560,59 @@ TEST_F(MpScreens, MenuHostResetsTheBookkeepingAndBackWithoutReturnOpensNothing) 
         EXPECT_FALSE(GUI_IsWindowOpen(w)) << w;
 }
 
+// A session name longer than the line buffer is cut to it; a player without a name lists as "".
+TEST_F(MpScreens, OverlongSessionNamesAreCutToTheLine) {
+    Start(2);
+    Use(0);
+    const std::string longName(400, 'x');
+    ASSERT_EQ(NET_HostSession(longName.c_str()), 0);
+    ASSERT_EQ(NET_CreatePlayer("Chris"), 0);
+    Use(1);
+    FE_CreateOrJoinSession();
+    FE_StagingPlayerListStep(16);
+    FE_StagingSessionLineStep();
+    EXPECT_EQ(std::strlen(FE_StagingLineText()), size_t(FE_MP_NAME_CHARS - 1));
+    EXPECT_EQ(std::string(FE_StagingLineText()).substr(0, 10), "xxxxxxxxxx");
+    EXPECT_STREQ(g_Staging.names[0], "Chris");
+    EXPECT_STREQ(g_Staging.names[1], "");
+}
+
+std::vector<std::string> g_MpSounds;
+void MpRecordSound(const char* entry) {
+    if (std::string(entry).rfind("SND_Play(", 0) == 0)
+        g_MpSounds.push_back(entry);
+}
+
+// Clicks for every real change, the refusal sound for a start or a ready without a second
+// player, and silence at a stepper's bound.
+TEST_F(MpScreens, ClicksAndRefusals) {
+    Start(2);
+    Use(0);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    FE_SetupPlayerListStep(16);
+    GUI_InitSoundIds();
+    SND_SetCallTrace(MpRecordSound);
+    const std::string click = "SND_Play(0x6)", refusal = "SND_Play(0x5)";
+    struct Case { const char* what; void (*act)(); std::vector<std::string> want; } cases[] = {
+        {"level up", FE_SetupLevelUp, {click}},
+        {"frag up at 100", [] { g_Match.settings.fragLimit = 100; FE_SetupFragUp(); }, {}},
+        {"time down at 0", [] { g_Match.settings.timeLimit = 0; FE_SetupTimeDown(); }, {}},
+        {"type up at 6", [] { g_GameSetupCopies.gameType = 6; FE_SetupTypeUp(); }, {}},
+        {"traps", FE_SetupTrapsToggle, {click}},
+        {"start alone", FE_SetupStart, {refusal}},
+        {"ready alone", [] { g_CharSelect.team[0] = 3; FE_CharSelectReady(); }, {refusal}},
+        {"ready without a team", [] { g_CharSelect.team[0] = -1; FE_CharSelectReady(); }, {}},
+    };
+    for (const Case& c : cases) {
+        g_MpSounds.clear();
+        c.act();
+        EXPECT_EQ(g_MpSounds, c.want) << c.what;
+    }
+    SND_SetCallTrace(nullptr);
+    GUI_ClearSoundIds();
+}
+
 // Every value the message receiver hands the screens is checked: outside values change nothing.
 TEST_F(MpCharacters, HostileValuesThroughEveryReceiverEntryChangeNothing) {
     Use(1);
@@ -566,7 +620,7 @@ TEST_F(MpCharacters, HostileValuesThroughEveryReceiverEntryChangeNothing) {
     const MpGameSettings settings = g_Match.settings;
     int32_t slots[GUI_MAX_SLOTS][GUI_MEMBERS_PER_SLOT];
     std::memcpy(slots, g_Match.slotPlayerIds, sizeof slots);
-    struct Case { const char* what; Bytes message; } messages[] = {
+    struct Case { const char* what; MpBytes message; } messages[] = {
         {"take 200", {0x09, 200}},
         {"release 200", {0x08, 200}},
         {"settings type 7", {0x00, 7, 4, 7, 0, 0, 0, 1, 0, 0, 0}},
