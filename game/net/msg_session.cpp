@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "ui/chat.h"
 #include "ui/fe.h"
+#include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -57,6 +58,10 @@ int SlotOfNetId(int32_t id) {
 }  // namespace
 
 void MSG_CaseGameSettings(int, const uint8_t* b) {
+    // Only settings that the set-up screen can make are taken: type 5 or 6, a level it offers,
+    // at most eight players; anything else changes nothing.
+    if (!FE_IsGameType(b[1]) || !FE_IsChoosableLevel(b[2]) || b[3] >= GUI_MAX_SLOTS)
+        return;
     APP_SetupMultiplayerGame(b[1], b[3], b[5], b[4], b[2], b[6], b[7], b[8], b[9], b[10]);
     FE_CloseGameSetup();
     if (GUI_IsWindowOpen(g_StagingWindow)) {

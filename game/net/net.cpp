@@ -139,6 +139,7 @@ int NET_Shutdown() {
 }
 
 int NET_EnumConnections() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->enumConnections();
     switch (g_Net.mode) {
     case NET_MODE_DIRECTPLAY: {
         const NetBackend* backend = NET_Backend();
@@ -151,6 +152,7 @@ int NET_EnumConnections() {
 }
 
 const char* NET_GetConnectionName(int index) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->getConnectionName(index);
     if (g_Net.mode == NET_MODE_ONLINE) {
         if (index == 0) return g_Net.onlineLabel;
         --index;
@@ -166,6 +168,7 @@ int NET_InitConnection(int index) {
 }
 
 int NET_SelectConnection(int index) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->selectConnection(index);
     if (g_Net.mode != NET_MODE_ONLINE) return NET_InitConnection(index);
     if (index == 0) return 1;
     if (index < 0 || index > g_Net.connectionCount) return 0;
@@ -178,6 +181,7 @@ int NET_SelectConnection(int index) {
 }
 
 int NET_CloseSession(int connectionIndex) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->closeSession(connectionIndex);
     const NetBackend* backend = NET_Backend();
     switch (g_Net.mode) {
     case NET_MODE_DIRECTPLAY: return backend ? backend->closeSession() : 0;
@@ -191,23 +195,27 @@ int NET_CloseSession(int connectionIndex) {
 }
 
 int NET_LeaveSession() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->leaveSession();
     const NetBackend* backend = NET_Backend();
     if (g_Net.mode != NET_MODE_DIRECTPLAY && g_Net.mode != NET_MODE_ONLINE) return 0;
     return backend ? backend->closeSession() : 0;
 }
 
 int NET_ReloadPlayerList(int sessionIndex) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->reloadPlayerList(sessionIndex);
     const NetBackend* backend = NET_Backend();
     if (!backend) return g_Net.mode == NET_MODE_ONLINE ? 0 : -1;
     return backend->reloadPlayerList(sessionIndex);
 }
 
 int NET_CreatePlayer(const char* name) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->createPlayer(name ? name : "");
     const NetBackend* backend = NET_Backend();
     return backend ? backend->createPlayer(name ? name : "") : -1;
 }
 
 int NET_DestroyPlayer(int slot) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->destroyPlayer(slot);
     const NetBackend* backend = NET_Backend();
     if (!backend || !NET_SlotInRange(slot)) return 0;
     if (g_Net.mode == NET_MODE_ONLINE && slot != NET_LocalSlotOfMode()) return 0;
@@ -215,12 +223,14 @@ int NET_DestroyPlayer(int slot) {
 }
 
 int NET_EnumSessions() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->enumSessions();
     if (g_Net.mode == NET_MODE_ONLINE) return 0;
     const NetBackend* backend = NET_Backend();
     return backend ? backend->enumSessions() : -1;
 }
 
 int NET_GetMaxSessions() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->getMaxSessions();
     switch (g_Net.mode) {
     case NET_MODE_DIRECTPLAY: return NET_MAX_SESSIONS;
     case NET_MODE_ONLINE: return 1;
@@ -229,6 +239,7 @@ int NET_GetMaxSessions() {
 }
 
 int NET_JoinSession(int sessionIndex) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->joinSession(sessionIndex);
     const NetBackend* backend = NET_Backend();
     if (!backend) return 0;
     if (g_Net.mode == NET_MODE_DIRECTPLAY && (sessionIndex < 0 || sessionIndex > g_Net.lastSession)) return 0;
@@ -236,6 +247,7 @@ int NET_JoinSession(int sessionIndex) {
 }
 
 int NET_HostSession(const char* name) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->hostSession(name ? name : "");
     if (g_Net.mode == NET_MODE_ONLINE) {
         g_Net.joinState = 1;
         return 1;
@@ -245,12 +257,14 @@ int NET_HostSession(const char* name) {
 }
 
 const char* NET_GetSessionName(int sessionIndex) {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->getSessionName(sessionIndex);
     if (g_Net.mode == NET_MODE_ONLINE) return kOnlineSessionName;
     if (g_Net.mode != NET_MODE_DIRECTPLAY || sessionIndex < 0 || sessionIndex >= NET_MAX_SESSIONS) return nullptr;
     return g_Net.sessionName[sessionIndex];
 }
 
 int NET_GetPlayerCount() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->getPlayerCount();
     switch (g_Net.mode) {
     case NET_MODE_DIRECTPLAY: return g_Net.dpPlayerCount;
     case NET_MODE_ONLINE: return g_Net.onlinePlayerCount;
@@ -284,6 +298,7 @@ int NET_GetHostSlot() {
 }
 
 int NET_GetMode() {
+    if (const NetTestSessions* seam = NET_TestSessions()) return seam->getMode();
     return g_Net.mode;
 }
 

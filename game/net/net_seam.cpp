@@ -6,6 +6,7 @@
 
 namespace {
 const NetTestTransport* g_NetTestTransport = nullptr;
+const NetTestSessions* g_NetTestSessions = nullptr;
 NetCallObserver g_NetObserver = nullptr;
 const NetBackend* g_NetBackendOverride[4] = {};
 uint32_t (*g_NetTicks)() = nullptr;
@@ -13,6 +14,14 @@ uint32_t (*g_NetTicks)() = nullptr;
 
 void NET_InstallTestTransport(const NetTestTransport* transport) {
     g_NetTestTransport = transport;
+}
+
+void NET_InstallTestSessions(const NetTestSessions* sessions) {
+    g_NetTestSessions = sessions;
+}
+
+const NetTestSessions* NET_TestSessions() {
+    return g_NetTestSessions;
 }
 
 const NetTestTransport* NET_TestTransport() {

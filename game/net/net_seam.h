@@ -22,6 +22,29 @@ struct NetTestTransport {
 };
 void NET_InstallTestTransport(const NetTestTransport* transport);  // null removes it
 
+// When installed, the connection, session and player-list calls that the network screens make
+// answer through it (the loopback hub's sessions), so that several machines' screens meet in one
+// process. Every entry must be set.
+struct NetTestSessions {
+    int (*getMode)();
+    int (*enumConnections)();
+    const char* (*getConnectionName)(int index);
+    int (*selectConnection)(int index);
+    int (*hostSession)(const char* name);
+    int (*enumSessions)();
+    int (*getMaxSessions)();
+    const char* (*getSessionName)(int index);
+    int (*joinSession)(int index);
+    int (*leaveSession)();
+    int (*closeSession)(int connectionIndex);
+    int (*createPlayer)(const char* name);
+    int (*destroyPlayer)(int slot);
+    int (*reloadPlayerList)(int sessionIndex);
+    int (*getPlayerCount)();
+};
+void NET_InstallTestSessions(const NetTestSessions* sessions);  // null removes them
+const NetTestSessions* NET_TestSessions();
+
 // Called on entry to NET_Init (with its arguments as "guid,startMode,maxPlayers", the GUID's first
 // word in hex) and NET_Shutdown (args null). For NET_Init a result of 0 refuses the start: NET_Init
 // then answers 0 and leaves the mode at 0.

@@ -10,20 +10,32 @@
 
 LoopbackHub* LoopbackHub::s_Active = nullptr;
 
-LoopbackHub::LoopbackHub(int machines) {
+LoopbackHub::LoopbackHub(int machines, bool sessions) : sessions_(sessions) {
     EXPECT_GE(machines, 2);
     EXPECT_LE(machines, NET_MAX_PLAYERS);
-    for (int i = 0; i < machines; ++i)
-        machines_.push_back(Machine{i});
+    for (int i = 0; i < machines; ++i) {
+        Machine m;
+        m.slot = sessions ? -1 : i;
+        m.name = "Player " + std::to_string(i);
+        machines_.push_back(m);
+    }
     s_Active = this;
     static const NetTestTransport transport = {Send,         Broadcast,   SetHandler,  GetLocalSlot,
                                                GetHostSlot,  IsHost,      GetPlayerId, GetPlayerName};
     NET_SetTestTransport(&transport);
+    if (sessions) {
+        static const NetTestSessions service = {GetMode,        EnumConnections, GetConnectionName, SelectConnection,
+                                                HostSession,    EnumSessions,    GetMaxSessions,    GetSessionName,
+                                                JoinSession,    LeaveSession,    CloseSession,      CreatePlayer,
+                                                DestroyPlayer,  ReloadPlayerList, GetPlayerCount};
+        NET_InstallTestSessions(&service);
+    }
     PublishSlots();
     Use(0);
 }
 
 LoopbackHub::~LoopbackHub() {
+    NET_InstallTestSessions(nullptr);
     NET_SetTestTransport(nullptr);
     s_Active = nullptr;
     for (int32_t& id : g_Match.slotNetIds)
@@ -32,6 +44,8 @@ LoopbackHub::~LoopbackHub() {
 }
 
 void LoopbackHub::Use(int machine) {
+    if (changeHook_ && machine != current_)
+        changeHook_(current_, machine);
     current_ = machine;
     g_Match.localSlot = machines_[size_t(machine)].slot;
 }
@@ -48,6 +62,8 @@ void LoopbackHub::SetHost(int machine) {
 
 // The interface's table of which machine owns each slot, as the staging screens fill it.
 void LoopbackHub::PublishSlots() {
+    if (sessions_)
+        return;  // the screens fill the table from the transport
     for (int32_t& id : g_Match.slotNetIds)
         id = -1;
     for (const Machine& m : machines_)
@@ -125,8 +141,122 @@ int LoopbackHub::GetPlayerId(int slot) {
 
 const char* LoopbackHub::GetPlayerName(int slot) {
     static std::string names[NET_MAX_SLOTS];
-    if (slot < 0 || slot >= NET_MAX_SLOTS || s_Active->MachineOfSlot(slot) < 0)
+    if (slot < 0 || slot >= NET_MAX_SLOTS)
         return nullptr;
-    names[slot] = "Player " + std::to_string(slot);
+    const int machine = s_Active->MachineOfSlot(slot);
+    if (machine < 0)
+        return nullptr;
+    names[slot] = s_Active->sessions_ ? s_Active->machines_[size_t(machine)].name : "Player " + std::to_string(slot);
     return names[slot].c_str();
+}
+
+// ---- The session service ----
+
+namespace {
+const char* const kHubConnections[2] = {"IPX Connection For DirectPlay", "Internet TCP/IP Connection For DirectPlay"};
+}
+
+int LoopbackHub::GetMode() {
+    return NET_MODE_DIRECTPLAY;
+}
+
+int LoopbackHub::EnumConnections() {
+    return 2;
+}
+
+const char* LoopbackHub::GetConnectionName(int index) {
+    return index >= 0 && index < 2 ? kHubConnections[index] : nullptr;
+}
+
+int LoopbackHub::SelectConnection(int index) {
+    return index >= 0 && index < 2 ? 1 : 0;
+}
+
+int LoopbackHub::HostSession(const char* name) {
+    LoopbackHub& hub = *s_Active;
+    if (hub.sessionOpen_)
+        return -1;
+    hub.sessionOpen_ = true;
+    hub.listed_ = true;
+    hub.sessionName_ = name ? name : "";
+    hub.host_ = hub.current_;
+    hub.machines_[size_t(hub.current_)].inSession = true;
+    return 0;
+}
+
+int LoopbackHub::EnumSessions() {
+    return s_Active->sessionOpen_ && s_Active->listed_ ? 0 : -1;
+}
+
+int LoopbackHub::GetMaxSessions() {
+    return 4;
+}
+
+const char* LoopbackHub::GetSessionName(int index) {
+    LoopbackHub& hub = *s_Active;
+    return index == 0 && hub.sessionOpen_ && hub.listed_ ? hub.sessionName_.c_str() : nullptr;
+}
+
+int LoopbackHub::JoinSession(int index) {
+    LoopbackHub& hub = *s_Active;
+    if (index != 0 || !hub.sessionOpen_ || !hub.listed_)
+        return 0;
+    hub.machines_[size_t(hub.current_)].inSession = true;
+    return 1;
+}
+
+int LoopbackHub::LeaveSession() {
+    LoopbackHub& hub = *s_Active;
+    Machine& m = hub.machines_[size_t(hub.current_)];
+    m.inSession = false;
+    m.slot = -1;
+    g_Match.localSlot = -1;
+    return 1;
+}
+
+int LoopbackHub::CloseSession(int) {
+    LoopbackHub& hub = *s_Active;
+    if (hub.current_ == hub.host_ && hub.machines_[size_t(hub.current_)].inSession)
+        hub.sessionOpen_ = false;
+    return LeaveSession();
+}
+
+int LoopbackHub::CreatePlayer(const char* name) {
+    LoopbackHub& hub = *s_Active;
+    Machine& m = hub.machines_[size_t(hub.current_)];
+    if (!m.inSession)
+        return -1;
+    for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
+        if (hub.MachineOfSlot(slot) >= 0)
+            continue;
+        m.slot = slot;
+        m.name = name ? name : "";
+        return slot;
+    }
+    return -1;
+}
+
+int LoopbackHub::DestroyPlayer(int slot) {
+    LoopbackHub& hub = *s_Active;
+    const int machine = hub.MachineOfSlot(slot);
+    if (slot < 0 || machine < 0)
+        return 0;
+    hub.machines_[size_t(machine)].slot = -1;
+    return 1;
+}
+
+int LoopbackHub::PlayersInGame() const {
+    int n = 0;
+    for (const Machine& m : machines_)
+        n += m.slot >= 0 ? 1 : 0;
+    return n;
+}
+
+int LoopbackHub::ReloadPlayerList(int) {
+    return GetPlayerCount();
+}
+
+int LoopbackHub::GetPlayerCount() {
+    LoopbackHub& hub = *s_Active;
+    return hub.reportedCount_ >= 0 ? hub.reportedCount_ : hub.PlayersInGame();
 }

@@ -6,6 +6,8 @@
 // game's globals: only the transport's view (local slot, host, handlers) is per machine.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "net/net.h"
@@ -19,7 +21,7 @@ public:
         std::vector<uint8_t> bytes;
     };
 
-    explicit LoopbackHub(int machines);
+    explicit LoopbackHub(int machines, bool sessions = false);
     ~LoopbackHub();
     LoopbackHub(const LoopbackHub&) = delete;
     LoopbackHub& operator=(const LoopbackHub&) = delete;
@@ -30,6 +32,15 @@ public:
     void SetSlot(int machine, int slot);
     void SetHost(int machine);
     static int PlayerIdOfSlot(int slot) { return 1000 + slot; }
+    int SlotOf(int machine) const { return machines_[size_t(machine)].slot; }
+    // Called by Use whenever the current machine changes (before the change is made).
+    void SetMachineChangeHook(std::function<void(int from, int to)> hook) { changeHook_ = std::move(hook); }
+    // Session service settings of a test: the session's listing (a list that empties), a player
+    // count that the transport reports instead of the real one (-1 the real one).
+    void SetSessionListed(bool listed) { listed_ = listed; }
+    void SetReportedPlayerCount(int count) { reportedCount_ = count; }
+    bool SessionOpen() const { return sessionOpen_; }
+    const std::string& SessionName() const { return sessionName_; }
 
     const std::vector<Packet>& Sent() const { return sent_; }
     // Hands every packet not delivered yet to its receiver; packets sent meanwhile follow. The
@@ -40,6 +51,8 @@ private:
     struct Machine {
         int slot;
         NetMessageHandler handlers[NET_MAX_SLOTS] = {};
+        bool inSession = false;
+        std::string name;
     };
     int MachineOfSlot(int slot) const;
     void PublishSlots();
@@ -52,6 +65,22 @@ private:
     static int IsHost();
     static int GetPlayerId(int slot);
     static const char* GetPlayerName(int slot);
+    static int GetMode();
+    static int EnumConnections();
+    static const char* GetConnectionName(int index);
+    static int SelectConnection(int index);
+    static int HostSession(const char* name);
+    static int EnumSessions();
+    static int GetMaxSessions();
+    static const char* GetSessionName(int index);
+    static int JoinSession(int index);
+    static int LeaveSession();
+    static int CloseSession(int connectionIndex);
+    static int CreatePlayer(const char* name);
+    static int DestroyPlayer(int slot);
+    static int ReloadPlayerList(int sessionIndex);
+    static int GetPlayerCount();
+    int PlayersInGame() const;
 
     static LoopbackHub* s_Active;
     std::vector<Machine> machines_;
@@ -59,4 +88,10 @@ private:
     int host_ = 0;
     std::vector<Packet> sent_;
     size_t delivered_ = 0;
+    bool sessions_ = false;
+    bool sessionOpen_ = false;
+    bool listed_ = true;
+    int reportedCount_ = -1;
+    std::string sessionName_;
+    std::function<void(int, int)> changeHook_;
 };

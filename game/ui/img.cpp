@@ -16,6 +16,7 @@ ImageHolder g_ImgDeadFace;
 ImageHolder g_ImgMenuIcon;
 ImageHolder g_ImgMenuBackgrounds[IMG_MENU_BACKGROUNDS];
 ImageHolder g_ImgCharSelIcons[2];
+ImageHolder g_ImgLockedSlot;
 ImageHolder g_ImgMenuLocationPictures[IMG_LOCATION_PICTURES];
 ImageHolder g_ImgLocationButtons[IMG_LOCATION_PICTURES];
 ImageHolder g_ImgLocationPictures[IMG_LOCATION_PICTURES];
@@ -114,6 +115,7 @@ int IMG_LoadMenuBitmaps() {
              std::string("GRAPHICS\\INTERFACE\\OUTGAME\\BACKGROUNDS\\") + kBackgroundNames[i] + ".BMP");
     Load(&g_ImgCharSelIcons[0], "GRAPHICS\\INTERFACE\\OUTGAME\\ICONS\\CHARSEL.BMP");
     Load(&g_ImgCharSelIcons[1], "GRAPHICS\\INTERFACE\\OUTGAME\\ICONS\\CHARSEL2.BMP");
+    Load(&g_ImgLockedSlot, "GRAPHICS\\INTERFACE\\OUTGAME\\ICONS\\LOCKED.BMP");
     for (int i = 0; i < IMG_LOCATION_PICTURES; ++i)
         Load(&g_ImgMenuLocationPictures[i],
              std::string("GRAPHICS\\INTERFACE\\OUTGAME\\ICONS\\SPICS\\") + kLocationNames[i] + ".BMP");
@@ -131,6 +133,7 @@ void IMG_FreeMenuBitmaps() {
         IMG_FreeBitmap(&h);
     for (ImageHolder& h : g_ImgCharSelIcons)
         IMG_FreeBitmap(&h);
+    IMG_FreeBitmap(&g_ImgLockedSlot);
     for (ImageHolder& h : g_ImgMenuLocationPictures)
         IMG_FreeBitmap(&h);
     for (ImageHolder& h : g_ImgLocationButtons)

@@ -27,6 +27,8 @@ extern ImageHolder g_ImgDeadFace;
 extern ImageHolder g_ImgMenuIcon;
 extern ImageHolder g_ImgMenuBackgrounds[IMG_MENU_BACKGROUNDS];
 extern ImageHolder g_ImgCharSelIcons[2];
+// The character selection's locked team slot (54 x 50), a slot the game type does not allow.
+extern ImageHolder g_ImgLockedSlot;
 extern ImageHolder g_ImgMenuLocationPictures[IMG_LOCATION_PICTURES];
 extern ImageHolder g_ImgLocationButtons[IMG_LOCATION_PICTURES];  // 13 locations and DONE.BMP
 extern ImageHolder g_ImgLocationPictures[IMG_LOCATION_PICTURES];

@@ -60,11 +60,11 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
     WorldObjectControl* lyingObject = WH_Object(lying);
     CharacterControl* carrier = WH_Character(players[1]);
     return {
-        {"settings without staging", {0x00, 5, 3, 4, 1, 0, 9, 9, 10, 15, 1}, {"FE_CloseGameSetup"},
+        {"settings without staging", {0x00, 5, 4, 4, 1, 0, 9, 9, 10, 15, 1}, {"FE_CloseGameSetup"},
          [] {
              const MpGameSettings& s = g_Match.settings;
              EXPECT_EQ(s.gameType, 5);
-             EXPECT_EQ(s.level, 3);
+             EXPECT_EQ(s.level, 4);
              EXPECT_EQ(s.modeB, 1);
              EXPECT_EQ(s.fragLimit, 10);
              EXPECT_EQ(s.timeLimit, 15);

@@ -81,6 +81,13 @@ constexpr HitRegion kMainMenuRegions[] = {
     {290, 410, 290, 20, false, kOutlineButton, "OPTIONS"},
     {290, 460, 290, 20, false, kOutlineButton, "EXIT"},
 };
+// The multiplayer menu's three buttons on MPM.BMP: (-30, 120 + 50 i) from the screen's centre,
+// half extents 290 x 20.
+constexpr HitRegion kMultiMenuRegions[] = {
+    {290, 360, 290, 20, false, kOutlineButton, "HOST A GAME"},
+    {290, 410, 290, 20, false, kOutlineButton, "JOIN A GAME"},
+    {290, 460, 290, 20, false, kOutlineButton, "BACK"},
+};
 // The quit dialog's frame CB.BMP (212 x 78, the dialog's half extents 106 x 39): "yes" and "no"
 // are ellipses 21 and 69 pixels right of the dialog's centre with half extents 18 x 15.
 constexpr HitRegion kQuitDialogRegions[] = {
@@ -252,6 +259,7 @@ constexpr HitRegion kConfirmRegions[] = {
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
     {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
+    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, 3},
     {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
     {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
     {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
@@ -411,6 +419,8 @@ Bmp8 Pointer(uint8_t colour, bool blank) {
     return p;
 }
 
+Bmp8 Labelled(int w, int h, uint8_t colour, const char* label);
+
 Bmp8 Framed(int w, int h) {
     Bmp8 p = Blank(w, h);
     Fill(p, 0, 0, w, h, kFrame);
@@ -439,6 +449,8 @@ bool DemoInterface(const std::string& dir) {
     ok &= WriteBmp8(outgame + "icons/cb.bmp", WithHitRegions("outgame/icons/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(64, 64));
     ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Framed(64, 64));
+    // The character selection's locked team slot, 54 x 50.
+    ok &= WriteBmp8(outgame + "icons/locked.bmp", Labelled(54, 50, kRed, "LOCK"));
     const char* locations[] = {"airport", "grave", "dock", "hotel", "sport", "farm", "town",
                                "water", "hospital", "factory", "labs", "secure", "shop", "escape"};
     // The level map's highlight of each location, at the size the map draws it.

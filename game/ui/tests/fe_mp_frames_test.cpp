@@ -1,0 +1,93 @@
+// The network game's screens drawn by the real renderer on the headless display over the demo
+// install's pictures and texts, each whole frame compared pixel for pixel with a kept PNG (drawn
+// here and looked at before it was kept; a differing one is written to the build folder): the
+// multiplayer menu, the set-up screen of a machine without a session, and the staging screen
+// showing its disconnected text because no session is listed.
+#include <memory>
+#include <string>
+
+#include "interface_fixture.h"
+#include "engine/rnd_frame.h"
+#include "engine/rnd_state.h"
+#include "engine/tests/rnd_display_fixture.h"
+#include "frame_golden.h"
+#include "shell/inp.h"
+#include "testsupport/loopback_hub.h"
+#include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
+
+namespace {
+
+class FeMpFrames : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_Match.inLevel = 0;
+        for (int i = 0; i < 3; ++i) {
+            g_MouseState.x[i] = 600;
+            g_MouseState.y[i] = 20;
+        }
+        INP_SetMouseX(600);
+        INP_SetMouseY(20);
+        g_FrontEndTick[0] = g_FrontEndTick[1] = 0;
+    }
+    void TearDown() override {
+        hub_.reset();
+        InterfaceFixture::TearDown();
+    }
+    void ExpectFrame(const std::string& name) {
+        const float black[3] = {0, 0, 0};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        RND_EndScene();
+        GUI_DrawWindows();
+        pngtest::Picture p;
+        p.width = 640;
+        p.height = 480;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t v = PixelOf(g_Rnd.backBuffer, x, y);
+                const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+                p.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
+            }
+        pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, name, p);
+    }
+    std::unique_ptr<LoopbackHub> hub_;
+};
+
+TEST_F(FeMpFrames, TheMultiplayerMenu) {
+    FE_MainMenuMultiplayer();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_MultiMenuWindow));
+    ExpectFrame("fe_mp_menu");
+}
+
+TEST_F(FeMpFrames, TheSetUpScreenWithoutASession) {
+    FE_MainMenuMultiplayer();
+    FE_MultiMenuHost();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+    EXPECT_EQ(g_HostSessionOpen, 0) << "no transport runs";
+    FE_SetupLevelUp();
+    FE_SetupLevelUp();
+    FE_SetupLevelUp();
+    FE_SetupFragUp();
+    FE_SetupTimeUp();
+    FE_SetupTrapsToggle();
+    ExpectFrame("fe_mp_setup");
+}
+
+TEST_F(FeMpFrames, TheStagingScreenWithNoSessionListed) {
+    hub_ = std::make_unique<LoopbackHub>(2, true);
+    hub_->Use(1);
+    FE_MainMenuMultiplayer();
+    FE_MultiMenuJoin();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    ExpectFrame("fe_mp_staging_lost");
+    EXPECT_EQ(g_Staging.lost, 1);
+}
+
+}  // namespace

@@ -1,0 +1,658 @@
+// The network game's screens over the loopback hub's session service: several machines' screens
+// in one process (each machine's interface state swapped in when the hub makes it current), with
+// the bytes on the wire as tables: the settings at the start, takes, releases, ready marks, the
+// roster, kicks, announcements and the newcomer's greeting; the steppers' bounds; the staging
+// screen's disconnected state; and hostile values through every entry the message receiver uses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/calltrace.h"
+#include "common/mem.h"
+#include "net/msg.h"
+#include "net/net.h"
+#include "shell/inp.h"
+#include "shell/snd.h"
+#include "testsupport/loopback_hub.h"
+#include "ui/chat.h"
+#include "ui/fe.h"
+#include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
+#include "ui/txt.h"
+
+namespace {
+
+using MpBytes = std::vector<uint8_t>;
+
+// What one simulated machine keeps of the interface: everything the screens write.
+struct MpMachineGlobals {
+    MatchState match;
+    GameSetupState setup;
+    StagingState staging;
+    CharacterSelectState charSelect;
+    GameSetupCopies copies;
+    int32_t hostOpen = 0;
+    int32_t lobbyJoin = -1;
+    char chat[CHAT_LOG_LINES][CHAT_LINE_CHARS] = {};
+    char name[GUI_NAME_CHARS] = {};
+    int32_t open[4] = {};
+};
+
+const char kMpTexts[] =
+    "[>menus]\n"
+    "mc_c0=Level is\nmc_c1=Game type is\nmc_fl=Frag limit\nmc_tl=Time limit\nmc_tr=Traps\nmc_ul=unlimited\n"
+    "mc_mn=minutes\nmc_h5=Deathmatch\nmc_h6=Zombies\nop_on=on\nop_of=off\n"
+    "mt_ds=Disconnected\nmt_d0=Kicked\nmt_dc=Dropped\nmt_wt=Waiting\nmt_ga=game\nmt_of=of\nmt_ru=running\n"
+    "[<menus]\n"
+    "[>locations]\ngraveyard=Graveyard\ntown=Town\nfarm=Farm\ndrivein=Drive-in\nshoppingmall=Mall\n"
+    "[<locations]\n";
+
+class MpScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MEM_ResetTracker();
+        TXT_FreeTexts();
+        TXT_ParseBuffer(kMpTexts, sizeof kMpTexts - 1);
+        TRC_ResetAll();
+        GUI_Reset();
+        CHAT_Reset();
+        INP_SetMouseButton(0);
+        g_Match = MatchState{};
+        g_HostSessionOpen = 0;
+        g_LobbyJoinState = -1;
+    }
+    void TearDown() override {
+        hub_.reset();
+        FE_DestroyCharacterSelect();
+        FE_DestroyStaging();
+        FE_DestroyGameSetup();
+        FE_DestroyMultiMenu();
+        g_Match = MatchState{};
+        g_HostSessionOpen = 0;
+        g_LobbyJoinState = -1;
+        std::strcpy(g_PlayerName, "Player");
+        TXT_FreeTexts();
+        TRC_ResetAll();
+    }
+
+    // Machines 0..n-1 with the screens built; every machine starts from the same state.
+    void Start(int machines) {
+        hub_ = std::make_unique<LoopbackHub>(machines, true);
+        ASSERT_EQ(FE_BuildMultiMenu(), 1);
+        ASSERT_EQ(FE_BuildGameSetup(), 1);
+        ASSERT_EQ(FE_BuildStaging(), 1);
+        ASSERT_EQ(FE_BuildCharacterSelect(), 1);
+        machines_.assign(size_t(machines), MpMachineGlobals{});
+        for (int m = 0; m < machines; ++m) {
+            Save(m);
+            std::snprintf(machines_[size_t(m)].name, GUI_NAME_CHARS, "%s", m == 0 ? "Chris" : ("Player " + std::to_string(m)).c_str());
+        }
+        Load(0);
+        hub_->SetMachineChangeHook([this](int from, int to) {
+            Save(from);
+            Load(to);
+        });
+    }
+    static int32_t* Windows(int i) {
+        int32_t* w[4] = {&g_GameSetupWindow, &g_StagingWindow, &g_CharSelectWindow, &g_MultiMenuWindow};
+        return w[i];
+    }
+    void Save(int m) {
+        MpMachineGlobals& g = machines_[size_t(m)];
+        g.match = g_Match;
+        g.setup = g_GameSetup;
+        g.staging = g_Staging;
+        g.charSelect = g_CharSelect;
+        g.copies = g_GameSetupCopies;
+        g.hostOpen = g_HostSessionOpen;
+        g.lobbyJoin = g_LobbyJoinState;
+        std::memcpy(g.chat, g_ChatLog, sizeof g.chat);
+        std::memcpy(g.name, g_PlayerName, sizeof g.name);
+        for (int i = 0; i < 4; ++i)
+            g.open[i] = GUI_IsWindowOpen(*Windows(i));
+    }
+    void Load(int m) {
+        const MpMachineGlobals& g = machines_[size_t(m)];
+        g_Match = g.match;
+        g_GameSetup = g.setup;
+        g_Staging = g.staging;
+        g_CharSelect = g.charSelect;
+        g_GameSetupCopies = g.copies;
+        g_HostSessionOpen = g.hostOpen;
+        g_LobbyJoinState = g.lobbyJoin;
+        std::memcpy(g_ChatLog, g.chat, sizeof g.chat);
+        std::memcpy(g_PlayerName, g.name, sizeof g.name);
+        for (int i = 0; i < 4; ++i) {
+            if (g.open[i])
+                GUI_OpenWindow(*Windows(i));
+            else
+                GUI_CloseWindow(*Windows(i));
+        }
+    }
+    void Use(int m) { hub_->Use(m); }
+
+    // Machine 0 hosts from the multiplayer menu; machines 1.. join from theirs.
+    void HostAndJoin(int joiners) {
+        Use(0);
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuHost();
+        ASSERT_EQ(g_HostSessionOpen, 1);
+        for (int m = 1; m <= joiners; ++m) {
+            Use(m);
+            GUI_OpenWindow(g_MultiMenuWindow);
+            FE_MultiMenuJoin();
+            ASSERT_EQ(g_Staging.browsing, 1);
+            FE_StagingJoinLeave();
+            ASSERT_EQ(g_Staging.joined, 1) << m;
+        }
+        Use(0);
+        FE_SetupPlayerListStep(0);
+    }
+    // Packets sent since `from`, as (to slot, bytes).
+    std::vector<std::pair<int, MpBytes>> SentSince(size_t from, uint8_t type) const {
+        std::vector<std::pair<int, MpBytes>> out;
+        const auto& sent = hub_->Sent();
+        for (size_t i = from; i < sent.size(); ++i)
+            if (!sent[i].bytes.empty() && sent[i].bytes[0] == type)
+                out.emplace_back(sent[i].toSlot, sent[i].bytes);
+        return out;
+    }
+    static MpBytes ChatBytes(int slot, const std::string& line) {
+        MpBytes b(CHAT_MESSAGE_BYTES, 0);
+        b[0] = 4;
+        b[1] = uint8_t(slot);
+        std::memcpy(b.data() + 2, line.data(), line.size());
+        return b;
+    }
+    static std::string ChatText(const MpBytes& b) {
+        return std::string(reinterpret_cast<const char*>(b.data() + 2), strnlen(reinterpret_cast<const char*>(b.data() + 2), 255));
+    }
+
+    std::unique_ptr<LoopbackHub> hub_;
+    std::vector<MpMachineGlobals> machines_;
+};
+
+TEST_F(MpScreens, SessionNameFollowsTheLastLetterOfThePlayerName) {
+    struct Case { const char* player; const char* session; } cases[] = {
+        {"Chris", "Chris' game"}, {"Anna", "Anna's game"}, {"s", "s' game"}, {"", "'s game"},
+        {"ChrisS", "ChrisS's game"},
+    };
+    for (const Case& c : cases) {
+        Start(2);
+        std::strcpy(g_PlayerName, c.player);
+        FE_OpenGameSetup();
+        EXPECT_EQ(hub_->SessionName(), c.session);
+        EXPECT_EQ(g_HostSessionOpen, 1);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(MpScreens, LevelSteppersSkipTheMissingLevelsAndWrap) {
+    Start(2);
+    HostAndJoin(1);
+    struct Case { int from; int delta; int want; } cases[] = {
+        {0, -1, 14}, {14, +1, 0}, {2, +1, 4}, {7, +1, 9}, {10, +1, 12}, {4, -1, 2}, {9, -1, 7}, {12, -1, 10},
+    };
+    for (const Case& c : cases) {
+        g_GameSetupCopies.level = c.from;
+        const size_t before = hub_->Sent().size();
+        c.delta > 0 ? FE_SetupLevelUp() : FE_SetupLevelDown();
+        EXPECT_EQ(g_GameSetupCopies.level, c.want) << c.from << " " << c.delta;
+        EXPECT_EQ(g_Match.settings.level, c.want);
+        EXPECT_EQ(SentSince(before, 4).size(), 1u) << "every level step is announced";
+    }
+    // The announcement's exact bytes: 257 of them, the line zero-filled.
+    g_GameSetupCopies.level = 2;
+    const size_t before = hub_->Sent().size();
+    FE_SetupLevelUp();
+    const auto sent = SentSince(before, 4);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second, ChatBytes(0, "Level is \"Mall\""));
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "<Chris> Level is \"Mall\"") << "shown here as said by the host";
+}
+
+TEST_F(MpScreens, LimitsClampSilentlyAndEveryRealChangeIsAnnounced) {
+    Start(2);
+    HostAndJoin(1);
+    struct Case {
+        void (*step)();
+        int32_t MpGameSettings::*field;
+        int from, want;
+        const char* line;  // null: silent
+    } cases[] = {
+        {FE_SetupFragUp, &MpGameSettings::fragLimit, 100, 100, nullptr},
+        {FE_SetupFragUp, &MpGameSettings::fragLimit, 5, 10, "Frag limit = 10"},
+        {FE_SetupFragDown, &MpGameSettings::fragLimit, 0, 0, nullptr},
+        {FE_SetupFragDown, &MpGameSettings::fragLimit, 5, 0, "Frag limit unlimited"},
+        {FE_SetupFragUp, &MpGameSettings::fragLimit, -5, 0, "Frag limit = unlimited!"},
+        {FE_SetupTimeUp, &MpGameSettings::timeLimit, 60, 60, nullptr},
+        {FE_SetupTimeUp, &MpGameSettings::timeLimit, 0, 5, "Time limit = 5 minutes"},
+        {FE_SetupTimeDown, &MpGameSettings::timeLimit, 0, 0, nullptr},
+        {FE_SetupTimeDown, &MpGameSettings::timeLimit, 5, 0, "Time limit unlimited"},
+        {FE_SetupTrapsToggle, &MpGameSettings::traps, 0, 1, "Traps on"},
+        {FE_SetupTrapsToggle, &MpGameSettings::traps, 1, 0, "Traps off"},
+    };
+    for (const Case& c : cases) {
+        g_Match.settings.*c.field = c.from;
+        const size_t before = hub_->Sent().size();
+        c.step();
+        EXPECT_EQ(g_Match.settings.*c.field, c.want) << c.from;
+        const auto sent = SentSince(before, 4);
+        if (!c.line) {
+            EXPECT_TRUE(sent.empty()) << c.from;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << c.line;
+        EXPECT_EQ(sent[0].second, ChatBytes(0, c.line));
+    }
+}
+
+TEST_F(MpScreens, GameTypeForcesPlayerCountAndTeamSlotsAndHoldsAtItsBounds) {
+    Start(2);
+    HostAndJoin(1);
+    struct Case { void (*step)(); int from, type, playerField, lastSlot; bool announced; } cases[] = {
+        {FE_SetupTypeUp, 5, 6, 1, 3, true},
+        {FE_SetupTypeUp, 6, 6, 1, 3, false},
+        {FE_SetupTypeDown, 6, 5, 7, 0, true},
+        {FE_SetupTypeDown, 5, 5, 7, 0, false},
+    };
+    for (const Case& c : cases) {
+        g_GameSetupCopies.gameType = g_Match.settings.gameType = c.from;
+        FE_SetupApplyTypeRule();
+        g_Match.settings.playerCount = c.from == 6 ? 1 : 7;
+        const size_t before = hub_->Sent().size();
+        c.step();
+        FE_SetupApplyTypeRule();  // the type item's draw runs it every frame
+        EXPECT_EQ(g_Match.settings.gameType, c.type);
+        EXPECT_EQ(g_Match.settings.playerCount, c.playerField) << c.from;
+        EXPECT_EQ(g_Match.settings.modeA, c.lastSlot) << c.from;
+        EXPECT_EQ(SentSince(before, 4).size(), c.announced ? 1u : 0u) << c.from;
+    }
+}
+
+TEST_F(MpScreens, StartSendsTheSettingsAndEveryMachineMovesToCharacterSelection) {
+    Start(2);
+    HostAndJoin(1);
+    // Fewer than two named players: refused, nothing sent.
+    std::memset(g_GameSetup.names[1], 0, FE_MP_NAME_CHARS);
+    size_t before = hub_->Sent().size();
+    FE_SetupStart();
+    EXPECT_TRUE(SentSince(before, 0).empty());
+    EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+
+    FE_SetupPlayerListStep(0);
+    g_GameSetup.refreshMs = 1;
+    g_Match.settings.modeB = 1;
+    FE_SetupLevelUp();
+    FE_SetupLevelUp();
+    FE_SetupLevelUp();
+    FE_SetupFragUp();
+    FE_SetupFragUp();
+    g_Match.settings.traps = 0;
+    FE_SetupTrapsToggle();
+    before = hub_->Sent().size();
+    FE_SetupStart();
+    const auto sent = SentSince(before, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second, (MpBytes{0x00, 0x05, 0x04, 0x07, 0x01, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x01}));
+    EXPECT_FALSE(GUI_IsWindowOpen(g_GameSetupWindow));
+    EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+    EXPECT_EQ(g_CharSelect.returnWindow, g_GameSetupWindow);
+
+    hub_->Deliver();
+    Use(1);
+    EXPECT_FALSE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+    EXPECT_EQ(g_Match.settings.level, 4);
+    EXPECT_EQ(g_Match.settings.fragLimit, 10);
+    EXPECT_EQ(g_CharSelect.returnWindow, g_StagingWindow);
+}
+
+class MpCharacters : public MpScreens {
+protected:
+    void SetUp() override {
+        MpScreens::SetUp();
+        Start(2);
+        HostAndJoin(1);
+        FE_SetupStart();
+        hub_->Deliver();
+    }
+};
+
+TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
+    Use(1);
+    size_t before = hub_->Sent().size();
+    FE_CharSelectTake(7);
+    EXPECT_EQ(SentSince(before, 9), (std::vector<std::pair<int, MpBytes>>{{0, {0x09, 0x07}}}));
+    EXPECT_EQ(g_CharSelect.team[0], 7);
+    FE_CharSelectTake(8);
+    EXPECT_EQ(g_CharSelect.team[1], -1) << "one team slot in game type 5";
+
+    before = hub_->Sent().size();
+    FE_CharSelectReady();
+    const auto ready = SentSince(before, 6);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].second, (MpBytes{0x06, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x07, 0xFF, 0xFF, 0xFF, 1, 1, 1, 1}));
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 1);
+    hub_->Deliver();
+    Use(0);
+    EXPECT_EQ(g_CharSelect.roster[7], -1);
+    EXPECT_EQ(g_CharSelect.takenBy[7], LoopbackHub::PlayerIdOfSlot(1));
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 1);
+    EXPECT_EQ(g_Match.slotPlayerIds[1][0], 7);
+
+    Use(1);
+    before = hub_->Sent().size();
+    FE_CharSelectRelease(0);
+    EXPECT_EQ(SentSince(before, 8), (std::vector<std::pair<int, MpBytes>>{{0, {0x08, 0x07}}}));
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 0) << "release clears the own ready flag";
+    hub_->Deliver();
+    Use(0);
+    EXPECT_EQ(g_CharSelect.roster[7], 7);
+    EXPECT_EQ(g_CharSelect.takenBy[7], -1);
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 0) << "and the sender's flag on every machine";
+}
+
+TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
+    Use(1);
+    FE_CharSelectTake(1);
+    FE_CharSelectReady();
+    hub_->Deliver();
+    Use(0);
+    FE_CharSelectTake(0);
+    // A single ready player never starts.
+    FE_CharSelectFrameStep(0);
+    size_t before = hub_->Sent().size();
+    TRC_TraceEnable(true);
+    FE_CharSelectFrameStep(0);
+    EXPECT_TRUE(SentSince(before, 5).empty());
+    FE_CharSelectReady();
+    hub_->Deliver();
+    before = hub_->Sent().size();
+    FE_CharSelectFrameStep(0);
+    const auto roster = SentSince(before, 5);
+    ASSERT_EQ(roster.size(), 1u);
+    MpBytes want(65, 0xFF);
+    want[0] = 5;
+    want[1] = 0;
+    want[5] = 1;
+    for (int i = 33; i < 65; ++i)
+        want[size_t(i)] = 1;
+    EXPECT_EQ(roster[0].second, want);
+    EXPECT_FALSE(GUI_IsWindowOpen(g_CharSelectWindow));
+    const auto& log = TRC_TraceLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "FE_StartMultiplayerGame"), log.end());
+}
+
+TEST_F(MpCharacters, TypeSixHostCannotTakeSideZeroAndSurplusSlotsAreReleased) {
+    Use(0);
+    g_Match.settings.gameType = 6;
+    g_Match.settings.modeA = 3;
+    FE_OpenCharacterSelect();
+    EXPECT_EQ(g_CharSelect.teamFlag, 0);
+    FE_CharSelectTake(1);
+    EXPECT_EQ(g_CharSelect.team[0], -1) << "side 0";
+    for (int c : {2, 3, 4, 5, 6})
+        FE_CharSelectTake(c);
+    EXPECT_EQ((std::vector<int32_t>(g_CharSelect.team, g_CharSelect.team + 4)), (std::vector<int32_t>{2, 3, 4, 5}));
+    // Back to type 5: the slots above the first are released at the next frame.
+    g_Match.settings.gameType = 5;
+    g_Match.settings.modeA = 0;
+    const size_t before = hub_->Sent().size();
+    FE_CharSelectFrameStep(0);
+    EXPECT_EQ(SentSince(before, 8).size(), 3u);
+    EXPECT_EQ(g_CharSelect.team[0], 2);
+    EXPECT_EQ(g_CharSelect.team[3], -1);
+}
+
+TEST_F(MpScreens, SurplusPlayerIsKickedEveryFrame) {
+    Start(3);
+    HostAndJoin(2);
+    g_Match.settings.playerCount = 1;
+    const size_t before = hub_->Sent().size();
+    for (int frame = 0; frame < 3; ++frame)
+        FE_SetupPlayerListStep(16);
+    EXPECT_EQ(SentSince(before, 0x0e),
+              (std::vector<std::pair<int, MpBytes>>{{2, {0x0e, 0}}, {2, {0x0e, 0}}, {2, {0x0e, 0}}}));
+    // The kicked machine drops out to the staging screen's disconnected state.
+    hub_->Deliver();
+    Use(2);
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_EQ(g_Staging.joined, 0);
+    EXPECT_STREQ(FE_StagingLineText(), "Dropped") << "the set-up screen's kick carries reason 0";
+}
+
+// The refresh runs in the frame that finds the accumulator at 0; five seconds later the players
+// that refresh found for the first time are greeted, each once.
+TEST_F(MpScreens, NewcomerIsGreetedWithTheFiveSettingsLines) {
+    Start(2);
+    Use(0);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    FE_SetupPlayerListStep(16);
+    FE_SetupPlayerListStep(4984);  // greets the host itself, found by the first refresh
+    EXPECT_EQ(SentSince(0, 4).size(), 5u);
+    Use(1);
+    FE_CreateOrJoinSession();
+    FE_StagingJoinLeave();
+    Use(0);
+    g_Match.settings.fragLimit = 0;
+    g_Match.settings.timeLimit = 15;
+    g_Match.settings.traps = 1;
+    g_GameSetupCopies.level = g_Match.settings.level = 4;
+    FE_SetupPlayerListStep(16);  // this refresh finds the newcomer
+    size_t before = hub_->Sent().size();
+    FE_SetupPlayerListStep(4983);
+    EXPECT_TRUE(SentSince(before, 4).empty());
+    FE_SetupPlayerListStep(1);
+    std::vector<std::string> lines;
+    for (const auto& p : SentSince(before, 4)) {
+        lines.push_back(ChatText(p.second));
+        EXPECT_EQ(p.second[1], 0) << "from the host's slot";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "/msg Player 1 Game type is \"Deathmatch\"",
+                         "/msg Player 1 Level is \"Mall\"",
+                         "/msg Player 1 Frag limit = unlimited!",
+                         "/msg Player 1 Time limit = 15 minutes",
+                         "/msg Player 1 Traps on",
+                     }));
+    EXPECT_STRNE(g_ChatLog[CHAT_LOG_LINES - 1], "/msg Player 1 Traps on") << "not shown here";
+    // The next refresh greets nobody.
+    FE_SetupPlayerListStep(16);
+    before = hub_->Sent().size();
+    FE_SetupPlayerListStep(4984);
+    EXPECT_TRUE(SentSince(before, 4).empty());
+}
+
+TEST_F(MpScreens, StagingWithNoSessionsShowsTheLostTextFor500Frames) {
+    Start(2);
+    Use(1);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    EXPECT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_FALSE(GUI_IsWindowOpen(g_MultiMenuWindow));
+    EXPECT_EQ(g_Staging.returnWindow, g_MultiMenuWindow);
+    FE_StagingPlayerListStep(16);
+    FE_StagingSessionLineStep();
+    EXPECT_EQ(g_Staging.lost, 1);
+    int lostFrames = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        FE_StagingSessionLineStep();
+        if (std::string(FE_StagingLineText()) == "Disconnected")
+            ++lostFrames;
+    }
+    EXPECT_EQ(lostFrames, 500);
+    EXPECT_EQ(g_Staging.lost, 0);
+    EXPECT_EQ(g_Staging.browsing, 1);
+    EXPECT_STREQ(FE_StagingLineText(), "") << "browsing again, and the empty list is not lost a second time";
+    // A session appears: its line, with the index and the count counted from one.
+    Use(0);
+    FE_OpenGameSetup();
+    Use(1);
+    FE_StagingPlayerListStep(0);
+    FE_StagingSessionLineStep();
+    EXPECT_STREQ(FE_StagingLineText(), "Chris' game <game 1 of 1 running>");
+    EXPECT_STREQ(g_Staging.names[0], "Chris") << "previewed by slot";
+    // Next and previous stop silently at the ends.
+    FE_StagingNext();
+    EXPECT_EQ(g_Staging.session, 0);
+    FE_StagingPrevious();
+    EXPECT_EQ(g_Staging.session, 0);
+    // Leave: back to the menu.
+    FE_StagingLeave();
+    EXPECT_FALSE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_TRUE(GUI_IsWindowOpen(g_MultiMenuWindow));
+}
+
+TEST_F(MpScreens, HostChangeWhileJoinedEntersTheLostState) {
+    Start(3);
+    HostAndJoin(2);
+    Use(1);
+    FE_StagingPlayerListStep(16);
+    EXPECT_EQ(g_Staging.lost, 0);
+    hub_->SetHost(2);
+    FE_StagingPlayerListStep(16);
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_EQ(g_Staging.joined, 0);
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
+}
+
+TEST_F(MpScreens, MenuHostResetsTheBookkeepingAndBackWithoutReturnOpensNothing) {
+    Start(2);
+    for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c) {
+        g_CharSelect.roster[c] = -1;
+        g_CharSelect.takenBy[c] = 7;
+    }
+    g_CharSelect.team[2] = 9;
+    g_Match.slotPlayerIds[3][1] = 4;
+    g_Match.slotMemberFlags[3][1] = 0;
+    g_CharSelect.readyFlags[5] = 1;
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c) {
+        EXPECT_EQ(g_CharSelect.roster[c], c);
+        EXPECT_EQ(g_CharSelect.takenBy[c], -1);
+    }
+    EXPECT_EQ(g_CharSelect.team[2], -1);
+    EXPECT_EQ(g_Match.slotPlayerIds[3][1], -1);
+    EXPECT_EQ(g_Match.slotMemberFlags[3][1], 1);
+    EXPECT_EQ(g_CharSelect.readyFlags[5], 0);
+    EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+    EXPECT_EQ(g_GameSetup.returnWindow, g_MultiMenuWindow);
+
+    GUI_CloseWindow(g_GameSetupWindow);
+    g_MultiMenuReturnWindow = -1;
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuBack();
+    EXPECT_FALSE(GUI_IsWindowOpen(g_MultiMenuWindow));
+    for (int w = 1; w < GUI_MAX_WINDOWS; ++w)
+        EXPECT_FALSE(GUI_IsWindowOpen(w)) << w;
+}
+
+// A session name longer than the line buffer is cut to it; a player without a name lists as "".
+TEST_F(MpScreens, OverlongSessionNamesAreCutToTheLine) {
+    Start(2);
+    Use(0);
+    const std::string longName(400, 'x');
+    ASSERT_EQ(NET_HostSession(longName.c_str()), 0);
+    ASSERT_EQ(NET_CreatePlayer("Chris"), 0);
+    Use(1);
+    FE_CreateOrJoinSession();
+    FE_StagingPlayerListStep(16);
+    FE_StagingSessionLineStep();
+    EXPECT_EQ(std::strlen(FE_StagingLineText()), size_t(FE_MP_NAME_CHARS - 1));
+    EXPECT_EQ(std::string(FE_StagingLineText()).substr(0, 10), "xxxxxxxxxx");
+    EXPECT_STREQ(g_Staging.names[0], "Chris");
+    EXPECT_STREQ(g_Staging.names[1], "");
+}
+
+std::vector<std::string> g_MpSounds;
+void MpRecordSound(const char* entry) {
+    if (std::string(entry).rfind("SND_Play(", 0) == 0)
+        g_MpSounds.push_back(entry);
+}
+
+// Clicks for every real change, the refusal sound for a start or a ready without a second
+// player, and silence at a stepper's bound.
+TEST_F(MpScreens, ClicksAndRefusals) {
+    Start(2);
+    Use(0);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    FE_SetupPlayerListStep(16);
+    GUI_InitSoundIds();
+    SND_SetCallTrace(MpRecordSound);
+    const std::string click = "SND_Play(0x6)", refusal = "SND_Play(0x5)";
+    struct Case { const char* what; void (*act)(); std::vector<std::string> want; } cases[] = {
+        {"level up", FE_SetupLevelUp, {click}},
+        {"frag up at 100", [] { g_Match.settings.fragLimit = 100; FE_SetupFragUp(); }, {}},
+        {"time down at 0", [] { g_Match.settings.timeLimit = 0; FE_SetupTimeDown(); }, {}},
+        {"type up at 6", [] { g_GameSetupCopies.gameType = 6; FE_SetupTypeUp(); }, {}},
+        {"traps", FE_SetupTrapsToggle, {click}},
+        {"start alone", FE_SetupStart, {refusal}},
+        {"ready alone", [] { g_CharSelect.team[0] = 3; FE_CharSelectReady(); }, {refusal}},
+        {"ready without a team", [] { g_CharSelect.team[0] = -1; FE_CharSelectReady(); }, {}},
+    };
+    for (const Case& c : cases) {
+        g_MpSounds.clear();
+        c.act();
+        EXPECT_EQ(g_MpSounds, c.want) << c.what;
+    }
+    SND_SetCallTrace(nullptr);
+    GUI_ClearSoundIds();
+}
+
+// Every value the message receiver hands the screens is checked: outside values change nothing.
+TEST_F(MpCharacters, HostileValuesThroughEveryReceiverEntryChangeNothing) {
+    Use(1);
+    const CharacterSelectState cs = g_CharSelect;
+    const MpGameSettings settings = g_Match.settings;
+    int32_t slots[GUI_MAX_SLOTS][GUI_MEMBERS_PER_SLOT];
+    std::memcpy(slots, g_Match.slotPlayerIds, sizeof slots);
+    struct Case { const char* what; MpBytes message; } messages[] = {
+        {"take 200", {0x09, 200}},
+        {"release 200", {0x08, 200}},
+        {"settings type 7", {0x00, 7, 4, 7, 0, 0, 0, 1, 0, 0, 0}},
+        {"settings level 3", {0x00, 5, 3, 7, 0, 0, 0, 1, 0, 0, 0}},
+        {"settings level 15", {0x00, 5, 15, 7, 0, 0, 0, 1, 0, 0, 0}},
+        {"settings player count 12", {0x00, 5, 4, 12, 0, 0, 0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : messages) {
+        MSG_Receive(0, 1, c.message.data(), int(c.message.size()));
+        EXPECT_EQ(std::memcmp(&g_CharSelect, &cs, sizeof cs), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&g_Match.settings, &settings, sizeof settings), 0) << c.what;
+        EXPECT_EQ(std::memcmp(g_Match.slotPlayerIds, slots, sizeof slots), 0) << c.what;
+        EXPECT_EQ(g_Match.mpGameRunning, 1u) << c.what;
+        EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << c.what;
+    }
+    // The setters themselves, as any other caller would reach them.
+    FE_MarkCharacterTaken(200, 1);
+    FE_MarkCharacterTaken(7, 9);
+    FE_MarkCharacterTaken(-1, 0);
+    FE_MarkCharacterFree(200);
+    FE_MarkCharacterFree(-3);
+    FE_SetPlayerReady(9);
+    FE_SetPlayerReady(-1);
+    FE_ClearPlayerReady(9);
+    FE_ClearPlayerReady(1 << 20);
+    EXPECT_EQ(std::memcmp(&g_CharSelect, &cs, sizeof cs), 0);
+    // A transport that reports twelve players fills no more than eight names.
+    hub_->SetReportedPlayerCount(12);
+    g_Staging.joined = 1;
+    g_Staging.refreshMs = 0;
+    FE_StagingPlayerListStep(0);
+    EXPECT_LE(g_Staging.playerCount, 8);
+}
+
+}  // namespace
