@@ -105,7 +105,8 @@ void MSG_TurnCharacter(CharacterControl* control, AICharacter* ai, float heading
 bool MSG_IsAnimationOf(const ModelInstance* instance, int32_t index);
 // The action table has MSG_ACTION_COUNT handlers; a larger action from the wire is dropped.
 constexpr int MSG_ACTION_COUNT = 101;
-// A health value from the wire: false for a value that is not finite; else clamped to 0..64.
+// A health value from the wire: false for a value that is not finite or that no 32-bit whole number
+// holds; else clamped to 0..64.
 bool MSG_SaneHealth(float value, float* out);
 // Gives the character of player index i the world object of id (announce flag cleared) unless one
 // of its entries already holds it, then selects the entry that holds it in the control and the

@@ -254,7 +254,8 @@ bool MSG_IsAnimationOf(const ModelInstance* instance, int32_t index) {
 }
 
 bool MSG_SaneHealth(float value, float* out) {
-    if (!std::isfinite(value))
+    // A value no whole number can hold (not finite, or 2^31 and beyond either way) is no health.
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f)
         return false;
     *out = value < 0.0f ? 0.0f : value > kFullHealth ? kFullHealth : value;
     return true;
