@@ -18,13 +18,13 @@
 #include "world/wo_create.h"
 
 namespace {
-constexpr int kMaxEntries = MSG_NPCS;
-constexpr int kMaxEntryBytes = 24;
-constexpr int kMaxAllBytes = 404;
-constexpr int kGameTypeHumans = 5;
-constexpr int kActionDropPeriod = 82;
-constexpr int kActionRemoteMachine = 78;
-constexpr int kActionThrowing = 76;
+constexpr int kBuildMaxEntries = MSG_NPCS;
+constexpr int kBuildMaxEntryBytes = 24;
+constexpr int kBuildMaxAllBytes = 404;
+constexpr int kBuildGameTypeHumans = 5;
+constexpr int kBuildActionDropPeriod = 82;
+constexpr int kBuildActionMachine = 78;
+constexpr int kBuildActionThrowing = 76;
 
 // One message type's singles and its all form.
 struct MsgPair {
@@ -32,15 +32,15 @@ struct MsgPair {
     int entryBytes;
     int allBytes;  // 0: sent as single entries only
     int count = 0;
-    uint8_t entries[kMaxEntries][kMaxEntryBytes] = {};
-    uint8_t all[kMaxAllBytes] = {};
+    uint8_t entries[kBuildMaxEntries][kBuildMaxEntryBytes] = {};
+    uint8_t all[kBuildMaxAllBytes] = {};
 
     MsgPair(uint8_t t, int single, uint8_t allType, int allSize) : type(t), entryBytes(single), allBytes(allSize) {
         all[0] = allType;
     }
     uint8_t* Add() {
         uint8_t* e = entries[count++];
-        std::memset(e, 0, kMaxEntryBytes);
+        std::memset(e, 0, kBuildMaxEntryBytes);
         e[0] = type;
         return e;
     }
@@ -51,75 +51,75 @@ struct MsgPair {
 struct MsgRun {
     int count = 0;
     int bytes;
-    uint8_t entries[kMaxEntries * 8][kMaxEntryBytes] = {};  // 0x25: up to 128 objects; the rest fewer
+    uint8_t entries[kBuildMaxEntries * 8][kBuildMaxEntryBytes] = {};  // 0x25: up to 128 objects; the rest fewer
     explicit MsgRun(int b) : bytes(b) {}
     uint8_t* Add(uint8_t type) {
         if (count >= int(sizeof entries / sizeof entries[0]))
             return nullptr;
         uint8_t* e = entries[count++];
-        std::memset(e, 0, kMaxEntryBytes);
+        std::memset(e, 0, kBuildMaxEntryBytes);
         e[0] = type;
         return e;
     }
 };
 
-void PutU32(uint8_t* p, uint32_t v) {
+void MsgPutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-void PutF32(uint8_t* p, float v) {
+void MsgPutF32(uint8_t* p, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    PutU32(p, bits);
+    MsgPutU32(p, bits);
 }
-void PutPacked(uint8_t* p, float v) {
+void MsgPutPacked(uint8_t* p, float v) {
     const uint16_t packed = MSG_PackFloat16(v);
     p[0] = uint8_t(packed);
     p[1] = uint8_t(packed >> 8);
 }
 
-void Send(bool host, const uint8_t* bytes, int length) {
+void MsgSend(bool host, const uint8_t* bytes, int length) {
     if (host)
         NET_Broadcast(NET_GetLocalSlot(), bytes, length);
     else
         NET_Send(NET_GetLocalSlot(), NET_GetHostSlot(), bytes, length);
 }
 
-void SendPair(bool host, const MsgPair& pair, bool allAllowed = true) {
+void MsgSendPair(bool host, const MsgPair& pair, bool allAllowed = true) {
     if (pair.count == 0)
         return;
     if (pair.SinglesWin()) {
         for (int e = 0; e < pair.count; ++e)
-            Send(host, pair.entries[e], pair.entryBytes);
+            MsgSend(host, pair.entries[e], pair.entryBytes);
     } else if (allAllowed) {
-        Send(host, pair.all, pair.allBytes);
+        MsgSend(host, pair.all, pair.allBytes);
     }
 }
 
-void SendRun(bool host, const MsgRun& run) {
+void MsgSendRun(bool host, const MsgRun& run) {
     for (int e = 0; e < run.count; ++e)
-        Send(host, run.entries[e], run.bytes);
+        MsgSend(host, run.entries[e], run.bytes);
 }
 
-bool Qualifies(int aiState) {
+bool NpcQualifies(int aiState) {
     return aiState == 2 || aiState == 3 || aiState == 4 || (aiState == 5 && NET_GetMode() == NET_MODE_DIRECTPLAY);
 }
 
-int ObjectId(const Bod* bod) {
+int MsgObjectIdOf(const Bod* bod) {
     const WorldObjectControl* object = BOD_ObjectOf(bod);
     return object && object->netId != WO_NO_NET_ID ? int(object->netId) : -1;
 }
 
 // The object id of a record's selected entry, 0xff for entry 0 or an empty entry.
-uint8_t SelectedIdByte(const NetPlayerState& record) {
+uint8_t MsgSelectedIdByte(const NetPlayerState& record) {
     const int entry = record.selectedEntry;
-    const int id = entry > 0 && entry < MSG_ITEM_ENTRIES ? ObjectId(record.entryObjects[entry]) : -1;
+    const int id = entry > 0 && entry < MSG_ITEM_ENTRIES ? MsgObjectIdOf(record.entryObjects[entry]) : -1;
     return id < 0 ? 0xff : uint8_t(id);
 }
 
-void BuildObjectState(MsgRun& run) {
+void MsgBuildObjectState(MsgRun& run) {
     if (++g_ObjectRoundRobinId > int32_t(WO_NextNetId()))
         g_ObjectRoundRobinId = 0;
     uint8_t* m = run.Add(0x1a);
@@ -144,12 +144,12 @@ void BuildObjectState(MsgRun& run) {
         }
         break;
     }
-    PutF32(m + 8, at.x);
-    PutF32(m + 12, at.y);
-    PutF32(m + 16, at.z);
+    MsgPutF32(m + 8, at.x);
+    MsgPutF32(m + 12, at.y);
+    MsgPutF32(m + 16, at.z);
 }
 
-void BuildObjectCounts(bool host, MsgRun& run) {
+void MsgBuildObjectCounts(bool host, MsgRun& run) {
     std::memcpy(g_ObjectCountLast, g_ObjectCountNow, sizeof g_ObjectCountNow);
     for (Bod* bod = BOD_FindFirst(&g_WorldBods, BOD_MASK_OBJECTS); bod;
          bod = BOD_FindNext(&g_WorldBods, BOD_MASK_OBJECTS, bod)) {
@@ -201,19 +201,19 @@ struct PlayerPairs {
             orders.all[1 + i] = orderE.all[1 + i] = orderG.all[1 + i] = 0xff;
             orderF.all[1 + i] = orderC.all[1 + i] = down.all[1 + i] = member.all[1 + i] = 0xff;
             statusA.all[1 + i] = statusA.all[9 + i] = 0xff;
-            PutF32(health.all + 4 + 4 * i, -1.0f);
-            PutF32(heading.all + 4 + 4 * i, -1.0f);
-            PutU32(anim.all + 20 + 4 * i, 0xffffffffu);
+            MsgPutF32(health.all + 4 + 4 * i, -1.0f);
+            MsgPutF32(heading.all + 4 + 4 * i, -1.0f);
+            MsgPutU32(anim.all + 20 + 4 * i, 0xffffffffu);
         }
     }
 };
 
-bool ActionNotReported(int action) {
+bool MsgActionNotReported(int action) {
     return action == 19 || (action >= 3 && action <= 7) || action == 76 || action == 77 ||
            (action >= 83 && action <= 98) || action == 100;
 }
 
-void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
+void MsgBuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
     const CharacterControl* control = BOD_CharacterOf(g_PlayerBods[i]);
     if (!MSG_CachedPlayer(i) || !g_MsgFrameCache.players[i].controlPresent)
         control = nullptr;
@@ -241,9 +241,9 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
         m[1] = index;
         m[2] = uint8_t(now.valueA);
     }
-    PutPacked(p.position.all + 2 + 2 * i, now.position[0]);
-    PutPacked(p.position.all + 18 + 2 * i, now.position[2]);
-    PutF32(p.position.all + 36 + 4 * i, now.position[1]);
+    MsgPutPacked(p.position.all + 2 + 2 * i, now.position[0]);
+    MsgPutPacked(p.position.all + 18 + 2 * i, now.position[2]);
+    MsgPutF32(p.position.all + 36 + 4 * i, now.position[1]);
     if (hostOrLocal && (now.position[0] != last.position[0] || now.position[1] != last.position[1] ||
                         now.position[2] != last.position[2])) {
         if (!host && now.positionReceived) {
@@ -251,9 +251,9 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
         } else {
             uint8_t* m = p.position.Add();
             m[1] = index;
-            PutPacked(m + 2, now.position[0]);
-            PutPacked(m + 4, now.position[2]);
-            PutF32(m + 8, now.position[1]);
+            MsgPutPacked(m + 2, now.position[0]);
+            MsgPutPacked(m + 4, now.position[2]);
+            MsgPutF32(m + 8, now.position[1]);
         }
     }
     const PlayerStatus& s = now.status;
@@ -281,14 +281,14 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
     if (hostOrLocal && (now.health != last.health || healthRefresh)) {
         uint8_t* m = p.health.Add();
         m[1] = index;
-        PutF32(m + 4, now.health);
-        PutF32(p.health.all + 4 + 4 * i, now.health);
+        MsgPutF32(m + 4, now.health);
+        MsgPutF32(p.health.all + 4 + 4 * i, now.health);
     }
     if (hostOrLocal && now.heading != last.heading) {
         uint8_t* m = p.heading.Add();
         m[1] = index;
-        PutF32(m + 4, now.heading);
-        PutF32(p.heading.all + 4 + 4 * i, now.heading);
+        MsgPutF32(m + 4, now.heading);
+        MsgPutF32(p.heading.all + 4 + 4 * i, now.heading);
     }
     p.anim.all[1 + i] = uint8_t(now.animFinished);
     p.anim.all[9 + i] = uint8_t(now.animSpeed);
@@ -297,18 +297,18 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
         m[1] = index;
         m[2] = uint8_t(now.animFinished);
         m[3] = uint8_t(now.animSpeed);
-        PutU32(m + 4, uint32_t(now.animIndex));
-        PutU32(p.anim.all + 20 + 4 * i, uint32_t(now.animIndex));
+        MsgPutU32(m + 4, uint32_t(now.animIndex));
+        MsgPutU32(p.anim.all + 20 + 4 * i, uint32_t(now.animIndex));
     }
-    PutF32(p.statusA.all + 20 + 4 * i, now.heading);
+    MsgPutF32(p.statusA.all + 20 + 4 * i, now.heading);
     if (now.directControl != last.directControl) {
         uint8_t* m = p.statusA.Add();
         m[1] = index;
         m[2] = uint8_t(now.directControl);
-        m[3] = SelectedIdByte(now);
-        PutF32(m + 4, now.heading);
+        m[3] = MsgSelectedIdByte(now);
+        MsgPutF32(m + 4, now.heading);
         p.statusA.all[1 + i] = uint8_t(now.directControl);
-        p.statusA.all[9 + i] = SelectedIdByte(now);
+        p.statusA.all[9 + i] = MsgSelectedIdByte(now);
     }
     word(p.orderF, now.orderF, last.orderF);
     word(p.orderC, now.orderC, last.orderC);
@@ -330,14 +330,14 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
         const ModelInstance* instance = MSG_CachedInstance(i);
         const bool throwing = (instance && instance->animation >= 0 &&
                                instance->animation == g_MsgAnimIndex[MSG_ANIM_THROW]) ||
-                              now.action == kActionThrowing;
+                              now.action == kBuildActionThrowing;
         for (int e = 1; e < MSG_ITEM_ENTRIES; ++e) {
-            const int id = ObjectId(last.entryObjects[e]);
+            const int id = MsgObjectIdOf(last.entryObjects[e]);
             if (id < 0)
                 continue;
             bool held = false;
             for (int k = 1; k < MSG_ITEM_ENTRIES && !held; ++k)
-                held = ObjectId(now.entryObjects[k]) == id;
+                held = MsgObjectIdOf(now.entryObjects[k]) == id;
             const int kind = last.entryKinds[e];
             if (held || ((kind == 7 || kind == 9) && throwing))
                 continue;
@@ -353,11 +353,11 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
                 m[1] = index;
                 m[2] = uint8_t(kind);
                 m[3] = uint8_t(id);
-                m[4] = SelectedIdByte(now);
+                m[4] = MsgSelectedIdByte(now);
             }
         }
     }
-    if (!host && local && now.action != last.action && !ActionNotReported(now.action)) {
+    if (!host && local && now.action != last.action && !MsgActionNotReported(now.action)) {
         if (uint8_t* m = p.actions.Add(0x53)) {
             m[1] = index;
             m[2] = uint8_t(now.action);
@@ -368,14 +368,14 @@ void BuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
     if (motionChanged && !(now.motion[0] == 0.0f && now.motion[1] == 0.0f && now.motion[2] == 0.0f)) {
         if (uint8_t* m = p.orderPoints.Add(0x56)) {
             m[1] = index;
-            PutF32(m + 4, now.motion[0]);
-            PutF32(m + 8, now.motion[1]);
-            PutF32(m + 12, now.motion[2]);
+            MsgPutF32(m + 4, now.motion[0]);
+            MsgPutF32(m + 8, now.motion[1]);
+            MsgPutF32(m + 12, now.motion[2]);
         }
     }
-    const bool enters = (now.action == kActionDropPeriod && last.action != kActionDropPeriod) ||
+    const bool enters = (now.action == kBuildActionDropPeriod && last.action != kBuildActionDropPeriod) ||
                         (now.dropFlag && !last.dropFlag);
-    const bool leaves = (now.action != kActionDropPeriod && last.action == kActionDropPeriod) ||
+    const bool leaves = (now.action != kBuildActionDropPeriod && last.action == kBuildActionDropPeriod) ||
                         (!now.dropFlag && last.dropFlag);
     if (enters) {
         now.respawnArmed = now.respawnTimer = 0;
@@ -404,17 +404,17 @@ struct NpcPairs {
     bool animChanged = false;
     NpcPairs() {
         for (int k = 0; k < MSG_NPCS; ++k) {
-            PutF32(health.all + 4 + 4 * k, -1.0f);
-            PutF32(heading.all + 4 + 4 * k, -1.0f);
-            PutU32(animWord.all + 4 + 4 * k, 0xffffffffu);
-            PutF32(moveTo.all + 4 + 4 * k, -1.0f);
-            PutU32(anims + 24 + 4 * k, 0xffffffffu);
+            MsgPutF32(health.all + 4 + 4 * k, -1.0f);
+            MsgPutF32(heading.all + 4 + 4 * k, -1.0f);
+            MsgPutU32(animWord.all + 4 + 4 * k, 0xffffffffu);
+            MsgPutF32(moveTo.all + 4 + 4 * k, -1.0f);
+            MsgPutU32(anims + 24 + 4 * k, 0xffffffffu);
             down.all[1 + k] = attack.all[1 + k] = 0xff;
         }
     }
 };
 
-void BuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
+void MsgBuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
     const Bod* bod = g_NpcBods[k];
     if (!g_MsgFrameCache.npcs[k].bodPresent || !bod)
         return;
@@ -430,74 +430,74 @@ void BuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
         m[1] = index;
         p.down.all[1 + k] = index;
     }
-    PutF32(p.place.all + 4 + 4 * k, now.position[0]);
-    PutF32(p.place.all + 84 + 4 * k, now.position[1]);
-    PutF32(p.place.all + 164 + 4 * k, now.position[2]);
-    PutF32(p.place.all + 244 + 4 * k, now.heading);
-    PutU32(p.place.all + 324 + 4 * k, uint32_t(now.animTime));
+    MsgPutF32(p.place.all + 4 + 4 * k, now.position[0]);
+    MsgPutF32(p.place.all + 84 + 4 * k, now.position[1]);
+    MsgPutF32(p.place.all + 164 + 4 * k, now.position[2]);
+    MsgPutF32(p.place.all + 244 + 4 * k, now.heading);
+    MsgPutU32(p.place.all + 324 + 4 * k, uint32_t(now.animTime));
     if (now.dead != last.dead && !now.dead && bod->active) {
         uint8_t* m = p.place.Add();
         m[1] = index;
-        PutF32(m + 4, now.position[0]);
-        PutF32(m + 8, now.position[1]);
-        PutF32(m + 12, now.position[2]);
-        PutF32(m + 16, now.heading);
-        PutU32(m + 20, uint32_t(now.animTime));
+        MsgPutF32(m + 4, now.position[0]);
+        MsgPutF32(m + 8, now.position[1]);
+        MsgPutF32(m + 12, now.position[2]);
+        MsgPutF32(m + 16, now.heading);
+        MsgPutU32(m + 20, uint32_t(now.animTime));
     }
     if (!bod->active)
         return;
     const bool xz = now.position[0] != last.position[0] || now.position[2] != last.position[2];
     const bool y = now.position[1] != last.position[1];
-    const bool qualifies = Qualifies(now.aiState);
+    const bool qualifies = NpcQualifies(now.aiState);
     const bool refresh = c.every46 == 0;
-    const bool action78 = hasModel && control && int(control->head.action) == kActionRemoteMachine;
-    PutPacked(p.ground.all + 2 + 2 * k, now.position[0]);
-    PutPacked(p.ground.all + 42 + 2 * k, now.position[2]);
-    PutF32(p.height.all + 4 + 4 * k, now.position[1]);
-    PutPacked(p.position.all + 2 + 2 * k, now.position[0]);
-    PutF32(p.position.all + 44 + 4 * k, now.position[1]);
-    PutPacked(p.position.all + 124 + 2 * k, now.position[2]);
+    const bool action78 = hasModel && control && int(control->head.action) == kBuildActionMachine;
+    MsgPutPacked(p.ground.all + 2 + 2 * k, now.position[0]);
+    MsgPutPacked(p.ground.all + 42 + 2 * k, now.position[2]);
+    MsgPutF32(p.height.all + 4 + 4 * k, now.position[1]);
+    MsgPutPacked(p.position.all + 2 + 2 * k, now.position[0]);
+    MsgPutF32(p.position.all + 44 + 4 * k, now.position[1]);
+    MsgPutPacked(p.position.all + 124 + 2 * k, now.position[2]);
     bool added = false;
     if ((xz && !y && qualifies) || refresh) {
         uint8_t* m = p.ground.Add();
         m[1] = index;
-        PutPacked(m + 2, now.position[0]);
-        PutPacked(m + 4, now.position[2]);
+        MsgPutPacked(m + 2, now.position[0]);
+        MsgPutPacked(m + 4, now.position[2]);
         added = true;
     }
     if ((y && !xz && qualifies) || refresh || now.aiState == AI_DYING) {
         uint8_t* m = p.height.Add();
         m[1] = index;
-        PutF32(m + 4, now.position[1]);
+        MsgPutF32(m + 4, now.position[1]);
         added = true;
     }
     if ((!added && (((xz || y) && qualifies) || action78)) || refresh) {
         uint8_t* m = p.position.Add();
         m[1] = index;
-        PutPacked(m + 2, now.position[0]);
-        PutF32(m + 4, now.position[1]);
-        PutPacked(m + 8, now.position[2]);
+        MsgPutPacked(m + 2, now.position[0]);
+        MsgPutF32(m + 4, now.position[1]);
+        MsgPutPacked(m + 8, now.position[2]);
     }
     if (now.health != last.health) {
         uint8_t* m = p.health.Add();
         m[1] = index;
-        PutF32(m + 4, now.health);
-        PutF32(p.health.all + 4 + 4 * k, now.health);
+        MsgPutF32(m + 4, now.health);
+        MsgPutF32(p.health.all + 4 + 4 * k, now.health);
     }
     if (c.every2 == 0 || action78) {
         uint8_t* m = p.heading.Add();
         m[1] = index;
-        PutF32(m + 4, now.heading);
-        PutF32(p.heading.all + 4 + 4 * k, now.heading);
+        MsgPutF32(m + 4, now.heading);
+        MsgPutF32(p.heading.all + 4 + 4 * k, now.heading);
     }
     if (now.animTime != last.animTime) {
         uint8_t* m = p.animWord.Add();
         m[1] = index;
-        PutU32(m + 4, uint32_t(now.animTime));
-        PutU32(p.animWord.all + 4 + 4 * k, uint32_t(now.animTime));
+        MsgPutU32(m + 4, uint32_t(now.animTime));
+        MsgPutU32(p.animWord.all + 4 + 4 * k, uint32_t(now.animTime));
     }
     p.anims[1 + k] = uint8_t(now.animFinished);
-    PutU32(p.anims + 24 + 4 * k, uint32_t(now.animIndex));
+    MsgPutU32(p.anims + 24 + 4 * k, uint32_t(now.animIndex));
     p.animChanged = p.animChanged || now.animIndex != last.animIndex;
     if (!hasAi)
         return;
@@ -506,12 +506,12 @@ void BuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
         c.every251A == 0) {
         uint8_t* m = p.moveTo.Add();
         m[1] = index;
-        PutF32(m + 4, now.target[0]);
-        PutF32(m + 8, now.target[1]);
-        PutF32(m + 12, now.target[2]);
-        PutF32(p.moveTo.all + 4 + 4 * k, now.target[0]);
-        PutF32(p.moveTo.all + 84 + 4 * k, now.target[1]);
-        PutF32(p.moveTo.all + 164 + 4 * k, now.target[2]);
+        MsgPutF32(m + 4, now.target[0]);
+        MsgPutF32(m + 8, now.target[1]);
+        MsgPutF32(m + 12, now.target[2]);
+        MsgPutF32(p.moveTo.all + 4 + 4 * k, now.target[0]);
+        MsgPutF32(p.moveTo.all + 84 + 4 * k, now.target[1]);
+        MsgPutF32(p.moveTo.all + 164 + 4 * k, now.target[2]);
     }
     const int mode = NET_GetMode();
     const bool online = mode == NET_MODE_ONLINE || mode == 1;
@@ -538,82 +538,82 @@ void MSG_BuildAndSend(bool gameOverChanged) {
     }
     MsgRun objectState(20);
     if (c.every51 == 0)
-        BuildObjectState(objectState);
+        MsgBuildObjectState(objectState);
     uint8_t frags[36] = {0x1b};
-    const bool sendFrags = c.every201 == 0 && g_Match.settings.gameType == kGameTypeHumans;
+    const bool sendFrags = c.every201 == 0 && g_Match.settings.gameType == kBuildGameTypeHumans;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
-        PutU32(frags + 4 + 4 * s, uint32_t(g_Match.slotFrags[s]));
+        MsgPutU32(frags + 4 + 4 * s, uint32_t(g_Match.slotFrags[s]));
     MsgRun counts(3);
-    BuildObjectCounts(host, counts);
+    MsgBuildObjectCounts(host, counts);
 
     static_assert(sizeof(PlayerPairs) + sizeof(NpcPairs) < 512 * 1024, "the frame's buffers stay on the stack");
     PlayerPairs players;
     const bool healthRefresh = c.every501B == 0;
     for (int i = 0; i < MSG_PLAYERS; ++i)
-        BuildPlayer(i, host, healthRefresh, players);
+        MsgBuildPlayer(i, host, healthRefresh, players);
     NpcPairs npcs;
     for (int k = 0; k < MSG_NPCS; ++k)
-        BuildNpc(k, c, npcs);
+        MsgBuildNpc(k, c, npcs);
 
     if (host) {
         if (gameOverChanged)
-            Send(host, matchEnd, 4);
-        SendRun(host, objectState);
+            MsgSend(host, matchEnd, 4);
+        MsgSendRun(host, objectState);
         if (sendFrags)
-            Send(host, frags, 36);
+            MsgSend(host, frags, 36);
     }
-    SendRun(host, counts);
+    MsgSendRun(host, counts);
     if (!host && c.every1001 == 0) {
         const uint8_t keepAlive = 0x26;
-        Send(host, &keepAlive, 1);
+        MsgSend(host, &keepAlive, 1);
     }
-    SendRun(host, players.select);
-    SendPair(host, players.valueA);
+    MsgSendRun(host, players.select);
+    MsgSendPair(host, players.valueA);
     // A client holds the all form back while the host's position of a player it would carry
     // arrived this frame: the all form would overwrite the host's correction.
-    SendPair(host, players.position, host || !players.positionHeld);
+    MsgSendPair(host, players.position, host || !players.positionHeld);
     if (!host)
-        SendPair(host, players.orders);
-    SendPair(host, players.orderE);
-    SendPair(host, players.orderG);
+        MsgSendPair(host, players.orders);
+    MsgSendPair(host, players.orderE);
+    MsgSendPair(host, players.orderG);
     if (healthRefresh && players.health.count > 0) {
         if (host)
-            Send(host, players.health.all, players.health.allBytes);
+            MsgSend(host, players.health.all, players.health.allBytes);
     } else {
-        SendPair(host, players.health);
+        MsgSendPair(host, players.health);
     }
-    SendPair(host, players.heading);
-    SendPair(host, players.anim);
-    SendPair(host, players.statusA);
-    SendPair(host, players.orderF);
-    SendPair(host, players.orderC);
-    SendPair(host, players.down);
+    MsgSendPair(host, players.heading);
+    MsgSendPair(host, players.anim);
+    MsgSendPair(host, players.statusA);
+    MsgSendPair(host, players.orderF);
+    MsgSendPair(host, players.orderC);
+    MsgSendPair(host, players.down);
     if (!host)
-        SendPair(host, players.member);
-    SendRun(host, players.removed);
-    SendRun(host, players.dropped);
-    SendRun(host, players.actions);
-    SendRun(host, players.orderPoints);
-    SendRun(host, players.flagOff);
-    SendRun(host, players.flagOn);
+        MsgSendPair(host, players.member);
+    MsgSendRun(host, players.removed);
+    MsgSendRun(host, players.dropped);
+    MsgSendRun(host, players.actions);
+    MsgSendRun(host, players.orderPoints);
+    MsgSendRun(host, players.flagOff);
+    MsgSendRun(host, players.flagOn);
 
     if (host) {
         const bool noPosition = npcs.position.count == 0;
-        SendPair(host, npcs.ground, noPosition);
-        SendPair(host, npcs.height, noPosition);
-        SendPair(host, npcs.position);
-        SendPair(host, npcs.health);
-        SendPair(host, npcs.heading);
+        MsgSendPair(host, npcs.ground, noPosition);
+        MsgSendPair(host, npcs.height, noPosition);
+        MsgSendPair(host, npcs.position);
+        MsgSendPair(host, npcs.health);
+        MsgSendPair(host, npcs.heading);
     }
-    SendPair(host, npcs.down);
+    MsgSendPair(host, npcs.down);
     if (host) {
-        SendPair(host, npcs.place);
-        SendPair(host, npcs.animWord);
+        MsgSendPair(host, npcs.place);
+        MsgSendPair(host, npcs.animWord);
         if (npcs.animChanged)
-            Send(host, npcs.anims, 104);
-        SendPair(host, npcs.moveTo);
+            MsgSend(host, npcs.anims, 104);
+        MsgSendPair(host, npcs.moveTo);
         const int mode = NET_GetMode();
         if (mode == NET_MODE_ONLINE || mode == 1)
-            SendPair(host, npcs.attack);
+            MsgSendPair(host, npcs.attack);
     }
 }

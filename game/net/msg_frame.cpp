@@ -50,14 +50,14 @@ constexpr int kNetworkedNpcEnd = 60;  // NPC pool entries 20..59 are not network
 constexpr float kFrameFullHealth = 64.0f;
 int32_t s_GameOverLast = 0;
 
-bool Among(int value, std::initializer_list<int> values) {
+bool FrameAmong(int value, std::initializer_list<int> values) {
     for (int v : values)
         if (v == value)
             return true;
     return false;
 }
 
-void MarkAbandoned() {
+void FrameMarkAbandoned() {
     if (g_MsgLevelAbandoned)
         return;
     g_MsgLevelAbandoned = 1;
@@ -67,7 +67,7 @@ void MarkAbandoned() {
 
 // The order words of the control that mirror the status words (turn, move, use, push, attack,
 // kick); a partial clear leaves the turn word.
-void PartialClear(CharacterControl* control, NetPlayerState& record) {
+void FramePartialClear(CharacterControl* control, NetPlayerState& record) {
     control->moveCommand = 0;
     control->useCommand = 0;
     control->pushCommand = 0;
@@ -78,7 +78,7 @@ void PartialClear(CharacterControl* control, NetPlayerState& record) {
     s.moveCommand = s.spareCommand = s.pushCommand = s.runFlag = s.kickCommand = 0;
 }
 
-void FullClearRecord(NetPlayerState& record) {
+void FrameFullClearRecord(NetPlayerState& record) {
     record.orderA = record.orderB = record.orderC = record.orderD = record.orderE = record.orderF = record.orderG = 0;
     record.directControl = 0;
     PlayerStatus& s = record.status;
@@ -86,23 +86,23 @@ void FullClearRecord(NetPlayerState& record) {
     s.pushCommand = s.attackCommand = s.runFlag = s.kickCommand = 0;
 }
 
-void FullClear(CharacterControl* control, NetPlayerState& record) {
+void FrameFullClear(CharacterControl* control, NetPlayerState& record) {
     control->directControl = 0;
     control->turnCommand = 0;
-    PartialClear(control, record);
-    FullClearRecord(record);
+    FramePartialClear(control, record);
+    FrameFullClearRecord(record);
 }
 
-bool Dying(int action) {
+bool FrameDying(int action) {
     return action == 51 || action == 65;
 }
 
 // A one-shot animation that has played to its end.
-bool RanOut(const ModelInstance* instance) {
+bool FrameRanOut(const ModelInstance* instance) {
     return instance->loopMode == 0 && instance->frameMs == 0;
 }
 
-void FillInventory(int index, NetPlayerState& record) {
+void FrameFillInventory(int index, NetPlayerState& record) {
     const CharacterControl* control = MSG_CachedControl(index);
     for (int e = 0; e < MSG_ITEM_ENTRIES; ++e) {
         if (!control) {
@@ -125,7 +125,7 @@ void FillInventory(int index, NetPlayerState& record) {
 }
 
 // Step 14: the per-player correction pass.
-void CorrectPlayer(int i) {
+void FrameCorrectPlayer(int i) {
     CharacterControl* control = MSG_CachedControl(i);
     if (!control)
         return;
@@ -136,18 +136,18 @@ void CorrectPlayer(int i) {
     AICharacter* ai = MSG_CachedAi(i);
     const int action = int(control->head.action);
     if (instance) {
-        if (!control->directControl && RanOut(instance) && ai && ai->health > 0.0f &&
-            !Among(action, {25, 36, 37, 1, 2, 18, 11, 16, 17, 75, 74, 71, 65, 64, 57, 58, 50, 51, 39, 40}) &&
+        if (!control->directControl && FrameRanOut(instance) && ai && ai->health > 0.0f &&
+            !FrameAmong(action, {25, 36, 37, 1, 2, 18, 11, 16, 17, 75, 74, 71, 65, 64, 57, 58, 50, 51, 39, 40}) &&
             !ai->aiDrives)
             control->head.action = 11;
         const int32_t playing = instance->animation;
         const bool walk = playing >= 0 && playing == g_MsgAnimIndex[MSG_ANIM_WALK];
         const bool run = playing >= 0 && playing == g_MsgAnimIndex[MSG_ANIM_RUN_NO_WEAPON];
-        if ((walk || run) && !control->directControl && !Among(action, {1, 2, 11, 17, 16, 18, 50, 51, 65}))
+        if ((walk || run) && !control->directControl && !FrameAmong(action, {1, 2, 11, 17, 16, 18, 50, 51, 65}))
             BOD_SetAction(bod, walk ? 1 : 2);
     }
     ACT_GetPlayerStatus(i, &record.status);
-    FillInventory(i, record);
+    FrameFillInventory(i, record);
     if (local)
         record.directControl = int32_t(control->directControl);
     if (APP_GetLevelFrameCount() > 5 && !NET_IsHost()) {
@@ -158,16 +158,16 @@ void CorrectPlayer(int i) {
     if (ai)
         record.health = ai->health;
     if (control->directControl) {
-        PartialClear(control, record);
-        if (!record.respawnArmed || Dying(int(control->head.action)) || record.health < 1.0f)
-            FullClear(control, record);
+        FramePartialClear(control, record);
+        if (!record.respawnArmed || FrameDying(int(control->head.action)) || record.health < 1.0f)
+            FrameFullClear(control, record);
     }
     if (ai && ai->aiDrives == 1 && MSG_GetPlayerFlag(control->playerId))
         ai->aiDrives = 0;
 }
 
 // Step 24: one networked NPC's record from the world.
-void FillNpc(int k) {
+void FrameFillNpc(int k) {
     NetNpcState& record = g_NetNpcs[k];
     Bod* bod = g_NpcBods[k];
     CharacterControl* control = g_MsgFrameCache.npcs[k].controlPresent ? BOD_CharacterOf(bod) : nullptr;
@@ -206,7 +206,7 @@ void FillNpc(int k) {
 }
 
 // Step 25: one player's record from its character.
-void FillPlayer(int i) {
+void FrameFillPlayer(int i) {
     CharacterControl* control = MSG_CachedControl(i);
     if (!control)
         return;
@@ -239,7 +239,7 @@ void FillPlayer(int i) {
         } else {
             if (host && state == AI_WALK && control->head.action != 0)
                 BOD_SetAction(g_PlayerBods[i], 0);
-            if (Among(int(state), {1, 2, 3, 4, 5, 9}))
+            if (FrameAmong(int(state), {1, 2, 3, 4, 5, 9}))
                 ai->aiDrives = 1;
             if (state == AI_IDLE)
                 ai->aiDrives = 0;
@@ -270,7 +270,7 @@ void FillPlayer(int i) {
 }
 
 // Step 26: the in-game team slots into the records of their player indexes.
-void CopyTeamSlots() {
+void FrameCopyTeamSlots() {
     for (const TeamSlot& slot : g_TeamSlots) {
         const int i = MSG_PlayerIdIndex(slot.characterId);
         if (slot.characterId < 0 || i < 0)
@@ -308,7 +308,7 @@ void CopyTeamSlots() {
     }
 }
 
-void AdvanceCounters() {
+void FrameAdvanceCounters() {
     auto step = [](int32_t& counter, int32_t limit) {
         if (++counter > limit)
             counter = 0;
@@ -323,7 +323,7 @@ void AdvanceCounters() {
     step(g_MsgCounters.every51, 50);
 }
 
-void CopyToPrevious() {
+void FrameCopyToPrevious() {
     std::memcpy(g_NetNpcsLast, g_NetNpcs, sizeof g_NetNpcs);
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         NetPlayerState& now = g_NetPlayers[i];
@@ -393,7 +393,7 @@ int MSG_FrameUpdate() {
         NET_SetHandler(slot, &MSG_Receive);
     const bool active = APP_IsLevelActive() != 0;
     if (active && !NET_GetPlayerName(0))
-        MarkAbandoned();
+        FrameMarkAbandoned();
     MSG_RebuildFrameCache();
     MSG_RebuildAnimCache();
     for (NetPlayerState& record : g_NetPlayers) {
@@ -404,12 +404,12 @@ int MSG_FrameUpdate() {
     const bool host = NET_IsHost() != 0;
     if (!host)
         NET_Pump();
-    CopyToPrevious();
+    FrameCopyToPrevious();
     const int32_t gameOverBefore = s_GameOverLast;
     GUI_Tick();
     if (active)
         for (int i = 0; i < MSG_PLAYERS; ++i)
-            CorrectPlayer(i);
+            FrameCorrectPlayer(i);
     if (host)
         NET_Pump();
     if (!active)
@@ -447,7 +447,7 @@ int MSG_FrameUpdate() {
         for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot)
             named += NET_GetPlayerName(slot) ? 1 : 0;
         if (named == 1)
-            MarkAbandoned();
+            FrameMarkAbandoned();
         else
             g_MsgLevelAbandoned = 0;
     }
@@ -460,7 +460,7 @@ int MSG_FrameUpdate() {
         if (MSG_CachedAi(i))
             PHY_MoveCharacter(entry->bod);
     }
-    AdvanceCounters();
+    FrameAdvanceCounters();
     for (int k = MSG_NPCS; k < kNetworkedNpcEnd && k < BOD_NPC_POOL; ++k) {
         Bod* bod = g_NpcBods[k];
         CharacterControl* control = BOD_CharacterOf(bod);
@@ -474,20 +474,20 @@ int MSG_FrameUpdate() {
         }
     }
     for (int k = 0; k < MSG_NPCS; ++k)
-        FillNpc(k);
+        FrameFillNpc(k);
     s_GameOverLast = g_Match.gameOver;
     for (int i = 0; i < MSG_PLAYERS; ++i)
-        FillPlayer(i);
-    CopyTeamSlots();
+        FrameFillPlayer(i);
+    FrameCopyTeamSlots();
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         CharacterControl* control = MSG_CachedControl(i);
         if (!control)
             continue;
         NetPlayerState& record = g_NetPlayers[i];
         if (control->directControl)
-            PartialClear(control, record);
-        if (!(record.respawnArmed && !Dying(int(control->head.action)) && record.health >= 1.0f)) {
-            FullClearRecord(record);
+            FramePartialClear(control, record);
+        if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && record.health >= 1.0f)) {
+            FrameFullClearRecord(record);
             record.statusReceived = 1;
         }
     }

@@ -52,12 +52,12 @@ bool NpcOnlineMode() {
     return mode == NET_MODE_ONLINE || mode == 1;
 }
 
-bool PlaysRecoil(const ModelInstance* instance) {
+bool NpcPlaysRecoil(const ModelInstance* instance) {
     const int32_t a = instance->animation;
     return a >= 0 && (a == g_MsgAnimIndex[MSG_ANIM_RECOIL_BACK] || a == g_MsgAnimIndex[MSG_ANIM_RECOIL_FORWARD]);
 }
 
-void Place(int k, const Vec3& at, float heading, uint32_t word) {
+void NpcPlaceAt(int k, const Vec3& at, float heading, uint32_t word) {
     NetNpcState& record = g_NetNpcs[k];
     record.position[0] = at.x;
     record.position[1] = at.y;
@@ -75,7 +75,7 @@ void Place(int k, const Vec3& at, float heading, uint32_t word) {
     BOD_SetPosition(n.control, at);
 }
 
-void Down(int k) {
+void NpcGoDown(int k) {
     g_NetNpcs[k].dead = 1;
     const MsgNpc n = NpcParts(k);
     if (!n.control)
@@ -87,7 +87,7 @@ void Down(int k) {
 }
 
 // Ground, height and position: store the carried coordinates (null: not carried) and move the NPC.
-void Move(int k, const float* x, const float* y, const float* z, bool horizontal) {
+void NpcMove(int k, const float* x, const float* y, const float* z, bool horizontal) {
     const MsgNpc n = NpcParts(k);
     if (horizontal && NpcOnlineMode() && n.ai && n.ai->state == AI_ATTACK && n.ai->health > 0.0f)
         return;
@@ -114,7 +114,7 @@ void Move(int k, const float* x, const float* y, const float* z, bool horizontal
         AI_InitCharacter(n.ai, n.ai->kind);
         n.ai->state = AI_IDLE;
     }
-    if (!horizontal || !n.instance || !PlaysRecoil(n.instance))
+    if (!horizontal || !n.instance || !NpcPlaysRecoil(n.instance))
         return;
     const int kind = n.ai->variant;
     const bool kindA = kind == 4 || kind == 6, kindB = kind == 5 || kind == 7;
@@ -127,11 +127,11 @@ void Move(int k, const float* x, const float* y, const float* z, bool horizontal
         ANM_SetByName(n.instance, name, 1);
 }
 
-float Unpack(const uint8_t* b, int offset) {
+float NpcUnpack(const uint8_t* b, int offset) {
     return MSG_UnpackFloat16(uint16_t(b[offset] | b[offset + 1] << 8));
 }
 
-void Heading(int k, float heading) {
+void NpcTurn(int k, float heading) {
     if (!std::isfinite(heading))
         return;
     g_NetNpcs[k].heading = heading;
@@ -142,14 +142,14 @@ void Heading(int k, float heading) {
     n.bod->active = 1;
 }
 
-void AnimWord(int k, uint32_t word) {
+void NpcSetAnimWord(int k, uint32_t word) {
     g_NetNpcs[k].animTime = int32_t(word);
     const MsgNpc n = NpcParts(k);
     if (n.ai && n.instance)
         n.instance->startTime = int32_t(word);
 }
 
-void Animate(int k, int32_t anim, int loopMode) {
+void NpcAnimate(int k, int32_t anim, int loopMode) {
     const MsgNpc n = NpcParts(k);
     // The index names an animation of the NPC's model; any other changes nothing.
     if (n.instance ? !MSG_IsAnimationOf(n.instance, anim) : anim < 0)
@@ -170,7 +170,7 @@ void Animate(int k, int32_t anim, int loopMode) {
     }
 }
 
-void Health(int k, float value) {
+void NpcSetHealth(int k, float value) {
     float health;
     if (!MSG_SaneHealth(value, &health))
         return;
@@ -183,7 +183,7 @@ void Health(int k, float value) {
         n.ai->aiDrives = 0;
 }
 
-void MoveTo(int k, const Vec3& destination) {
+void NpcWalkTo(int k, const Vec3& destination) {
     const MsgNpc n = NpcParts(k);
     if (!n.ai)
         return;
@@ -191,7 +191,7 @@ void MoveTo(int k, const Vec3& destination) {
     AI_MoveTo(n.bod, &point);
 }
 
-void Attack(int k, int player) {
+void NpcAttackPlayer(int k, int player) {
     const MsgNpc n = NpcParts(k);
     const MsgPlayerCache* target = MSG_CachedPlayer(player);
     if (n.ai && target)
@@ -207,7 +207,7 @@ void MSG_CaseNpcPlace(int, const uint8_t* b) {
     Vec3 at;
     const float heading = MSG_ReadF32(b, 16);
     if (NpcIndexOk(b[1]) && MSG_ReadVec3(b, 4, &at) && std::isfinite(heading))
-        Place(b[1], at, heading, MSG_ReadU32(b, 20));
+        NpcPlaceAt(b[1], at, heading, MSG_ReadU32(b, 20));
 }
 
 void MSG_CaseNpcPlaceAll(int, const uint8_t* b) {
@@ -215,99 +215,99 @@ void MSG_CaseNpcPlaceAll(int, const uint8_t* b) {
         const Vec3 at{MSG_ReadF32(b, 4 + 4 * k), MSG_ReadF32(b, 84 + 4 * k), MSG_ReadF32(b, 164 + 4 * k)};
         const float heading = MSG_ReadF32(b, 244 + 4 * k);
         if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) && std::isfinite(heading))
-            Place(k, at, heading, MSG_ReadU32(b, 324 + 4 * k));
+            NpcPlaceAt(k, at, heading, MSG_ReadU32(b, 324 + 4 * k));
     }
 }
 
 void MSG_CaseNpcDown(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        Down(b[1]);
+        NpcGoDown(b[1]);
 }
 
 void MSG_CaseNpcDownAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k)
         if (b[1 + k] != 0xff)
-            Down(k);
+            NpcGoDown(k);
 }
 
 void MSG_CaseNpcGround(int, const uint8_t* b) {
     if (!NpcIndexOk(b[1]))
         return;
-    const float x = Unpack(b, 2), z = Unpack(b, 4);
-    Move(b[1], &x, nullptr, &z, true);
+    const float x = NpcUnpack(b, 2), z = NpcUnpack(b, 4);
+    NpcMove(b[1], &x, nullptr, &z, true);
 }
 
 void MSG_CaseNpcGroundAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
-        const float x = Unpack(b, 2 + 2 * k), z = Unpack(b, 42 + 2 * k);
-        Move(k, &x, nullptr, &z, true);
+        const float x = NpcUnpack(b, 2 + 2 * k), z = NpcUnpack(b, 42 + 2 * k);
+        NpcMove(k, &x, nullptr, &z, true);
     }
 }
 
 void MSG_CaseNpcHeight(int, const uint8_t* b) {
     const float y = MSG_ReadF32(b, 4);
     if (NpcIndexOk(b[1]) && std::isfinite(y))
-        Move(b[1], nullptr, &y, nullptr, false);
+        NpcMove(b[1], nullptr, &y, nullptr, false);
 }
 
 void MSG_CaseNpcHeightAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
         const float y = MSG_ReadF32(b, 4 + 4 * k);
         if (std::isfinite(y))
-            Move(k, nullptr, &y, nullptr, false);
+            NpcMove(k, nullptr, &y, nullptr, false);
     }
 }
 
 void MSG_CaseNpcPosition(int, const uint8_t* b) {
-    const float x = Unpack(b, 2), y = MSG_ReadF32(b, 4), z = Unpack(b, 8);
+    const float x = NpcUnpack(b, 2), y = MSG_ReadF32(b, 4), z = NpcUnpack(b, 8);
     if (NpcIndexOk(b[1]) && std::isfinite(y))
-        Move(b[1], &x, &y, &z, true);
+        NpcMove(b[1], &x, &y, &z, true);
 }
 
 void MSG_CaseNpcPositionAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
-        const float x = Unpack(b, 2 + 2 * k), y = MSG_ReadF32(b, 44 + 4 * k), z = Unpack(b, 124 + 2 * k);
+        const float x = NpcUnpack(b, 2 + 2 * k), y = MSG_ReadF32(b, 44 + 4 * k), z = NpcUnpack(b, 124 + 2 * k);
         if (std::isfinite(y))
-            Move(k, &x, &y, &z, true);
+            NpcMove(k, &x, &y, &z, true);
     }
 }
 
 void MSG_CaseNpcHeading(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        Heading(b[1], MSG_ReadF32(b, 4));
+        NpcTurn(b[1], MSG_ReadF32(b, 4));
 }
 
 void MSG_CaseNpcHeadingAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
         const float heading = MSG_ReadF32(b, 4 + 4 * k);
         if (heading != kNpcNoneFloat)
-            Heading(k, heading);
+            NpcTurn(k, heading);
     }
 }
 
 void MSG_CaseNpcAnimWord(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        AnimWord(b[1], MSG_ReadU32(b, 4));
+        NpcSetAnimWord(b[1], MSG_ReadU32(b, 4));
 }
 
 void MSG_CaseNpcAnimWordAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
         const uint32_t word = MSG_ReadU32(b, 4 + 4 * k);
         if (word != kNpcNoneWord)
-            AnimWord(k, word);
+            NpcSetAnimWord(k, word);
     }
 }
 
 void MSG_CaseNpcAnim(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        Animate(b[1], MSG_ReadI32(b, 4), b[2]);
+        NpcAnimate(b[1], MSG_ReadI32(b, 4), b[2]);
 }
 
 void MSG_CaseNpcAnimAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
         const int32_t anim = MSG_ReadI32(b, 24 + 4 * k);
         if (anim != -1 && anim != 255)
-            Animate(k, anim, b[1 + k]);
+            NpcAnimate(k, anim, b[1 + k]);
     }
 }
 
@@ -331,21 +331,21 @@ void MSG_CaseReviveNpc(int, const uint8_t* b) {
 
 void MSG_CaseNpcHealth(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        Health(b[1], MSG_ReadF32(b, 4));
+        NpcSetHealth(b[1], MSG_ReadF32(b, 4));
 }
 
 void MSG_CaseNpcHealthAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k) {
         const float value = MSG_ReadF32(b, 4 + 4 * k);
         if (value != kNpcNoneFloat)
-            Health(k, value);
+            NpcSetHealth(k, value);
     }
 }
 
 void MSG_CaseNpcMoveTo(int, const uint8_t* b) {
     Vec3 destination;
     if (NpcIndexOk(b[1]) && MSG_ReadVec3(b, 4, &destination))
-        MoveTo(b[1], destination);
+        NpcWalkTo(b[1], destination);
 }
 
 void MSG_CaseNpcMoveToAll(int, const uint8_t* b) {
@@ -353,19 +353,19 @@ void MSG_CaseNpcMoveToAll(int, const uint8_t* b) {
         const Vec3 destination{MSG_ReadF32(b, 4 + 4 * k), MSG_ReadF32(b, 84 + 4 * k), MSG_ReadF32(b, 164 + 4 * k)};
         if (destination.x != kNpcNoneFloat && std::isfinite(destination.x) && std::isfinite(destination.y) &&
             std::isfinite(destination.z))
-            MoveTo(k, destination);
+            NpcWalkTo(k, destination);
     }
 }
 
 void MSG_CaseNpcAttack(int, const uint8_t* b) {
     if (NpcIndexOk(b[1]))
-        Attack(b[1], b[2]);
+        NpcAttackPlayer(b[1], b[2]);
 }
 
 void MSG_CaseNpcAttackAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_NPCS; ++k)
         if (b[1 + k] != 0xff)
-            Attack(k, b[1 + k]);
+            NpcAttackPlayer(k, b[1 + k]);
 }
 
 void MSG_CaseNpcAction(int, const uint8_t* b) {

@@ -24,22 +24,22 @@
 #include "world/wo_carry.h"
 
 namespace {
-constexpr int kActionKilled = 50;
-constexpr int kActionDying = 51;
-constexpr int kActionFalling = 65;
-constexpr int kActionDropPeriod = 82;
-constexpr int kBleedLevel = 12;
-constexpr int kBleedAction = 70;
-constexpr float kBleedSeconds = 10.0f;
-constexpr int kBleedMs = 2000;
-constexpr int kProjectileA = 135, kProjectileB = 138;
+constexpr int kPlayerActionKilled = 50;
+constexpr int kPlayerActionDying = 51;
+constexpr int kPlayerActionFalling = 65;
+constexpr int kPlayerActionDropPeriod = 82;
+constexpr int kPlayerBleedLevel = 12;
+constexpr int kPlayerBleedAction = 70;
+constexpr float kPlayerBleedSeconds = 10.0f;
+constexpr int kPlayerBleedMs = 2000;
+constexpr int kPlayerProjectileA = 135, kPlayerProjectileB = 138;
 
-bool IndexOk(int index) {
+bool PlayerMsgIndexOk(int index) {
     return index >= 0 && index < MSG_PLAYERS;
 }
 
 // Locally driven: owned by this machine with its direct-control flag set.
-bool Driven(int index) {
+bool DrivenHere(int index) {
     return MSG_IsSteeredHere(index) != 0;
 }
 
@@ -62,7 +62,7 @@ void ApplyStatusA(int index, int word, int id) {
         MSG_SelectCarried(index, entry->bod, id);
 }
 
-void TurnPlayer(int index, float heading) {
+void MsgTurnPlayer(int index, float heading) {
     CharacterControl* control = MSG_CachedControl(index);
     AICharacter* ai = MSG_CachedAi(index);
     if (ai && control && std::isfinite(heading))
@@ -79,7 +79,7 @@ void StoreOrderC(int index, int word) {
     g_NetPlayers[index].statusReceived = 1;
 }
 
-void PlayerDown(int index) {
+void MsgPlayerGoesDown(int index) {
     CharacterControl* control = MSG_CachedControl(index);
     if (!control)
         return;
@@ -93,7 +93,7 @@ void PlayerDown(int index) {
 }
 
 // The entry 1..8 of a character whose object has the network id, -1 when none.
-int EntryWithId(const CharacterControl* control, int id) {
+int MsgEntryWithId(const CharacterControl* control, int id) {
     for (int k = 1; k < ACT_ITEM_SLOTS; ++k) {
         const WorldObjectControl* object = BOD_ObjectOf(control->items[k].itemBod);
         if (object && int(object->netId) == id)
@@ -102,13 +102,13 @@ int EntryWithId(const CharacterControl* control, int id) {
     return -1;
 }
 
-bool IsEmpty(const CharacterItem& item) {
+bool CarriedEntryEmpty(const CharacterItem& item) {
     return item.itemType == ACT_NO_ITEM || !item.itemBod;
 }
 
 // A team slot of this machine whose member is the character lists an entry of the kind with the
 // object of the id.
-bool TeamSlotLists(const Bod* characterBod, int kind, int id) {
+bool MsgTeamSlotLists(const Bod* characterBod, int kind, int id) {
     for (const TeamSlot& slot : g_TeamSlots) {
         if (slot.status.bod != characterBod)
             continue;
@@ -123,12 +123,12 @@ bool TeamSlotLists(const Bod* characterBod, int kind, int id) {
 }  // namespace
 
 void MSG_StartLevelBleed(CharacterControl* control) {
-    ANM_StartBleedEffect(control, kBleedSeconds);
+    ANM_StartBleedEffect(control, kPlayerBleedSeconds);
     // The skin worn before the effect is remembered once: a bleed that starts while one runs keeps
     // the skin the first one remembered.
     if (control->instance && control->effectEndTime <= g_GameClock.nowMs)
         control->rememberedSkin = control->instance->skin;
-    control->effectEndTime = int32_t(g_GameClock.nowMs + kBleedMs);
+    control->effectEndTime = int32_t(g_GameClock.nowMs + kPlayerBleedMs);
 }
 
 void MSG_CasePlayerAnimAll(int, const uint8_t* b) {
@@ -142,32 +142,32 @@ void MSG_CasePlayerAnimAll(int, const uint8_t* b) {
 
 void MSG_CaseStatusA(int, const uint8_t* b) {
     const int index = b[1];
-    if (!IndexOk(index) || Driven(index))
+    if (!PlayerMsgIndexOk(index) || DrivenHere(index))
         return;
     ApplyStatusA(index, b[2], MSG_ReadIndex(b, 3));
-    TurnPlayer(index, MSG_ReadF32(b, 4));
+    MsgTurnPlayer(index, MSG_ReadF32(b, 4));
 }
 
 void MSG_CaseStatusAAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         if (b[1 + i] == 0xff)
             continue;
-        if (!Driven(i))
+        if (!DrivenHere(i))
             ApplyStatusA(i, b[1 + i], MSG_ReadIndex(b, 9 + i));
-        TurnPlayer(i, MSG_ReadF32(b, 20 + 4 * i));
+        MsgTurnPlayer(i, MSG_ReadF32(b, 20 + 4 * i));
     }
 }
 
 void MSG_CaseFireProjectile(int, const uint8_t* b) {
     const int kind = b[2];
     const MsgPlayerCache* entry = MSG_CachedPlayer(b[1]);
-    if (NET_IsHost() || (kind != kProjectileA && kind != kProjectileB) || !entry)
+    if (NET_IsHost() || (kind != kPlayerProjectileA && kind != kPlayerProjectileB) || !entry)
         return;
     ACT_FireProjectileRemote(entry->bod, kind);
 }
 
 void MSG_CaseStatusD(int, const uint8_t* b) {
-    if (IndexOk(b[1]))
+    if (PlayerMsgIndexOk(b[1]))
         StoreOrderF(b[1], b[2]);
 }
 
@@ -178,7 +178,7 @@ void MSG_CaseStatusDAll(int, const uint8_t* b) {
 }
 
 void MSG_CaseStatusG(int, const uint8_t* b) {
-    if (IndexOk(b[1]))
+    if (PlayerMsgIndexOk(b[1]))
         StoreOrderC(b[1], b[2]);
 }
 
@@ -195,7 +195,7 @@ void MSG_CaseAmmoRefill(int, const uint8_t* b) {
     const CharacterControl* control = MSG_CachedControl(index);
     if (!entry || !control)
         return;
-    if (ammo >= 0 && EntryWithId(control, ammo) >= 0) {
+    if (ammo >= 0 && MsgEntryWithId(control, ammo) >= 0) {
         if (Bod* objectBod = MSG_FindObjectByNetId(ammo))
             MSG_AddToInventoryQuietly(objectBod, entry->bod);
         return;
@@ -211,26 +211,26 @@ void MSG_CaseAmmoRefill(int, const uint8_t* b) {
 }
 
 void MSG_CasePlayerDown(int, const uint8_t* b) {
-    if (IndexOk(b[1]))
-        PlayerDown(b[1]);
+    if (PlayerMsgIndexOk(b[1]))
+        MsgPlayerGoesDown(b[1]);
 }
 
 // Entry i names player i when it is not 0xff.
 void MSG_CasePlayerDownAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i)
         if (b[1 + i] != 0xff)
-            PlayerDown(i);
+            MsgPlayerGoesDown(i);
 }
 
 void MSG_CaseStatusQ(int, const uint8_t* b) {
-    if (IndexOk(b[1]))
+    if (PlayerMsgIndexOk(b[1]))
         g_NetPlayers[b[1]].memberIndex = g_NetPlayersLast[b[1]].memberIndex = b[2];
 }
 
 void MSG_CaseStatusQAll(int, const uint8_t* b) {
     for (int k = 0; k < MSG_PLAYERS; ++k) {
         const int index = b[1 + k];
-        if (IndexOk(index))
+        if (PlayerMsgIndexOk(index))
             g_NetPlayers[index].memberIndex = g_NetPlayersLast[index].memberIndex = b[9 + k];
     }
 }
@@ -238,7 +238,7 @@ void MSG_CaseStatusQAll(int, const uint8_t* b) {
 void MSG_CaseSetAction(int, const uint8_t* b) {
     const int index = b[1], action = b[2];
     // The action table has 101 entries.
-    if (!IndexOk(index) || action >= MSG_ACTION_COUNT)
+    if (!PlayerMsgIndexOk(index) || action >= MSG_ACTION_COUNT)
         return;
     const bool host = NET_IsHost() != 0;
     CharacterControl* control = MSG_CachedControl(index);
@@ -246,16 +246,16 @@ void MSG_CaseSetAction(int, const uint8_t* b) {
     if (host) {
         const bool refused = action == 19 || (action >= 3 && action <= 7) || action == 65 || action == 76 ||
                              action == 77 || (action >= 83 && action <= 98) || action == 100;
-        if (refused || (current == kActionFalling && action != 10))
+        if (refused || (current == kPlayerActionFalling && action != 10))
             return;
-    } else if (Driven(index) && control && control->directControl && (action == 6 || action == 19)) {
+    } else if (DrivenHere(index) && control && control->directControl && (action == 6 || action == 19)) {
         return;
     }
     const MsgPlayerCache* entry = MSG_CachedPlayer(index);
     if (!entry)
         return;
-    if (action == kActionDying && current != kActionKilled) {
-        ACT_ApplyRemoteAction(entry->bod, kActionKilled);
+    if (action == kPlayerActionDying && current != kPlayerActionKilled) {
+        ACT_ApplyRemoteAction(entry->bod, kPlayerActionKilled);
         return;
     }
     if ((action == 84 && current == 86) || (action == 95 && current == 96) || (action == 87 && current == 88) ||
@@ -263,19 +263,19 @@ void MSG_CaseSetAction(int, const uint8_t* b) {
         return;
     const bool ownedHere = MSG_IsOwnedHere(index);
     const bool held = host && !ownedHere && (action == 11 || action == 18) &&
-                      (current == kActionDropPeriod || current == kActionDying);
+                      (current == kPlayerActionDropPeriod || current == kPlayerActionDying);
     if (!held)
         ACT_ApplyRemoteAction(entry->bod, action);
     if (ownedHere && control)
         control->netEcho = 0;
-    if (APP_GetChosenLevel() == kBleedLevel && action == kBleedAction && control)
+    if (APP_GetChosenLevel() == kPlayerBleedLevel && action == kPlayerBleedAction && control)
         MSG_StartLevelBleed(control);
 }
 
 void MSG_CaseDropCarried(int, const uint8_t* b) {
     const int index = b[1], kind = b[2];
     const int id = MSG_ReadIndex(b, 3), next = MSG_ReadIndex(b, 4);
-    if (!IndexOk(index) || Driven(index))
+    if (!PlayerMsgIndexOk(index) || DrivenHere(index))
         return;
     const MsgPlayerCache* entry = MSG_CachedPlayer(index);
     const CharacterControl* character = MSG_CachedControl(index);
@@ -287,14 +287,14 @@ void MSG_CaseDropCarried(int, const uint8_t* b) {
         listed = listed || g_NetPlayers[index].entryObjects[e] == objectBod;
     if (!listed)
         MSG_AddToInventoryQuietly(objectBod, entry->bod);
-    if (MSG_IsOwnedHere(index) && !TeamSlotLists(entry->bod, kind, id))
+    if (MSG_IsOwnedHere(index) && !MsgTeamSlotLists(entry->bod, kind, id))
         return;
     const WorldObjectControl* object = BOD_ObjectOf(objectBod);
     CharacterControl* carrier = object ? BOD_CharacterOf(object->holder) : nullptr;
     if (!carrier)
         return;
     Bod* carrierBod = object->holder;
-    const int k = EntryWithId(carrier, id);
+    const int k = MsgEntryWithId(carrier, id);
     if (k < 0)
         return;
     // The drop goes the way the character faces (the carrier's own heading is overwritten).
@@ -305,7 +305,7 @@ void MSG_CaseDropCarried(int, const uint8_t* b) {
     carrier->items[k] = {ACT_NO_ITEM, nullptr, 0};
     for (int pass = 0; pass < ACT_ITEM_SLOTS - 2; ++pass)
         for (int e = 1; e < ACT_ITEM_SLOTS - 1; ++e)
-            if (IsEmpty(carrier->items[e])) {
+            if (CarriedEntryEmpty(carrier->items[e])) {
                 carrier->items[e] = carrier->items[e + 1];
                 carrier->items[e + 1] = {ACT_NO_ITEM, nullptr, 0};
             }
@@ -328,7 +328,7 @@ void MSG_CaseDropAllItems(int, const uint8_t* b) {
 void MSG_CaseOrderPoint(int, const uint8_t* b) {
     const int index = b[1];
     Vec3 p;
-    if (!IndexOk(index) || !MSG_ReadVec3(b, 4, &p))
+    if (!PlayerMsgIndexOk(index) || !MSG_ReadVec3(b, 4, &p))
         return;
     NetPlayerState& record = g_NetPlayers[index];
     record.motion[0] = p.x;
@@ -384,7 +384,7 @@ void MSG_CaseTakeOverNpc(int, const uint8_t* b) {
 
 void MSG_CaseRevivePlayer(int, const uint8_t* b) {
     const int index = b[1];
-    ModelInstance* instance = IndexOk(index) ? MSG_CachedInstance(index) : nullptr;
+    ModelInstance* instance = PlayerMsgIndexOk(index) ? MSG_CachedInstance(index) : nullptr;
     CharacterControl* control = MSG_CachedControl(index);
     if (!instance || !control || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned)
         return;
@@ -395,14 +395,14 @@ void MSG_CaseRevivePlayer(int, const uint8_t* b) {
         instance->boneStates[instance->rootBone] = MDL_BONE_PRESENT;
     g_PlayerBods[index]->active = 1;
     control->dead = 0;
-    if (Driven(index)) {
+    if (DrivenHere(index)) {
         ACT_ReleaseDirectControl();
         ACT_TakeDirectControl();
     }
 }
 
 void MSG_CasePositionFlagOff(int, const uint8_t* b) {
-    if (!IndexOk(b[1]))
+    if (!PlayerMsgIndexOk(b[1]))
         return;
     NetPlayerState& record = g_NetPlayers[b[1]];
     if (record.respawnArmed == 1)
@@ -410,7 +410,7 @@ void MSG_CasePositionFlagOff(int, const uint8_t* b) {
 }
 
 void MSG_CasePositionFlagOn(int, const uint8_t* b) {
-    if (!IndexOk(b[1]))
+    if (!PlayerMsgIndexOk(b[1]))
         return;
     g_NetPlayers[b[1]].respawnArmed = 1;
     g_NetPlayers[b[1]].respawnTimer = 0;

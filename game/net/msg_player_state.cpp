@@ -27,29 +27,29 @@
 int32_t g_PlacementValue[MSG_PLAYERS] = {};
 
 namespace {
-constexpr int kActionDyingA = 51;   // a character being killed
-constexpr int kActionDyingB = 65;   // a character falling
+constexpr int kStateActionDyingA = 51;   // a character being killed
+constexpr int kStateActionDyingB = 65;   // a character falling
 constexpr float kSingleTolerance = 60.0f;
 constexpr float kAllTolerance = 15.0f;
 constexpr float kHeadingTolerance = 1.0f;
 constexpr float kClimbWindow = 20.0f;
-constexpr float kFullHealth = 64.0f;
-constexpr float kNoneFloat = -1.0f;
+constexpr float kStateFullHealth = 64.0f;
+constexpr float kStateNoneFloat = -1.0f;
 
-bool PlayerIndexOk(int index) {
+bool StateIndexOk(int index) {
     return index >= 0 && index < MSG_PLAYERS;
 }
 
-bool OnlineMode() {
+bool StateOnlineMode() {
     const int mode = NET_GetMode();
     return mode == NET_MODE_ONLINE || mode == 1;
 }
 
-int ActionOf(const CharacterControl* control) {
+int StateActionOf(const CharacterControl* control) {
     return control ? int(control->head.action) : -1;
 }
 
-void ApplyPosition(int index, const Vec3& at) {
+void StateApplyPosition(int index, const Vec3& at) {
     NetPlayerState& record = g_NetPlayers[index];
     record.position[0] = at.x;
     record.position[1] = at.y;
@@ -63,17 +63,17 @@ void ApplyPosition(int index, const Vec3& at) {
     g_PlayerBods[index]->active = 1;
 }
 
-bool SamePoint(const float* p, const Vec3& at) {
+bool StateSamePoint(const float* p, const Vec3& at) {
     return p[0] == at.x && p[1] == at.y && p[2] == at.z;
 }
 
-bool Within(const float* p, const Vec3& at, float tolerance) {
+bool StateWithin(const float* p, const Vec3& at, float tolerance) {
     return std::fabs(p[0] - at.x) <= tolerance && std::fabs(p[1] - at.y) <= tolerance &&
            std::fabs(p[2] - at.z) <= tolerance;
 }
 
 // The entry 1..8 of the record (or of its previous-frame copy) that holds the object of id.
-bool RecordHolds(const NetPlayerState& record, int id) {
+bool StateRecordHolds(const NetPlayerState& record, int id) {
     const Bod* bod = MSG_FindObjectByNetId(id);
     if (!bod)
         return false;
@@ -83,7 +83,7 @@ bool RecordHolds(const NetPlayerState& record, int id) {
     return false;
 }
 
-void SetSelected(int index, int entry) {
+void StateSetSelected(int index, int entry) {
     NetPlayerState& record = g_NetPlayers[index];
     record.selectedEntry = entry;
     record.status.selectedEntry = entry;
@@ -94,18 +94,18 @@ void SetSelected(int index, int entry) {
 
 // Steps 3 and 4 of the weapon selection, shared by the single and the all form; false when the
 // object is neither to be cleared nor was dropped this frame (the caller decides the rest).
-bool SelectClearedOrDropped(int index, int id) {
+bool StateSelectClearedOrDropped(int index, int id) {
     if (id < 0) {
-        SetSelected(index, 0);
+        StateSetSelected(index, 0);
         return true;
     }
-    if (RecordHolds(g_NetPlayersLast[index], id) && !RecordHolds(g_NetPlayers[index], id)) {
+    if (StateRecordHolds(g_NetPlayersLast[index], id) && !StateRecordHolds(g_NetPlayers[index], id)) {
         const MsgPlayerCache* entry = MSG_CachedPlayer(index);
         if (!entry)
             return true;
         ACT_SelectWeapon(entry->bod);
         const CharacterControl* control = MSG_CachedControl(index);
-        SetSelected(index, control ? int(control->selectedSlot) : 0);
+        StateSetSelected(index, control ? int(control->selectedSlot) : 0);
         return true;
     }
     return false;
@@ -113,7 +113,7 @@ bool SelectClearedOrDropped(int index, int id) {
 
 // Empties the character's entries through drops, then adds the listed objects (kinds and ids),
 // selects an entry and refreshes the record's entries from the character.
-void ReplaceInventory(int index, int selected, const uint8_t* kinds, const uint8_t* ids) {
+void StateReplaceInventory(int index, int selected, const uint8_t* kinds, const uint8_t* ids) {
     NetPlayerState& record = g_NetPlayers[index];
     CharacterControl* control = MSG_CachedControl(index);
     const MsgPlayerCache* entry = MSG_CachedPlayer(index);
@@ -158,7 +158,7 @@ void ReplaceInventory(int index, int selected, const uint8_t* kinds, const uint8
     }
 }
 
-void StoreOrders(int index, int first, int second, int third, bool touchControl) {
+void StateStoreOrders(int index, int first, int second, int third, bool touchControl) {
     NetPlayerState& record = g_NetPlayers[index];
     const bool client = !NET_IsHost();
     if (client) {
@@ -179,17 +179,17 @@ void StoreOrders(int index, int first, int second, int third, bool touchControl)
 }
 
 // The heading rules of 0x38 and each entry of 0x39.
-void ApplyHeading(int index, float heading) {
+void StateApplyHeading(int index, float heading) {
     if (!std::isfinite(heading))
         return;
     const bool steered = MSG_IsSteeredHere(index);
-    if (steered && OnlineMode())
+    if (steered && StateOnlineMode())
         return;
     NetPlayerState& record = g_NetPlayers[index];
     CharacterControl* control = MSG_CachedControl(index);
-    const int action = ActionOf(control);
+    const int action = StateActionOf(control);
     if (!NET_IsHost() && std::fabs(heading - record.heading) <= kHeadingTolerance && steered &&
-        action != kActionDyingB && action != kActionDyingA)
+        action != kStateActionDyingB && action != kStateActionDyingA)
         return;
     record.heading = heading;
     if (AICharacter* ai = MSG_CachedAi(index))
@@ -198,17 +198,17 @@ void ApplyHeading(int index, float heading) {
 }
 
 // Steps 3 (without the full-health refresh when refresh is false), 4 and 5 of 0x3c.
-void ApplyHealth(int index, float health, bool refresh) {
+void StateApplyHealth(int index, float health, bool refresh) {
     NetPlayerState& record = g_NetPlayers[index];
     record.health = health;
     CharacterControl* control = MSG_CachedControl(index);
     AICharacter* ai = MSG_CachedAi(index);
-    if (refresh && health == kFullHealth) {
+    if (refresh && health == kStateFullHealth) {
         APP_RefreshDirectControl(-1);
         if (ai && control && APP_IsSelectedTeamMember(control->playerId))
             CAM_SnapBehind(control);
     }
-    record.status.healthPercent = int32_t(health * 100.0f / kFullHealth);
+    record.status.healthPercent = int32_t(health * 100.0f / kStateFullHealth);
     record.statusReceived = 1;
     if (ai)
         ai->health = float(int(health));
@@ -217,7 +217,7 @@ void ApplyHealth(int index, float health, bool refresh) {
             ACT_DropAllItems(entry->bod, 1);
 }
 
-bool HealthIgnoredHere(int index) {
+bool StateHealthIgnoredHere(int index) {
     return NET_IsHost() && MSG_CachedControl(index) && MSG_IsOwnedHere(index);
 }
 }  // namespace
@@ -257,7 +257,7 @@ bool MSG_SaneHealth(float value, float* out) {
     // A value no whole number can hold (not finite, or 2^31 and beyond either way) is no health.
     if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f)
         return false;
-    *out = value < 0.0f ? 0.0f : value > kFullHealth ? kFullHealth : value;
+    *out = value < 0.0f ? 0.0f : value > kStateFullHealth ? kStateFullHealth : value;
     return true;
 }
 
@@ -297,7 +297,7 @@ void MSG_SelectCarried(int index, Bod* ownerBod, int id) {
 void MSG_CasePlayerPlacement(int, const uint8_t* b) {
     const int index = b[8];
     const float x = MSG_ReadF32(b, 12), z = MSG_ReadF32(b, 16), heading = MSG_ReadF32(b, 20);
-    if (!PlayerIndexOk(index) || !std::isfinite(x) || !std::isfinite(z) || !std::isfinite(heading))
+    if (!StateIndexOk(index) || !std::isfinite(x) || !std::isfinite(z) || !std::isfinite(heading))
         return;
     g_PlacementValue[index] = MSG_ReadI32(b, 4);
     NetPlayerState& record = g_NetPlayers[index];
@@ -321,10 +321,10 @@ void MSG_CasePlayerPlacementAll(int, const uint8_t* b) {
 
 void MSG_CaseSelectWeapon(int, const uint8_t* b) {
     const int index = b[1];
-    if (!PlayerIndexOk(index) || (MSG_CachedControl(index) && MSG_IsSteeredHere(index)) || b[2] == 0xff)
+    if (!StateIndexOk(index) || (MSG_CachedControl(index) && MSG_IsSteeredHere(index)) || b[2] == 0xff)
         return;
     const int id = MSG_ReadIndex(b, 3);
-    if (SelectClearedOrDropped(index, id))
+    if (StateSelectClearedOrDropped(index, id))
         return;
     const MsgPlayerCache* entry = MSG_CachedPlayer(index);
     Bod* objectBod = MSG_FindObjectByNetId(id);
@@ -337,7 +337,7 @@ void MSG_CaseSelectWeapon(int, const uint8_t* b) {
     for (int k = 1; k < ACT_ITEM_SLOTS; ++k) {
         const WorldObjectControl* object = BOD_ObjectOf(control->items[k].itemBod);
         if (object && int(object->netId) == id) {
-            SetSelected(index, k);
+            StateSetSelected(index, k);
             return;
         }
     }
@@ -350,7 +350,7 @@ void MSG_CaseSelectWeaponAll(int, const uint8_t* b) {
         if (b[1 + i] == 0xff || (NET_IsHost() && MSG_IsOwnedHere(i)))
             continue;
         const int id = MSG_ReadIndex(b, 9 + i);
-        if (SelectClearedOrDropped(i, id))
+        if (StateSelectClearedOrDropped(i, id))
             continue;
         const MsgPlayerCache* entry = MSG_CachedPlayer(i);
         Bod* objectBod = MSG_FindObjectByNetId(id);
@@ -361,7 +361,7 @@ void MSG_CaseSelectWeaponAll(int, const uint8_t* b) {
         for (int k = 1; k < ACT_ITEM_SLOTS; ++k) {
             const WorldObjectControl* object = BOD_ObjectOf(control->items[k].itemBod);
             if (object && int(object->netId) == id) {
-                SetSelected(i, k);
+                StateSetSelected(i, k);
                 break;
             }
         }
@@ -371,19 +371,19 @@ void MSG_CaseSelectWeaponAll(int, const uint8_t* b) {
 void MSG_CaseInventory(int, const uint8_t* b) {
     const int index = b[1];
     // The selected entry indexes the nine entries.
-    if (!PlayerIndexOk(index) || b[2] >= MSG_ITEM_ENTRIES)
+    if (!StateIndexOk(index) || b[2] >= MSG_ITEM_ENTRIES)
         return;
-    ReplaceInventory(index, b[2], b + 3, b + 11);
+    StateReplaceInventory(index, b[2], b + 3, b + 11);
 }
 
 void MSG_CaseInventoryAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i)
         if (b[1 + i] < MSG_ITEM_ENTRIES)
-            ReplaceInventory(i, b[1 + i], b + 9 + 8 * i, b + 73 + 8 * i);
+            StateReplaceInventory(i, b[1 + i], b + 9 + 8 * i, b + 73 + 8 * i);
 }
 
 void MSG_CasePlayerValueA(int, const uint8_t* b) {
-    if (PlayerIndexOk(b[1]))
+    if (StateIndexOk(b[1]))
         g_NetPlayers[b[1]].valueA = b[2];
 }
 
@@ -395,7 +395,7 @@ void MSG_CasePlayerValueAllA(int, const uint8_t* b) {
 void MSG_CasePlayerPosition(int, const uint8_t* b) {
     const int index = b[1];
     const float y = MSG_ReadF32(b, 8);
-    if (!PlayerIndexOk(index) || !std::isfinite(y))
+    if (!StateIndexOk(index) || !std::isfinite(y))
         return;
     if (g_Match.settings.settingsSet)
         for (uint32_t& loaded : g_Match.slotLoaded)
@@ -403,30 +403,30 @@ void MSG_CasePlayerPosition(int, const uint8_t* b) {
     const Vec3 at{MSG_UnpackFloat16(uint16_t(b[2] | b[3] << 8)), y, MSG_UnpackFloat16(uint16_t(b[4] | b[5] << 8))};
     const AICharacter* ai = MSG_CachedAi(index);
     if (ai && ai->health < 1.0f) {
-        ApplyPosition(index, at);
+        StateApplyPosition(index, at);
         return;
     }
     const bool steered = MSG_IsSteeredHere(index);
-    if (steered && OnlineMode()) {
+    if (steered && StateOnlineMode()) {
         if (g_NetPlayers[index].respawnArmed == 0)
-            ApplyPosition(index, at);
+            StateApplyPosition(index, at);
         return;
     }
     const CharacterControl* control = MSG_CachedControl(index);
-    const int action = ActionOf(control);
+    const int action = StateActionOf(control);
     const bool client = !NET_IsHost();
     const NetPlayerState& record = g_NetPlayers[index];
-    if (!(action == kActionDyingA || (action == kActionDyingB && client))) {
-        if (SamePoint(g_NetPlayersLast[index].position, at) || SamePoint(record.position, at))
+    if (!(action == kStateActionDyingA || (action == kStateActionDyingB && client))) {
+        if (StateSamePoint(g_NetPlayersLast[index].position, at) || StateSamePoint(record.position, at))
             return;
-        if (client && Within(record.position, at, kSingleTolerance) && control && steered)
+        if (client && StateWithin(record.position, at, kSingleTolerance) && control && steered)
             return;
     }
     // A falling character on a client takes a height only within 20 units of the one it holds:
     // the host's fall is followed, a jump to another floor is not.
-    if (client && action == kActionDyingB && std::fabs(at.y - record.position[1]) > kClimbWindow)
+    if (client && action == kStateActionDyingB && std::fabs(at.y - record.position[1]) > kClimbWindow)
         return;
-    ApplyPosition(index, at);
+    StateApplyPosition(index, at);
 }
 
 void MSG_CasePlayerPositionAll(int, const uint8_t* b) {
@@ -443,28 +443,28 @@ void MSG_CasePlayerPositionAll(int, const uint8_t* b) {
         const AICharacter* ai = MSG_CachedAi(i);
         if (!(ai && ai->health <= 0.0f) && client) {
             const NetPlayerState& record = g_NetPlayers[i];
-            if (SamePoint(g_NetPlayersLast[i].position, at) || SamePoint(record.position, at))
+            if (StateSamePoint(g_NetPlayersLast[i].position, at) || StateSamePoint(record.position, at))
                 continue;
-            if (Within(record.position, at, kAllTolerance) && MSG_CachedControl(i) && MSG_IsSteeredHere(i))
+            if (StateWithin(record.position, at, kAllTolerance) && MSG_CachedControl(i) && MSG_IsSteeredHere(i))
                 continue;
         }
-        ApplyPosition(i, at);
+        StateApplyPosition(i, at);
     }
 }
 
 void MSG_CasePlayerOrders(int, const uint8_t* b) {
-    if (PlayerIndexOk(b[1]))
-        StoreOrders(b[1], b[2], b[3], b[4], true);
+    if (StateIndexOk(b[1]))
+        StateStoreOrders(b[1], b[2], b[3], b[4], true);
 }
 
 void MSG_CasePlayerOrdersAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i)
         if (b[1 + i] != 0xff)
-            StoreOrders(i, b[1 + i], b[9 + i], b[17 + i], false);
+            StateStoreOrders(i, b[1 + i], b[9 + i], b[17 + i], false);
 }
 
 void MSG_CasePlayerOrderE(int, const uint8_t* b) {
-    if (!PlayerIndexOk(b[1]))
+    if (!StateIndexOk(b[1]))
         return;
     NetPlayerState& record = g_NetPlayers[b[1]];
     record.orderE = record.status.spareCommand = b[2];
@@ -481,7 +481,7 @@ void MSG_CasePlayerOrderEAll(int, const uint8_t* b) {
 }
 
 void MSG_CasePlayerOrderG(int, const uint8_t* b) {
-    if (!PlayerIndexOk(b[1]))
+    if (!StateIndexOk(b[1]))
         return;
     NetPlayerState& record = g_NetPlayers[b[1]];
     record.orderG = record.status.pushCommand = b[2];
@@ -498,35 +498,35 @@ void MSG_CasePlayerOrderGAll(int, const uint8_t* b) {
 }
 
 void MSG_CasePlayerHeading(int, const uint8_t* b) {
-    if (PlayerIndexOk(b[1]))
-        ApplyHeading(b[1], MSG_ReadF32(b, 4));
+    if (StateIndexOk(b[1]))
+        StateApplyHeading(b[1], MSG_ReadF32(b, 4));
 }
 
 void MSG_CasePlayerHeadingAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const float heading = MSG_ReadF32(b, 4 + 4 * i);
-        if (heading != kNoneFloat)
-            ApplyHeading(i, heading);
+        if (heading != kStateNoneFloat)
+            StateApplyHeading(i, heading);
     }
 }
 
 void MSG_CasePlayerHealth(int, const uint8_t* b) {
     const int index = b[1];
     float health;
-    if (!PlayerIndexOk(index) || !MSG_SaneHealth(MSG_ReadF32(b, 4), &health))
+    if (!StateIndexOk(index) || !MSG_SaneHealth(MSG_ReadF32(b, 4), &health))
         return;
-    if (HealthIgnoredHere(index) || g_LevelFrameCount < 6)
+    if (StateHealthIgnoredHere(index) || g_LevelFrameCount < 6)
         return;
-    ApplyHealth(index, health, true);
+    StateApplyHealth(index, health, true);
 }
 
 void MSG_CasePlayerHealthAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const float value = MSG_ReadF32(b, 4 + 4 * i);
         float health;
-        if (value == kNoneFloat || !MSG_SaneHealth(value, &health) || HealthIgnoredHere(i) || g_LevelFrameCount <= 4)
+        if (value == kStateNoneFloat || !MSG_SaneHealth(value, &health) || StateHealthIgnoredHere(i) || g_LevelFrameCount <= 4)
             continue;
-        ApplyHealth(i, health, false);
+        StateApplyHealth(i, health, false);
     }
 }
 
@@ -564,7 +564,7 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
     CharacterControl* control = MSG_CachedControl(index);
     ModelInstance* instance = MSG_CachedInstance(index);
     const bool client = !NET_IsHost();
-    if (client && control && MSG_IsSteeredHere(index) && !MSG_TakesRemoteAnimation(anim, ActionOf(control)))
+    if (client && control && MSG_IsSteeredHere(index) && !MSG_TakesRemoteAnimation(anim, StateActionOf(control)))
         return;
     // The index names an animation of the character's model; any other changes nothing.
     if (instance ? !MSG_IsAnimationOf(instance, anim) : anim < 0)
@@ -596,6 +596,6 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
 }
 
 void MSG_CasePlayerAnimation(int, const uint8_t* b) {
-    if (PlayerIndexOk(b[1]))
+    if (StateIndexOk(b[1]))
         MSG_ApplyPlayerAnimation(b[1], MSG_ReadI32(b, 4), b[2], b[3], true);
 }

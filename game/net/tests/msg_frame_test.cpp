@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string HexLine(int frame, const WhMessage& m) {
+std::string FrameHexLine(int frame, const WhMessage& m) {
     char head[32];
     std::snprintf(head, sizeof head, "f%04d %s", frame, m.to < 0 ? "all" : ("to" + std::to_string(m.to)).c_str());
     std::string line = head;
@@ -32,11 +32,11 @@ std::string HexLine(int frame, const WhMessage& m) {
 }
 
 // The status words a scripted frame hands the per-frame update (by player index).
-PlayerStatus g_ScriptedStatus[MSG_PLAYERS];
-int ScriptedStatus(int index, PlayerStatus* status) {
+PlayerStatus g_FrameScriptedStatus[MSG_PLAYERS];
+int FrameScriptedStatus(int index, PlayerStatus* status) {
     if (index < 0 || index >= MSG_PLAYERS)
         return 0;
-    *status = g_ScriptedStatus[index];
+    *status = g_FrameScriptedStatus[index];
     return 1;
 }
 
@@ -46,16 +46,16 @@ protected:
         MsgWorldTest::SetUp();
         MSG_ResetFrameStateForTests();
         MSG_ResetNetState();
-        for (PlayerStatus& s : g_ScriptedStatus)
+        for (PlayerStatus& s : g_FrameScriptedStatus)
             s = PlayerStatus{};
         for (int i = 0; i < MSG_PLAYERS; ++i) {
             g_NetPlayers[i].respawnArmed = 1;
             g_NetPlayersLast[i] = g_NetPlayers[i];
-            g_ScriptedStatus[i].bod = players[i];
+            g_FrameScriptedStatus[i].bod = players[i];
         }
         for (TeamSlot& slot : g_TeamSlots)
             slot.characterId = -1;
-        ACT_SetPlayerStatusSourceForTests(&ScriptedStatus);
+        ACT_SetPlayerStatusSourceForTests(&FrameScriptedStatus);
         g_GameClock.previousMs = 1000;
         g_GameClock.nowMs = 1000;
     }
@@ -78,7 +78,7 @@ protected:
             sends[f] = WH_Messages();
             if (f >= from)
                 for (const WhMessage& m : WH_Messages())
-                    lines.push_back(HexLine(f, m));
+                    lines.push_back(FrameHexLine(f, m));
         }
     }
     std::set<int> Types(int frame) {
@@ -138,10 +138,10 @@ TEST_F(FrameUpdateTest, ThreeChangedValuesGoAsTheAllFormTwoAsSingles) {
         [](int f) {
             if (f == 2)
                 for (int i : {1, 4, 6})
-                    g_ScriptedStatus[i].spareCommand = 3;
+                    g_FrameScriptedStatus[i].spareCommand = 3;
             if (f == 3)
                 for (int i : {4, 6})
-                    g_ScriptedStatus[i].spareCommand = 1;
+                    g_FrameScriptedStatus[i].spareCommand = 1;
         },
         2);
     std::vector<std::vector<uint8_t>> wordFour[5];

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct StateCase {
+struct PlayerStateCase {
     const char* what;
     std::vector<uint8_t> bytes;
     std::function<void()> check;
@@ -89,8 +89,8 @@ protected:
         return s;
     }
 
-    std::vector<StateCase> Cases();
-    void Arrange(const StateCase& c) {
+    std::vector<PlayerStateCase> Cases();
+    void Arrange(const PlayerStateCase& c) {
         WH_SetNetworkGame(c.host, 0, 8);
         if (c.arrange)
             c.arrange();
@@ -104,7 +104,7 @@ protected:
 };
 
 // A message of `length` bytes with its type and a few leading bytes.
-std::vector<uint8_t> Msg(uint8_t type, int length, std::initializer_list<uint8_t> head = {}) {
+std::vector<uint8_t> StateMsg(uint8_t type, int length, std::initializer_list<uint8_t> head = {}) {
     std::vector<uint8_t> bytes(size_t(length), 0);
     bytes[0] = type;
     size_t at = 1;
@@ -112,40 +112,40 @@ std::vector<uint8_t> Msg(uint8_t type, int length, std::initializer_list<uint8_t
         bytes[at++] = b;
     return bytes;
 }
-void PutF(std::vector<uint8_t>& bytes, size_t at, float v) {
+void StatePutF(std::vector<uint8_t>& bytes, size_t at, float v) {
     std::memcpy(&bytes[at], &v, 4);
 }
-void PutI(std::vector<uint8_t>& bytes, size_t at, int32_t v) {
+void StatePutI(std::vector<uint8_t>& bytes, size_t at, int32_t v) {
     std::memcpy(&bytes[at], &v, 4);
 }
-void PutPacked(std::vector<uint8_t>& bytes, size_t at, float v) {
+void StatePutPacked(std::vector<uint8_t>& bytes, size_t at, float v) {
     const uint16_t p = MSG_PackFloat16(v);
     bytes[at] = uint8_t(p);
     bytes[at + 1] = uint8_t(p >> 8);
 }
 // An all form whose float slots all hold `none`, with one slot set.
-std::vector<uint8_t> FloatsAll(uint8_t type, int length, int first, int count, float none, int slot, float value) {
-    std::vector<uint8_t> bytes = Msg(type, length);
+std::vector<uint8_t> StateFloatsAll(uint8_t type, int length, int first, int count, float none, int slot, float value) {
+    std::vector<uint8_t> bytes = StateMsg(type, length);
     for (int i = 0; i < count; ++i)
-        PutF(bytes, size_t(first + 4 * i), i == slot ? value : none);
+        StatePutF(bytes, size_t(first + 4 * i), i == slot ? value : none);
     return bytes;
 }
-std::vector<uint8_t> BytesAll(uint8_t type, int length, int count, int slot, uint8_t value) {
-    std::vector<uint8_t> bytes = Msg(type, length);
+std::vector<uint8_t> StateBytesAll(uint8_t type, int length, int count, int slot, uint8_t value) {
+    std::vector<uint8_t> bytes = StateMsg(type, length);
     for (int i = 0; i < count; ++i)
         bytes[size_t(1 + i)] = i == slot ? value : 0xff;
     return bytes;
 }
 
-std::vector<StateCase> MsgPlayerTest::Cases() {
-    std::vector<StateCase> cases;
+std::vector<PlayerStateCase> MsgPlayerTest::Cases() {
+    std::vector<PlayerStateCase> cases;
     {
-        auto b = Msg(0x28, 24);
-        PutI(b, 4, -7);
+        auto b = StateMsg(0x28, 24);
+        StatePutI(b, 4, -7);
         b[8] = 3;
-        PutF(b, 12, 120.0f);
-        PutF(b, 16, 340.0f);
-        PutF(b, 20, 1.5f);
+        StatePutF(b, 12, 120.0f);
+        StatePutF(b, 16, 340.0f);
+        StatePutF(b, 20, 1.5f);
         cases.push_back({"placement", b, [] {
                              EXPECT_EQ(g_PlacementValue[3], -7);
                              EXPECT_EQ(g_NetPlayers[3].position[0], 120.0f);
@@ -154,12 +154,12 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x29, 132);
+        auto b = StateMsg(0x29, 132);
         for (int i = 0; i < 8; ++i) {
-            PutI(b, size_t(4 + 4 * i), 10 + i);
-            PutF(b, size_t(36 + 4 * i), 1.0f);
-            PutF(b, size_t(68 + 4 * i), 2.0f);
-            PutF(b, size_t(100 + 4 * i), 0.5f);
+            StatePutI(b, size_t(4 + 4 * i), 10 + i);
+            StatePutF(b, size_t(36 + 4 * i), 1.0f);
+            StatePutF(b, size_t(68 + 4 * i), 2.0f);
+            StatePutF(b, size_t(100 + 4 * i), 0.5f);
         }
         cases.push_back({"placement of all", b, [] {
                              for (int i = 0; i < 8; ++i)
@@ -181,7 +181,7 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                      },
                      [this] { Player(1)->selectedSlot = 2; }});
     {
-        auto b = Msg(0x2e, 19, {1, 1, 20, 1, 1, 1, 1, 1, 1, 1});
+        auto b = StateMsg(0x2e, 19, {1, 1, 20, 1, 1, 1, 1, 1, 1, 1});
         for (int j = 0; j < 8; ++j)
             b[size_t(11 + j)] = j == 0 ? 5 : 0xff;
         cases.push_back({"inventory replaced", b, [this] {
@@ -194,7 +194,7 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x2f, 137);
+        auto b = StateMsg(0x2f, 137);
         for (int i = 0; i < 8; ++i) {
             b[size_t(1 + i)] = 0;
             for (int j = 0; j < 8; ++j)
@@ -211,10 +211,10 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          EXPECT_EQ(g_NetPlayers[7].statusReceived, 0);
                      }});
     {
-        auto b = Msg(0x32, 12, {3});
-        PutPacked(b, 2, 640.0f);
-        PutPacked(b, 4, 256.0f);
-        PutF(b, 8, 12.5f);
+        auto b = StateMsg(0x32, 12, {3});
+        StatePutPacked(b, 2, 640.0f);
+        StatePutPacked(b, 4, 256.0f);
+        StatePutF(b, 8, 12.5f);
         cases.push_back({"position", b, [this] {
                              EXPECT_EQ(g_NetPlayers[3].position[0], 640.0f);
                              EXPECT_EQ(g_NetPlayers[3].positionReceived, 1);
@@ -222,11 +222,11 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x33, 68);
+        auto b = StateMsg(0x33, 68);
         for (int i = 0; i < 8; ++i) {
-            PutPacked(b, size_t(2 + 2 * i), 64.0f * float(i + 1));
-            PutPacked(b, size_t(18 + 2 * i), 32.0f);
-            PutF(b, size_t(36 + 4 * i), 1.0f);
+            StatePutPacked(b, size_t(2 + 2 * i), 64.0f * float(i + 1));
+            StatePutPacked(b, size_t(18 + 2 * i), 32.0f);
+            StatePutF(b, size_t(36 + 4 * i), 1.0f);
         }
         cases.push_back({"positions of all", b, [this] {
                              EXPECT_EQ(Player(5)->transform.m[9], 384.0f);
@@ -239,40 +239,40 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          EXPECT_EQ(g_NetPlayers[2].orderD, 1);
                          EXPECT_EQ(Player(2)->turnCommand, 1);
                      }});
-    cases.push_back({"orders of all", BytesAll(0x35, 25, 8, 6, 2), [] {
+    cases.push_back({"orders of all", StateBytesAll(0x35, 25, 8, 6, 2), [] {
                          EXPECT_EQ(g_NetPlayers[6].orderA, 2);
                          EXPECT_EQ(g_NetPlayers[5].statusReceived, 0);
                      }});
     cases.push_back({"order E", {0x36, 1, 4}, [] { EXPECT_EQ(g_NetPlayers[1].orderE, 4); }});
-    cases.push_back({"order E of all", BytesAll(0x37, 9, 8, 0, 5), [] {
+    cases.push_back({"order E of all", StateBytesAll(0x37, 9, 8, 0, 5), [] {
                          EXPECT_EQ(g_NetPlayers[0].orderE, 5);
                          EXPECT_EQ(g_NetPlayers[0].status.spareCommand, 5);
                      }});
     {
-        auto b = Msg(0x38, 8, {3});
-        PutF(b, 4, 3.0f);
+        auto b = StateMsg(0x38, 8, {3});
+        StatePutF(b, 4, 3.0f);
         cases.push_back({"heading turns the AI", b, [this] {
                              EXPECT_EQ(g_NetPlayers[3].heading, 3.0f);
                              EXPECT_FLOAT_EQ(Player(3)->heading, 3.0f);
                          }});
     }
-    cases.push_back({"heading of all", FloatsAll(0x39, 36, 4, 8, -1.0f, 6, 2.0f), [this] {
+    cases.push_back({"heading of all", StateFloatsAll(0x39, 36, 4, 8, -1.0f, 6, 2.0f), [this] {
                          EXPECT_EQ(g_NetPlayers[6].heading, 2.0f);
                          EXPECT_EQ(g_NetPlayers[5].heading, 0.0f);
                          EXPECT_FLOAT_EQ(Player(6)->heading, 2.0f);
                      }});
     cases.push_back({"order G", {0x3a, 1, 6}, [] { EXPECT_EQ(g_NetPlayers[1].orderG, 6); }});
-    cases.push_back({"order G of all", BytesAll(0x3b, 9, 8, 7, 1), [] { EXPECT_EQ(g_NetPlayers[7].orderG, 1); }});
+    cases.push_back({"order G of all", StateBytesAll(0x3b, 9, 8, 7, 1), [] { EXPECT_EQ(g_NetPlayers[7].orderG, 1); }});
     {
-        auto b = Msg(0x3c, 8, {4});
-        PutF(b, 4, 12.7f);
+        auto b = StateMsg(0x3c, 8, {4});
+        StatePutF(b, 4, 12.7f);
         cases.push_back({"health", b, [this] {
                              EXPECT_FLOAT_EQ(g_NetPlayers[4].health, 12.7f);
                              EXPECT_EQ(PlayerAi(4)->health, 12.0f);
                              EXPECT_EQ(g_NetPlayers[4].status.healthPercent, 19);
                          }});
     }
-    cases.push_back({"health of all at zero drops on a client", FloatsAll(0x3d, 36, 4, 8, -1.0f, 1, 0.0f),
+    cases.push_back({"health of all at zero drops on a client", StateFloatsAll(0x3d, 36, 4, 8, -1.0f, 1, 0.0f),
                      [this] {
                          EXPECT_EQ(PlayerAi(1)->health, 0.0f);
                          EXPECT_EQ(PlayerAi(2)->health, 64.0f);
@@ -285,8 +285,8 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                      },
                      [this] { PlayerAi(1)->health = 30.0f; }});
     {
-        auto b = Msg(0x3f, 8, {2, 0, 40});
-        PutI(b, 4, kDie);
+        auto b = StateMsg(0x3f, 8, {2, 0, 40});
+        StatePutI(b, 4, kDie);
         cases.push_back({"death animation kills on a client", b, [this] {
                              EXPECT_EQ(Player(2)->instance->animation, kDie);
                              EXPECT_EQ(Player(2)->deathFlagA, 1u);
@@ -295,9 +295,9 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x40, 52);
+        auto b = StateMsg(0x40, 52);
         for (int i = 0; i < 8; ++i)
-            PutI(b, size_t(20 + 4 * i), i == 2 ? 2 : -1);
+            StatePutI(b, size_t(20 + 4 * i), i == 2 ? 2 : -1);
         b[3] = 1;
         cases.push_back({"animation of all", b, [this] {
                              EXPECT_EQ(Player(2)->instance->animation, 2);
@@ -306,8 +306,8 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x41, 8, {1, 1, 8});
-        PutF(b, 4, 2.5f);
+        auto b = StateMsg(0x41, 8, {1, 1, 8});
+        StatePutF(b, 4, 2.5f);
         cases.push_back({"status A selects a carried object", b, [this] {
                              EXPECT_EQ(g_NetPlayers[1].directControl, 1);
                              EXPECT_EQ(Player(1)->directControl, 1u);
@@ -316,11 +316,11 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x42, 52);
+        auto b = StateMsg(0x42, 52);
         for (int i = 0; i < 8; ++i) {
             b[size_t(1 + i)] = i == 3 ? 1 : 0xff;
             b[size_t(9 + i)] = 0xff;
-            PutF(b, size_t(20 + 4 * i), 1.0f);
+            StatePutF(b, size_t(20 + 4 * i), 1.0f);
         }
         cases.push_back({"status A of all", b, [this] {
                              EXPECT_EQ(Player(3)->directControl, 1u);
@@ -329,26 +329,26 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
     }
     cases.push_back({"projectile on a client", {0x43, 1, 135}, [] {}});
     cases.push_back({"status D", {0x44, 1, 3}, [] { EXPECT_EQ(g_NetPlayers[1].orderF, 3); }});
-    cases.push_back({"status D of all", BytesAll(0x45, 9, 8, 2, 4), [] { EXPECT_EQ(g_NetPlayers[2].orderF, 4); }});
+    cases.push_back({"status D of all", StateBytesAll(0x45, 9, 8, 2, 4), [] { EXPECT_EQ(g_NetPlayers[2].orderF, 4); }});
     cases.push_back({"ammunition refill takes a lying object", {0x46, 2, 5, 0xff}, [this] {
                          EXPECT_EQ(Player(2)->items[1].itemBod, lying);
                          EXPECT_EQ(Player(2)->selectedSlot, 0u);
                      }});
     cases.push_back({"status G", {0x47, 1, 3}, [] { EXPECT_EQ(g_NetPlayers[1].orderC, 3); }});
-    cases.push_back({"status G of all", BytesAll(0x48, 9, 8, 5, 4), [] { EXPECT_EQ(g_NetPlayers[5].orderC, 4); }});
+    cases.push_back({"status G of all", StateBytesAll(0x48, 9, 8, 5, 4), [] { EXPECT_EQ(g_NetPlayers[5].orderC, 4); }});
     cases.push_back({"player down", {0x4d, 3}, [this] {
                          EXPECT_EQ(Player(3)->dead, 1u);
                          EXPECT_EQ(players[3]->active, 0u);
                          EXPECT_EQ(PlayerAi(3)->health, 0.0f);
                      }});
-    cases.push_back({"only the listed player goes down", BytesAll(0x4e, 9, 8, 3, 3), [this] {
+    cases.push_back({"only the listed player goes down", StateBytesAll(0x4e, 9, 8, 3, 3), [this] {
                          EXPECT_EQ(Player(3)->dead, 1u);
                          for (int i : {0, 1, 2, 4, 5, 6, 7})
                              EXPECT_EQ(Player(i)->dead, 0u) << i;
                      }});
     cases.push_back({"status Q", {0x51, 2, 3}, [] { EXPECT_EQ(g_NetPlayers[2].memberIndex, 3); }});
     {
-        auto b = Msg(0x52, 17);
+        auto b = StateMsg(0x52, 17);
         for (int k = 0; k < 8; ++k)
             b[size_t(1 + k)] = k == 0 ? 6 : 0xff;
         b[9] = 2;
@@ -368,10 +368,10 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          EXPECT_EQ(Player(1)->items[1].itemBod, nullptr);
                      }});
     {
-        auto b = Msg(0x56, 16, {3});
-        PutF(b, 4, 100.0f);
-        PutF(b, 8, 0.0f);
-        PutF(b, 12, 200.0f);
+        auto b = StateMsg(0x56, 16, {3});
+        StatePutF(b, 4, 100.0f);
+        StatePutF(b, 8, 0.0f);
+        StatePutF(b, 12, 200.0f);
         cases.push_back({"order point on the host", b, [this] {
                              EXPECT_EQ(g_NetPlayers[3].motion[2], 200.0f);
                              EXPECT_EQ(PlayerAi(3)->aiDrives, 1);
@@ -395,12 +395,12 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
     cases.push_back({"position flag on", {0x5b, 2}, [] { EXPECT_EQ(g_NetPlayers[2].respawnArmed, 1); },
                      [] { g_NetPlayers[2].respawnArmed = 0; }});
     {
-        auto b = Msg(0x5c, 24, {0});
-        PutF(b, 4, 10.0f);
-        PutF(b, 8, 2.0f);
-        PutF(b, 12, 30.0f);
-        PutF(b, 16, 1.0f);
-        PutI(b, 20, 777);
+        auto b = StateMsg(0x5c, 24, {0});
+        StatePutF(b, 4, 10.0f);
+        StatePutF(b, 8, 2.0f);
+        StatePutF(b, 12, 30.0f);
+        StatePutF(b, 16, 1.0f);
+        StatePutI(b, 20, 777);
         cases.push_back({"NPC place", b, [this] {
                              EXPECT_EQ(Npc()->transform.m[11], 30.0f);
                              EXPECT_EQ(Npc()->heading, 1.0f);
@@ -409,9 +409,9 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x5d, 404);
+        auto b = StateMsg(0x5d, 404);
         for (int k = 0; k < 20; ++k)
-            PutF(b, size_t(4 + 4 * k), 40.0f);
+            StatePutF(b, size_t(4 + 4 * k), 40.0f);
         cases.push_back({"NPC place of all moves all", b, [this] {
                              EXPECT_EQ(Npc()->transform.m[9], 40.0f);
                              EXPECT_EQ(WH_Character(npcs[1])->transform.m[9], 40.0f);
@@ -421,14 +421,14 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          EXPECT_EQ(WH_Character(npcs[1])->dead, 1u);
                          EXPECT_EQ(g_NetNpcs[19].dead, 1);
                      }});
-    cases.push_back({"NPC down of all", BytesAll(0x5f, 21, 20, 0, 0), [this] {
+    cases.push_back({"NPC down of all", StateBytesAll(0x5f, 21, 20, 0, 0), [this] {
                          EXPECT_EQ(Npc()->dead, 1u);
                          EXPECT_EQ(WH_Character(npcs[1])->dead, 0u);
                      }});
     {
-        auto b = Msg(0x62, 6, {0});
-        PutPacked(b, 2, 96.0f);
-        PutPacked(b, 4, 48.0f);
+        auto b = StateMsg(0x62, 6, {0});
+        StatePutPacked(b, 2, 96.0f);
+        StatePutPacked(b, 4, 48.0f);
         cases.push_back({"NPC ground re-initialises an idle AI", b, [this] {
                              EXPECT_EQ(Npc()->transform.m[9], 96.0f);
                              EXPECT_EQ(Npc()->transform.m[11], 48.0f);
@@ -436,25 +436,25 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x63, 82);
+        auto b = StateMsg(0x63, 82);
         for (int k = 0; k < 20; ++k) {
-            PutPacked(b, size_t(2 + 2 * k), 8.0f);
-            PutPacked(b, size_t(42 + 2 * k), 16.0f);
+            StatePutPacked(b, size_t(2 + 2 * k), 8.0f);
+            StatePutPacked(b, size_t(42 + 2 * k), 16.0f);
         }
         cases.push_back({"NPC ground of all", b, [this] { EXPECT_EQ(WH_Character(npcs[1])->transform.m[11], 16.0f); }});
     }
     {
-        auto b = Msg(0x64, 8, {0});
-        PutF(b, 4, 7.5f);
+        auto b = StateMsg(0x64, 8, {0});
+        StatePutF(b, 4, 7.5f);
         cases.push_back({"NPC height", b, [this] { EXPECT_EQ(Npc()->transform.m[10], 7.5f); }});
     }
-    cases.push_back({"NPC height of all", FloatsAll(0x65, 84, 4, 20, 3.0f, 19, 3.0f),
+    cases.push_back({"NPC height of all", StateFloatsAll(0x65, 84, 4, 20, 3.0f, 19, 3.0f),
                      [this] { EXPECT_EQ(WH_Character(npcs[1])->transform.m[10], 3.0f); }});
     {
-        auto b = Msg(0x66, 12, {0});
-        PutPacked(b, 2, 2.0f);
-        PutF(b, 4, 1.0f);
-        PutPacked(b, 8, 4.0f);
+        auto b = StateMsg(0x66, 12, {0});
+        StatePutPacked(b, 2, 2.0f);
+        StatePutF(b, 4, 1.0f);
+        StatePutPacked(b, 8, 4.0f);
         cases.push_back({"NPC position", b, [this] {
                              EXPECT_EQ(Npc()->transform.m[9], 2.0f);
                              EXPECT_EQ(Npc()->transform.m[10], 1.0f);
@@ -462,46 +462,46 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
-        auto b = Msg(0x67, 164);
+        auto b = StateMsg(0x67, 164);
         for (int k = 0; k < 20; ++k) {
-            PutPacked(b, size_t(2 + 2 * k), 2.0f);
-            PutF(b, size_t(44 + 4 * k), 5.0f);
-            PutPacked(b, size_t(124 + 2 * k), 4.0f);
+            StatePutPacked(b, size_t(2 + 2 * k), 2.0f);
+            StatePutF(b, size_t(44 + 4 * k), 5.0f);
+            StatePutPacked(b, size_t(124 + 2 * k), 4.0f);
         }
         cases.push_back({"NPC position of all", b, [this] { EXPECT_EQ(WH_Character(npcs[1])->transform.m[10], 5.0f); }});
     }
     {
-        auto b = Msg(0x68, 8, {0});
-        PutF(b, 4, 0.75f);
+        auto b = StateMsg(0x68, 8, {0});
+        StatePutF(b, 4, 0.75f);
         cases.push_back({"NPC heading", b, [this] { EXPECT_FLOAT_EQ(Npc()->heading, 0.75f); }});
     }
-    cases.push_back({"NPC heading of all", FloatsAll(0x69, 84, 4, 20, -1.0f, 19, 0.5f), [this] {
+    cases.push_back({"NPC heading of all", StateFloatsAll(0x69, 84, 4, 20, -1.0f, 19, 0.5f), [this] {
                          EXPECT_FLOAT_EQ(WH_Character(npcs[1])->heading, 0.5f);
                          EXPECT_EQ(g_NetNpcs[0].heading, 0.0f);
                      }});
     {
-        auto b = Msg(0x6a, 8, {0});
-        PutI(b, 4, 1234);
+        auto b = StateMsg(0x6a, 8, {0});
+        StatePutI(b, 4, 1234);
         cases.push_back({"NPC animation word", b, [this] { EXPECT_EQ(Npc()->instance->startTime, 1234); }});
     }
     {
-        auto b = Msg(0x6b, 84);
+        auto b = StateMsg(0x6b, 84);
         for (int k = 0; k < 20; ++k)
-            PutI(b, size_t(4 + 4 * k), k == 0 ? 55 : -1);
+            StatePutI(b, size_t(4 + 4 * k), k == 0 ? 55 : -1);
         cases.push_back({"NPC animation word of all", b, [this] { EXPECT_EQ(Npc()->instance->startTime, 55); }});
     }
     {
-        auto b = Msg(0x6c, 8, {0, 1});
-        PutI(b, 4, 2);
+        auto b = StateMsg(0x6c, 8, {0, 1});
+        StatePutI(b, 4, 2);
         cases.push_back({"NPC animation", b, [this] {
                              EXPECT_EQ(Npc()->instance->animation, 2);
                              EXPECT_EQ(g_NetNpcs[0].animIndex, 2);
                          }});
     }
     {
-        auto b = Msg(0x6d, 104);
+        auto b = StateMsg(0x6d, 104);
         for (int k = 0; k < 20; ++k)
-            PutI(b, size_t(24 + 4 * k), k == 0 ? kDie : -1);
+            StatePutI(b, size_t(24 + 4 * k), k == 0 ? kDie : -1);
         cases.push_back({"NPC death animation on a client", b, [this] {
                              EXPECT_EQ(Npc()->instance->animation, kDie);
                              EXPECT_EQ(NpcAi()->health, 0.0f);
@@ -510,33 +510,33 @@ std::vector<StateCase> MsgPlayerTest::Cases() {
     }
     cases.push_back({"NPC revive", {0x6e, 0}, [this] { EXPECT_EQ(NpcAi()->aiDrives, 1); }});
     {
-        auto b = Msg(0x6f, 8, {0});
-        PutF(b, 4, 0.0f);
+        auto b = StateMsg(0x6f, 8, {0});
+        StatePutF(b, 4, 0.0f);
         cases.push_back({"NPC health zero hands movement back", b, [this] {
                              EXPECT_EQ(NpcAi()->health, 0.0f);
                              EXPECT_EQ(NpcAi()->aiDrives, 0);
                          },
                          [this] { NpcAi()->aiDrives = 1; }});
     }
-    cases.push_back({"NPC health of all truncates", FloatsAll(0x70, 84, 4, 20, -1.0f, 0, 12.7f),
+    cases.push_back({"NPC health of all truncates", StateFloatsAll(0x70, 84, 4, 20, -1.0f, 0, 12.7f),
                      [this] { EXPECT_EQ(NpcAi()->health, 12.0f); }});
     {
-        auto b = Msg(0x71, 16, {0});
-        PutF(b, 4, 300.0f);
-        PutF(b, 8, -1.0f);
-        PutF(b, 12, 400.0f);
+        auto b = StateMsg(0x71, 16, {0});
+        StatePutF(b, 4, 300.0f);
+        StatePutF(b, 8, -1.0f);
+        StatePutF(b, 12, 400.0f);
         cases.push_back({"NPC move to", b, [this] {
                              EXPECT_EQ(NpcAi()->state, uint32_t(AI_WALK));
                              EXPECT_EQ(NpcAi()->steerZ, 400.0f);
                          }});
     }
-    cases.push_back({"NPC move to of all", FloatsAll(0x72, 244, 4, 20, -1.0f, 0, 50.0f),
+    cases.push_back({"NPC move to of all", StateFloatsAll(0x72, 244, 4, 20, -1.0f, 0, 50.0f),
                      [this] { EXPECT_EQ(NpcAi()->steerX, 50.0f); }});
     cases.push_back({"NPC attack", {0x73, 0, 2}, [this] {
                          EXPECT_EQ(NpcAi()->state, uint32_t(AI_ATTACK));
                          EXPECT_EQ(NpcAi()->target, PlayerAi(2));
                      }});
-    cases.push_back({"NPC attack of all", BytesAll(0x74, 21, 20, 0, 3),
+    cases.push_back({"NPC attack of all", StateBytesAll(0x74, 21, 20, 0, 3),
                      [this] { EXPECT_EQ(NpcAi()->target, PlayerAi(3)); }});
     cases.push_back({"NPC action", {0x75, 0, 12}, [this] { EXPECT_EQ(Npc()->head.action, 12u); }});
     return cases;
@@ -547,7 +547,7 @@ TEST_F(MsgPlayerTest, EachTypeAtItsExactLengthChangesWhatItCarries) {
     for (size_t i = 0; i < count; ++i) {
         TearDown();
         SetUp();
-        const StateCase c = Cases()[i];
+        const PlayerStateCase c = Cases()[i];
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.bytes.size(), size_t(kMsgCatalogue[c.bytes[0]].minLength)) << "the layout's length";
         Arrange(c);
@@ -565,7 +565,7 @@ TEST_F(MsgPlayerTest, EachTypeOneByteShortOrOutsideALevelChangesNothing) {
     for (size_t i = 0; i < count; ++i) {
         TearDown();
         SetUp();
-        const StateCase c = Cases()[i];
+        const PlayerStateCase c = Cases()[i];
         SCOPED_TRACE(c.what);
         Arrange(c);
         const std::string before = WideFingerprint();
@@ -582,19 +582,19 @@ TEST_F(MsgPlayerTest, EachTypeOneByteShortOrOutsideALevelChangesNothing) {
 
 TEST_F(MsgPlayerTest, ValuesOutsideTheirTablesChangeNothing) {
     auto health = [](uint8_t type, int length, size_t at, uint8_t index, float value) {
-        std::vector<uint8_t> b = Msg(type, length, {index});
+        std::vector<uint8_t> b = StateMsg(type, length, {index});
         if (length > 20)
             for (int k = 0; k < (length - 4) / 4; ++k)
-                PutF(b, size_t(4 + 4 * k), -1.0f);
-        PutF(b, at, value);
+                StatePutF(b, size_t(4 + 4 * k), -1.0f);
+        StatePutF(b, at, value);
         return b;
     };
     auto anim = [](uint8_t type, int length, size_t at, uint8_t index, int32_t value) {
-        std::vector<uint8_t> b = Msg(type, length, {index});
+        std::vector<uint8_t> b = StateMsg(type, length, {index});
         if (type == 0x40 || type == 0x6d)
             for (size_t k = at - 4 * index; k + 4 <= b.size(); k += 4)
-                PutI(b, k, -1);
-        PutI(b, at, value);
+                StatePutI(b, k, -1);
+        StatePutI(b, at, value);
         return b;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -607,9 +607,9 @@ TEST_F(MsgPlayerTest, ValuesOutsideTheirTablesChangeNothing) {
         {"all-form animation at the count", anim(0x40, 52, 28, 2, kAnimations)},
         {"NPC animation at the count", anim(0x6c, 8, 4, 0, kAnimations)},
         {"all-form NPC animation at the count", anim(0x6d, 104, 24, 0, kAnimations)},
-        {"selected entry 9", Msg(0x2e, 19, {1, 9, 20, 0, 0, 0, 0, 0, 0, 0, 5})},
-        {"all-form selected entry 9", Msg(0x2f, 137, {9, 9, 9, 9, 9, 9, 9, 9})},
-        {"player index 8", Msg(0x3c, 8, {8})},
+        {"selected entry 9", StateMsg(0x2e, 19, {1, 9, 20, 0, 0, 0, 0, 0, 0, 0, 5})},
+        {"all-form selected entry 9", StateMsg(0x2f, 137, {9, 9, 9, 9, 9, 9, 9, 9})},
+        {"player index 8", StateMsg(0x3c, 8, {8})},
         {"NPC index 20", {0x5e, 20}},
         {"attack target 9", {0x73, 0, 9}},
     };
@@ -636,11 +636,11 @@ TEST_F(MsgPlayerTest, ValuesOutsideTheirTablesChangeNothing) {
 
 // Health beyond what a whole number holds is dropped above; finite values within it are clamped.
 TEST_F(MsgPlayerTest, FiniteHealthIsClampedToItsRange) {
-    auto b = Msg(0x6f, 8, {0});
-    PutF(b, 4, 100.0f);
+    auto b = StateMsg(0x6f, 8, {0});
+    StatePutF(b, 4, 100.0f);
     Receive(b);
     EXPECT_EQ(NpcAi()->health, 64.0f);
-    PutF(b, 4, -3.0f);
+    StatePutF(b, 4, -3.0f);
     Receive(b);
     EXPECT_EQ(NpcAi()->health, 0.0f);
 }
@@ -680,9 +680,9 @@ TEST_F(MsgPlayerTest, PositionCorrectionsOfASteeredCharacter) {
     g_NetPlayers[0].position[0] = 256.0f;
     g_NetPlayers[0].position[2] = 256.0f;
     auto single = [](float x) {
-        auto b = Msg(0x32, 12, {0});
-        PutPacked(b, 2, x);
-        PutPacked(b, 4, 256.0f);
+        auto b = StateMsg(0x32, 12, {0});
+        StatePutPacked(b, 2, x);
+        StatePutPacked(b, 4, 256.0f);
         return b;
     };
     Receive(single(288.0f));
@@ -699,8 +699,8 @@ TEST_F(MsgPlayerTest, PositionCorrectionsOfASteeredCharacter) {
 }
 
 TEST_F(MsgPlayerTest, HealthInTheFirstFramesAndOnTheHostsOwnCharacters) {
-    auto b = Msg(0x3c, 8, {3});
-    PutF(b, 4, 20.0f);
+    auto b = StateMsg(0x3c, 8, {3});
+    StatePutF(b, 4, 20.0f);
     g_LevelFrameCount = 5;
     Receive(b);
     EXPECT_EQ(PlayerAi(3)->health, 64.0f) << "below frame 6 the single form is ignored";
@@ -717,12 +717,51 @@ TEST_F(MsgPlayerTest, HealthInTheFirstFramesAndOnTheHostsOwnCharacters) {
 }
 
 TEST_F(MsgPlayerTest, NpcGroundSkipsAnAttackerOnlyOnTheOnlineService) {
-    auto b = Msg(0x62, 6, {0});
-    PutPacked(b, 2, 96.0f);
-    PutPacked(b, 4, 48.0f);
+    auto b = StateMsg(0x62, 6, {0});
+    StatePutPacked(b, 2, 96.0f);
+    StatePutPacked(b, 4, 48.0f);
     NpcAi()->state = AI_ATTACK;
     NpcAi()->health = 10.0f;
     Receive(b);
     EXPECT_EQ(Npc()->transform.m[9], 96.0f) << "a DirectPlay game moves the attacker";
+}
+}  // namespace
+
+namespace {
+// A falling character (action 65) on a client follows the host's height only within 20 units of
+// the height it holds: the fall is followed, a jump to another floor is not.
+TEST_F(MsgPlayerTest, AFallingCharacterOnAClientTakesHeightsWithinTwentyUnits) {
+    Player(2)->head.action = 65;
+    g_NetPlayers[2].position[1] = 100.0f;
+    struct HeightCase {
+        float y;
+        bool applied;
+    };
+    for (const HeightCase& c : {HeightCase{85.0f, true}, HeightCase{79.0f, false}, HeightCase{121.0f, false},
+                                HeightCase{119.5f, true}}) {
+        SCOPED_TRACE(c.y);
+        g_NetPlayers[2].position[1] = 100.0f;
+        g_NetPlayers[2].positionReceived = 0;
+        auto b = StateMsg(0x32, 12, {2});
+        StatePutPacked(b, 2, 512.0f);
+        StatePutPacked(b, 4, 512.0f);
+        StatePutF(b, 8, c.y);
+        Receive(b);
+        EXPECT_EQ(g_NetPlayers[2].positionReceived, c.applied ? 1 : 0);
+    }
+}
+
+// The all form of the weapon selection (never sent) fetches an object that was neither cleared
+// nor dropped this frame and selects its entry, as the single form does.
+TEST_F(MsgPlayerTest, TheAllFormSelectionFetchesAndSelectsLikeTheSingleForm) {
+    auto b = StateMsg(0x2d, 17);
+    for (int i = 0; i < 8; ++i) {
+        b[size_t(1 + i)] = i == 3 ? 20 : 0xff;
+        b[size_t(9 + i)] = i == 3 ? 5 : 0xff;
+    }
+    Receive(b);
+    EXPECT_EQ(Player(3)->items[1].itemBod, lying);
+    EXPECT_EQ(Player(3)->selectedSlot, 1u);
+    EXPECT_EQ(g_NetPlayers[3].selectedEntry, 1);
 }
 }  // namespace
