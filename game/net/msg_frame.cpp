@@ -124,6 +124,17 @@ void FrameFillInventory(int index, NetPlayerState& record) {
     record.selectedObjectId = selected && selected->netId != WO_NO_NET_ID ? int32_t(selected->netId) : -1;
 }
 
+// A character standing more than `depth` below the ground of its surface (lowered by its model's
+// ground offset) has fallen out of the level; off every surface there is no ground to compare with.
+bool FrameBelowGround(CharacterControl* control, const ModelInstance* instance, float depth) {
+    const Vec3 at = BOD_PositionOf(control);
+    const int32_t surface = LND_LocateSurface(int32_t(control->surface), &at);
+    if (surface == 0)
+        return false;  // off the landscape: no ground to compare with
+    const double ground = LND_GetGroundHeight(&at, surface) - (instance ? ANM_GetGroundOffset(instance) : 0.0f);
+    return double(at.y) < ground - double(depth);
+}
+
 // Step 14: the per-player correction pass.
 void FrameCorrectPlayer(int i) {
     CharacterControl* control = MSG_CachedControl(i);
@@ -178,6 +189,12 @@ void FrameFillNpc(int k) {
     if (ai && !bod->active)
         ai->aiDrives = 0;
     const bool client = !NET_IsHost();
+    if (client && APP_GetMultiplayerGameType() == kFrameGameTypeZombies && FrameBelowGround(control, instance, 50.0f)) {
+        control->dead = 1;
+        bod->active = 0;
+        if (ai)
+            ai->health = 0.0f;
+    }
     if (client && instance && !g_Match.halted)
         ANM_Update(instance);
     record.dead = int32_t(control->dead);
@@ -229,8 +246,14 @@ void FrameFillPlayer(int i) {
         record.health = health;
         if (last <= 1.0f && health > 1.0f && ai->state != AI_CLIMB)
             APP_RefreshDirectControl(control->playerId);
-        if (health <= 1.0f)
+        if (health <= 1.0f) {
             ai->aiDrives = 1;
+            if (APP_GetMultiplayerGameType() == kFrameGameTypeZombies && FrameBelowGround(control, instance, 0.0f)) {
+                control->dead = 1;
+                g_PlayerBods[i]->active = 0;
+                ai->health = 0.0f;
+            }
+        }
         const bool flag = MSG_GetPlayerFlag(control->playerId) != 0;
         const uint32_t state = ai->state;
         if (state != AI_IDLE && state != AI_DYING && state != AI_CLIMB && flag) {

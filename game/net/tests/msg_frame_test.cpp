@@ -264,3 +264,21 @@ TEST_F(FrameUpdateTest, TheNpcPlaceCarriesTheAnimationWordTheReceiverReads) {
     EXPECT_EQ(npc->transform.m[9], 77.0f);
 }
 }  // namespace
+
+namespace {
+// Humans against zombies: on a client an NPC that fell more than 50 units below its floor is
+// killed on the spot; one above that depth, or off every floor, is left alone.
+TEST_F(FrameUpdateTest, AClientKillsNpcsThatFellThroughTheirFloor) {
+    WH_BuildLandscape({{-1000.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f}}, {});
+    WH_SetNetworkGame(false, 1, 8);
+    g_Match.settings.gameType = 6;
+    WH_Character(npcs[0])->transform.m[10] = -60.0f;
+    WH_Character(npcs[1])->transform.m[10] = -40.0f;
+    Run(1);
+    EXPECT_EQ(WH_Character(npcs[0])->dead, 1u);
+    EXPECT_EQ(npcs[0]->active, 0u);
+    EXPECT_EQ(WH_Ai(npcs[0])->health, 0.0f);
+    EXPECT_EQ(WH_Character(npcs[1])->dead, 0u);
+    EXPECT_EQ(npcs[1]->active, 1u);
+}
+}  // namespace
