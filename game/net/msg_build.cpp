@@ -107,8 +107,19 @@ bool NpcQualifies(int aiState) {
     return aiState == 2 || aiState == 3 || aiState == 4 || (aiState == 5 && NET_GetMode() == NET_MODE_DIRECTPLAY);
 }
 
+// The world object of a bod that a record names, while it is still in the world: a record keeps
+// the pointers of the previous frame, and an object removed since is gone. Null otherwise.
+const WorldObjectControl* MsgLiveObject(const Bod* wanted) {
+    if (!wanted)
+        return nullptr;
+    for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
+        if (bod == wanted)
+            return (bod->classMask & BOD_CLASS_OBJECT) ? BOD_ObjectOf(bod) : nullptr;
+    return nullptr;
+}
+
 int MsgObjectIdOf(const Bod* bod) {
-    const WorldObjectControl* object = BOD_ObjectOf(bod);
+    const WorldObjectControl* object = MsgLiveObject(bod);
     return object && object->netId != WO_NO_NET_ID ? int(object->netId) : -1;
 }
 
@@ -341,7 +352,7 @@ void MsgBuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
             const int kind = last.entryKinds[e];
             if (held || ((kind == 7 || kind == 9) && throwing))
                 continue;
-            const WorldObjectControl* object = BOD_ObjectOf(last.entryObjects[e]);
+            const WorldObjectControl* object = MsgLiveObject(last.entryObjects[e]);
             bool merged = false;
             if (object && object->isAmmo)
                 for (int k = 1; k < MSG_ITEM_ENTRIES && !merged; ++k)

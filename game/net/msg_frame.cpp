@@ -170,7 +170,7 @@ void FrameCorrectPlayer(int i) {
         record.health = ai->health;
     if (control->directControl) {
         FramePartialClear(control, record);
-        if (!record.respawnArmed || FrameDying(int(control->head.action)) || record.health < 1.0f)
+        if (!record.respawnArmed || FrameDying(int(control->head.action)) || (ai && record.health < 1.0f))
             FrameFullClear(control, record);
     }
     if (ai && ai->aiDrives == 1 && MSG_GetPlayerFlag(control->playerId))
@@ -442,9 +442,10 @@ int MSG_FrameUpdate() {
     CAM_GetTarget(&target);
     const float listener[3] = {target.x, target.y, target.z};
     SND_UpdateEmitters(listener);
+    // Health is the AI record's: a character without one has no health to fall below 1.
     for (int i = 0; i < MSG_PLAYERS; ++i)
         if (ModelInstance* instance = MSG_CachedInstance(i))
-            if (g_NetPlayers[i].health < 1.0f)
+            if (MSG_CachedAi(i) && g_NetPlayers[i].health < 1.0f)
                 instance->loopMode = 0;
     // Players of a machine that has left go down.
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
@@ -509,7 +510,8 @@ int MSG_FrameUpdate() {
         NetPlayerState& record = g_NetPlayers[i];
         if (control->directControl)
             FramePartialClear(control, record);
-        if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && record.health >= 1.0f)) {
+        const bool down = MSG_CachedAi(i) && record.health < 1.0f;
+        if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && !down)) {
             FrameFullClearRecord(record);
             record.statusReceived = 1;
         }
