@@ -36,7 +36,7 @@ set(GX_UNITY_FILE_LOCAL
   "vidvex_tests: Avg Screen kMarker"
   "sonvex_objects: le16"
   "sonvex_tests: kBuffer kStream"
-  "ghoulden_core: NET_FreeText NET_SlotInRange kTwoPi PlanDistance kHalfPi kTargetHeight kZombieGameType kHeaderBytes Corner Cross Dot IsDigit IsSpace Sub UnitFrom AiOf kFirstSlot kLastSlot Multiplayer OnClient Broadcast kActionStand kActionPlayerIdle Add ReadMaterial ReadTexture ReadObject ReadExtension ReadLight ReadSurface DropItem NetworkGame MarkWindows kPi kBoxX"
+  "ghoulden_core: NET_FreeText NET_SlotInRange kTwoPi PlanDistance kHalfPi kTargetHeight kZombieGameType kHeaderBytes Corner Cross Dot IsDigit IsSpace Sub UnitFrom AiOf kFirstSlot kLastSlot Multiplayer OnClient Broadcast kActionStand kActionPlayerIdle Add ReadMaterial ReadTexture ReadObject ReadExtension ReadLight ReadSurface DropItem NetworkGame MarkWindows kPi"
   "game_engine_tests: Origin kPi"
   "game_world_tests: kAxe kPi Matching kPistol kColt kM16 kColtAmmo kGrenade"
   "game_ui_tests: IsHost kTransport"

@@ -69,13 +69,7 @@ void PlayAttractMovie() {
     SND_SetMasterVolume(kAttractVolume);
     SND_ShutdownDevice();
     FMV_PlayMovie("graphics\\movies\\attract.avi");
-    SND_InitDevice(g_GuiWindow);
-    GUI_InitSoundIds();
-    SND_LoadGroup(SND_MakeId(0, 0));
-    // The volume option as everywhere else in the game: step v gives (v + 1) * 100 / 16 + 25.
-    SND_SetMasterVolume((g_Options.volumeStep + 1) * 100 / 16 + 25);
-    static const float kBlack[3] = {0.0f, 0.0f, 0.0f};
-    RND_SetBackgroundColour(kBlack);
+    HUD_SoundOnAfterMovie();
     if (g_Options.cdMusic)
         CDA_PlayTrack(kMenuTrack, 1);
     g_MainMenuRedraw = 3;
@@ -200,12 +194,7 @@ int FE_Frame() {
     if (press == g_MouseState.lastPress)
         press = 0;
     g_MouseState.lastPress = press;
-    g_MouseState.x[2] = g_MouseState.x[1];
-    g_MouseState.y[2] = g_MouseState.y[1];
-    g_MouseState.x[1] = g_MouseState.x[0];
-    g_MouseState.y[1] = g_MouseState.y[0];
-    g_MouseState.x[0] = INP_GetMouseX();
-    g_MouseState.y[0] = INP_GetMouseY();
+    FE_ShiftPointerHistory();
     const int px = g_MouseState.x[0], py = g_MouseState.y[0];
 
     if (g_KeyConfig.capturePending)

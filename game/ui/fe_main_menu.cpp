@@ -17,6 +17,15 @@
 #include "ui/txt.h"
 
 MouseState g_MouseState;
+
+void FE_ShiftPointerHistory() {
+    g_MouseState.x[2] = g_MouseState.x[1];
+    g_MouseState.y[2] = g_MouseState.y[1];
+    g_MouseState.x[1] = g_MouseState.x[0];
+    g_MouseState.y[1] = g_MouseState.y[0];
+    g_MouseState.x[0] = INP_GetMouseX();
+    g_MouseState.y[0] = INP_GetMouseY();
+}
 int32_t g_MainMenuWindow = -1;
 int32_t g_MainMenuButtons[4] = {-1, -1, -1, -1};
 int32_t g_MainMenuRedraw;

@@ -11,6 +11,8 @@ struct MouseState {
     int32_t lastPress;
 };
 extern MouseState g_MouseState;
+// Moves the pointer history on by a frame and reads the pointer's position now.
+void FE_ShiftPointerHistory();
 
 enum : int { FE_BUTTON_SINGLE = 0, FE_BUTTON_MULTI = 1, FE_BUTTON_OPTIONS = 2, FE_BUTTON_EXIT = 3 };
 extern int32_t g_MainMenuWindow;

@@ -256,19 +256,27 @@ void MpsStepLevel(int delta) {
     MpsAnnounce(line);
 }
 
-void MpsStepFrag(int delta) {
-    int32_t& frag = g_Match.settings.fragLimit;
-    frag += delta;
-    if (frag > kMpsFragMax) {
-        frag = kMpsFragMax;
-        return;
+// Steps a limit by delta; at a bound it is held there silently and false comes back, else the
+// click plays, the screen is redrawn and true comes back.
+bool MpsStepWithin(int32_t& value, int delta, int32_t max) {
+    value += delta;
+    if (value > max) {
+        value = max;
+        return false;
     }
-    if (frag < 0) {
-        frag = 0;
-        return;
+    if (value < 0) {
+        value = 0;
+        return false;
     }
     FE_PlayClick();
     g_GameSetupRedraw = 3;
+    return true;
+}
+
+void MpsStepFrag(int delta) {
+    int32_t& frag = g_Match.settings.fragLimit;
+    if (!MpsStepWithin(frag, delta, kMpsFragMax))
+        return;
     char line[FE_MP_NAME_CHARS];
     if (frag != 0)
         std::snprintf(line, sizeof line, "%s = %d", MpsMenu(TXT_mc_fl), frag);
@@ -281,17 +289,8 @@ void MpsStepFrag(int delta) {
 
 void MpsStepTime(int delta) {
     int32_t& time = g_Match.settings.timeLimit;
-    time += delta;
-    if (time > kMpsTimeMax) {
-        time = kMpsTimeMax;
+    if (!MpsStepWithin(time, delta, kMpsTimeMax))
         return;
-    }
-    if (time < 0) {
-        time = 0;
-        return;
-    }
-    FE_PlayClick();
-    g_GameSetupRedraw = 3;
     char line[FE_MP_NAME_CHARS];
     if (time != 0)
         std::snprintf(line, sizeof line, "%s = %d %s", MpsMenu(TXT_mc_tl), time, MpsMenu(TXT_mc_mn));

@@ -109,12 +109,7 @@ void RunMatchClock() {
 // Step 6: the pointer history and the press of this frame (a held press counts once).
 void ReadPointer() {
     g_HudCommands.runFlag = 0;
-    g_MouseState.x[2] = g_MouseState.x[1];
-    g_MouseState.y[2] = g_MouseState.y[1];
-    g_MouseState.x[1] = g_MouseState.x[0];
-    g_MouseState.y[1] = g_MouseState.y[0];
-    g_MouseState.x[0] = INP_GetMouseX();
-    g_MouseState.y[0] = INP_GetMouseY();
+    FE_ShiftPointerHistory();
     int press = INP_GetMouseButton();
     g_FramePress[1] = g_FramePress[0];
     if (press == g_MouseState.lastPress)

@@ -33,8 +33,6 @@ enum KeyWord : int {
     kWordForward = 32, kWordBack = 33, kWordTurnLeft = 34, kWordTurnRight = 35,
     kWordControl = 37, kWordShift = 39, kWordAlt = 40,
 };
-constexpr int kBoxX[4] = {129, 263, 378, 520};
-constexpr int kBoxY = 348;
 constexpr int kEdge = 3;
 constexpr int kRadarPicture = 0, kPanelPicture = 1, kBoxPicture = 2, kSelectorPicture = 4;
 
@@ -156,7 +154,7 @@ bool RadarAndBoxKeys() {
         HUD_CreateObjectBoxSlots();
         g_ObjectBoxSlot = m;
         const int hw = GUI_GetWindowWidth(g_ObjectBoxWindow), hh = GUI_GetWindowHeight(g_ObjectBoxWindow);
-        int x = kBoxX[m], y = kBoxY;
+        int x = kHudObjectBoxX[m], y = kHudObjectBoxY;
         if (x + hw > 640) x = 640 - hw;
         if (x - hw < 0) x = hw;
         if (y + hh > 480) y = 480 - hh;

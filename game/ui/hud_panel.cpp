@@ -42,7 +42,6 @@ constexpr int kHealthX[4] = {3, 139, 466, 602};
 constexpr int kFaceX[4] = {-300, -164, 164, 300};
 constexpr int kFaceY[4] = {0, 0, 0, -1};
 constexpr int kObjectX[4] = {-234, -99, 99, 235};
-constexpr int kBoxX[4] = {129, 263, 378, 520};
 // g_ImgActionButtons entries.
 enum : int { kNaSMus = 4, kNaSSnd = 5, kNaSEye = 6, kNaSRdr = 7 };
 
@@ -350,7 +349,7 @@ void HUD_ClickObjectButton() {
         return;
     HUD_PlayRandomClick();
     if (g_ObjectBoxWindow != -1)
-        PlaceInside(g_ObjectBoxWindow, kBoxX[i], 348);
+        PlaceInside(g_ObjectBoxWindow, kHudObjectBoxX[i], kHudObjectBoxY);
     GUI_SetItemState(g_ObjectButtons[i], 1);
     HUD_OpenObjectBox();
 }

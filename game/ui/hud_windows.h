@@ -10,6 +10,9 @@
 extern int32_t g_EyeballWindow;
 extern int32_t g_RadarWindow;
 extern int32_t g_ObjectBoxWindow;
+// Where the object box opens above each team member's panel place: its x, and its y.
+inline constexpr int kHudObjectBoxX[4] = {129, 263, 378, 520};
+inline constexpr int kHudObjectBoxY = 348;
 extern int32_t g_SelectorWindow;
 
 // Item handles (-1 when not made).

@@ -46,23 +46,6 @@ protected:
         g_KeyConfig.selected = -1;
         InterfaceFixture::TearDown();
     }
-    void ExpectFrame(const std::string& name) {
-        const float black[3] = {0, 0, 0};
-        RND_SetBackgroundColour(black);
-        RND_BeginFrame();
-        RND_EndScene();
-        GUI_DrawWindows();
-        pngtest::Picture p;
-        p.width = 640;
-        p.height = 480;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint32_t v = PixelOf(g_Rnd.backBuffer, x, y);
-                const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-                p.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
-            }
-        pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, name, p);
-    }
 };
 
 TEST_F(FeFrames, TheOptionsScreen) {

@@ -4,11 +4,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/mem.h"
 #include "datakit/demo_steps.h"
+#include "engine/rnd_frame.h"
+#include "engine/rnd_state.h"
 #include "engine/tests/rnd_display_fixture.h"
+#include "frame_golden.h"
 #include "shell/inp.h"
 #include "ui/gui.h"
+#include "ui/gui_toolkit.h"
 
 class InterfaceFixture : public DisplayFixture {
 protected:
@@ -25,5 +31,24 @@ protected:
         GUI_Shutdown();
         INP_SetMouseButton(0);
         DisplayFixture::TearDown();
+    }
+    // Draws the interface's windows over a black frame and compares the whole 640 x 480 back
+    // buffer (16-bit pixels widened to 8 bits a channel) with the golden picture `name`.
+    void ExpectFrame(const std::string& name) {
+        const float black[3] = {0, 0, 0};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        RND_EndScene();
+        GUI_DrawWindows();
+        pngtest::Picture p;
+        p.width = 640;
+        p.height = 480;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t v = PixelOf(g_Rnd.backBuffer, x, y);
+                const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+                p.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
+            }
+        pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, name, p);
     }
 };
