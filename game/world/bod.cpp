@@ -111,8 +111,14 @@ void BOD_Destroy(BodList* list, Bod* bod) {
         list->cursor = bod->next;
     if (list->current == bod)
         list->current = nullptr;
-    // Nothing may go on pointing at it: carried entries, holders, links.
+    // Nothing may go on pointing at it: carried entries, holders, links, the character slots.
     WO_ForgetBod(bod);
+    for (Bod*& slot : g_PlayerBods)
+        if (slot == bod)
+            slot = nullptr;
+    for (Bod*& slot : g_NpcBods)
+        if (slot == bod)
+            slot = nullptr;
 
     if (WorldObjectControl* object = BOD_ObjectOf(bod); object && (bod->classMask & BOD_CLASS_OBJECT)) {
         MDL_FreeInstance(object->linkedInstance);

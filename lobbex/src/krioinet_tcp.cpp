@@ -69,9 +69,16 @@ std::atomic<uint32_t> g_TcpThreadsRunning{0};
 // its thread handle waits here until a later creation or the module's cleanup waits for it. A
 // thread that is only closed, never waited for, can still be running its exit when the process
 // ends, and the process's exit then races it.
+// The list outlives the process's static destructors (a thread may end during the exit).
 thread_local bool t_OnTcpTxThread = false;
-std::mutex g_EndedTxLock;
-std::vector<HANDLE> g_EndedTx; // under g_EndedTxLock
+struct EndedTxThreads {
+    std::mutex lock;
+    std::vector<HANDLE> handles; // under lock
+};
+EndedTxThreads& EndedTx() {
+    static EndedTxThreads* ended = new EndedTxThreads;
+    return *ended;
+}
 
 void WaitAndClose(HANDLE thread) {
     WaitForSingleObject(thread, INFINITE);
@@ -113,8 +120,9 @@ void Destroy(TcpHandle* h) {
     KrLockDestroy(&h->lock);
     if (h->thread) {
         if (t_OnTcpTxThread) {
-            std::lock_guard<std::mutex> hold(g_EndedTxLock);
-            g_EndedTx.push_back(h->thread);
+            EndedTxThreads& e = EndedTx();
+            std::lock_guard<std::mutex> hold(e.lock);
+            e.handles.push_back(h->thread);
         } else {
             // The transmit thread held a reference until its last step: it is ending.
             WaitAndClose(h->thread);
@@ -874,8 +882,9 @@ int TCPStatisticsGet(KRIO_HNDL* channel, void* buffer, uint32_t* length) {
 void TCPTxReapEnded(void) {
     std::vector<HANDLE> ended;
     {
-        std::lock_guard<std::mutex> hold(g_EndedTxLock);
-        ended.swap(g_EndedTx);
+        EndedTxThreads& e = EndedTx();
+        std::lock_guard<std::mutex> hold(e.lock);
+        ended.swap(e.handles);
     }
     for (HANDLE thread : ended) WaitAndClose(thread);
 }
