@@ -116,7 +116,7 @@ void SecBiotanks() {
         return;
     // A map without the tanks never wins this way.
     for (int i = 1; i <= 8; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "biotank%02d", i);
         const int32_t o = LND_FindObject(name);
         if (o <= 0 || g_Landscape->objects[o].active != 0)

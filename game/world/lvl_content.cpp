@@ -189,7 +189,7 @@ void LVL_InitSec() {
     TRC_Trace("LVL_InitSec");
     g_Sec.won = 0;
     for (int i = 0; i < 8; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "biotank%02d", i + 1);
         g_Sec.biotanks[i] = BOD_FindStaticByName(name);
     }
