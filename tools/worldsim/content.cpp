@@ -170,6 +170,11 @@ void SimContentFrame(std::vector<std::string>* lines) {
         g_FrameLight = {};
     }
     for (size_t i = 0; i < g_SimMachines.size(); ++i) {
+        // A machine destroyed with its level (the level's end unloads it) prints nothing more.
+        if (g_SimMachines[i].first && !SimInWorld(g_SimMachines[i].first))
+            g_SimMachines[i].first = nullptr;
+        if (!g_SimMachines[i].first)
+            continue;
         const std::string now = MachineLine(g_SimMachines[i].first, int(i));
         if (now != g_SimMachines[i].second)
             lines->push_back(now);

@@ -367,12 +367,6 @@ std::string Name(const ScenarioBod& b) {
     return (isStatic ? std::string("object") : b.kind) + std::to_string(b.index);
 }
 
-bool InWorld(const Bod* bod) {
-    for (const Bod* b = g_WorldBods.head; b; b = b->next)
-        if (b == bod)
-            return true;
-    return false;
-}
 
 int ActionOf(const Bod* bod) {
     return bod && bod->control ? static_cast<const BodControl*>(bod->control)->action : -1;
@@ -726,7 +720,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             if (!game || SimReportsCall(call) || SimReportsObjectCall(call) || SimReportsContentCall(call))
                 lines.push_back("call " + call);
         for (auto it = bods.begin(); it != bods.end();) {
-            if (!InWorld(it->second)) {
+            if (!SimInWorld(it->second)) {
                 lines.push_back("removed " + it->first);
                 actions.erase(it->first);
                 characters.erase(it->first);
@@ -771,4 +765,11 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     SND_SetCallTrace(nullptr);
     CDA_SetCallTrace(nullptr);
     WH_Release();
+}
+
+bool SimInWorld(const Bod* bod) {
+    for (const Bod* b = g_WorldBods.head; b; b = b->next)
+        if (b == bod)
+            return true;
+    return false;
 }

@@ -89,3 +89,6 @@ struct Scenario {
 bool ReadScenario(std::istream& in, Scenario* scenario, std::string* error);
 // Runs it and prints every frame to out.
 void RunScenario(const Scenario& scenario, std::ostream& out);
+
+// Whether the bod is still one of the world's (a bod destroyed meanwhile is not).
+bool SimInWorld(const Bod* bod);
