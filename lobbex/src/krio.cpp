@@ -938,6 +938,5 @@ void KrIOModuleCleanup(void) {
         WaitForSingleObject(g_KrIO.thread, kCleanupWaitMs); // it has ended: join it
     else
         KR_LOG(KrCrit, "KrIOModuleCleanup: The io-thread did not end.");
-    TCPTxReapEnded();
     UndoInit(true);
 }

@@ -84,8 +84,5 @@ int KrIOProtocolOptionsSetFrom(const KRIO_OPTION* options, uint32_t count) {
     return KrIOProtocolOptionsSet(Table, std::size(Table), options, count);
 }
 
-// Waits for the transmit threads that ended by dropping their handle's last reference.
-void TCPTxReapEnded(void);
-
 // The transmit threads of TCP channels that are running in this process (tests look at it).
 uint32_t TCPTxThreadsRunning(void);

@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <netinet/tcp.h>
-#include <vector>
 
 #include "krerrno.h"
 #include "kriocbuf.h"
@@ -65,26 +63,6 @@ std::atomic<uint32_t> g_TcpSndBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpRcvBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpThreadsRunning{0};
 
-// A transmit thread that drops the last reference to its handle cannot wait for its own end, so
-// its thread handle waits here until a later creation or the module's cleanup waits for it. A
-// thread that is only closed, never waited for, can still be running its exit when the process
-// ends, and the process's exit then races it.
-// The list outlives the process's static destructors (a thread may end during the exit).
-thread_local bool t_OnTcpTxThread = false;
-struct EndedTxThreads {
-    std::mutex lock;
-    std::vector<HANDLE> handles; // under lock
-};
-EndedTxThreads& EndedTx() {
-    static EndedTxThreads* ended = new EndedTxThreads;
-    return *ended;
-}
-
-void WaitAndClose(HANDLE thread) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-}
-
 unsigned Id(const void* p) {
     return (unsigned)(uintptr_t)p;
 }
@@ -118,16 +96,7 @@ void Destroy(TcpHandle* h) {
     KrEventDestroy(&h->wake);
     KrEventDestroy(&h->started);
     KrLockDestroy(&h->lock);
-    if (h->thread) {
-        if (t_OnTcpTxThread) {
-            EndedTxThreads& e = EndedTx();
-            std::lock_guard<std::mutex> hold(e.lock);
-            e.handles.push_back(h->thread);
-        } else {
-            // The transmit thread held a reference until its last step: it is ending.
-            WaitAndClose(h->thread);
-        }
-    }
+    if (h->thread) CloseHandle(h->thread);
     std::free(h);
 }
 
@@ -226,7 +195,6 @@ int TCPTxSend(TcpHandle* h, const uint8_t* data, uint32_t length) {
 
 DWORD TCPTxThread(void* argument) {
     auto* h = static_cast<TcpHandle*>(argument);
-    t_OnTcpTxThread = true;
     KrLockEnter(&h->lock);
     uint32_t size = h->iocbufSize;
     auto* buffer = static_cast<uint8_t*>(std::malloc(size ? size : 1));
@@ -278,7 +246,6 @@ DWORD TCPTxThread(void* argument) {
 
 // A handle with its ring and a running transmit thread; null when any of them cannot be had.
 TcpHandle* Create(KRIO_HNDL* channel, SOCKET s, uint32_t iocbufSize) {
-    TCPTxReapEnded();
     auto* h = static_cast<TcpHandle*>(std::calloc(1, sizeof(TcpHandle)));
     if (!h) return nullptr;
     if (KrIOCBufCreate(&h->ring, iocbufSize) != 0) {
@@ -878,16 +845,6 @@ int TCPStatisticsGet(KRIO_HNDL* channel, void* buffer, uint32_t* length) {
 }
 
 }  // namespace
-
-void TCPTxReapEnded(void) {
-    std::vector<HANDLE> ended;
-    {
-        EndedTxThreads& e = EndedTx();
-        std::lock_guard<std::mutex> hold(e.lock);
-        ended.swap(e.handles);
-    }
-    for (HANDLE thread : ended) WaitAndClose(thread);
-}
 
 uint32_t TCPTxThreadsRunning(void) {
     return g_TcpThreadsRunning.load();
