@@ -28,8 +28,9 @@
 #define RASTER_SSE2 0
 #endif
 // The routines that draw eight pixels at a time are built for AVX2 whatever the compiler's own
-// target, and used only where the processor has it.
-#if RASTER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// target, and used only where the processor has it. Only with g++: clang does not carry the
+// target pragma into the lambdas inside them, so its builds keep the four-pixel routines.
+#if RASTER_SSE2 && defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define RASTER_AVX2 1
 #else
