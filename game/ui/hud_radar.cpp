@@ -186,9 +186,10 @@ void HUD_DrawRadarMap(int, int) {
     // The map's content centred on (320, 200).
     const int left = 192 + cols / 2, top = 72 + rows / 2;
     HUD_Blit(&g_ImgLocationMap[1], left, top, 256, 256, true);
+    // The map table's entries are laid out as the radar entries: {x, class, y}.
     for (int i = 0; i < g_RadarView.count && i < HUD_RADAR_ENTRIES; ++i) {
         const int px = left + g_RadarView.map[i][0];
-        const int py = 328 + rows / 2 - rows - g_RadarView.map[i][1];
+        const int py = 328 + rows / 2 - rows - g_RadarView.map[i][2];
         const int radarClass = g_RadarView.entries[i][1];
         if (px < 193 || px >= 448 || py < 73 || py >= 328 || !ClassShown(radarClass))
             continue;

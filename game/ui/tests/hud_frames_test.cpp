@@ -8,6 +8,9 @@
 #include <string>
 
 #include "interface_fixture.h"
+#include "common/calltrace.h"
+#include "common/game_clock.h"
+#include "common/match.h"
 #include "datakit/demo_steps.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
@@ -20,8 +23,12 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
+#include "ui/txt.h"
+#include "world/game_state.h"
+#include "world/lvl.h"
 
 namespace {
 
@@ -159,8 +166,10 @@ TEST_F(HudFrames, TheFullScreenMapCentresItsContent) {
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < 3; ++k)
             g_RadarView.entries[i][k] = entries[i][k];
+        // The world's map table: {x, class, y}.
         g_RadarView.map[i][0] = map[i][0];
-        g_RadarView.map[i][1] = map[i][1];
+        g_RadarView.map[i][1] = entries[i][1];
+        g_RadarView.map[i][2] = map[i][1];
     }
     g_RadarZoom = 1;
     GUI_OpenWindow(g_RadarWindow);
@@ -206,6 +215,91 @@ TEST_F(HudFrames, EyeballAtThreeHeadings) {
         g_RadarView.heading = static_cast<int32_t>(g_HudState.viewHeading);
         ExpectWindow(c.name, 610 - 26, 30 - 26, 52, 52);
     }
+}
+
+// The single-player win chord with level movies on: the level is won at once, fades out for
+// 1500 ms, and its end plays the level's won movie, shows the level-completed page (the frame
+// shown last, compared whole) and opens the team status screen.
+TEST_F(HudFrames, TheWinChordPlaysTheWonMovieShowsTheCompletedPageAndOpensTheTeams) {
+    g_ChosenLevel = 0;
+    g_Options.levelMovies = 1;
+    g_Options.cdMusic = 0;
+    g_LevelFrameCount = 50;
+    g_Match.levelWon = g_Match.levelFailed = g_Match.levelEndTime = 0;
+    g_LevelEndRequest = {0, 0, -1};
+    HUD_ResetFrameState();
+    g_GameClock.deltaMs = 100;
+    TRC_TraceEnable(true);
+    TRC_TraceClear();
+    const int chord[] = {42, 56, 29, 199};  // left Shift, Alt, Ctrl and Home
+    for (int k : chord)
+        INP_SetKeyState(k, 1);
+    HUD_Frame();
+    for (int k : chord)
+        INP_SetKeyState(k, 0);
+    EXPECT_EQ(g_Match.levelWon, 1);
+    int frames = 1;
+    while (!g_LevelEndDue && frames < 40) {
+        HUD_Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 17) << "the won fade ends after 1500 ms";
+    ASSERT_EQ(g_LevelEndRequest.pending, 1);
+    ASSERT_EQ(g_LevelEndRequest.won, 1);
+    LVL_RunPendingLevelEnd(g_LevelEndRequest.won, g_LevelEndRequest.value);
+    std::vector<std::string> movies, teams;
+    for (const std::string& e : TRC_TraceLog()) {
+        if (e.rfind("FMV_PlayMovie", 0) == 0)
+            movies.push_back(e);
+        if (e == "FE_OpenTeamStatus")
+            teams.push_back(e);
+    }
+    // The path under the install's source (none here).
+    EXPECT_EQ(movies, std::vector<std::string>{"FMV_PlayMovie(movies\\grave_w.avi)"});
+    EXPECT_EQ(teams.size(), 1u);
+    pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, "level_won_page", pngtest::ShownFrame());
+    TRC_TraceEnable(false);
+    g_ChosenLevel = -1;
+    g_Match = MatchState{};
+}
+
+// The three pages for a level id from outside 0..16 draw their background alone: no title, no
+// location picture, no body; and null texts draw as empty ones.
+TEST_F(HudFrames, PagesOfALevelFromOutsideAndOfNullTextsDrawOnlyWhatIsThere) {
+    auto page = [&](void (*draw)(), int level) {
+        g_ChosenLevel = level;
+        const float black[3] = {0, 0, 0};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        RND_EndScene();
+        draw();
+        return Rect(0, 0, 640, 480).pixels;
+    };
+    struct Page {
+        const char* name;
+        void (*draw)();
+    } const pages[] = {{"loading", FE_DrawLoadingScreen},
+                       {"won", FE_DrawLevelWonScreen},
+                       {"failed", FE_DrawLevelFailedScreen}};
+    for (const Page& p : pages) {
+        const auto outside = page(p.draw, -1);
+        EXPECT_NE(page(p.draw, 0), outside) << p.name << ": level 0 has a title and a body";
+        for (int level : {17, 255, -2147483647 - 1})
+            EXPECT_EQ(page(p.draw, level), outside) << p.name << " " << level;
+    }
+    // With every text of level 0 null, the won and failed pages show what level -1 shows.
+    char* saved[] = {g_LocationNames[0], g_LevelWonTexts[0], g_LevelFailedTexts[0], g_LevelWonLoading,
+                     g_LevelFailedLoading};
+    g_LocationNames[0] = g_LevelWonTexts[0] = g_LevelFailedTexts[0] = nullptr;
+    g_LevelWonLoading = g_LevelFailedLoading = nullptr;
+    EXPECT_EQ(page(FE_DrawLevelWonScreen, 0), page(FE_DrawLevelWonScreen, -1));
+    EXPECT_EQ(page(FE_DrawLevelFailedScreen, 0), page(FE_DrawLevelFailedScreen, -1));
+    g_LocationNames[0] = saved[0];
+    g_LevelWonTexts[0] = saved[1];
+    g_LevelFailedTexts[0] = saved[2];
+    g_LevelWonLoading = saved[3];
+    g_LevelFailedLoading = saved[4];
+    g_ChosenLevel = -1;
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ TEST_F(HudLevel, TheOpenPanelAndRadarExchangeDataWithTheWorldEachFrame) {
     EXPECT_GT(g_RadarView.count, 0) << "the team's other members are on the radar";
     EXPECT_EQ(g_RadarBlips, 1);
     EXPECT_EQ(g_HudState.radarDrawn, 1);
+    // The full-screen map reads its positions as {x, class, y}: the world's map table carries
+    // each entry's class in the middle, as the radar entries do.
+    for (int i = 0; i < g_RadarView.count; ++i)
+        EXPECT_EQ(g_RadarView.map[i][1], g_RadarView.entries[i][1]) << i;
     const auto log = TRC_TraceLog();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& e) { return e.rfind("ACT_SetPlayerStatus(", 0) == 0; }),

@@ -341,7 +341,8 @@ TEST_F(HudWindows, OutOfRangeValuesDrawNothingAndIndexNothing) {
             g_RadarView.entries[i][1] = c.radarClass;
             g_RadarView.entries[i][2] = 5;
             g_RadarView.map[i][0] = 100;
-            g_RadarView.map[i][1] = 100;
+            g_RadarView.map[i][1] = c.radarClass;
+            g_RadarView.map[i][2] = 100;
         }
         g_RadarView.count = 3;
         for (TeamSlot& t : g_TeamSlots) {
