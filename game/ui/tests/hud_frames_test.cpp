@@ -221,6 +221,7 @@ TEST_F(HudFrames, EyeballAtThreeHeadings) {
 // 1500 ms, and its end plays the level's won movie, shows the level-completed page (the frame
 // shown last, compared whole) and opens the team status screen.
 TEST_F(HudFrames, TheWinChordPlaysTheWonMovieShowsTheCompletedPageAndOpensTheTeams) {
+    const auto savedOptions = g_Options;
     g_ChosenLevel = 0;
     g_Options.levelMovies = 1;
     g_Options.cdMusic = 0;
@@ -261,6 +262,7 @@ TEST_F(HudFrames, TheWinChordPlaysTheWonMovieShowsTheCompletedPageAndOpensTheTea
     TRC_TraceEnable(false);
     g_ChosenLevel = -1;
     g_Match = MatchState{};
+    g_Options = savedOptions;
 }
 
 // The three pages for a level id from outside 0..16 draw their background alone: no title, no
