@@ -223,24 +223,23 @@ Bod* AI_FindBlocker(Bod* bod) {
     const float x = control->transform.m[9] + d0.x, y = control->transform.m[10] + d0.y,
                 z = control->transform.m[11] + d0.z;
     // Every character of the world: in a level each has its record in the AI list; a character
-    // without a record (made by a test) blocks where it stands.
+    // without a record (made by a test) blocks where it stands. Each collision step of every
+    // character walks this list, so the cheap tests come first: the class, then the distance,
+    // and only a character close enough is asked whether it is alive.
     for (Bod* ob = g_WorldBods.head; ob; ob = ob->next) {
-        const CharacterControl* c = ob == bod || !ob->active ? nullptr : BOD_CharacterOf(ob);
-        if (!c) continue;
+        if (ob == bod || !ob->active || !ob->control || !(ob->classMask & BOD_MASK_CHARACTERS)) continue;
+        const CharacterControl* c = static_cast<const CharacterControl*>(ob->control);
         const AICharacter* other = static_cast<const AICharacter*>(c->ai);
-        Vec3 d{0.0f, 0.0f, 0.0f};
-        if (other) {
-            if (other->health < 1.0f || other->state == AI_DYING) continue;
-            if (other->state != AI_CLIMB && c->dead) continue;
-            d = other->displacement;
-        }
+        const Vec3 d = other ? other->displacement : Vec3{0.0f, 0.0f, 0.0f};
         const float dx = c->transform.m[9] + d.x - x;
-        const float dy = c->transform.m[10] + d.y - y;
         const float dz = c->transform.m[11] + d.z - z;
-        if (dy < kAiBlockerHeight && -dy < kAiBlockerHeight && dx * dx + dz * dz <= kAiBlockerPlanSq) {
-            TRC_Trace("AI_FindBlocker", "%s,%s", BOD_TraceLabel(bod), BOD_TraceLabel(ob));
-            return ob;
-        }
+        if (!(dx * dx + dz * dz <= kAiBlockerPlanSq)) continue;
+        const float dy = c->transform.m[10] + d.y - y;
+        if (!(dy < kAiBlockerHeight && -dy < kAiBlockerHeight)) continue;
+        if (other && (other->health < 1.0f || other->state == AI_DYING || (other->state != AI_CLIMB && c->dead)))
+            continue;
+        TRC_Trace("AI_FindBlocker", "%s,%s", BOD_TraceLabel(bod), BOD_TraceLabel(ob));
+        return ob;
     }
     return nullptr;
 }

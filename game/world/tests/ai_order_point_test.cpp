@@ -19,6 +19,7 @@
 #include "net/msg.h"
 #include "plat.h"
 #include "ui/hud_records.h"
+#include "ui/txt.h"
 #include "world/act.h"
 #include "world/act_table.h"
 #include "world/ai.h"
@@ -233,9 +234,18 @@ TEST_F(OrderPointTest, AUseOrderWithoutTheNeededItemShowsTheNeedsTextAndIsCleare
     EXPECT_EQ(AI_ResumeOrder(ai), 0);
     EXPECT_EQ(ai->orderKind, 0u);
     EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
-    const std::vector<std::string> hud = WH_HudLines();
+    std::vector<std::string> hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
     EXPECT_EQ(hud.back().rfind(AI_NEEDS_TEXT, 0), 0u) << hud.back();
+    // The item is named from the text file's object names.
+    char cardName[] = "blue card";
+    g_ObjectNames[93] = cardName;
+    AI_OrderUse(ai, {2000, 150, 0}, "door1");
+    EXPECT_EQ(AI_ResumeOrder(ai), 0);
+    g_ObjectNames[93] = nullptr;
+    hud = WH_HudLines();
+    ASSERT_FALSE(hud.empty());
+    EXPECT_EQ(hud.back(), std::string(AI_NEEDS_TEXT) + " blue card");
 
     // Carrying the card, the member walks to the waypoint nearest the object and will face it.
     WH_Character(member0_)->items[2].itemType = 93;

@@ -18,6 +18,8 @@
 #include "world_fixture.h"
 
 int AI_StateDying(AICharacter* ai);
+int AI_StateWalk(AICharacter* ai);
+int AI_ClientWalk(AICharacter* ai);
 
 namespace {
 
@@ -239,6 +241,50 @@ TEST_F(AiTest, RecordSetUpByKindAndVariant) {
     EXPECT_EQ(ai.variant, 6);
     EXPECT_EQ(ai.aiDrives, 1);
     EXPECT_EQ(ai.targetable, 1);
+}
+
+TEST_F(AiTest, WalkSpeedStaysFiniteWhenTwoFramesFallInOneTick) {
+    // Speed is divided by the frame time: a frame of no length counts as 1 ms, so the speed
+    // stays finite instead of becoming infinite and carrying the character off.
+    struct Case {
+        int32_t frameMs;
+        float divisor;  // frame ms x 0.02 as used
+    };
+    const Case cases[] = {{0, 0.02f}, {1, 0.02f}, {20, 0.4f}, {50, 1.0f}};
+    using Handler = int (*)(AICharacter*);
+    const Handler handlers[] = {&AI_StateWalk, &AI_ClientWalk};
+    for (Handler handler : handlers) {
+        for (const Case& c : cases) {
+            AICharacter* h = Make(AI_KIND_HUMAN, 0, 0);
+            h->heading = 0.0f;  // already facing the steer point straight ahead along +z
+            h->state = AI_WALK;
+            h->steerX = 0.0f;
+            h->steerZ = 1000.0f;
+            g_GameClock.deltaMs = c.frameMs;
+            EXPECT_EQ(handler(h), 1) << c.frameMs;
+            ASSERT_TRUE(std::isfinite(h->speed)) << c.frameMs;
+            EXPECT_NEAR(h->speed, h->walkSpeed / c.divisor, 1e-3f * h->walkSpeed / c.divisor) << c.frameMs;
+        }
+    }
+}
+
+TEST_F(AiTest, TheLossCheckAndTheAmbienceHookTakeTurnsFrameByFrame) {
+    // A dead key character (id 9) that the AI no longer drives: only the level-end check of the
+    // tick can notice it, and that check runs on the frames the ambience hook does not.
+    AICharacter* m = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+    BOD_CharacterOf(m->bod)->playerId = 9;
+    m->health = 0.0f;
+    m->state = AI_IDLE;
+    m->aiDrives = 0;
+    g_AiFrame = 1;  // the next tick is an even frame: the ambience hook's
+    const size_t mark = WH_TraceMark();
+    AI_Tick();
+    EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel").empty());
+    EXPECT_EQ(AI_LevelFinished(), 0);
+    AI_Tick();
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"), std::vector<std::string>{"LVL_FinishLevel(0,2)"});
+    for (int i = 0; i < 4; ++i) AI_Tick();
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel").size(), 1u) << "once";
 }
 
 }  // namespace
