@@ -64,6 +64,10 @@ PLATEXPORT bool InteractiveInput();
 // Test controls for the virtual clock.
 PLATEXPORT void SetVirtualTime(uint32_t ms);
 PLATEXPORT void AdvanceVirtualTime(uint32_t ms);
+// Test control for an input script's "pace" lines, which hold frames to real time: the real
+// milliseconds they read, and the wait until a given millisecond. Empty functions put back the
+// steady clock and a real sleep.
+PLATEXPORT void SetPaceClockForTests(std::function<int64_t()> nowMs, std::function<void(int64_t)> sleepUntilMs);
 
 // The last presented frame (empty before the first), and a PNG writer.
 PLATEXPORT bool LastFrame(const uint32_t** xrgb, int* width, int* height);

@@ -47,11 +47,20 @@ struct ScriptState {
     size_t next = 0;
     int mouseX = 320, mouseY = 240;
     int paceMs = 0;
-    std::chrono::steady_clock::time_point lastFrame;
+    int64_t lastFrame = 0; // ms of the pace clock
+    std::function<int64_t()> nowMs;            // the pace clock; the steady clock when empty
+    std::function<void(int64_t)> sleepUntilMs; // a real sleep when empty
 };
 ScriptState& S() {
     static ScriptState* s = new ScriptState; // never destroyed
     return *s;
+}
+
+// The pace clock's milliseconds. Under the script lock.
+int64_t PaceNow(const ScriptState& s) {
+    if (s.nowMs) return s.nowMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool ParseInt(const std::string& text, bool allowHex, bool allowSign, long long lo, long long hi, int* out) {
@@ -191,7 +200,7 @@ void Fire(const ScriptEvent& ev) {
         ScriptState& s = S();
         std::lock_guard<std::mutex> guard(s.lock);
         s.paceMs = ev.a;
-        s.lastFrame = std::chrono::steady_clock::now();
+        s.lastFrame = PaceNow(s);
         break;
     }
     case ScriptKind::Key:
@@ -304,16 +313,23 @@ void ScriptReset() {
 
 void ScriptPaceFrame() {
     ScriptState& s = S();
-    std::chrono::steady_clock::time_point due;
+    int64_t due = 0;
+    std::function<void(int64_t)> sleepUntil;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.paceMs <= 0)
             return;
-        due = s.lastFrame + std::chrono::milliseconds(s.paceMs);
+        due = s.lastFrame + s.paceMs;
+        sleepUntil = s.sleepUntilMs;
     }
-    std::this_thread::sleep_until(due);
+    if (sleepUntil) {
+        sleepUntil(due);
+    } else {
+        using namespace std::chrono;
+        std::this_thread::sleep_until(steady_clock::time_point(milliseconds(due)));
+    }
     std::lock_guard<std::mutex> guard(s.lock);
-    s.lastFrame = std::max(due, std::chrono::steady_clock::now() - std::chrono::milliseconds(s.paceMs));
+    s.lastFrame = std::max(due, PaceNow(s) - s.paceMs);
 }
 
 void ResetInputState() {
@@ -324,3 +340,14 @@ void ResetInputState() {
 }
 
 }  // namespace plat::detail
+
+namespace plat {
+
+void SetPaceClockForTests(std::function<int64_t()> nowMs, std::function<void(int64_t)> sleepUntilMs) {
+    detail::ScriptState& s = detail::S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.nowMs = std::move(nowMs);
+    s.sleepUntilMs = std::move(sleepUntilMs);
+}
+
+}  // namespace plat

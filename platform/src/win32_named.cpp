@@ -42,6 +42,7 @@ struct NamedRegistry {
     std::recursive_mutex lock; // the in-process half of the guard; also guards the maps
     int depth = 0;
     int guardFd = -1;
+    pid_t guardPid = 0; // the process that opened guardFd
     std::map<std::string, std::weak_ptr<KernelObject>> objects; // by shared memory name
     std::vector<std::weak_ptr<Segment>> held;                    // for the release at exit
     bool exitHandler = false;
@@ -57,9 +58,17 @@ public:
     GuardHold() : hold_(Registry().lock) {
         NamedRegistry& r = Registry();
         if (r.depth++ > 0) return;
+        // A flock belongs to the open file description, which a forked child shares with its
+        // parent and its siblings: each process opens the guard for itself, or forked processes
+        // would all "hold" it at once.
+        if (r.guardFd >= 0 && r.guardPid != getpid()) {
+            close(r.guardFd);
+            r.guardFd = -1;
+        }
         if (r.guardFd < 0) {
             std::string name = "/plat-" + std::to_string(getuid()) + "-named-guard";
             r.guardFd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            r.guardPid = getpid();
         }
         if (r.guardFd >= 0) {
             while (flock(r.guardFd, LOCK_EX) != 0 && errno == EINTR) {

@@ -2,6 +2,7 @@
 // frame and PLATFORM_SCREENSHOT, message boxes and debug output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <png.h>
 
@@ -430,7 +431,15 @@ TEST_F(HeadlessTest, IdleMinimisedLoopStillReachesTheScriptsRestore) {
 }
 
 // "N pace MS": from frame N each frame takes at least MS of real time; a bad pace is reported.
+// Real time here is a test clock that only the waits move.
 TEST_F(HeadlessTest, ScriptPaceHoldsEachFrameToItsRealTimeShare) {
+    int64_t now = 1000;
+    std::vector<int64_t> waits; // the milliseconds each wait was until
+    plat::SetPaceClockForTests([&] { return now; },
+                               [&](int64_t until) {
+                                   waits.push_back(until);
+                                   now = std::max(now, until);
+                               });
     const std::string path = scratch + "/input.txt";
     plattest::WriteText(path, "0 pace 20\n1 pace\n1 pace -5\n1 pace 5 6\n");
     setenv("PLATFORM_INPUT", path.c_str(), 1);
@@ -438,20 +447,26 @@ TEST_F(HeadlessTest, ScriptPaceHoldsEachFrameToItsRealTimeShare) {
     plat::ResetForTests();
     MakeWindow();
     Pending();  // the first look at the queue fires frame 0's lines
-    const auto start = std::chrono::steady_clock::now();
     Present(100);
-    const auto spent = std::chrono::steady_clock::now() - start;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GE(spent, std::chrono::milliseconds(2000));
+    ASSERT_EQ(waits.size(), 100u);
+    for (size_t i = 0; i < waits.size(); ++i)
+        EXPECT_EQ(waits[i], 1000 + 20 * int64_t(i + 1)) << "frame " << i;
+    EXPECT_EQ(now, 1000 + 2000);
     for (int line : {2, 3, 4})
         EXPECT_NE(err.find("line " + std::to_string(line) + ":"), std::string::npos) << err;
 
+    // A frame that came late is not made up for by shorter ones: the next is due a pace later.
+    waits.clear();
     plattest::WriteText(path, "0 pace 20\n3 pace 0\n");
     plat::ResetForTests();
     MakeWindow();
     Pending();
-    Present(3);
-    const auto unpaced = std::chrono::steady_clock::now();
+    Present(1);
+    now += 500; // the game took long over a frame
+    Present(2);
+    EXPECT_EQ(waits, (std::vector<int64_t>{3020, 3040, 3520}));
     Present(100);
-    EXPECT_LT(std::chrono::steady_clock::now() - unpaced, std::chrono::milliseconds(2000)) << "pace 0 ends it";
+    EXPECT_EQ(waits.size(), 3u) << "pace 0 ends it";
+    plat::SetPaceClockForTests(nullptr, nullptr);
 }

@@ -1,10 +1,14 @@
 // Threads, events, waits, critical sections, thread-local slots, interlocked operations, and the
 // named mutexes and mappings shared between processes (checked with forked children).
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -312,6 +316,60 @@ TEST(NamedMutex, AnOwnerThatEndsHandsItOverAbandoned) {
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
     ReleaseMutex(m);
     CloseHandle(m);
+}
+
+// Children forked from a process that has used named objects inherit its descriptors; they must
+// still make, open and let go of a name one at a time. Otherwise a child can lock a mutex that
+// another is still setting up, or one that the last holder's close has just removed while others
+// open the name afresh, and two processes hold "the" mutex at once.
+TEST(NamedMutex, ForkedProcessesOpeningAndClosingOneNameShareOneMutex) {
+    HANDLE first = CreateMutexA(nullptr, FALSE, UniqueName("before").c_str()); // named objects in use
+    ASSERT_NE(first, nullptr);
+    struct Shared {
+        std::atomic<int> ready, inside, overlaps, entries;
+    };
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared{};
+    constexpr int kChildren = 6, kRounds = 300;
+    const std::string name = UniqueName("race");
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ++shared->ready;
+            while (shared->ready < kChildren) sched_yield();
+            for (int i = 0; i < kRounds; ++i) {
+                HANDLE m = CreateMutexA(nullptr, FALSE, name.c_str());
+                if (!m || WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) _exit(1);
+                if (shared->inside.exchange(1)) ++shared->overlaps;
+                ++shared->entries;
+                shared->inside = 0;
+                ReleaseMutex(m);
+                CloseHandle(m); // often the last holder: the name goes
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    // A child left waiting on a mutex wiped under it never wakes: the guard stops it.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (pid_t pid : children) {
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > guard) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(1000);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child hung or failed";
+    }
+    EXPECT_EQ(shared->overlaps.load(), 0) << "two processes held the mutex at once";
+    EXPECT_EQ(shared->entries.load(), kChildren * kRounds);
+    munmap(memory, sizeof(Shared));
+    CloseHandle(first);
 }
 
 TEST(NamedMapping, IsSharedWithOtherProcessesUnderTheMutex) {

@@ -45,6 +45,10 @@ TEST(PeerArgs, VerbsAndTheirWords) {
     EXPECT_EQ(a.keyType, 2u);
     EXPECT_FALSE(a.negotiate);
     EXPECT_EQ(ntohl(a.to.sin_addr.s_addr), 0x7F000001u);
+
+    ASSERT_TRUE(kp::ParseSessArgs(Words("flood --proto udp --to 127.0.0.1:7 --count 3000"), &a, &error)) << error;
+    EXPECT_EQ(a.verb, "flood");
+    EXPECT_EQ(a.count, 3000u);
 }
 
 TEST(PeerArgs, NumbersAreDecimalOrHexadecimal) {
@@ -89,6 +93,10 @@ TEST(PeerArgs, RefusedLines) {
         "hold --proto tcp",                                       // no destination
         "key --proto tcp --to 127.0.0.1:5",                       // no key type
         "key --proto tcp --to 127.0.0.1:5 --type 4",
+        "flood --proto udp --to 127.0.0.1:5",                     // no count
+        "flood --proto tcp --to 127.0.0.1:5 --count 10",          // connects from new ports: datagrams
+        "flood --proto udp --count 10",                           // no destination
+        "flood --proto udp --to 127.0.0.1:5 --count 10 --size 8", // a word of another verb
     };
     for (const char* line : lines) {
         kp::SessArgs a;

@@ -2,9 +2,11 @@
 // exactly once over UDP and TCP, through 20% loss and 20% duplication both ways; a server that
 // answers slowly, never or without a response; the session-closed reasons a peer sees (its user
 // closed, heartbeats stopped, the connection was reset); a heartbeat change that the peer applies;
-// and a data key change whose first acknowledgement is lost.
+// and a data key change whose first acknowledgement is lost; a flood of connects from new ports
+// that a server holds to its bound while a client's calls go through.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,38 @@ TEST_P(PeerEndToEnd, AServerThatMisbehaves) {
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, PeerEndToEnd, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Udp" : "Tcp"; });
+
+// What a "stats" line of the server says, by name ("unconfirmed", "dropped", ...); -1 if missing.
+long long StatsWord(const std::string& line, const std::string& name) {
+    const std::string key = " " + name + " ";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size());
+}
+
+TEST(PeerFlood, TheServerHoldsItsBoundOfUnconfirmedSessionsWhileCallsGoThrough) {
+    Child server(Tool("krpeer"), {"serve", "--proto", "udp", "--port", "0"});
+    const uint16_t port = server.Port("port ");
+    ASSERT_NE(port, 0) << server.Output();
+    // The client is open first (a connect behind a full bound waits until flooded places time
+    // out); its 200 requests then run while 3,000 connects from new ports come in.
+    Child call(Tool("krpeer"), {"call", "--proto", "udp", "--to", To(port), "--count", "200", "--size", "64", "--sync"});
+    ASSERT_EQ(call.Line("open"), "open") << call.Output();
+    Child flood(Tool("krpeer"), {"flood", "--proto", "udp", "--to", To(port), "--count", "3000"});
+    EXPECT_EQ(flood.Wait(), 0) << flood.Output();
+    EXPECT_NE(flood.Output().find("sent 3000"), std::string::npos) << flood.Output();
+    EXPECT_EQ(call.Wait(), 0) << call.Output();
+    EXPECT_NE(call.Output().find("completed 200 of 200"), std::string::npos) << call.Output();
+    // Some of the flood may be lost in the socket buffer; what came in beyond the bound is dropped.
+    server.Send("stats");
+    const std::string stats = server.Line("stats");
+    EXPECT_EQ(StatsWord(stats, "unconfirmed"), 256) << stats;
+    EXPECT_GT(StatsWord(stats, "dropped"), 0) << stats;
+    EXPECT_LE(StatsWord(stats, "dropped"), 3000 - 256) << stats;
+    // Flooded places are taken by clones only, each a session of its own besides the listener.
+    EXPECT_LE(StatsWord(stats, "sessions"), 1 + 256 + 1) << stats;
+    server.Send("quit");
+    EXPECT_EQ(server.Wait(), 0);
+}
 
 TEST(PeerThroughFaults, ResetConnectionClosesTheSessionsOfItsMux) {
     Child server(Tool("krpeer"), {"serve", "--proto", "tcp", "--port", "0"});
