@@ -125,12 +125,6 @@ void KillByHit(Bod* victim, Bod* attacker, float report, int kind) {
     ai->deathKind = kind;
     AI_BeginDying(victim);
 }
-
-const LandscapeObject* LandscapeObjectAt(int32_t index) {
-    if (!g_Landscape || index < 1 || index > g_Landscape->objectCount)
-        return nullptr;
-    return &g_Landscape->objects[index];
-}
 }  // namespace
 
 void ACT_KillCharacter(Bod* bod, const WorldObjectControl* item, int kind, int corpseFlag) {
@@ -231,7 +225,7 @@ int ACT_SurfaceDeath(Bod* bod, int amount, int kind) {
 
 int ACT_SurfaceDeath(Bod* bod, const TraceHit* hit) {
     const CharacterControl* control = BOD_CharacterOf(bod);
-    const LandscapeObject* object = hit ? LandscapeObjectAt(hit->object) : nullptr;
+    const LandscapeObject* object = hit ? LND_GetObjectByIndex(hit->object) : nullptr;
     if (!control || !object)
         return 0;
     if (g_LevelNumber == kWaterLevel && std::strncmp(object->name, "water", 5) == 0) {

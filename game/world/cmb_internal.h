@@ -23,6 +23,10 @@ void CMB_PlayLocal(const CharacterControl* control, SoundId sound, const Vec3& a
 // Message bytes 1 and 2 naming a character: 1 for one of the 8 player bods, 0 for one of the first
 // 20 NPC bods (index 0xFF when neither holds it, the flag then unknownFlag).
 void CMB_MessageIndex(const Bod* bod, uint8_t unknownFlag, uint8_t* isPlayer, uint8_t* index);
+// A clone of a skinned body's model rooted at the bone, with the body's bone words and the bone
+// marked detached: the model of a piece torn from the body. Null for another model or a bone it
+// does not have.
+ModelInstance* CMB_BonePieceModel(const ModelInstance* body, int bone);
 // Sends a combat message from this machine's slot.
 void CMB_Broadcast(const uint8_t* bytes, int length);
 

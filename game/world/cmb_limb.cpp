@@ -144,6 +144,12 @@ void LimbGib(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
 
 }  // namespace
 
+ModelInstance* CMB_BonePieceModel(const ModelInstance* body, int bone) {
+    if (!LimbSkinnedWithStates(body) || bone < 0 || bone >= MDL_GetBoneCount(body))
+        return nullptr;
+    return LimbPieceModel(body, bone);
+}
+
 void CMB_HideBoneSubtree(ModelInstance* instance, int bone) {
     if (!LimbSkinnedWithStates(instance) || bone < 0 || bone >= MDL_GetBoneCount(instance))
         return;

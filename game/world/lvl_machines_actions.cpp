@@ -220,7 +220,9 @@ void ACT_GrinderShred(Bod* bod, CharacterControl* c) {
     const Vec3 spread{10.0f, 10.0f, 10.0f};
     Matrix34 t = {{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, at.x, at.y, at.z}};
     WOSpawnFromModel(c, uint32_t(bone), &t, &v, &spread);
-    c->instance->boneStates[bone] &= ~MDL_BONE_PRESENT;  // the part has gone
+    // The thrown bone is hidden by WOSpawnFromModel; one it cannot throw (no geometry) is passed
+    // over all the same, so that the next pick moves on.
+    c->instance->boneStates[bone] &= ~MDL_BONE_PRESENT;
     if (APP_IsMultiplayerGame() && NET_IsHost()) {
         int isPlayer = 0, index = kNoIndex;
         MessageIndex(bod, &isPlayer, &index);

@@ -99,7 +99,7 @@ int ElectricFence(Bod* bod, CharacterControl*, AICharacter*, const PhyContact*) 
 void MetalDetected(Bod*) {}
 
 int MetalDetector(Bod* bod, CharacterControl*, AICharacter*, const PhyContact*) {
-    if (WO_CountCarried(bod, kDetectedItems) > 0)
+    if (WOCountCarried(bod, kDetectedItems) > 0)
         MetalDetected(bod);
     return 0;
 }

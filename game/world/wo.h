@@ -10,6 +10,7 @@
 
 struct ModelInstance;
 struct LandscapeObject;
+struct LandscapeSurface;
 struct SoundEmitter;
 
 struct WorldObjectControl {
@@ -143,4 +144,19 @@ void WOPickupOnTouch(Bod* characterBod, Bod* objectBod);
 void WO_ForgetBod(Bod* bod);
 
 // The number of items the character carries whose world-object flags have any of `woFlags` set.
-int WO_CountCarried(const Bod* bod, uint32_t woFlags);
+int WOCountCarried(const Bod* bod, uint32_t woFlags);
+
+// Landscape records (wo_records.cpp): the object of that exact name (none for an empty name or no
+// match), the object and the surface of a number (none outside the landscape's numbers).
+const LandscapeObject* LND_GetObjectRecord(const char* name);
+const LandscapeObject* LND_GetObjectByIndex(int32_t index);
+const LandscapeSurface* LND_GetSurfaceRecord(int32_t index);
+
+// The default handlers of an object without a use of its own: each only writes its name to the
+// debug output. Kept in the order cannot-use, use, combine.
+using WOUseHandler = void (*)(Bod* objectBod, Bod* userBod);
+constexpr int WO_USE_HANDLERS = 3;
+void WOUse(Bod* objectBod, Bod* userBod);
+void WOCantUse(Bod* objectBod, Bod* userBod);
+void WOCombine(Bod* objectBod, Bod* userBod);
+extern const WOUseHandler g_WODefaultUseHandlers[WO_USE_HANDLERS];

@@ -116,7 +116,7 @@ void WOClearInventory(Bod* characterBod) {
     control->items[0].itemType = 0;
 }
 
-int WO_CountCarried(const Bod* bod, uint32_t woFlags) {
+int WOCountCarried(const Bod* bod, uint32_t woFlags) {
     const CharacterControl* control = BOD_CharacterOf(bod);
     if (!control)
         return 0;

@@ -28,8 +28,12 @@ uint8_t WO_TakeNetId();
 // The live world object (not being removed) whose message number is `id`, as a message names it:
 // null for 0, WO_NO_NET_ID, any value outside a byte and a number no live object holds.
 Bod* WO_FindByNetId(int id);
-// A world object of a type made from a character's model at the transform, thrown with the base
-// velocity plus a random share of the spread per axis: the bod, or null (recorded by the
-// stand-in, which makes nothing).
-Bod* WOSpawnFromModel(void* control, uint32_t type, const Matrix34* transform, const Vec3* baseVelocity,
+// A bone of a character's model thrown out as a world object (a body piece, class
+// CMB_PIECE_CLASS, with no message number): `control` is the character's control record, the
+// piece carries a clone of its model showing only that bone, starts at the transform and flies
+// (state 17) with the base velocity plus a random share (0..1) of the spread on each axis and a
+// random spin of up to pi/3 radians a second; the bone is hidden on the character (its
+// MDL_BONE_PRESENT bit cleared). Null, and nothing changes, for a null control, a bone the model
+// does not have, a bone already hidden or one without geometry.
+Bod* WOSpawnFromModel(void* control, uint32_t bone, const Matrix34* transform, const Vec3* baseVelocity,
                       const Vec3* velocitySpread);
