@@ -39,8 +39,11 @@ void APP_AnnouncePickup(int characterId, int objectType);
 // compacted in order and written back to the character. 1 used, 0 not.
 int APP_UseHealthItem(int member, int entry);
 
-// Enters the lobby's network game after a lobby launch (a stand-in until the lobby entry is
-// built).
+// Enters the lobby's network game after a launch from the online service or a lobby (transport
+// modes 3 and 1) once this machine holds a slot: the game-message receiver on that slot, every
+// member flag 1 and member id -1, the roster free, the main menu closed, the staging session made
+// or joined and its window closed, this slot ready, and character selection open from its start.
+// Recorded. Does nothing for any other launch or without a slot.
 void APP_EnterLobbyGame();
 
 // The level frame counter: 0 at level start and at match end, +1 per in-level frame, held at 50.

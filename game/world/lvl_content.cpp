@@ -11,6 +11,7 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "shell/snd.h"
@@ -26,6 +27,7 @@
 #include "world/lvl.h"
 #include "world/lvl_content.h"
 #include "world/lvl_placement.h"
+#include "world/phy.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_carry.h"
@@ -185,6 +187,29 @@ void LVL_InitLab() {
     g_LabLastTick = -1;
 }
 
+// The security level's outer gate is listed on the surface that holds the point 5 along x from
+// its reference vertex (and every surface within its reach from there), so that the floor
+// beside the gate, not only the one under its corner, knows it.
+void ListOuterGateBesideItsPoint() {
+    Landscape* l = g_Landscape;
+    const int32_t gate = LND_FindObject("ext gate01");
+    if (!l || gate < 1 || gate > l->objectCount)
+        return;
+    LandscapeObject& o = l->objects[gate];
+    if (o.positionRef < 1 || o.positionRef > l->vertexCount)
+        return;
+    Vec3 beside = l->vertices[o.positionRef].position;
+    beside.x += 5.0f;
+    // Walked out from the gate's own surface, else found by a scan (floors need not be joined).
+    int32_t surface = LND_LocateSurface(int32_t(o.surface), &beside);
+    if (surface < 1)
+        surface = LND_LocateSurface(0, &beside);
+    if (surface < 1)
+        return;
+    o.surface = surface;
+    PHY_AddObjectToSurfaces(gate, surface);
+}
+
 void LVL_InitSec() {
     TRC_Trace("LVL_InitSec");
     g_Sec.won = 0;
@@ -194,6 +219,7 @@ void LVL_InitSec() {
         g_Sec.biotanks[i] = BOD_FindStaticByName(name);
     }
     g_SecCounter = 0;
+    ListOuterGateBesideItsPoint();
 }
 
 void LVL_InitFinal1() {

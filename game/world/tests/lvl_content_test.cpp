@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/game_clock.h"
+#include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "world/bod.h"
 #include "world/character.h"
@@ -253,6 +254,46 @@ TEST_F(LevelContentTest, FinalZonesAnswerTheirCellAndTheOneBelow) {
     size_t mark = WH_TraceMark();
     LVL_Final1Exit();
     EXPECT_EQ(Finishes(mark), 0);
+}
+
+// The security level's outer gate is listed on the floor 5 units along x from its corner: across
+// a floor seam it moves to the other floor; with that point beyond the map's edge it keeps its
+// surface and is listed nowhere new. Floors: x < 0 is surfaces 1-2, x > 0 surfaces 3-4.
+TEST_F(LevelContentTest, SecurityGateIsListedOnTheFloorBesideItsCorner) {
+    const struct {
+        const char* name;
+        float cornerX;
+        bool startsRight, endsRight, listed;
+    } cases[] = {{"corner just left of the seam", -3.0f, false, true, true},
+                 {"corner right of the seam", 20.0f, true, true, true},
+                 {"corner far left", -500.0f, false, false, true},
+                 {"point beyond the map's edge", 998.0f, true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_BuildLandscape({{-1000, -1000, 0, 1000, 0}, {0, -1000, 1000, 1000, 0}},
+                          {{c.cornerX, -3, c.cornerX + 1, -3, 0, 200}});
+        WH_EnterLevel(14);
+        std::snprintf(g_Landscape->objects[1].name, LND_OBJECT_NAME_SIZE, "%s", "ext gate01");
+        const Vec3 corner{c.cornerX, 0.0f, -3.0f};
+        g_Landscape->objects[1].surface = LND_LocateSurface(0, &corner);
+        ASSERT_EQ(g_Landscape->objects[1].surface >= 3, c.startsRight);
+        for (int32_t s = 1; s <= g_Landscape->surfaceCount; ++s)
+            g_Landscape->surfaces[s].objectCount = 0;
+        g_LevelInits[14]();
+        const int32_t now = g_Landscape->objects[1].surface;
+        ASSERT_GE(now, 1);
+        EXPECT_EQ(now >= 3, c.endsRight);
+        const LandscapeSurface& on = g_Landscape->surfaces[now];
+        EXPECT_EQ(std::count(on.objectList, on.objectList + on.objectCount, uint16_t(1)), c.listed ? 1 : 0);
+    }
+    // Without the gate no surface list changes.
+    WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {{0, 0, 10, 0, 0, 200}});
+    WH_EnterLevel(14);
+    for (int32_t s = 1; s <= g_Landscape->surfaceCount; ++s)
+        g_Landscape->surfaces[s].objectCount = 0;
+    g_LevelInits[14]();
+    for (int32_t s = 1; s <= g_Landscape->surfaceCount; ++s)
+        EXPECT_EQ(g_Landscape->surfaces[s].objectCount, 0) << s;
 }
 
 TEST_F(LevelContentTest, PlacementListsEndAndStayWithinTheirCounts) {
