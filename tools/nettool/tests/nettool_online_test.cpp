@@ -146,9 +146,9 @@ TEST(NettoolOnline, TheServiceClientsStartAndStopFailuresEndTheProcess) {
 
 #ifdef NET_HAVE_GHOULDEN
 // Two headless games started by the lobby from the demo install, kept in step by their input
-// script, both join, and the server's log shows a listing that holds both players. The game's
-// frame loop does not pump the transport yet, so only the player that joins second lists again
-// after the other's join; which one that is depends on the start-up race.
+// script, both join, and each lists the other: the lobby entry registers the receiver and the
+// frame update pumps the transport every frame, so the player that joined first also lists again
+// after the other's join, whichever order the start-up race gives.
 TEST(NettoolOnline, TwoHeadlessGamesFromTheDemoInstallSeeEachOther) {
     const fs::path dir = tooltest::FreshTestDir("ghoulden-online-");
     std::string out, err;
@@ -176,7 +176,8 @@ TEST(NettoolOnline, TwoHeadlessGamesFromTheDemoInstallSeeEachOther) {
     const std::string log = server.Log();
     const bool oneSeesTwo = log.find("from 1: addr 2 name Player2") != std::string::npos;
     const bool twoSeesOne = log.find("from 2: addr 1 name Player1") != std::string::npos;
-    EXPECT_TRUE(oneSeesTwo || twoSeesOne) << log;
+    EXPECT_TRUE(oneSeesTwo) << log;
+    EXPECT_TRUE(twoSeesOne) << log;
     EXPECT_NE(log.find("word 1 name Player1 addr 1 status 0"), std::string::npos) << log;
     EXPECT_NE(log.find("word 2 name Player2 addr 2 status 0"), std::string::npos) << log;
 }
