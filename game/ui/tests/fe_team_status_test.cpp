@@ -38,10 +38,10 @@ void TsRecordSound(const char* e) {
 int TsCount(const char* call) {
     return int(std::count(g_TsSounds.begin(), g_TsSounds.end(), std::string(call)));
 }
-constexpr const char* kClick = "SND_Play(0x6)";
-constexpr const char* kRefusal = "SND_Play(0x5)";
+constexpr const char* kTsClick = "SND_Play(0x6)";
+constexpr const char* kTsRefusal = "SND_Play(0x5)";
 
-struct Member {
+struct TsMember {
     int character, health;
     int blocked;
 };
@@ -79,7 +79,7 @@ struct TeamStatusScreen : ::testing::Test {
         TRC_ResetAll();
         INP_SetMouseButton(0);
     }
-    static void Team(std::vector<Member> members) {
+    static void Team(std::vector<TsMember> members) {
         for (size_t i = 0; i < members.size() && i < 4; ++i) {
             g_TeamSlots[i].characterId = members[i].character;
             g_TeamSlots[i].health = members[i].health;
@@ -185,7 +185,7 @@ TEST_F(TeamStatusScreen, TheStoredGroupsGiveRowsThreeToFiveAndEachFixedMemberOnc
     Click(g_TeamStatus.rows[4][1].item, GUI_EVENT_LEFT);
     EXPECT_EQ(Squad(), (std::vector<int>{9, 14, 49, 43}));
     EXPECT_EQ(Row(4), (std::vector<int>{-1, 44, 45}));
-    EXPECT_EQ(TsCount(kClick), 1);
+    EXPECT_EQ(TsCount(kTsClick), 1);
 }
 
 TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
@@ -199,10 +199,10 @@ TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
     EXPECT_EQ(g_TeamStatus.squad[0].values[0], 51);
     EXPECT_EQ(g_TeamStatus.squad[0].origin, g_TeamStatus.rows[0][1].item);
     EXPECT_EQ(Row(0), (std::vector<int>{20, -1}));
-    EXPECT_EQ(TsCount(kClick), 1);
+    EXPECT_EQ(TsCount(kTsClick), 1);
     // The emptied place does nothing.
     Click(g_TeamStatus.rows[0][1].item, GUI_EVENT_LEFT);
-    EXPECT_EQ(TsCount(kClick), 1);
+    EXPECT_EQ(TsCount(kTsClick), 1);
     // Inspecting the squad member, then sending it back: the panel forgets it.
     Click(g_TeamStatus.squad[0].item, GUI_EVENT_RIGHT);
     EXPECT_EQ(g_TeamStatus.infoCharacter, 21);
@@ -214,10 +214,10 @@ TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
     EXPECT_EQ(g_TeamStatus.rows[0][1].health, 70);
     EXPECT_EQ(g_TeamStatus.infoCharacter, -1);
     EXPECT_EQ(GUI_GetItemState(g_TeamStatus.squad[0].item), 3);
-    EXPECT_EQ(TsCount(kClick), 3);
+    EXPECT_EQ(TsCount(kTsClick), 3);
     // An empty squad place has no origin: nothing happens.
     Click(g_TeamStatus.squad[2].item, GUI_EVENT_LEFT);
-    EXPECT_EQ(TsCount(kClick), 3);
+    EXPECT_EQ(TsCount(kTsClick), 3);
 }
 
 TEST_F(TeamStatusScreen, TheInformationTextListsOnlyFlaggedObjectsWithinItsBuffer) {
@@ -276,16 +276,16 @@ TEST_F(TeamStatusScreen, ScrollingStopsAtItsLimitsAndTheLastStepUpIsSilent) {
     for (int i = 0; i < 10; ++i)
         FE_ScrollInfoDown();
     EXPECT_EQ(g_TeamStatus.infoScroll, 7);
-    EXPECT_EQ(TsCount(kClick), 7);
+    EXPECT_EQ(TsCount(kTsClick), 7);
     g_TsSounds.clear();
     for (int i = 0; i < 6; ++i)
         FE_ScrollInfoUp();
     EXPECT_EQ(g_TeamStatus.infoScroll, 1);
-    EXPECT_EQ(TsCount(kClick), 6);
+    EXPECT_EQ(TsCount(kTsClick), 6);
     FE_ScrollInfoUp();
     FE_ScrollInfoUp();
     EXPECT_EQ(g_TeamStatus.infoScroll, 0);
-    EXPECT_EQ(TsCount(kClick), 6) << "from 1 to 0 and below 0 without a sound";
+    EXPECT_EQ(TsCount(kTsClick), 6) << "from 1 to 0 and below 0 without a sound";
     // A text shorter than the panel: the panel stays at its top.
     g_TeamStatus.infoLines = 5;
     FE_ScrollInfoDown();
@@ -327,7 +327,7 @@ TEST_F(TeamStatusScreen, ContinueRefusesAnEmptySquadAndOpensTheSaveScreenOrTheMa
     Team({{20, 60, 0}});
     FE_OpenTeamStatus();
     FE_TeamStatusContinue();
-    EXPECT_EQ(TsCount(kRefusal), 1);
+    EXPECT_EQ(TsCount(kTsRefusal), 1);
     EXPECT_TRUE(GUI_IsWindowOpen(g_TeamStatusWindow));
     EXPECT_FALSE(GUI_IsWindowOpen(g_LoadSaveWindow));
     // The campaign asks for a save: the save screen opens, going back to the map afterwards.
