@@ -205,6 +205,7 @@ TEST_F(LoadSaveScreen, BackToTheMapStopsItsTypewriterAndRepaintsItWhole) {
     ASSERT_EQ(FE_BuildLevelMap(), 1);
     const int32_t chosen = g_ChosenLevel;
     g_ChosenLevel = 0;
+    FE_SetLevelProgress(16, 0);  // the escape not reached: the map opens
     for (const char* way : {"back", "save"}) {
         g_LoadSaveMode = 0;
         g_LoadSaveReturnWindow = g_LevelMapWindow;
