@@ -133,6 +133,20 @@ void MSG_RebuildFrameCache();
 // Each world object's count by object id as messages 0x25 leave it (ids 0..127).
 extern int32_t g_ObjectCountNow[MSG_OBJECT_COUNTS];
 
+// The match statistics of the message layer: eight tables by player index and four by networked
+// NPC, all cleared when a network level starts.
+constexpr int MSG_PLAYER_STAT_TABLES = 8;
+constexpr int MSG_NPC_STAT_TABLES = 4;
+extern int32_t g_MsgPlayerStats[MSG_PLAYER_STAT_TABLES][MSG_PLAYERS];
+extern int32_t g_MsgNpcStats[MSG_NPC_STAT_TABLES][MSG_NPCS];
+void MSG_ClearMatchStats();
+// Each world object's type by network object id (0..127), as this frame has it and as last sent.
+extern int32_t g_ObjectTypeNow[MSG_OBJECT_COUNTS];
+extern int32_t g_ObjectTypeSent[MSG_OBJECT_COUNTS];
+// Clears both tables to 0, then enters the type of every world object of the world list at its
+// network id; an object whose id lies outside 0..127 has no entry and is skipped.
+void MSG_FillObjectTypeTables();
+
 // The 16-bit packed float of the position messages: bits 12..27 of the float. Values from 0.5 up to
 // just below 2^31 come back with 11 bits of mantissa; others do not (0.0 comes back as 2.0).
 uint16_t MSG_PackFloat16(float value);

@@ -29,6 +29,10 @@ int32_t g_MsgLevelStart[2] = {};
 int32_t g_MsgPlayerFlags[MSG_PLAYERS] = {};
 int32_t g_WOAnnounce = 0;
 int32_t g_ObjectCountNow[MSG_OBJECT_COUNTS] = {};
+int32_t g_MsgPlayerStats[MSG_PLAYER_STAT_TABLES][MSG_PLAYERS] = {};
+int32_t g_MsgNpcStats[MSG_NPC_STAT_TABLES][MSG_NPCS] = {};
+int32_t g_ObjectTypeNow[MSG_OBJECT_COUNTS] = {};
+int32_t g_ObjectTypeSent[MSG_OBJECT_COUNTS] = {};
 
 namespace {
 constexpr int kMsgGameTypeHumans = 5, kMsgGameTypeZombies = 6;
@@ -125,6 +129,27 @@ void MSG_RebuildFrameCache() {
         entry.controlPresent = 1;
         entry.instancePresent = control->instance ? 1 : 0;
         entry.aiPresent = control->ai ? 1 : 0;
+    }
+}
+
+void MSG_ClearMatchStats() {
+    for (auto& table : g_MsgPlayerStats)
+        for (int32_t& entry : table)
+            entry = 0;
+    for (auto& table : g_MsgNpcStats)
+        for (int32_t& entry : table)
+            entry = 0;
+}
+
+void MSG_FillObjectTypeTables() {
+    for (int i = 0; i < MSG_OBJECT_COUNTS; ++i)
+        g_ObjectTypeNow[i] = g_ObjectTypeSent[i] = 0;
+    for (Bod* bod = BOD_FindFirst(&g_WorldBods, BOD_MASK_OBJECTS); bod;
+         bod = BOD_FindNext(&g_WorldBods, BOD_MASK_OBJECTS, bod)) {
+        const WorldObjectControl* object = BOD_ObjectOf(bod);
+        if (!object || object->netId >= MSG_OBJECT_COUNTS)
+            continue;
+        g_ObjectTypeNow[object->netId] = g_ObjectTypeSent[object->netId] = int32_t(object->head.firstWord);
     }
 }
 

@@ -43,8 +43,15 @@ void FE_CloseStaging();
 void FE_ResetCharacterSelect();
 void FE_OpenCharacterSelect();
 void FE_CloseCharacterSelect();
-// Closes the menus and sets up the players, display and in-game interface of a network game.
+// Starts the level of a network game on this machine: closes every front-end screen, sets the
+// display up again, starts the level (waiting for every machine to load), then resets the
+// player flags, the message layer's per-player records and tables and the team's faces.
 void FE_StartMultiplayerGame();
+// The level start FE_StartMultiplayerGame calls: HUD_StartLevel, or the one a test puts in its
+// place (null restores HUD_StartLevel).
+void FE_SetMultiplayerLevelStart(int (*start)());
+// Closes every front-end screen that is built, each close clearing the pointer's button press.
+void FE_CloseEveryScreen();
 // Ready marks of a slot 0..7 and the roster characters 0..53 taken and freed (each redraws).
 void FE_SetPlayerReady(int slot);
 void FE_ClearPlayerReady(int slot);

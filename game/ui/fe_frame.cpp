@@ -107,9 +107,11 @@ void CloseScreenOutside(int window) {
         FE_PlayClick();
         INP_SetMouseButton(0);
         GUI_CloseWindow(g_LoadSaveWindow);
-        if (g_LoadSaveReturnWindow == g_LevelMapWindow)
+        if (g_LoadSaveReturnWindow == g_LevelMapWindow) {
+            g_MapTypewriter = MapTypewriter{};
+            g_MapRedraw = 3;
             FE_OpenLevelMapOrEscape();
-        else
+        } else
             GUI_OpenWindow(g_LoadSaveReturnWindow);
         g_LoadSaveReturnWindow = -1;
     }

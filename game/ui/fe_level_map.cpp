@@ -238,31 +238,6 @@ void CloseScreen(int32_t window) {
     INP_SetMouseButton(0);
 }
 
-// Every front-end screen that is built closes before a level starts.
-void CloseFrontEnd() {
-    CloseScreen(g_MainMenuWindow);
-    CloseScreen(g_MultiMenuWindow);
-    // The key screen closes whatever its working copy holds.
-    FE_CloseKeyConfig();
-    INP_SetMouseButton(0);
-    CloseScreen(g_LanguageWindow);
-    CloseScreen(g_LoadSaveWindow);
-    if (g_GameSetupWindow != -1) {
-        g_Match.mpGameRunning = 0;
-        CloseScreen(g_GameSetupWindow);
-    }
-    if (g_StagingWindow != -1) {
-        g_Match.mpGameRunning = 0;
-        CloseScreen(g_StagingWindow);
-    }
-    CloseScreen(g_CharSelectWindow);
-    CloseScreen(g_CreditsWindow);
-    CloseScreen(g_TeamStatusWindow);
-    CloseScreen(g_LevelMapWindow);
-    if (GUI_CloseWindow(g_QuitDialog))
-        g_QuitModal = 0;
-    INP_SetMouseButton(0);
-}
 
 void PreLevelMovie(int level) {
     const char* movie = level == 4    ? "graphics\\movies\\movie2.avi"
@@ -289,6 +264,32 @@ void DropItem(int32_t* h) {
 }
 
 }  // namespace
+
+// Every front-end screen that is built closes before a level starts.
+void FE_CloseEveryScreen() {
+    CloseScreen(g_MainMenuWindow);
+    CloseScreen(g_MultiMenuWindow);
+    // The key screen closes whatever its working copy holds.
+    FE_CloseKeyConfig();
+    INP_SetMouseButton(0);
+    CloseScreen(g_LanguageWindow);
+    CloseScreen(g_LoadSaveWindow);
+    if (g_GameSetupWindow != -1) {
+        g_Match.mpGameRunning = 0;
+        CloseScreen(g_GameSetupWindow);
+    }
+    if (g_StagingWindow != -1) {
+        g_Match.mpGameRunning = 0;
+        CloseScreen(g_StagingWindow);
+    }
+    CloseScreen(g_CharSelectWindow);
+    CloseScreen(g_CreditsWindow);
+    CloseScreen(g_TeamStatusWindow);
+    CloseScreen(g_LevelMapWindow);
+    if (GUI_CloseWindow(g_QuitDialog))
+        g_QuitModal = 0;
+    INP_SetMouseButton(0);
+}
 
 int FE_BuildLevelMap() {
     FE_DestroyLevelMap();
@@ -425,7 +426,7 @@ void FE_StartSelectedLevel() {
     if (g_Options.cdMusic)
         CDA_PlayTrack(kLoadingTrack, 1);
     // 6. Every front-end screen closes.
-    CloseFrontEnd();
+    FE_CloseEveryScreen();
     // 7. The level's display and pictures, the loading page.
     IMG_FreeOutgameBitmaps();
     APP_SetDisplayMode(g_Options.displayMode, 1);

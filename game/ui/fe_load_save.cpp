@@ -14,6 +14,7 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
@@ -41,14 +42,17 @@ int LsSlotOf(int item) {
     return -1;
 }
 
-// Back to the window that opened the screen; the level map goes through its own opening, which
-// starts the escape level at once when it is open.
+// Back to the window that opened the screen; the level map, with its typewriter stopped and a
+// full repaint ahead, goes through its own opening, which starts the escape level at once when
+// it is open.
 void LsGoBack() {
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_LoadSaveWindow);
-    if (g_LoadSaveReturnWindow != -1 && g_LoadSaveReturnWindow == g_LevelMapWindow)
+    if (g_LoadSaveReturnWindow != -1 && g_LoadSaveReturnWindow == g_LevelMapWindow) {
+        g_MapTypewriter = MapTypewriter{};
+        g_MapRedraw = 3;
         FE_OpenLevelMapOrEscape();
-    else
+    } else
         GUI_OpenWindow(g_LoadSaveReturnWindow);
     g_LoadSaveReturnWindow = -1;
 }

@@ -1,7 +1,7 @@
 // The screens that start-up builds and shutdown destroys, and the steps of them that other screens
-// and the frames run. The in-level windows are real (ui/hud_windows.h); screens not built yet are
-// stand-ins whose builders make nothing and return 1 (handles stay -1, which the toolkit refuses),
-// so start-up, the front-end frame and shutdown run through them as if the screen were missing.
+// and the frames run. The in-level windows are declared in ui/hud_windows.h. A builder that fails
+// leaves its handles at -1, which the toolkit refuses, so start-up, the front-end frame and
+// shutdown run on as if the screen were missing.
 #pragma once
 #include <cstdint>
 

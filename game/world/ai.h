@@ -226,6 +226,12 @@ extern uint32_t g_AiMemberCounter;
 // in percent), 0 at the end (outputs unchanged).
 int AI_FirstSurvivor(int32_t* id, int32_t* percent);
 int AI_NextSurvivor(int32_t* id, int32_t* percent);
+// The survivors AI_Shutdown recorded: character id and health on the AI's 0..64 scale.
+struct AiSurvivor {
+    int32_t id, health;
+};
+extern AiSurvivor g_AiSurvivors[];
+extern int g_AiSurvivorCount;
 
 // Spawn points and the zombie respawn list.
 constexpr int WP_SPAWN_POINTS_MAX = 128;

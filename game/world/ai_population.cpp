@@ -40,11 +40,6 @@ int g_AiLevel = 0;
 int g_AiHumanCursor = kAiFirstHumanId;
 char g_AiWpName[64] = {};
 
-struct AiSurvivor {
-    int32_t id, health;
-};
-AiSurvivor g_AiSurvivors[kAiSurvivorsMax] = {};
-int g_AiSurvivorCount = 0;
 int g_AiSurvivorCursor = 0;
 
 // The human cursor's id; past the tenth entry the list has ended.
@@ -97,6 +92,9 @@ void AiPlaceZombie(const Wp2Marker& m) {
 }
 
 }  // namespace
+
+AiSurvivor g_AiSurvivors[kAiSurvivorsMax] = {};
+int g_AiSurvivorCount = 0;
 
 int AI_MakeTeamMember(const Wp2Marker& marker) {
     if (g_AiMemberCounter >= uint32_t(BOD_PLAYER_SLOTS)) return 0;

@@ -97,7 +97,16 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
          {"CHAT_ReceiveLine(" + std::string(254, 'a') + ",3)"}, [] {}},
         {"chat without terminator stops at the message's end", Chat(9, "", false),
          {"CHAT_ReceiveLine(" + std::string(255, 'x') + ",-1)"}, [] {}},
-        {"roster", Roster(), {"FE_CloseCharacterSelect", "FE_StartMultiplayerGame"},
+        // The roster starts the game: black frames, the display made again, the loading
+        // picture three times, then the level start.
+        {"roster", Roster(),
+         {"FE_CloseCharacterSelect", "FE_StartMultiplayerGame", "RND_SetBackgroundColour(0x000000)",
+          "RND_BeginFrame", "RND_EndScene", "RND_Flip", "RND_BeginFrame", "RND_EndScene", "RND_Flip",
+          "APP_SetDisplayMode(0,1)", "RND_SetDisplayMode(320,240,8)", "RND_SetDisplayMode(640,480,16)",
+          "LND_SetViewProjection(100.0,2500.0,2500.0,0.6283,0.4712)", "RND_ClearScreen", "RND_Flip",
+          "RND_ClearScreen", "RND_Flip", "RND_BeginFrame", "RND_EndScene", "RND_Flip", "RND_BeginFrame",
+          "RND_EndScene", "RND_Flip", "RND_BeginFrame", "RND_EndScene", "RND_Flip",
+          "RND_SetBackgroundColour(null)", "HUD_StartLevel"},
          [] {
              EXPECT_EQ(g_Match.slotPlayerIds[0][0], 10);
              EXPECT_EQ(g_Match.slotPlayerIds[1][0], 11);

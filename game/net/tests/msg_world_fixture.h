@@ -13,6 +13,7 @@
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "net/msg.h"
+#include "ui/fe.h"
 #include "ui/hud.h"
 #include "world/bod.h"
 #include "world/character.h"
@@ -31,6 +32,11 @@ protected:
         g_Match = MatchState{};
         WH_Reset();
         ResetRecords();
+        // The roster starts the game without loading a level: the level start only reports.
+        FE_SetMultiplayerLevelStart([] {
+            TRC_Trace("HUD_StartLevel");
+            return 1;
+        });
         WH_SetNetworkGame(false, 0, 8);
         WH_AddModel(WH_Skinned("graphics\\models\\male.qkm", {"root", "head", "arm"}));
         for (int i = 0; i < 8; ++i) {
@@ -59,6 +65,7 @@ protected:
         WH_ClearMessages();
     }
     void TearDown() override {
+        FE_SetMultiplayerLevelStart(nullptr);
         WH_Release();
         ResetRecords();
         g_Match = MatchState{};

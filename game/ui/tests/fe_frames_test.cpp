@@ -1,8 +1,8 @@
 // The front-end screens drawn by the real renderer on the headless display over the demo
 // install's pictures and texts, each whole frame compared pixel for pixel with a kept PNG (drawn
 // here and looked at before it was kept; a differing one is written to the build folder): the
-// options screen with fixed settings, and the key screen with a selected button showing "XXX";
-// and the load screen's slot texts over synthetic save files.
+// options screen with fixed settings, the key screen with a selected button showing "XXX", the
+// load screen over synthetic save files, and the team status screen after a won level.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,14 +16,19 @@
 #include "engine/tests/rnd_display_fixture.h"
 #include "frame_golden.h"
 #include "shell/inp.h"
+#include "ui/fe.h"
 #include "ui/fe_keys.h"
 #include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_options.h"
 #include "ui/fe_screens.h"
+#include "ui/fe_team_status.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/img.h"
+#include "ui/hud_records.h"
+#include "world/ai.h"
+#include "world/save.h"
 
 namespace {
 
@@ -64,26 +69,32 @@ TEST_F(FeFrames, TheKeyScreenWithASelectedButton) {
     ExpectFrame("fe_keys_xxx");
 }
 
+SYSTEMTIME g_FramesSaveTime;
+void FramesSaveClock(SYSTEMTIME* t) {
+    *t = g_FramesSaveTime;
+}
+
 TEST_F(FeFrames, TheLoadScreenReadsTwoSavesOfTheDemoInstall) {
-    // Level 12 saved at 14:05 on 9 March 1998, level 3 in 2005; slot 2 is too short to show.
-    auto save = [](int slot, uint8_t level, uint8_t hour, uint8_t minute, int year, size_t size) {
-        std::vector<uint8_t> b(size, 0);
-        b[0] = level;
-        if (size >= 24) {
-            b[18] = hour;
-            b[19] = minute;
-            b[20] = 3;
-            b[21] = 9;
-            b[22] = static_cast<uint8_t>(year / 100);
-            b[23] = static_cast<uint8_t>(year % 100);
-        }
-        std::filesystem::create_directories("data");
-        std::ofstream("data/game." + std::to_string(slot), std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    // Saved by the save writer: level 12 at 14:05 on 9 March 1998, level 3 at 9:30 on 9 March
+    // 2005; slot 2 is too short to show.
+    auto save = [](int slot, int level, WORD hour, WORD minute, WORD year) {
+        g_FramesSaveTime = SYSTEMTIME{};
+        g_FramesSaveTime.wYear = year;
+        g_FramesSaveTime.wMonth = 3;
+        g_FramesSaveTime.wDay = 9;
+        g_FramesSaveTime.wHour = hour;
+        g_FramesSaveTime.wMinute = minute;
+        g_ChosenLevel = level;
+        ASSERT_EQ(SAVE_SaveGame(slot), 1);
     };
-    save(0, 12, 14, 5, 1998, 3000);
-    save(6, 3, 9, 30, 2005, 3000);
-    save(2, 4, 0, 0, 0, 20);
+    std::filesystem::create_directories("data");
+    void (*const clock)(SYSTEMTIME*) = g_SaveClock;
+    g_SaveClock = FramesSaveClock;
+    save(0, 12, 14, 5, 1998);
+    save(6, 3, 9, 30, 2005);
+    g_SaveClock = clock;
+    g_ChosenLevel = -1;
+    std::ofstream("data/game.2", std::ios::binary).write("\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
     IMG_LoadLocationPictures();
     GUI_CloseWindow(g_MainMenuWindow);
     g_LoadSaveMode = 1;
@@ -93,6 +104,32 @@ TEST_F(FeFrames, TheLoadScreenReadsTwoSavesOfTheDemoInstall) {
     EXPECT_STREQ(g_SaveSlots[6].date, "3/9/2005");
     EXPECT_EQ(g_SaveSlots[2].level, -1);
     EXPECT_NE(g_ImgMenuLocationPictures[5].bitmap, nullptr);
+    ExpectFrame("fe_load_save");
+}
+
+TEST_F(FeFrames, TheTeamStatusScreenAfterAWin) {
+    // The team that played: 14 (fixed, into the squad) and 20; three survivors; 31 inspected.
+    for (TeamSlot& t : g_TeamSlots) {
+        t.characterId = -1;
+        t.blocked = 0;
+        for (int e = 0; e < 9; ++e)
+            t.carriedTypes[e] = t.carriedValues[e] = -1;
+    }
+    g_TeamSlots[0].characterId = 20;
+    g_TeamSlots[0].health = 75;
+    g_TeamSlots[1].characterId = 14;
+    g_TeamSlots[1].health = 100;
+    g_AiSurvivorCount = 3;
+    for (int i = 0; i < 3; ++i)
+        g_AiSurvivors[i] = {30 + i, 64};
+    GUI_CloseWindow(g_MainMenuWindow);
+    g_CampaignSquadSource = 0;
+    FE_OpenTeamStatus();
+    g_AiSurvivorCount = 0;
+    ASSERT_EQ(g_TeamStatus.squad[0].character, 14);
+    GUI_SendEvent(320 - 110, 240, GUI_EVENT_RIGHT);
+    ASSERT_EQ(g_TeamStatus.infoCharacter, 31);
+    ExpectFrame("fe_team_status");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the options, binding with the conflict lists, refused keys, the refusal of an unbound function,
 // save, defaults, back, and the forced close that drops a copy it cannot take.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -99,7 +100,8 @@ struct KeyScreen : ::testing::Test {
     void SetUp() override {
         home_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_keys_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("fe_keys_") + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::current_path(dir_);

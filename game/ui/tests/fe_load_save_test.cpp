@@ -4,6 +4,7 @@
 // saving at once into an empty slot, the question over an occupied one and "no" leaving the file
 // as it was, and a load that the loader refuses keeping the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/txt.h"
 #include "world/save.h"
 
@@ -79,7 +81,8 @@ struct LoadSaveScreen : ::testing::Test {
     void SetUp() override {
         home_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_load_save_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("fe_load_save_") + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::current_path(dir_);
@@ -196,6 +199,33 @@ TEST_F(LoadSaveScreen, ALoadTheLoaderRefusesKeepsTheScreenAndAnEmptySlotDoesNoth
     EXPECT_FALSE(GUI_IsWindowOpen(g_LoadSaveWindow));
     EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
     EXPECT_EQ(g_LoadSaveReturnWindow, -1);
+}
+
+TEST_F(LoadSaveScreen, BackToTheMapStopsItsTypewriterAndRepaintsItWhole) {
+    ASSERT_EQ(FE_BuildLevelMap(), 1);
+    const int32_t chosen = g_ChosenLevel;
+    g_ChosenLevel = 0;
+    FE_SetLevelProgress(16, 0);  // the escape not reached: the map opens
+    for (const char* way : {"back", "save"}) {
+        g_LoadSaveMode = 0;
+        g_LoadSaveReturnWindow = g_LevelMapWindow;
+        GUI_CloseWindow(g_LevelMapWindow);
+        FE_OpenLoadSave();
+        g_MapRedraw = 0;
+        g_MapTypewriter.running = 1;
+        g_MapTypewriter.shown = 7;
+        if (std::string(way) == "back")
+            GUI_SendEvent(320 - 140, 240 + 220, GUI_EVENT_LEFT);
+        else
+            ClickSlot(5);
+        EXPECT_FALSE(GUI_IsWindowOpen(g_LoadSaveWindow)) << way;
+        EXPECT_TRUE(GUI_IsWindowOpen(g_LevelMapWindow)) << way;
+        EXPECT_EQ(g_MapRedraw, 3) << way;
+        EXPECT_EQ(g_MapTypewriter.running, 0) << way;
+        EXPECT_EQ(g_MapTypewriter.shown, 0) << way;
+    }
+    g_ChosenLevel = chosen;
+    FE_DestroyLevelMap();
 }
 
 }  // namespace

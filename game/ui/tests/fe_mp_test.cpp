@@ -67,8 +67,14 @@ protected:
         g_Match = MatchState{};
         g_HostSessionOpen = 0;
         g_LobbyJoinState = -1;
+        // The game starts without loading a level: the level start only reports.
+        FE_SetMultiplayerLevelStart([] {
+            TRC_Trace("HUD_StartLevel");
+            return 1;
+        });
     }
     void TearDown() override {
+        FE_SetMultiplayerLevelStart(nullptr);
         hub_.reset();
         FE_DestroyCharacterSelect();
         FE_DestroyStaging();

@@ -3,6 +3,7 @@
 // done and a press outside writing both settings files in their layouts, and the name line
 // editor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -41,7 +42,8 @@ struct OptionsScreen : ::testing::Test {
     void SetUp() override {
         home_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_options_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("fe_options_") + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::current_path(dir_);

@@ -1,6 +1,8 @@
 # Runs the game headless in a fresh demo install through the options screen: the main menu's
 # options button, volume tick 5, the fog switch, done, then exit and "yes". The settings files
-# must then hold the options line (11 bytes, the volume step 5 as 0x25) and the network lines.
+# must then hold the options line (11 bytes, the volume step 5 as 0x25) and the network lines; a
+# second run binds keys and saves the key map; a third reads both files and shows the first
+# run's options screen.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
@@ -18,9 +20,18 @@ file(WRITE "${WORK}/options.txt"
   "340 mouse down 0\n341 mouse up 0\n"
   "350 mouse move 241 -220\n352 mouse down 0\n353 mouse up 0\n")
 set(ENV{PLATFORM_BACKEND} headless)
-set(ENV{PLATFORM_FRAMES} 100000)
 set(ENV{PLATFORM_REGISTRY} "${WORK}/registry.ini")
 set(ENV{PLATFORM_INPUT} "${WORK}/options.txt")
+# The same run cut with the pointer on the fog value after both clicks: the options screen as the
+# first run set it, for the third run to match.
+set(ENV{PLATFORM_FRAMES} 326)
+set(ENV{PLATFORM_SCREENSHOT} "${WORK}/options_set.png")
+execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ghoulden exited with ${rc} in the cut options run")
+endif()
+file(REMOVE "${WORK}/data/if_op.dat" "${WORK}/data/if_mpop.dat")
+set(ENV{PLATFORM_FRAMES} 100000)
 unset(ENV{PLATFORM_SCREENSHOT})
 execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
@@ -85,4 +96,23 @@ string(TOLOWER "${want}" want)
 file(READ "${WORK}/data/ifkeymap.dat" keymap HEX)
 if(NOT keymap STREQUAL want)
   message(FATAL_ERROR "data/ifkeymap.dat is\n${keymap}\nnot\n${want}")
+endif()
+
+# A third run reads both files: its options screen, opened and pointed at as in the first run,
+# must be the first run's picture (volume step 5, fog off). Its two clicks on the fog switch
+# change nothing; they only repaint the screen as the first run's clicks did.
+file(WRITE "${WORK}/reread.txt"
+  "300 mouse move -30 170\n302 mouse down 0\n303 mouse up 0\n"
+  "320 mouse move 100 -93\n321 mouse down 0\n322 mouse up 0\n323 mouse down 0\n324 mouse up 0\n")
+set(ENV{PLATFORM_INPUT} "${WORK}/reread.txt")
+set(ENV{PLATFORM_FRAMES} 326)
+set(ENV{PLATFORM_SCREENSHOT} "${WORK}/options_read.png")
+execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ghoulden exited with ${rc} in the third run")
+endif()
+file(SHA256 "${WORK}/options_set.png" set_sum)
+file(SHA256 "${WORK}/options_read.png" read_sum)
+if(NOT set_sum STREQUAL read_sum)
+  message(FATAL_ERROR "the options screen read back differs: ${WORK}/options_set.png, ${WORK}/options_read.png")
 endif()

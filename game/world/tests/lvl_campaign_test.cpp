@@ -47,6 +47,8 @@ class CampaignTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
+        // A network match's next level starts without loading it: the level start only reports.
+        FE_SetMultiplayerLevelStart(RecordedLevelStart);
         SetProgress({});
         g_LevelEndRequest = {1, 1, 7};
         for (int m = 0; m < HUD_TEAM_SLOTS; ++m) {
@@ -60,7 +62,13 @@ protected:
     }
     void TearDown() override {
         g_ChosenLevel = -1;
+        FE_SetMultiplayerLevelStart(nullptr);
         WorldTest::TearDown();
+    }
+
+    static int RecordedLevelStart() {
+        TRC_Trace("HUD_StartLevel");
+        return 1;
     }
 
     static Progress Win(int level, const Progress& start) {

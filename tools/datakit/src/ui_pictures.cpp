@@ -447,8 +447,9 @@ bool DemoInterface(const std::string& dir) {
     ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Framed(24, 28));
     ok &= WriteBmp8(dir + kRoot + "ingame/windows/cb.bmp", WithHitRegions("ingame/windows/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/cb.bmp", WithHitRegions("outgame/icons/cb.bmp", Framed(212, 78)));
-    ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(64, 64));
-    ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Framed(64, 64));
+    // The team status screen's portrait frames, 91 x 90: a candidate's, and the inspected one's.
+    ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(91, 90));
+    ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Labelled(91, 90, kYellow, ""));
     // The character selection's locked team slot, 54 x 50.
     ok &= WriteBmp8(outgame + "icons/locked.bmp", Labelled(54, 50, kRed, "LOCK"));
     const char* locations[] = {"airport", "grave", "dock", "hotel", "sport", "farm", "town",
