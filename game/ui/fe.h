@@ -50,6 +50,9 @@ void FE_StartMultiplayerGame();
 // The level start FE_StartMultiplayerGame calls: HUD_StartLevel, or the one a test puts in its
 // place (null restores HUD_StartLevel).
 void FE_SetMultiplayerLevelStart(int (*start)());
+// The level start FE_StartSelectedLevel calls: HUD_StartLevel, or the one a test puts in its
+// place (null restores HUD_StartLevel).
+void FE_SetLevelStart(int (*start)());
 // Closes every front-end screen that is built, each close clearing the pointer's button press.
 void FE_CloseEveryScreen();
 // Ready marks of a slot 0..7 and the roster characters 0..53 taken and freed (each redraws).

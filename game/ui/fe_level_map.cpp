@@ -263,7 +263,14 @@ void DropItem(int32_t* h) {
     *h = -1;
 }
 
+// The level start FE_StartSelectedLevel calls (see FE_SetLevelStart).
+int (*s_MapLevelStart)() = HUD_StartLevel;
+
 }  // namespace
+
+void FE_SetLevelStart(int (*start)()) {
+    s_MapLevelStart = start ? start : HUD_StartLevel;
+}
 
 // Every front-end screen that is built closes before a level starts.
 void FE_CloseEveryScreen() {
@@ -435,7 +442,7 @@ void FE_StartSelectedLevel() {
     LoadingFrame();
     LoadingFrame();
     // 8.
-    HUD_StartLevel();
+    s_MapLevelStart();
     // 9. A key over the loading page.
     HUD_WaitForKey(FE_DrawLoadingScreen, g_LoadingKeypress);
     // 10. The level's timed events start now.

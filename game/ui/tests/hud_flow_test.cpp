@@ -21,6 +21,7 @@
 #include "ui/fe.h"
 #include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
@@ -498,6 +499,36 @@ TEST_F(LevelMapTest, StartDoesNothingWithoutASelectionOrTheEscape) {
     FE_StartSelectedLevel();
     EXPECT_EQ(g_Match.inLevel, 0u);
     EXPECT_EQ(GUI_IsWindowOpen(g_LevelMapWindow), 1);
+}
+
+// No screen opens the language screen; opened over the map, a level started from the map closes
+// it before the level itself starts, as it closes every other front-end screen.
+TEST_F(LevelMapTest, ALevelStartClosesTheLanguageScreen) {
+    static int starts;
+    static int languageOpenAtStart;
+    starts = 0;
+    languageOpenAtStart = -1;
+    FE_SetLevelStart([] {
+        ++starts;
+        languageOpenAtStart = GUI_IsWindowOpen(g_LanguageWindow);
+        return 1;
+    });
+    ASSERT_EQ(FE_BuildLanguage(), 1);
+    g_AppliedOptions.levelMovies = 0;
+    FE_ResetMapButtons();
+    Click(0);
+    g_LanguageReturnWindow = g_LevelMapWindow;
+    GUI_OpenWindow(g_LanguageWindow);
+    ASSERT_EQ(GUI_IsWindowOpen(g_LanguageWindow), 1);
+    FE_StartSelectedLevel();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(languageOpenAtStart, 0) << "closed before the level starts";
+    EXPECT_EQ(GUI_IsWindowOpen(g_LanguageWindow), 0);
+    EXPECT_EQ(GUI_IsWindowOpen(g_LevelMapWindow), 0);
+    EXPECT_EQ(g_Match.inLevel, 1u);
+    EXPECT_EQ(g_CurrentLevel, 0);
+    FE_SetLevelStart(nullptr);
+    FE_DestroyLanguage();
 }
 
 TEST_F(LevelMapTest, SaveWaitsForACompletedLevel) {
