@@ -43,17 +43,6 @@ int MpStartFollowedSlot() {
     return index >= 0 && index < MSG_PLAYERS ? index : 0;
 }
 
-// The picture the level start shows while loading, over the whole 640 x 480 screen.
-void MpStartLoadingPicture() {
-    RND_BeginFrame();
-    RND_EndScene();
-    if (g_ImgLoading.bitmap) {
-        DesignPoint at{0.0f, 0.0f};
-        DSP_BlitBitmap(g_ImgLoading.bitmap, &at, 640, 480);
-    }
-    RND_Flip();
-}
-
 void MpStartResetRecord(NetPlayerState& record, const CharacterControl* character) {
     record.positionReceived = 1;
     record.statusReceived = 1;
@@ -92,8 +81,7 @@ void FE_StartMultiplayerGame() {
     CDA_Stop();
     APP_SetDisplayMode(g_Options.displayMode, 1);
     IMG_LoadOutgameBitmaps();
-    for (int i = 0; i < kMpStartPictureFrames; ++i)
-        MpStartLoadingPicture();
+    HUD_LoadingFrames(kMpStartPictureFrames);
     RND_SetBackgroundColour(nullptr);
     // 6. The load barrier starts with only this machine loaded.
     g_Match.mpGameRunning = 1;

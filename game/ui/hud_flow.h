@@ -89,6 +89,8 @@ const char* HUD_LevelEndMovie(int level, int won);
 constexpr const char* HUD_COMPANION_MOVIES[2] = {"graphics\\movies\\grave_w.avi", "graphics\\movies\\escape_w.avi"};
 // Two frames cleared to black and flipped.
 void HUD_BlackFrames(int count);
+// Frames that show the loading picture over the whole 640 x 480 screen, each flipped.
+void HUD_LoadingFrames(int count);
 // Shuts the sound device down around a movie and starts it again after (the master volume then
 // follows the volume step).
 void HUD_SoundOffForMovie();

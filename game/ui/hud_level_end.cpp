@@ -70,18 +70,6 @@ void PagesFrames(void (*page)()) {
     }
 }
 
-void BackgroundFrames() {
-    for (int i = 0; i < 2; ++i) {
-        RND_BeginFrame();
-        RND_EndScene();
-        if (g_ImgLoading.bitmap) {
-            DesignPoint at{0.0f, 0.0f};
-            DSP_BlitBitmap(g_ImgLoading.bitmap, &at, 640, 480);
-        }
-        RND_Flip();
-    }
-}
-
 void PlayStoryMovie(int level, int won) {
     if (g_Match.mpGameRunning || !g_Options.levelMovies)
         return;
@@ -113,7 +101,7 @@ void NetworkEnd() {
     g_LeaveRequested = 0;
     g_ConfirmWord = 0;
     g_Match.inLevel = 0;
-    BackgroundFrames();
+    HUD_LoadingFrames(2);
     FE_EnterMainMenu();
     if (g_LevelEndNext) {
         INP_SetMouseButton(0);
@@ -197,6 +185,18 @@ void HUD_BlackFrames(int count) {
     for (int i = 0; i < count; ++i) {
         RND_BeginFrame();
         RND_EndScene();
+        RND_Flip();
+    }
+}
+
+void HUD_LoadingFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        RND_BeginFrame();
+        RND_EndScene();
+        if (g_ImgLoading.bitmap) {
+            DesignPoint at{0.0f, 0.0f};
+            DSP_BlitBitmap(g_ImgLoading.bitmap, &at, 640, 480);
+        }
         RND_Flip();
     }
 }
