@@ -14,6 +14,7 @@
 #include "krrq_opt.h"
 #include "krrq_sess.h"
 #include "krtime.h"
+#include "krtmo.h"
 #include "krtrace.h"
 
 namespace {
@@ -104,6 +105,11 @@ void KrRqModuleCleanup(void) {
     std::lock_guard<std::mutex> hold(g_StartLock);
     if (g_StartCount == 0 || --g_StartCount > 0) return;
     KR_TRACE_EVENT("rq__mcle", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
+    // A timer callback under way (a session's heartbeat timer, say) may close a session through
+    // its mux and drop its last reference, touching the io module and the key and request heaps:
+    // let it end before they go. The timeout thread itself may outlive this module when others
+    // hold the time module; the sessions' own timers are cancelled when they close.
+    KrTmoQuiesce();
     KrMuxModuleCleanup();
     KrReqCryptModuleCleanup();
     KrReqModuleCleanup();

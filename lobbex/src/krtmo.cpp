@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "kravl.h"
 #include "krerrno.h"
@@ -49,6 +50,8 @@ struct TmoModule {
     KrEvent wake;
     KrEvent stopped;
     KrEvent started;
+    KrEvent idle;            // signalled when a callback has returned
+    bool inCallback = false; // under lock
     HANDLE thread = nullptr;
     int state = kQuiescent; // under lock (and read by cleanup's checks)
     bool wakeAsked = false;  // KrTmoWakeup while the thread was not waiting: look again at once
@@ -64,6 +67,7 @@ std::mutex g_TmoInitLock;
 int g_TmoInitCount = 0;
 std::atomic<bool> g_TmoAccepting{false}; // the lock exists and the thread runs
 std::atomic<KRTMO_PASS_HOOK> g_TmoPassHook{nullptr};
+std::atomic<std::thread::id> g_TmoThreadId{};
 
 Chain& ChainOf(KRTMO_CBF callback, uintptr_t argument) {
     return g_Tmo.chains[((uintptr_t)callback + argument) % kChains];
@@ -183,6 +187,7 @@ DWORD KrTmoThread(void*) {
     if (g_Tmo.state != kQuiescent)
         KR_LOG(KrCrit, "KrTmoThread: Timeout Module is not in quiescent state 0x%x", (unsigned)g_Tmo.state);
     g_Tmo.state = kRunning;
+    g_TmoThreadId.store(std::this_thread::get_id());
     KrEventSignal(&g_Tmo.started);
     bool limited = false; // the first wait has no time limit
     KRTIME waitTime = {0, 0, 0};
@@ -208,9 +213,12 @@ DWORD KrTmoThread(void*) {
                 HashRemove(rec);
                 KrTmoHndlFree(rec);
             }
+            g_Tmo.inCallback = true;
             KrLockLeave(&g_Tmo.lock);
             callback(argument);
             KrLockEnter(&g_Tmo.lock);
+            g_Tmo.inCallback = false;
+            KrEventSignal(&g_Tmo.idle);
             if (g_Tmo.state == kStopRequested) break;
         }
         if (KRTMO_PASS_HOOK hook = g_TmoPassHook.load()) {
@@ -336,6 +344,7 @@ void KrTmoModuleInit(void) {
     KrEventCreate(&g_Tmo.wake, nullptr);
     KrEventCreate(&g_Tmo.stopped, nullptr);
     KrEventCreate(&g_Tmo.started, nullptr);
+    KrEventCreate(&g_Tmo.idle, nullptr);
     KrModuleStartTimeReset();
 
     KrLockEnter(&g_Tmo.lock);
@@ -352,6 +361,7 @@ void KrTmoModuleInit(void) {
     KrLockLeave(&g_Tmo.lock);
     KrEventDestroy(&g_Tmo.started);
     if (!running) {
+        KrEventDestroy(&g_Tmo.idle);
         KrEventDestroy(&g_Tmo.wake);
         KrEventDestroy(&g_Tmo.stopped);
         KrLockDestroy(&g_Tmo.lock);
@@ -385,12 +395,21 @@ void KrTmoCleanup(void) {
     WaitForSingleObject(g_Tmo.thread, INFINITE);
     CloseHandle(g_Tmo.thread);
     g_Tmo.thread = nullptr;
+    g_TmoThreadId.store(std::thread::id());
+    KrEventDestroy(&g_Tmo.idle);
     KrEventDestroy(&g_Tmo.wake);
     KrEventDestroy(&g_Tmo.stopped);
     KrLockDestroy(&g_Tmo.lock);
     g_Tmo.state = kQuiescent;
     g_Tmo.wakeAsked = false;
     g_Tmo.waitLimited = false;
+}
+
+void KrTmoQuiesce(void) {
+    if (!g_TmoAccepting.load() || g_TmoThreadId.load() == std::this_thread::get_id()) return;
+    KrLockEnter(&g_Tmo.lock);
+    while (g_Tmo.inCallback) KrEventWait(&g_Tmo.idle, &g_Tmo.lock, nullptr);
+    KrLockLeave(&g_Tmo.lock);
 }
 
 void KrTmoWakeup(void) {

@@ -24,6 +24,12 @@ void KrTmoModuleInit(void);
 void KrTmoCleanup(void);
 void KrTmoHndlFree(KRTMO_HNDL timer);
 
+// Waits until the timeout thread is not running a callback (at once when called from that
+// callback, or when the module is not started). A module that tears down what callbacks may
+// still touch calls it after it has stopped their timers, while the timeout thread may live on
+// for other holders of the module.
+void KrTmoQuiesce(void);
+
 // For tests that drive the clock (KrTimeSetTickSource): wakes the thread so it looks at the
 // time again, and reports the time of each finished pass over the due timers.
 void KrTmoWakeup(void);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "krerrno.h"
@@ -297,6 +298,73 @@ TEST_F(Timers, InitAndCleanupAreCounted) {
     ASSERT_EQ(KrTimeout(Fire, 3, 10, 0), 0) << "still running for the first holder";
     Advance(10);
     EXPECT_EQ(Fired().size(), 1u);
+}
+
+// A callback held at a gate, for waiting on the callback in progress.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, open = false, finished = false;
+    bool quiescing = false;
+};
+Gate* g_gate = nullptr;
+
+void HeldCallback(uintptr_t) {
+    std::unique_lock<std::mutex> hold(g_gate->lock);
+    g_gate->entered = true;
+    g_gate->changed.notify_all();
+    g_gate->changed.wait(hold, [] { return g_gate->open; });
+    // Still busy a little after the gate opens: a waiter that does not wait finds it unfinished.
+    hold.unlock();
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    hold.lock();
+    g_gate->finished = true;
+}
+
+void QuiescingCallback(uintptr_t argument) {
+    KrTmoQuiesce(); // on the timeout thread itself: returns at once
+    Fire(argument);
+}
+
+TEST_F(Timers, QuiesceWaitsForTheCallbackUnderWay) {
+    static Gate gate; // outlives a callback that a faulty wait would leave running
+    gate.entered = gate.open = gate.finished = gate.quiescing = false;
+    g_gate = &gate;
+    ASSERT_EQ(KrTimeout(HeldCallback, 1, 10, 0), 0);
+    g_now += 10;
+    KrTmoWakeup();
+    {
+        std::unique_lock<std::mutex> hold(gate.lock);
+        ASSERT_TRUE(gate.changed.wait_for(hold, std::chrono::seconds(20), [&] { return gate.entered; }));
+    }
+    bool finishedWhenReturned = false;
+    std::thread quiescer([&] {
+        {
+            std::lock_guard<std::mutex> hold(gate.lock);
+            gate.quiescing = true;
+            gate.changed.notify_all();
+        }
+        KrTmoQuiesce();
+        std::lock_guard<std::mutex> hold(gate.lock);
+        finishedWhenReturned = gate.finished;
+    });
+    {
+        std::unique_lock<std::mutex> hold(gate.lock);
+        gate.changed.wait(hold, [&] { return gate.quiescing; });
+        gate.open = true;
+        gate.changed.notify_all();
+    }
+    quiescer.join();
+    EXPECT_TRUE(finishedWhenReturned) << "returned while the callback was still running";
+}
+
+TEST_F(Timers, QuiesceFromACallbackOrWithoutTheModuleReturns) {
+    ASSERT_EQ(KrTimeout(QuiescingCallback, 7, 10, 0), 0);
+    Advance(10);
+    EXPECT_EQ(FiredArguments(), (std::vector<uintptr_t>{7}));
+    KrTimeModuleCleanup();
+    KrTmoQuiesce(); // nothing started: nothing to wait for
+    KrTimeModuleInit();
 }
 
 }  // namespace
