@@ -10,6 +10,7 @@
 #include "common/match.h"
 #include "fuzz_support.h"
 #include "net/msg.h"
+#include "ui/fe.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -17,6 +18,10 @@
 #include "world_harness.h"
 
 namespace {
+
+// A roster message starts the network level; here the start is taken as made without loading a
+// level (there is no install), so the rest of the start runs on the harness world.
+int StartWithoutLoading() { return 1; }
 
 Bod* Object(uint8_t id, uint32_t type, Vec3 at) {
     Bod* bod = WH_MakeObject(BOD_CLASS_OBJECT, type, at);
@@ -64,7 +69,7 @@ void BuildWorld(bool host) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (fz::Scratch(), true);
+    static const bool ready = (fz::Scratch(), FE_SetMultiplayerLevelStart(StartWithoutLoading), true);
     (void)ready;
     fz::Input in{data, size};
     BuildWorld(in.U8() & 1);
