@@ -18,10 +18,13 @@
 #include "world/mdl_world.h"
 #include "world/wo_create.h"
 
-// Until the level content fills them: the team's four ids and no humans.
+// The graveyard's record: its campaign team, then its humans: 14 (a fixed member, who joins the
+// squad when found alive at the level's end) and three more. Until the level content fills the
+// others: the team's four ids and no humans.
 int32_t g_AiLevelCharacterIds[WP_LEVELS][AI_LEVEL_CHARACTER_IDS] = {
+    {49, 46, 42, -1, 14, 33, 34, 35, -1, -1},
 #define AI_TEAM_ONLY {0, 1, 2, 3, -1, -1, -1, -1, -1, -1}
-    AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY,
+    AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY,
     AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY,
     AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY, AI_TEAM_ONLY,
 #undef AI_TEAM_ONLY

@@ -37,7 +37,10 @@ function(expect_same a b what)
   endif()
 endfunction()
 
-# The team status screen after the win, cut before continue.
+# The team status screen after the win, cut before continue. The graveyard's team (49, 46, 42)
+# played; its four humans stood at their markers all level and are its survivors: 14 joins 49 in
+# the squad (both fixed members), 46 and 42 make the first row and the other three survivors (35,
+# 34, 33) the second, at x -200, -110 and -20 from the centre.
 run(team pristine "${INPUT}" 639)
 set(golden "${GOLDEN_DIR}/campaign_team_status.png")
 if(UPDATE)

@@ -347,4 +347,21 @@ TEST_F(AiPopulationTest, SurvivorsAreTheLivingHumansReadBackInPercent) {
     EXPECT_EQ(AI_FreeList(), 2);
 }
 
+TEST_F(AiPopulationTest, TheGraveyardsHumansStandAtTheDemoMarkersAndSurviveTheLevel) {
+    // The graveyard's record names four humans and the demo install's graveyard has a human
+    // marker for each: all four are made and, alive at the end, are its survivors (newest first).
+    MakePools();
+    PopWriteFile(WP_FileNameForLevel(0), dk::WaypointBytes(dk::DemoGraveWaypointFile()));
+    AI_InitLevel(0);
+    EXPECT_EQ(Count().humans, 4);
+    AI_Shutdown();
+    std::vector<int32_t> survivors;
+    int32_t id = -1, percent = 0;
+    for (int more = AI_FirstSurvivor(&id, &percent); more; more = AI_NextSurvivor(&id, &percent)) {
+        survivors.push_back(id);
+        EXPECT_EQ(percent, 100) << id;
+    }
+    EXPECT_EQ(survivors, (std::vector<int32_t>{35, 34, 33, 14}));
+}
+
 }  // namespace

@@ -30,6 +30,20 @@ bool WriteWaypoints(const std::string& path, const WpFile& file) {
     return WriteFile(path, WaypointBytes(file));
 }
 
+namespace {
+// A marker on the demo landscape (it rises 1 unit in 16 along x).
+WpMarker DemoMarker(uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
+    WpMarker m;
+    m.type = type;
+    m.flags = flags;
+    m.x = x;
+    m.y = x / 16.0f;
+    m.z = z;
+    m.radius = radius;
+    return m;
+}
+}  // namespace
+
 WpFile DemoWaypointFile() {
     // The demo landscape: 6 x 6 cells of 256 units rising 1 unit in 16 along x, a pillar in the
     // middle. One waypoint per cell, a quarter cell in from its lower corner (inside the cell's
@@ -54,20 +68,20 @@ WpFile DemoWaypointFile() {
             }
         }
     }
-    auto marker = [](uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
-        WpMarker m;
-        m.type = type;
-        m.flags = flags;
-        m.x = x;
-        m.y = x / 16.0f;
-        m.z = z;
-        m.radius = radius;
-        return m;
-    };
     // The team near the first corner, zombies a few seconds' walk ahead of it.
-    f.markers = {marker(1, 0, 200, 200),  marker(1, 0, 300, 200),  marker(1, 0, 200, 300),
-                 marker(1, 0, 300, 300),  marker(3, 0, 650, 350),  marker(3, 1, 350, 650),
-                 marker(3, 0, 700, 600),  marker(2, 1, 1150, 1150), marker(5, 0, 1300, 1300, 120.0f)};
+    f.markers = {DemoMarker(1, 0, 200, 200),   DemoMarker(1, 0, 300, 200),   DemoMarker(1, 0, 200, 300),
+                 DemoMarker(1, 0, 300, 300),   DemoMarker(3, 0, 650, 350),   DemoMarker(3, 1, 350, 650),
+                 DemoMarker(3, 0, 700, 600),   DemoMarker(2, 1, 1150, 1150), DemoMarker(5, 0, 1300, 1300, 120.0f)};
+    return f;
+}
+
+WpFile DemoGraveWaypointFile() {
+    // Three more humans standing near the first, out of the respawn point's radius, so that the
+    // graveyard's four humans (its level record) all have a marker.
+    WpFile f = DemoWaypointFile();
+    f.markers.push_back(DemoMarker(2, 1, 1050, 1150));
+    f.markers.push_back(DemoMarker(2, 1, 1150, 1050));
+    f.markers.push_back(DemoMarker(2, 1, 1250, 1050));
     return f;
 }
 
@@ -82,8 +96,11 @@ constexpr const char* kDemoMpWpNames[] = {"mpgrave", "mptown", "mpfarm", "mpmult
 bool DemoWaypoints(const std::string& dir) {
     namespace fs = std::filesystem;
     const std::vector<uint8_t> bytes = WaypointBytes(DemoWaypointFile());
+    const std::vector<uint8_t> grave = WaypointBytes(DemoGraveWaypointFile());
     for (const char* name : kDemoWpNames)
-        if (!WriteFile((fs::path(dir) / "data" / "wp2" / (std::string(name) + ".wp2")).string(), bytes)) return false;
+        if (!WriteFile((fs::path(dir) / "data" / "wp2" / (std::string(name) + ".wp2")).string(),
+                       name == std::string("grave") ? grave : bytes))
+            return false;
     for (const char* name : kDemoMpWpNames)
         if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), bytes))
             return false;

@@ -40,5 +40,7 @@ bool WriteWaypoints(const std::string& path, const WpFile& file);
 // four neighbours in both sets, the team's start near one corner with zombies close by, a human
 // and a respawn point.
 WpFile DemoWaypointFile();
+// The graveyard's (single-player level 0): the same with four humans.
+WpFile DemoGraveWaypointFile();
 
 }  // namespace dk
