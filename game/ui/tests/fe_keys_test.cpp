@@ -3,7 +3,6 @@
 // the options, binding with the conflict lists, refused keys, the refusal of an unbound function,
 // save, defaults, back, and the forced close that drops a copy it cannot take.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fe_screen_fixture.h"
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/inp.h"
@@ -47,11 +47,6 @@ std::vector<uint8_t> KeysDefaultFile() {
 std::vector<uint8_t> KeysFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> g_KeysSounds;
-void KeysRecordSound(const char* entry) {
-    g_KeysSounds.push_back(entry);
 }
 
 TEST(KeyMapWriter, TheFileIsTheWordsLittleEndianAndTheFinalByte) {
@@ -96,54 +91,37 @@ TEST(KeyNames, EachCodeHasItsNameAndFont) {
     }
 }
 
-struct KeyScreen : ::testing::Test {
+struct KeyScreen : FrontEndScreenFixture {
+    KeyScreen() : FrontEndScreenFixture("fe_keys") {}
     void SetUp() override {
-        home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_keys_") + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "data");
-        std::filesystem::current_path(dir_);
-        MEM_ResetTracker();
         TXT_FreeTexts();
-        TRC_ResetAll();
-        GUI_Reset();
-        g_MouseState = MouseState{};
-        g_Match.inLevel = 0;
+        FrontEndScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         savedMap_ = g_KeyMap;
         g_KeyMap = KeyMap{};
         g_KeyMap.words[0] = -1;
         g_KeyMap.last = 0x5A;
         CFG_SetDefaultKeys();
-        ASSERT_EQ(FE_BuildMainMenu(), 1);
         ASSERT_EQ(FE_BuildOptions(), 1);
         ASSERT_EQ(FE_BuildKeyConfig(), 1);
         for (int k = 0; k < 256; ++k)
             INP_SetKeyState(k, 0);
-        g_GuiSoundIds[5] = SND_MakeId(0, 5);
-        g_GuiSoundIds[6] = SND_MakeId(0, 6);
-        g_KeysSounds.clear();
-        SND_SetCallTrace(KeysRecordSound);
+        RecordSounds();
         // Main menu, options, keys.
         GUI_OpenWindow(g_MainMenuWindow);
         FE_MainMenuOptions();
         GUI_SendEvent(320 - 110, 240 - 73, GUI_EVENT_LEFT);
     }
     void TearDown() override {
-        SND_SetCallTrace(nullptr);
         FE_DestroyKeyConfig();
         FE_DestroyOptions();
-        FE_DestroyMainMenu();
         g_KeyConfig.capturePending = 0;
         g_KeyConfig.selected = -1;
         for (int k = 0; k < 256; ++k)
             INP_SetKeyState(k, 0);
-        INP_SetMouseButton(0);
         g_KeyMap = savedMap_;
-        TRC_ResetAll();
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(dir_);
+        FrontEndScreenFixture::TearDown();
     }
     static void Click(int dx, int dy) {
         GUI_SendEvent(320 + dx, 240 + dy, GUI_EVENT_LEFT);
@@ -155,13 +133,9 @@ struct KeyScreen : ::testing::Test {
         FE_CaptureKey();
         INP_SetKeyState(code, 0);
     }
-    static int Sounds(const char* id) {
-        int n = 0;
-        for (const std::string& e : g_KeysSounds)
-            n += e == std::string("SND_Play(") + id + ")";
-        return n;
+    static int Played(const char* id) {
+        return SoundCount(std::string("SND_Play(") + id + ")");
     }
-    std::filesystem::path home_, dir_;
     KeyMap savedMap_{};
 };
 
@@ -193,10 +167,10 @@ TEST_F(KeyScreen, BindingClearsOnlyTheSelectedButtonsListAndRefusesDigitsAndF5) 
     EXPECT_EQ(g_KeyConfig.values[KEY_DL], 203) << "list B keeps it";
 
     // Back refuses while scroll-left has no key; binding it to a free key lets it close.
-    g_KeysSounds.clear();
+    Sounds().clear();
     Click(-220, 220);
     EXPECT_TRUE(GUI_IsWindowOpen(g_KeyConfigWindow));
-    EXPECT_EQ(Sounds("0x5"), 1);
+    EXPECT_EQ(Played("0x5"), 1);
     EXPECT_EQ(g_KeyMap.words[6], 203) << "the map is untouched";
     Bind(kSlX, kSlY, 31);
     Click(-220, 220);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fe_screen_fixture.h"
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/inp.h"
@@ -18,14 +19,11 @@
 
 namespace {
 
-struct LanguageScreen : ::testing::Test {
+struct LanguageScreen : FrontEndScreenFixture {
     void SetUp() override {
-        MEM_ResetTracker();
-        TRC_ResetAll();
-        GUI_Reset();
-        g_MouseState = MouseState{};
-        g_Match.inLevel = 0;
-        ASSERT_EQ(FE_BuildMainMenu(), 1);
+        FrontEndScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(FE_BuildLanguage(), 1);
         // Opened over the main menu, as a screen that offered it would.
         g_LanguageReturnWindow = g_MainMenuWindow;
@@ -33,9 +31,7 @@ struct LanguageScreen : ::testing::Test {
     }
     void TearDown() override {
         FE_DestroyLanguage();
-        FE_DestroyMainMenu();
-        TRC_ResetAll();
-        INP_SetMouseButton(0);
+        FrontEndScreenFixture::TearDown();
     }
     static void Press(int x, int y) {
         INP_SetMouseX(x);

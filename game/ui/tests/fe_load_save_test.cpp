@@ -4,16 +4,15 @@
 // saving at once into an empty slot, the question over an occupied one and "no" leaving the file
 // as it was, and a load that the loader refuses keeping the screen.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fe_screen_fixture.h"
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/inp.h"
@@ -53,11 +52,6 @@ std::vector<uint8_t> LsRead(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> g_LsSounds;
-void LsRecordSound(const char* e) {
-    g_LsSounds.push_back(e);
-}
-
 TEST(SaveSlot, TheSlotTextsOfASaveFile) {
     struct Case { std::vector<uint8_t> bytes; int level; const char* time; const char* date; } cases[] = {
         {LsHeader(12, 14, 5, 3, 9, 1998), 12, "14.5", "3/9/1998"},
@@ -77,35 +71,18 @@ TEST(SaveSlot, TheSlotTextsOfASaveFile) {
     }
 }
 
-struct LoadSaveScreen : ::testing::Test {
+struct LoadSaveScreen : FrontEndScreenFixture {
+    LoadSaveScreen() : FrontEndScreenFixture("fe_load_save") {}
     void SetUp() override {
-        home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_load_save_") + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "data");
-        std::filesystem::current_path(dir_);
-        MEM_ResetTracker();
-        TRC_ResetAll();
-        GUI_Reset();
-        g_MouseState = MouseState{};
-        g_Match.inLevel = 0;
-        ASSERT_EQ(FE_BuildMainMenu(), 1);
+        FrontEndScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(FE_BuildLoadSave(), 1);
-        g_GuiSoundIds[5] = SND_MakeId(0, 5);
-        g_GuiSoundIds[6] = SND_MakeId(0, 6);
-        g_LsSounds.clear();
-        SND_SetCallTrace(LsRecordSound);
+        RecordSounds();
     }
     void TearDown() override {
-        SND_SetCallTrace(nullptr);
         FE_DestroyLoadSave();
-        FE_DestroyMainMenu();
-        TRC_ResetAll();
-        INP_SetMouseButton(0);
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(dir_);
+        FrontEndScreenFixture::TearDown();
     }
     // Opens the screen over the main menu in a mode.
     static void Open(int mode) {
@@ -117,7 +94,6 @@ struct LoadSaveScreen : ::testing::Test {
     static void ClickSlot(int n) {
         GUI_SendEvent(320 - 254 + 127 * (n % 5), n < 5 ? 110 : 290, GUI_EVENT_LEFT);
     }
-    std::filesystem::path home_, dir_;
 };
 
 TEST_F(LoadSaveScreen, EveryTruncationAndMutationShowsAnEmptyOrAValidSlot) {
@@ -188,10 +164,10 @@ TEST_F(LoadSaveScreen, ALoadTheLoaderRefusesKeepsTheScreenAndAnEmptySlotDoesNoth
     Open(1);
     EXPECT_EQ(g_SaveSlots[3].level, 12);
     EXPECT_STREQ(g_SaveSlots[3].time, "14.5");
-    g_LsSounds.clear();
+    Sounds().clear();
     ClickSlot(3);
     EXPECT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow));
-    EXPECT_EQ(std::count(g_LsSounds.begin(), g_LsSounds.end(), std::string("SND_Play(0x5)")), 1);
+    EXPECT_EQ(SoundCount("SND_Play(0x5)"), 1);
     ClickSlot(4);
     EXPECT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow));
     // Back returns to the main menu.

@@ -3,7 +3,6 @@
 // done and a press outside writing both settings files in their layouts, and the name line
 // editor.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fe_screen_fixture.h"
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/cda.h"
@@ -28,56 +28,35 @@
 
 namespace {
 
-std::vector<std::string> g_OptSounds;
-void OptRecordSound(const char* entry) {
-    g_OptSounds.push_back(entry);
-}
-
 std::vector<uint8_t> OptFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct OptionsScreen : ::testing::Test {
+struct OptionsScreen : FrontEndScreenFixture {
+    OptionsScreen() : FrontEndScreenFixture("fe_options") {}
     void SetUp() override {
-        home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("fe_options_") + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "data");
-        std::filesystem::current_path(dir_);
-        MEM_ResetTracker();
         TXT_FreeTexts();
-        TRC_ResetAll();
-        GUI_Reset();
-        g_MouseState = MouseState{};
-        g_Match.inLevel = 0;
+        FrontEndScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         saved_ = g_Options;
         for (int32_t& u : g_DisplayModeUsable)
             u = 1;
         g_Options = GameOptions{6, 1, 1, 1, 14, 1, 1, 1};
         g_AppliedOptions = AppliedOptions{7, 0, 0};
         std::strcpy(g_PlayerName, "Player");
-        ASSERT_EQ(FE_BuildMainMenu(), 1);
         ASSERT_EQ(FE_BuildOptions(), 1);
         GUI_OpenWindow(g_MainMenuWindow);
-        g_GuiSoundIds[6] = SND_MakeId(0, 6);
-        g_OptSounds.clear();
-        SND_SetCallTrace(OptRecordSound);
+        RecordSounds();
     }
     void TearDown() override {
-        SND_SetCallTrace(nullptr);
         FE_DestroyOptions();
-        FE_DestroyMainMenu();
         TXT_FreeTexts();
-        TRC_ResetAll();
-        INP_SetMouseButton(0);
         g_Options = saved_;
         for (int32_t& u : g_DisplayModeUsable)
             u = 1;
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(dir_);
+        FrontEndScreenFixture::TearDown();
     }
     // A left click at an item's offset from the window centre.
     static void Click(int dx, int dy) {
@@ -85,11 +64,10 @@ struct OptionsScreen : ::testing::Test {
     }
     static int Clicks() {
         int n = 0;
-        for (const std::string& e : g_OptSounds)
+        for (const std::string& e : Sounds())
             n += e.rfind("SND_Play", 0) == 0;
         return n;
     }
-    std::filesystem::path home_, dir_;
     GameOptions saved_{};
 };
 
@@ -112,7 +90,7 @@ TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
     GUI_OpenWindow(g_OptionsWindow);
     struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 118}, {15, 125}};
     for (const Case& c : cases) {
-        g_OptSounds.clear();
+        Sounds().clear();
         Click(45 + 10 * c.tick, -148);
         EXPECT_EQ(g_Options.volumeStep, c.tick);
         EXPECT_EQ(FE_VolumeOfStep(c.tick), c.volume);
@@ -128,7 +106,7 @@ TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
         EXPECT_EQ(lit, c.tick + 1) << c.tick;
     }
     // The label between does nothing and is silent.
-    g_OptSounds.clear();
+    Sounds().clear();
     Click(-110, -148);
     EXPECT_EQ(g_Options.volumeStep, 15);
     EXPECT_EQ(Clicks(), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fe_screen_fixture.h"
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "common/mem.h"
@@ -31,13 +32,6 @@
 
 namespace {
 
-std::vector<std::string> g_TsSounds;
-void TsRecordSound(const char* e) {
-    g_TsSounds.push_back(e);
-}
-int TsCount(const char* call) {
-    return int(std::count(g_TsSounds.begin(), g_TsSounds.end(), std::string(call)));
-}
 constexpr const char* kTsClick = "SND_Play(0x6)";
 constexpr const char* kTsRefusal = "SND_Play(0x5)";
 
@@ -46,18 +40,13 @@ struct TsMember {
     int blocked;
 };
 
-struct TeamStatusScreen : ::testing::Test {
+struct TeamStatusScreen : FrontEndScreenFixture {
     void SetUp() override {
-        MEM_ResetTracker();
-        TRC_ResetAll();
-        GUI_Reset();
-        g_MouseState = MouseState{};
-        g_Match.inLevel = 0;
-        ASSERT_EQ(FE_BuildMainMenu(), 1);
+        FrontEndScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(FE_BuildLoadSave(), 1);
         ASSERT_EQ(FE_BuildTeamStatus(), 1);
-        g_GuiSoundIds[5] = SND_MakeId(0, 5);
-        g_GuiSoundIds[6] = SND_MakeId(0, 6);
         g_CampaignSquadSource = 0;
         g_CampaignSaveRequest = 1;
         g_AiSurvivorCount = 0;
@@ -67,17 +56,13 @@ struct TeamStatusScreen : ::testing::Test {
             for (int e = 0; e < 9; ++e)
                 t.carriedTypes[e] = t.carriedValues[e] = -1;
         }
-        g_TsSounds.clear();
-        SND_SetCallTrace(TsRecordSound);
+        RecordSounds();
     }
     void TearDown() override {
-        SND_SetCallTrace(nullptr);
         FE_DestroyTeamStatus();
         FE_DestroyLoadSave();
-        FE_DestroyMainMenu();
         g_AiSurvivorCount = 0;
-        TRC_ResetAll();
-        INP_SetMouseButton(0);
+        FrontEndScreenFixture::TearDown();
     }
     static void Team(std::vector<TsMember> members) {
         for (size_t i = 0; i < members.size() && i < 4; ++i) {
@@ -153,7 +138,7 @@ TEST_F(TeamStatusScreen, OpeningAfterAWinFillsTheTeamAndHoldsTheFixedMember) {
     Click(g_TeamStatus.squad[0].item, GUI_EVENT_RIGHT);
     EXPECT_EQ(Squad(), (std::vector<int>{14, -1, -1, -1}));
     EXPECT_EQ(g_TeamStatus.infoCharacter, -1);
-    EXPECT_TRUE(g_TsSounds.empty());
+    EXPECT_TRUE(Sounds().empty());
 }
 
 TEST_F(TeamStatusScreen, TheStoredGroupsGiveRowsThreeToFiveAndEachFixedMemberOnce) {
@@ -185,7 +170,7 @@ TEST_F(TeamStatusScreen, TheStoredGroupsGiveRowsThreeToFiveAndEachFixedMemberOnc
     Click(g_TeamStatus.rows[4][1].item, GUI_EVENT_LEFT);
     EXPECT_EQ(Squad(), (std::vector<int>{9, 14, 49, 43}));
     EXPECT_EQ(Row(4), (std::vector<int>{-1, 44, 45}));
-    EXPECT_EQ(TsCount(kTsClick), 1);
+    EXPECT_EQ(SoundCount(kTsClick), 1);
 }
 
 TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
@@ -199,10 +184,10 @@ TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
     EXPECT_EQ(g_TeamStatus.squad[0].values[0], 51);
     EXPECT_EQ(g_TeamStatus.squad[0].origin, g_TeamStatus.rows[0][1].item);
     EXPECT_EQ(Row(0), (std::vector<int>{20, -1}));
-    EXPECT_EQ(TsCount(kTsClick), 1);
+    EXPECT_EQ(SoundCount(kTsClick), 1);
     // The emptied place does nothing.
     Click(g_TeamStatus.rows[0][1].item, GUI_EVENT_LEFT);
-    EXPECT_EQ(TsCount(kTsClick), 1);
+    EXPECT_EQ(SoundCount(kTsClick), 1);
     // Inspecting the squad member, then sending it back: the panel forgets it.
     Click(g_TeamStatus.squad[0].item, GUI_EVENT_RIGHT);
     EXPECT_EQ(g_TeamStatus.infoCharacter, 21);
@@ -214,10 +199,10 @@ TEST_F(TeamStatusScreen, ACandidateMovesIntoTheSquadAndBack) {
     EXPECT_EQ(g_TeamStatus.rows[0][1].health, 70);
     EXPECT_EQ(g_TeamStatus.infoCharacter, -1);
     EXPECT_EQ(GUI_GetItemState(g_TeamStatus.squad[0].item), 3);
-    EXPECT_EQ(TsCount(kTsClick), 3);
+    EXPECT_EQ(SoundCount(kTsClick), 3);
     // An empty squad place has no origin: nothing happens.
     Click(g_TeamStatus.squad[2].item, GUI_EVENT_LEFT);
-    EXPECT_EQ(TsCount(kTsClick), 3);
+    EXPECT_EQ(SoundCount(kTsClick), 3);
 }
 
 TEST_F(TeamStatusScreen, TheInformationTextListsOnlyFlaggedObjectsWithinItsBuffer) {
@@ -276,16 +261,16 @@ TEST_F(TeamStatusScreen, ScrollingStopsAtItsLimitsAndTheLastStepUpIsSilent) {
     for (int i = 0; i < 10; ++i)
         FE_ScrollInfoDown();
     EXPECT_EQ(g_TeamStatus.infoScroll, 7);
-    EXPECT_EQ(TsCount(kTsClick), 7);
-    g_TsSounds.clear();
+    EXPECT_EQ(SoundCount(kTsClick), 7);
+    Sounds().clear();
     for (int i = 0; i < 6; ++i)
         FE_ScrollInfoUp();
     EXPECT_EQ(g_TeamStatus.infoScroll, 1);
-    EXPECT_EQ(TsCount(kTsClick), 6);
+    EXPECT_EQ(SoundCount(kTsClick), 6);
     FE_ScrollInfoUp();
     FE_ScrollInfoUp();
     EXPECT_EQ(g_TeamStatus.infoScroll, 0);
-    EXPECT_EQ(TsCount(kTsClick), 6) << "from 1 to 0 and below 0 without a sound";
+    EXPECT_EQ(SoundCount(kTsClick), 6) << "from 1 to 0 and below 0 without a sound";
     // A text shorter than the panel: the panel stays at its top.
     g_TeamStatus.infoLines = 5;
     FE_ScrollInfoDown();
@@ -327,7 +312,7 @@ TEST_F(TeamStatusScreen, ContinueRefusesAnEmptySquadAndOpensTheSaveScreenOrTheMa
     Team({{20, 60, 0}});
     FE_OpenTeamStatus();
     FE_TeamStatusContinue();
-    EXPECT_EQ(TsCount(kTsRefusal), 1);
+    EXPECT_EQ(SoundCount(kTsRefusal), 1);
     EXPECT_TRUE(GUI_IsWindowOpen(g_TeamStatusWindow));
     EXPECT_FALSE(GUI_IsWindowOpen(g_LoadSaveWindow));
     // The campaign asks for a save: the save screen opens, going back to the map afterwards.
