@@ -7,7 +7,10 @@
 // (a) and (c) with their ratio (the throttled target search keeps the cost per character linear).
 //
 // The team members are not targets (the zombies look for them all the same, but never catch
-// one), so that every frame of a long run does the same kind of work.
+// one), so that every frame of a long run does the same kind of work. They are set up as a level
+// start sets them up (model, skins, "stand"): a member without a model has no animation and
+// never moves, costs next to nothing, and, being 4 of the 10 characters of (c) but 4 of the 60 of
+// (a), would make the cost per character-frame compare 6 working characters in 10 with 56 in 60.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -38,6 +41,8 @@ namespace {
 
 constexpr int kMembers = 4;
 constexpr int32_t kFrameMs = 20;
+// The character ids of the team: a team of four a campaign level starts with.
+constexpr std::array<int, kMembers> kTeam = {49, 46, 42, 23};
 
 void BenchNothing(Bod*, void*) {}
 
@@ -74,11 +79,10 @@ void BenchWorld(int zombies, bool busy) {
     WP_LoadImage(bytes.data(), bytes.size(), 1);
     ACT_CreatePlayerBods();
     ACT_CreateNpcBods();
+    // The members as a level start sets them up: model, skins, "stand", full health.
     for (int i = 0; i < kMembers; ++i)
-        if (CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr) {
-            c->playerId = i;
-            c->startHealth = 100;
-        }
+        if (g_PlayerBods[i])
+            GAME_SetupPlayerCharacter(g_PlayerBods[i], kTeam[size_t(i)], 100, nullptr, GAME_ANGLE_STEP);
     AI_BuildPopulation("bench", 0);
     g_FocusBod = g_PlayerBods[0];
     g_FocusAiMode = 1;
