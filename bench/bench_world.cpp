@@ -3,8 +3,9 @@
 // and 56 zombies, the full NPC pool, running every handler, the AI tick with its movement and the
 // radar fill; (b) the same characters with update handlers that do nothing and no AI tick, the
 // plain loop over the world; (c) the full world with 4 members and 6 zombies. After the run it
-// prints the world frames per second of each, the ratio a/b, and the cost per character-frame of
-// (a) and (c) with their ratio (the throttled target search keeps the cost per character linear).
+// prints the world frames per second of each (the median of its repetitions), the ratio a/b, and
+// the cost per character-frame of (a) and (c) with their ratio (the throttled target search keeps
+// the cost per character linear).
 //
 // The team members are not targets (the zombies look for them all the same, but never catch
 // one), so that every frame of a long run does the same kind of work. They are set up as a level
@@ -136,8 +137,17 @@ BENCHMARK(BM_WorldTen)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Five repetitions of each case, interleaved at random, and the median of each: the machine is
+    // shared, and a burst of load during one case would otherwise move the scaling figure. Flags on
+    // the command line come after these and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, interleave});
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchfig::RunFigures figures;
     benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();
