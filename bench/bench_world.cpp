@@ -3,11 +3,15 @@
 // and 56 zombies, the full NPC pool, running every handler, the AI tick with its movement and the
 // radar fill; (b) the same characters with update handlers that do nothing and no AI tick, the
 // plain loop over the world; (c) the full world with 4 members and 6 zombies. After the run it
-// prints the world frames per second of each, the ratio a/b, and the cost per character-frame of
-// (a) and (c) with their ratio (the throttled target search keeps the cost per character linear).
+// prints the world frames per second of each (the median of its repetitions), the ratio a/b, and
+// the cost per character-frame of (a) and (c) with their ratio (the throttled target search keeps
+// the cost per character linear).
 //
 // The team members are not targets (the zombies look for them all the same, but never catch
-// one), so that every frame of a long run does the same kind of work.
+// one), so that every frame of a long run does the same kind of work. They are set up as a level
+// start sets them up (model, skins, "stand"): a member without a model has no animation and
+// never moves, costs next to nothing, and, being 4 of the 10 characters of (c) but 4 of the 60 of
+// (a), would make the cost per character-frame compare 6 working characters in 10 with 56 in 60.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -38,6 +42,8 @@ namespace {
 
 constexpr int kMembers = 4;
 constexpr int32_t kFrameMs = 20;
+// The character ids of the team: a team of four a campaign level starts with.
+constexpr std::array<int, kMembers> kTeam = {49, 46, 42, 23};
 
 void BenchNothing(Bod*, void*) {}
 
@@ -74,11 +80,10 @@ void BenchWorld(int zombies, bool busy) {
     WP_LoadImage(bytes.data(), bytes.size(), 1);
     ACT_CreatePlayerBods();
     ACT_CreateNpcBods();
+    // The members as a level start sets them up: model, skins, "stand", full health.
     for (int i = 0; i < kMembers; ++i)
-        if (CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr) {
-            c->playerId = i;
-            c->startHealth = 100;
-        }
+        if (g_PlayerBods[i])
+            GAME_SetupPlayerCharacter(g_PlayerBods[i], kTeam[size_t(i)], 100, nullptr, GAME_ANGLE_STEP);
     AI_BuildPopulation("bench", 0);
     g_FocusBod = g_PlayerBods[0];
     g_FocusAiMode = 1;
@@ -132,8 +137,17 @@ BENCHMARK(BM_WorldTen)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Five repetitions of each case, interleaved at random, and the median of each: the machine is
+    // shared, and a burst of load during one case would otherwise move the scaling figure. Flags on
+    // the command line come after these and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, interleave});
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchfig::RunFigures figures;
     benchmark::RunSpecifiedBenchmarks(&figures);
     benchmark::Shutdown();

@@ -1,10 +1,12 @@
 // The figures of one benchmark run, kept by benchmark name for the ratio lines a program prints
 // after the run (this machine is shared, so only figures of the same run are compared): each
-// benchmark's real time per iteration and the values of its counters.
+// benchmark's real time per iteration and the values of its counters. A run with repetitions
+// gives the median of its repetitions.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,20 @@ class RunFigures : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+            if (r.error_occurred)
                 continue;
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median)
+                continue;
+            // The median is reported after the benchmark's last repetition and stays.
+            const std::string name = median ? r.run_name.str() : r.benchmark_name();
+            if (!median && medians_.count(name))
+                continue;
+            if (median)
+                medians_.insert(name);
+            times_[name] = r.GetAdjustedRealTime();
             for (const auto& [counter, value] : r.counters)
-                counters_[counter][r.benchmark_name()] = value.value;
+                counters_[counter][name] = value.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -37,6 +48,7 @@ public:
     }
 
 private:
+    std::set<std::string> medians_;
     std::map<std::string, double> times_;
     std::map<std::string, std::map<std::string, double>> counters_;
 };
