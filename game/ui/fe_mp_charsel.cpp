@@ -10,6 +10,7 @@
 #include "common/app_services.h"
 #include "common/calltrace.h"
 #include "engine/rnd_bitmap.h"
+#include "engine/rnd_state.h"
 #include "net/net.h"
 #include "shell/inp.h"
 #include "ui/chat.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kMpcsMsgLobbyWait = 0x23, kMpcsMsgLobbyGo = 0x24;
 constexpr int kMpcsRosterBytes = 65, kMpcsReadyBytes = 16, kMpcsNotReadyBytes = 8;
 constexpr int kMpcsLobbyPeriodMs = 5000;
 constexpr int kMpcsWrapRight = 610;
+constexpr int kMpcsFaceWidth = 25, kMpcsFaceHeight = 28;
 
 // Characters of side 0, which the host of a game of type 6 may neither see nor take.
 constexpr int kMpcsSideZero[] = {1, 8, 9, 10, 17, 26, 29, 31, 33, 34, 41, 48, 50};
@@ -111,12 +113,25 @@ int MpcsIndexOf(const int32_t* items, int count, int item) {
     return -1;
 }
 
+// A picture's extent in design pixels (its surface is scaled to the display mode).
+int MpcsDesignExtent(int32_t screenPixels, float design, float screen) {
+    return screen > 0 ? int(float(screenPixels) * design / screen + 0.5f) : screenPixels;
+}
+
+// A face is drawn keyed in a 25 x 28 box from (x - 12, y - 14), but never past its picture's own
+// edge: the faces are the panel's 24 x 28 pictures, and a blit reaching past a picture draws
+// nothing at all, which left every portrait and team slot empty.
 void MpcsDrawFace(int character, int x, int y) {
     ImageHolder* face = IMG_Face(character, MpcsZombieHost() ? 1 : 0);
-    if (!face)
+    if (!face || !face->bitmap)
         return;
+    int w = kMpcsFaceWidth, h = kMpcsFaceHeight;
+    const int pw = MpcsDesignExtent(face->bitmap->width, g_DspDesignWidth, RND_GetScreenWidth());
+    const int ph = MpcsDesignExtent(face->bitmap->height, g_DspDesignHeight, RND_GetScreenHeight());
+    w = pw < w ? pw : w;
+    h = ph < h ? ph : h;
     face->redraw = 1;
-    IMG_DrawBitmap(face, 0, x - 12, y - 14, x + 13, y + 14, IMG_KEYED);
+    IMG_DrawBitmap(face, 0, x - 12, y - 14, x - 12 + w, y - 14 + h, IMG_KEYED);
 }
 
 bool MpcsLobbyBlocks() {

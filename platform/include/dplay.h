@@ -1,7 +1,10 @@
 // DirectPlay 3 and its lobby as the game's transport calls them, and the COM calls that create
 // them. Our own declarations, holding only what callers use. The service providers are listed
 // as on a Windows machine with DirectX 5 (TCP/IP, IPX, modem, serial); the IPX, modem and serial
-// ones cannot be used here and refuse InitializeConnection with DPERR_UNAVAILABLE.
+// ones cannot be used here and refuse InitializeConnection with DPERR_UNAVAILABLE, except IPX on
+// a machine whose registry marks it as on an IPX network (the value Ipx, REG_DWORD nonzero, of
+// the key below): its IPX sessions then run exactly as TCP/IP ones with an empty address, found
+// through this machine's port (a game that picks IPX first can so play on loopback).
 //
 // Sessions over TCP/IP run over real sockets, as a star through the host: every machine keeps
 // one TCP connection to the host, which assigns player ids and relays messages. Sessions are
@@ -309,6 +312,8 @@ PLATEXPORT bool DpStoreLobbyLaunch(const DpLobbyLaunch* launch);
 // The machine's DirectPlay port (0 none) and storing it.
 PLATEXPORT DWORD DpMachinePort();
 PLATEXPORT bool DpSetMachinePort(DWORD port);
+// Whether the machine's registry marks it as on an IPX network (the value Ipx nonzero).
+PLATEXPORT bool DpMachineOnIpx();
 // How long EnumSessions and a session player query wait for replies (default 300 ms).
 PLATEXPORT void DpSetEnumWindow(DWORD ms);
 // Tests of long connection lists: EnumConnections lists this many more providers after the four

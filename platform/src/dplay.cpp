@@ -1,5 +1,6 @@
 // DirectPlay 3's factories, its lobby and the COM calls that create them (see dplay.h): the list
-// of service providers with the TCP/IP one usable, compound addresses, and the lobby launch kept
+// of service providers with the TCP/IP one usable (and IPX on a machine marked as on an IPX
+// network), compound addresses, and the lobby launch kept
 // in the machine's registry. The GUID values are this platform's own; callers compare them only with these constants.
 #include "dplay.h"
 
@@ -73,6 +74,8 @@ bool WalkAddress(const uint8_t* p, DWORD size, Take take) {
 }  // namespace
 
 bool IsProviderUsable(const GUID& provider) {
+    // A machine on an IPX network (the registry value Ipx) runs IPX sessions like TCP/IP ones.
+    if (provider == DPSPGUID_IPX && DpMachineOnIpx()) return true;
     for (const Provider& p : kProviders)
         if (*p.guid == provider) return p.usable;
     return false;

@@ -297,6 +297,71 @@ TEST_F(DirectPlaySession, EveryHostOfTheMachineAnswersAndPlayersOfAListedSession
     EXPECT_EQ(client->EnumPlayers(&unknown, CollectPlayers, &players, DPENUMPLAYERS_SESSION), DPERR_NOSESSIONS);
 }
 
+BOOL KeepIpxAddress(const GUID* provider, void* connection, DWORD size, const DPNAME*, DWORD, void* context) {
+    if (*provider == DPSPGUID_IPX) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(connection);
+        static_cast<std::vector<uint8_t>*>(context)->assign(bytes, bytes + size);
+    }
+    return TRUE;
+}
+
+// A machine whose registry marks it as on an IPX network initialises the IPX provider as listed
+// (no address element) and plays over it on loopback; any other value, or none, refuses IPX.
+TEST_F(DirectPlaySession, IpxWorksOnlyOnAMachineMarkedAsOnAnIpxNetwork) {
+    std::vector<uint8_t> ipx;
+    {
+        IDirectPlay3A* lister = nullptr;
+        ASSERT_EQ(DirectPlayCreate(nullptr, &lister, nullptr), DP_OK);
+        ASSERT_EQ(lister->EnumConnections(nullptr, KeepIpxAddress, &ipx, 0), DP_OK);
+        lister->Release();
+    }
+    ASSERT_FALSE(ipx.empty());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Platform\\DirectPlay", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto initialise = [&]() {
+        IDirectPlay3A* dp = nullptr;
+        EXPECT_EQ(DirectPlayCreate(nullptr, &dp, nullptr), DP_OK);
+        const HRESULT result = dp->InitializeConnection(ipx.data(), 0);
+        made.push_back(dp);
+        return result;
+    };
+    EXPECT_EQ(initialise(), DPERR_UNAVAILABLE) << "no value";
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::vector<uint8_t> bytes;
+        HRESULT init;
+    } cases[] = {
+        {"dword 0", REG_DWORD, {0, 0, 0, 0}, DPERR_UNAVAILABLE},
+        {"a string", REG_SZ, {'1', 0}, DPERR_UNAVAILABLE},
+        {"two bytes", REG_BINARY, {1, 0}, DPERR_UNAVAILABLE},
+        {"dword ffffffff", REG_DWORD, {0xff, 0xff, 0xff, 0xff}, DP_OK},
+        {"dword 1", REG_DWORD, {1, 0, 0, 0}, DP_OK},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueExA(key, "Ipx", 0, c.type, c.bytes.data(), DWORD(c.bytes.size())), ERROR_SUCCESS);
+        EXPECT_EQ(initialise(), c.init) << c.name;
+    }
+    RegCloseKey(key);
+
+    // Both ends over IPX: the client finds the host through the machine's port and joins.
+    IDirectPlay3A* host = made.back();
+    const GUID instance = Host(host, "Vault");
+    Player(host, "Ann", 0);
+    ASSERT_EQ(initialise(), DP_OK);
+    IDirectPlay3A* client = made.back();
+    const std::vector<Seen> seen = Enum(client);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, "Vault");
+    Join(client, instance);
+    Player(client, "Bob", 1);
+    std::vector<Listed> players;
+    ASSERT_EQ(client->EnumPlayers(nullptr, CollectPlayers, &players, 0), DP_OK);
+    EXPECT_EQ(players.size(), 2u);
+}
+
 TEST_F(DirectPlaySession, ModemAddressListsNoModemAndEnumAddressChecksLengths) {
     IDirectPlay3A* modem = nullptr;
     ASSERT_EQ(DirectPlayCreate(&DPSPGUID_MODEM, &modem, nullptr), DP_OK);

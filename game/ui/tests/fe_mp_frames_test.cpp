@@ -1,8 +1,9 @@
 // The network game's screens drawn by the real renderer on the headless display over the demo
 // install's pictures and texts, each whole frame compared pixel for pixel with a kept PNG (drawn
 // here and looked at before it was kept; a differing one is written to the build folder): the
-// multiplayer menu, the set-up screen of a machine without a session, and the staging screen
-// showing its disconnected text because no session is listed.
+// multiplayer menu, the set-up screen of a machine without a session, the staging screen
+// showing its disconnected text because no session is listed, and the character screen of a
+// host that has taken character 0 (its face in the first team slot, every other portrait drawn).
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "frame_golden.h"
 #include "shell/inp.h"
 #include "testsupport/loopback_hub.h"
+#include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
@@ -71,6 +73,21 @@ TEST_F(FeMpFrames, TheStagingScreenWithNoSessionListed) {
     ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
     ExpectFrame("fe_mp_staging_lost");
     EXPECT_EQ(g_Staging.lost, 1);
+}
+
+TEST_F(FeMpFrames, TheCharacterScreenDrawsTheFreePortraitsAndTheTakenFace) {
+    hub_ = std::make_unique<LoopbackHub>(2, true);
+    hub_->Use(0);
+    FE_MainMenuMultiplayer();
+    FE_MultiMenuHost();
+    ASSERT_EQ(g_HostSessionOpen, 1);
+    FE_CloseGameSetup();
+    FE_ResetCharacterSelect();
+    FE_OpenCharacterSelect();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+    FE_CharSelectTake(0);
+    ASSERT_EQ(g_CharSelect.team[0], 0);
+    ExpectFrame("fe_mp_charsel");
 }
 
 }  // namespace
