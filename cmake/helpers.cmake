@@ -25,3 +25,30 @@ function(gx_hidden target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# gx_build_paths(TARGET NAME=PATH ...): the compile definitions NAME by which TARGET's code finds a
+# file of the build: a program or library ($<TARGET_FILE:x>, which must land in <build>/bin as every
+# program and library does), or a folder of the build or of the source tree (an absolute path).
+# NAME expands to GxBuildPath("<PATH relative to the build folder>") (tools/testing/build_path.h,
+# included into every source of TARGET), a const char* as a string literal was. An absolute path
+# would put the clone's own folder into the compile command, and the compiler cache would never
+# share that compile between two clones.
+function(gx_build_paths target)
+  foreach(def ${ARGN})
+    if(NOT def MATCHES "^([A-Za-z_][A-Za-z_0-9]*)=(.+)$")
+      message(FATAL_ERROR "gx_build_paths(${target}): '${def}' is not NAME=PATH")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(path ${CMAKE_MATCH_2})
+    if(path MATCHES "^\\$<TARGET_FILE:([^>]+)>$")
+      set(relative "bin/$<TARGET_FILE_NAME:${CMAKE_MATCH_1}>")
+    elseif(IS_ABSOLUTE "${path}")
+      file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${path})
+    else()
+      message(FATAL_ERROR "gx_build_paths(${target}): ${name} is neither $<TARGET_FILE:...> nor absolute")
+    endif()
+    target_compile_definitions(${target} PRIVATE "${name}=GxBuildPath(\"${relative}\")")
+  endforeach()
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/testing)
+  target_compile_options(${target} PRIVATE "SHELL:-include build_path.h")
+endfunction()

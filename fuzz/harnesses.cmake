@@ -26,7 +26,7 @@ endforeach()
 
 fuzz_harness(net_speech SOURCES harness/net_speech.cpp LIBS lobbex_static)
 target_include_directories(fuzz_net_speech PRIVATE ${FUZZ_LOBBEX_SRC})
-target_compile_definitions(fuzz_net_speech PRIVATE SPEECH_CODEC_DIR="${SPEECH_CODEC_DIR}")
+gx_build_paths(fuzz_net_speech SPEECH_CODEC_DIR=${SPEECH_CODEC_DIR})
 add_dependencies(fuzz_net_speech sc3dll vox)
 
 # The seed writer (`make fuzz-seeds`): a plain program over the data kit and the encoders.

@@ -57,7 +57,7 @@ struct Result {
 
 Result RunTool(const std::string& args) {
     const std::string log = TempPath("sonvexcat.log");
-    const std::string command = "PLATFORM_BACKEND=headless " SONVEXCAT_PATH " " + args + " >" + log + " 2>&1";
+    const std::string command = std::string("PLATFORM_BACKEND=headless ") + SONVEXCAT_PATH + " " + args + " >" + log + " 2>&1";
     int status = std::system(command.c_str());
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
