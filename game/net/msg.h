@@ -130,6 +130,26 @@ extern MsgFrameCache g_MsgFrameCache;
 // Rebuilds the cache from the player and NPC pools; inside a level only, else it is cleared.
 void MSG_RebuildFrameCache();
 
+// The placement value of each player index (messages 0x28 and 0x29 write it; nothing else does).
+extern int32_t g_PlacementValue[MSG_PLAYERS];
+
+// The frame's animation-index cache: the position of each named animation in the animation table
+// of the first player character with a model, -1 where the model has none (or no player has one).
+enum MsgAnim : int {
+    MSG_ANIM_WALK, MSG_ANIM_RUN_NO_WEAPON, MSG_ANIM_THROW,
+    MSG_ANIM_DIE, MSG_ANIM_DIE2, MSG_ANIM_FALL_BACK_DIE, MSG_ANIM_DIE_ON_SPOT, MSG_ANIM_COLLAPSE,
+    MSG_ANIM_RECOIL_BACK, MSG_ANIM_RECOIL_FORWARD, MSG_ANIM_STAND, MSG_ANIM_WRYTH,
+    MSG_ANIM_FIRST_SHOOTING,  // "start uzi shoot", then the other twelve shooting animations
+    MSG_ANIM_REPEAT_UZI_SHOOT = MSG_ANIM_FIRST_SHOOTING + 1,
+    MSG_ANIM_COUNT = 25,
+};
+extern const char* const kMsgAnimNames[MSG_ANIM_COUNT];
+extern int32_t g_MsgAnimIndex[MSG_ANIM_COUNT];
+void MSG_RebuildAnimCache();
+// A death animation ("die", "die2", "fall back die", "Die on spot", "collapse"); -1 is none.
+bool MSG_IsDeathAnimation(int32_t index);
+bool MSG_IsShootingAnimation(int32_t index);
+
 // Each world object's count by object id as messages 0x25 leave it (ids 0..127).
 extern int32_t g_ObjectCountNow[MSG_OBJECT_COUNTS];
 

@@ -90,3 +90,103 @@ void MSG_CaseDecapitate(int senderSlot, const uint8_t* bytes);
 // The range checks of values that name something in a table (kept with the cases).
 constexpr int MSG_MAX_BURST_PARTICLES = 100;  // a box burst's particle count
 constexpr int MSG_FIRST_PHRASE = 1, MSG_LAST_PHRASE = 11;  // spoken phrases
+
+// Shared by the player and NPC cases.
+struct AICharacter;
+struct ModelInstance;
+AICharacter* MSG_CachedAi(int index);             // null unless the cache holds the AI record
+ModelInstance* MSG_CachedInstance(int index);     // null unless the cache holds the model instance
+// The character of player index i has a control record with a player id that this machine owns.
+bool MSG_IsOwnedHere(int index);
+// Turns a character to a heading: the control (MDL_SetHeading and its heading) and the AI record's
+// heading in degrees (360 minus the heading in degrees, wrapped).
+void MSG_TurnCharacter(CharacterControl* control, AICharacter* ai, float heading);
+// An animation index from the wire names an animation of the instance's model.
+bool MSG_IsAnimationOf(const ModelInstance* instance, int32_t index);
+// The action table has MSG_ACTION_COUNT handlers; a larger action from the wire is dropped.
+constexpr int MSG_ACTION_COUNT = 101;
+// A health value from the wire: false for a value that is not finite or that no 32-bit whole number
+// holds; else clamped to 0..64.
+bool MSG_SaneHealth(float value, float* out);
+// Gives the character of player index i the world object of id (announce flag cleared) unless one
+// of its entries already holds it, then selects the entry that holds it in the control and the
+// record (selected entry, the status's copy, received flag). Object id -1 clears the selection.
+void MSG_SelectCarried(int index, Bod* ownerBod, int id);
+// The bleed effect that action 70 starts on level 12.
+void MSG_StartLevelBleed(CharacterControl* control);
+
+// Player state messages (msg_player_state.cpp).
+// The animation of one player (0x3f and each entry of 0x40) with its loop mode and speed word;
+// hostHold: the host keeps the animation of a remote character that holds its own.
+void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, bool hostHold);
+void MSG_CasePlayerPlacement(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerPlacementAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseSelectWeapon(int senderSlot, const uint8_t* bytes);
+void MSG_CaseSelectWeaponAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseInventory(int senderSlot, const uint8_t* bytes);
+void MSG_CaseInventoryAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerValueA(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerValueAllA(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerPosition(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerPositionAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrders(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrdersAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrderE(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrderEAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerHeading(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerHeadingAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrderG(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerOrderGAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerHealth(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerHealthAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePickupHealth(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerAnimation(int senderSlot, const uint8_t* bytes);
+
+// Player messages (msg_player.cpp).
+void MSG_CasePlayerAnimAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusA(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusAAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseFireProjectile(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusD(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusDAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseAmmoRefill(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusG(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusGAll(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerDown(int senderSlot, const uint8_t* bytes);
+void MSG_CasePlayerDownAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusQ(int senderSlot, const uint8_t* bytes);
+void MSG_CaseStatusQAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseSetAction(int senderSlot, const uint8_t* bytes);
+void MSG_CaseDropCarried(int senderSlot, const uint8_t* bytes);
+void MSG_CaseDropAllItems(int senderSlot, const uint8_t* bytes);
+void MSG_CaseOrderPoint(int senderSlot, const uint8_t* bytes);
+void MSG_CaseTakeOverNpc(int senderSlot, const uint8_t* bytes);
+void MSG_CaseRevivePlayer(int senderSlot, const uint8_t* bytes);
+void MSG_CasePositionFlagOff(int senderSlot, const uint8_t* bytes);
+void MSG_CasePositionFlagOn(int senderSlot, const uint8_t* bytes);
+
+// NPC messages (msg_npc.cpp).
+void MSG_CaseNpcPlace(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcPlaceAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcDown(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcDownAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcGround(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcGroundAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHeight(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHeightAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcPosition(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcPositionAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHeading(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHeadingAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAnimWord(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAnimWordAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAnim(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAnimAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseReviveNpc(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHealth(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcHealthAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcMoveTo(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcMoveToAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAttack(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAttackAll(int senderSlot, const uint8_t* bytes);
+void MSG_CaseNpcAction(int senderSlot, const uint8_t* bytes);

@@ -11,6 +11,7 @@
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/cam.h"
+#include "world/character.h"
 #include "world/game_frame.h"
 
 namespace {
@@ -23,9 +24,15 @@ Bod* PlayerBodOf(int32_t member) {
 
 void ApplyMember(int32_t member, Bod* bod) {
     if (member != g_ActiveSlot && g_FocusAiMode == 0) {
-        if (Bod* previous = PlayerBodOf(g_ActiveSlot))
+        // Direct control moves to the new member: its direct-control word goes with it.
+        if (Bod* previous = PlayerBodOf(g_ActiveSlot)) {
             AI_TakeBack(previous);
+            if (CharacterControl* control = BOD_CharacterOf(previous))
+                control->directControl = 0;
+        }
         AI_Release(bod);
+        if (CharacterControl* control = BOD_CharacterOf(bod))
+            control->directControl = 1;
         g_ActiveSlot = member;
         g_FocusBod = bod;
         BOD_SetAction(bod, kActionStand);

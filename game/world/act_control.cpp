@@ -119,6 +119,9 @@ void ACT_TakeDirectControl() {
     CharacterControl* control = BOD_CharacterOf(bod);
     if (HeldByZombie(control))
         return;
+    // The word the network frame reads to tell a character steered by its player from one that
+    // nobody drives (which it would put back to standing) and that it sends to the other machines.
+    control->directControl = 1;
     if (!(ACT_IsNetworkGame() && ACT_Health(control) < 1.0f)) {
         BOD_SetAction(bod, ACTION_STAND);
         AI_Release(bod);
@@ -136,6 +139,7 @@ void ACT_ReleaseDirectControl() {
     if (!bod)
         return;
     CharacterControl* control = BOD_CharacterOf(bod);
+    control->directControl = 0;
     if (HeldByZombie(control))
         return;
     const int32_t action = control->head.action;

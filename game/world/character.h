@@ -71,6 +71,7 @@ struct CharacterControl {
     uint32_t deathFlagB;
     Bod* machineBod;            // the machine that holds the character (the grinder)
     uint32_t reactionWord;      // set while a crushing or blast reaction owns the character
+    uint32_t directControl;     // network game: the member's status word A (steered directly)
 };
 
 // A zeroed character control record from the tracked heap (tag MEM_TAG_CHARACTER) holding its AI

@@ -129,6 +129,8 @@ Bod* WOCreateAt(const Vec3* position, int32_t startSurface, uint32_t type, Bod**
 
 void WO_ResetNetIds() { g_NextNetId = 1; }
 
+uint32_t WO_NextNetId() { return g_NextNetId; }
+
 uint8_t WO_TakeNetId() {
     // 254 usable numbers: 1..254. The counter wraps past 254 back to 1 and skips held numbers.
     for (int tries = 0; tries < 254; ++tries) {

@@ -25,6 +25,8 @@ void WO_ResetNetIds();
 // The next message number for a new object: 1..254 in turn, skipping 0 and WO_NO_NET_ID and every
 // number a live world object still holds. WO_NO_NET_ID when all are held.
 uint8_t WO_TakeNetId();
+// The number the counter tries next (the per-frame round robin of object states wraps past it).
+uint32_t WO_NextNetId();
 // The live world object (not being removed) whose message number is `id`, as a message names it:
 // null for 0, WO_NO_NET_ID, any value outside a byte and a number no live object holds.
 Bod* WO_FindByNetId(int id);

@@ -76,6 +76,34 @@ bool SimCommand(Bod* bod, const std::string& field, int value) {
     return true;
 }
 
+SimHeldCommands SimTakeCommands(Bod* bod) {
+    SimHeldCommands held{};
+    if (const CharacterControl* c = WH_Character(bod)) {
+        held.turn = c->turnCommand;
+        held.move = c->moveCommand;
+        held.attack = c->attackCommand;
+        held.word = c->commandWord;
+        held.use = c->useCommand;
+        held.push = c->pushCommand;
+        held.kick = c->kickCommand;
+        held.directControl = c->directControl;
+    }
+    return held;
+}
+
+void SimPutCommands(Bod* bod, const SimHeldCommands& held) {
+    if (CharacterControl* c = WH_Character(bod)) {
+        c->turnCommand = held.turn;
+        c->moveCommand = held.move;
+        c->attackCommand = held.attack;
+        c->commandWord = held.word;
+        c->useCommand = held.use;
+        c->pushCommand = held.push;
+        c->kickCommand = held.kick;
+        c->directControl = held.directControl;
+    }
+}
+
 bool SimSelect(Bod* bod, int type) {
     CharacterControl* c = WH_Character(bod);
     if (!c)

@@ -2,6 +2,7 @@
 // character body, the command fields and selections that scenarios write, and what a frame did to
 // them (animations started, health changed, the calls worth a line).
 #pragma once
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -16,6 +17,17 @@ void SimWriteCharacterFiles();
 void SimUseGameHandlers(Bod* bod, bool player);
 // A command field (turn, move, attack, use, push, kick, gait); false for a bod without a record.
 bool SimCommand(Bod* bod, const std::string& field, int value);
+// The command words and the direct-control word of a character, taken before a network frame's
+// message update and put back after it: the update clears them for a character under direct
+// control (all of them in the first 2 s of a level), where the interface writes the commands
+// again in every frame; a scenario's command lines write them once.
+struct SimHeldCommands {
+    int32_t turn, move;
+    uint32_t attack, word, use, push, kick;
+    uint32_t directControl;
+};
+SimHeldCommands SimTakeCommands(Bod* bod);
+void SimPutCommands(Bod* bod, const SimHeldCommands& held);
 // An object of `type` carried in slot 1 and selected (-1: bare hands).
 bool SimSelect(Bod* bod, int type);
 

@@ -99,7 +99,7 @@ bool SimReadReceiveEvent(ScenarioEvent* event, std::istringstream& words) {
 void SimReceiveEvent(const ScenarioEvent& e, const std::map<std::string, Bod*>& bods, int localSlot,
                      std::vector<std::string>* lines) {
     if (e.what == "role") {
-        WH_SetNetworkGame(e.who == "host", localSlot);
+        WH_SetHostRole(e.who == "host");
         lines->push_back("role " + e.who);
         return;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <set>
 
 #include "plat_input.h"
 #include "shell/cda.h"
@@ -134,7 +135,10 @@ const char* const kScenarioHelp =
     "                               an explosion without attacker hurting the characters\n"
     "  at FRAME command BOD turn|move|attack|use|push|kick|gait VALUE\n"
     "                               writes a command field of a character (the interface rewrites\n"
-    "                               them every frame; here they keep their value until changed)\n"
+    "                               them every frame; here they keep their value until changed);\n"
+    "                               in a network game the character is under its player's direct\n"
+    "                               control from then on, its command words held across the\n"
+    "                               frame's message update\n"
     "  at FRAME select BOD TYPE     gives the character an object of TYPE (0..161) in slot 1 and\n"
     "                               selects it; TYPE -1 selects bare hands\n"
     "  at FRAME key down|up CODE    a key event into the platform's keyboard (DirectInput scan code,\n"
@@ -654,6 +658,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     SimObjectLines(bods, &unused, false);
     size_t messagesSeen = 0;
     std::vector<std::string> hudSeen;
+    std::set<std::string> steered;
     out << "level " << s.level << ", " << s.game << " game, " << bods.size() << " bods" << (game ? ", game handlers" : "")
         << "\n";
 
@@ -700,8 +705,14 @@ void RunScenario(const Scenario& s, std::ostream& out) {
             } else if (e.what == "remove") {
                 bod->flags |= BOD_FLAG_REMOVE;
             } else if (e.what == "command") {
-                if (!SimCommand(bod, e.field, int(e.numbers[0])))
+                if (!SimCommand(bod, e.field, int(e.numbers[0]))) {
                     lines.push_back("(no character " + e.who + ")");
+                } else if (s.game != "single") {
+                    // A character that the scenario steers is under its player's direct control,
+                    // as the interface's take of the character gives it in a network game.
+                    BOD_CharacterOf(bod)->directControl = 1;
+                    steered.insert(e.who);
+                }
             } else if (SimIsCarryEvent(e.what)) {
                 SimCarryEvent(e, bods, &lines);
             } else if (e.what == "select") {
@@ -709,7 +720,16 @@ void RunScenario(const Scenario& s, std::ostream& out) {
                     lines.push_back("(no character " + e.who + ")");
             }
         }
+        // The interface writes the command words of the steered characters again in every frame;
+        // a scenario's command lines wrote them once, so they are held across the message update.
+        std::map<std::string, SimHeldCommands> held;
+        for (const std::string& name : steered)
+            if (auto found = bods.find(name); found != bods.end())
+                held[name] = SimTakeCommands(found->second);
         GAME_Update();
+        for (const auto& [name, commands] : held)
+            if (auto found = bods.find(name); found != bods.end())
+                SimPutCommands(found->second, commands);
         GAME_Frame();
         WH_AdvanceTicks(s.extraMs);
         SimKeepFrameLength(s, startTicks, frame);

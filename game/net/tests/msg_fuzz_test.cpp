@@ -19,9 +19,9 @@ int Random(int below) {
     return plat::rand() % below;
 }
 
-// A well-formed message of a type 0x00..0x3f at its layout's length, with small indices.
+// A well-formed message of any type 0x00..0x75 at its layout's length, with small indices.
 std::vector<uint8_t> WellFormed() {
-    const int type = Random(0x40);
+    const int type = Random(MSG_TYPE_COUNT);
     std::vector<uint8_t> bytes(size_t(kMsgCatalogue[size_t(type)].minLength), 0);
     bytes[0] = uint8_t(type);
     for (size_t i = 1; i < bytes.size() && i < 5; ++i)

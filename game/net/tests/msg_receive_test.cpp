@@ -1,6 +1,6 @@
 // The receiver as a table: each case is a message and the harness state it meets, mapped to the
 // calls it makes and the globals it changes. Every type 0x00..0x27 is applied at its exact length;
-// every type 0x00..0x3f one byte short, every index at its table's bounds, and the level guard make
+// every type 0x00..0x75 one byte short, every index at its table's bounds, and the level guard make
 // no call and change nothing.
 #include <cmath>
 #include <functional>
@@ -299,7 +299,7 @@ TEST_F(MsgReceiveTest, SlotReadyTakesTheSlotOfItsTransportId) {
 }
 
 TEST_F(MsgReceiveTest, EveryTypeOneByteShortDoesNothing) {
-    for (int type = 0; type <= 0x3f; ++type) {
+    for (int type = 0; type < MSG_TYPE_COUNT; ++type) {
         const int length = kMsgCatalogue[size_t(type)].minLength;
         std::vector<uint8_t> bytes(size_t(length), 0);
         bytes[0] = uint8_t(type);

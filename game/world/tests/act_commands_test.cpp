@@ -79,6 +79,7 @@ TEST_F(ActCommandsTest, CameraWordsMapToCommands) {
 TEST_F(ActCommandsTest, ChangingTheSteeredMemberHandsItOver) {
     HudState h = Block();
     h.controlledMember = 2;
+    WH_Character(members[0])->directControl = 1;
     const size_t mark = WH_TraceMark();
     ACT_ApplyPlayerCommands(&h);
     const Calls trace = WH_TraceSince(mark);
@@ -87,6 +88,9 @@ TEST_F(ActCommandsTest, ChangingTheSteeredMemberHandsItOver) {
     EXPECT_EQ(g_FocusBod, members[2]);
     EXPECT_EQ(WH_Character(members[2])->head.action, 11) << "the new member stands";
     EXPECT_EQ(WH_Character(members[0])->head.action, 18);
+    // The direct-control word goes with the steering.
+    EXPECT_EQ(WH_Character(members[2])->directControl, 1u);
+    EXPECT_EQ(WH_Character(members[0])->directControl, 0u);
     // The same member again: nothing handed over.
     EXPECT_EQ(Apply(h, "AI_"), Calls{});
 }

@@ -370,6 +370,7 @@ TEST_F(DamageTest, DirectControl) {
         g_Match.settings.gameType = c.gameType;
         Bod* bod = Character(BOD_CLASS_PLAYER, c.health);
         WH_Character(bod)->slotChanged = 1;
+        WH_Character(bod)->directControl = c.take ? 0u : 1u;
         WH_Character(bod)->head.action = c.action;
         WH_Ai(bod)->state = c.aiState;
         g_ActiveSlot = 0;
@@ -381,6 +382,10 @@ TEST_F(DamageTest, DirectControl) {
         EXPECT_EQ(WH_Ai(bod)->state, c.idles ? uint32_t(AI_IDLE) : uint32_t(c.aiState));
         const bool refused = c.action == ACTION_HELD || (!c.take && c.gameType == 6);
         EXPECT_EQ(WH_Character(bod)->slotChanged, refused ? 1u : 0u);
+        // The direct-control word that the network frame reads: set by a take (not of a held
+        // character), cleared by every release.
+        const bool steered = c.take && c.action != ACTION_HELD;
+        EXPECT_EQ(WH_Character(bod)->directControl, steered ? 1u : 0u);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -137,6 +138,8 @@ struct Server::State {
     bool rejectJoin = false, badJoinReply = false, findNullOnce = false;
     int createStatus = -1;
     std::map<uint32_t, bool> drop;
+    // Game message types (a message's first byte) that the relay drops instead of passing on.
+    std::set<uint32_t> dropTypes;
     std::map<uint32_t, uint32_t> delayMs;
     std::vector<Delayed> delayed;
     // The status tree: the root is this server ("gics"), with a child for each session a peer
@@ -446,6 +449,10 @@ struct Server::State {
             Log("req 0 from %u: gulp %u malformed dropped", from, g.addr);
             return;
         }
+        if (h.length && dropTypes.count(data[used])) {
+            Log("req 0 from %u: gulp %u len %u type %u dropped", from, g.addr, h.length, data[used]);
+            return;
+        }
         std::ostringstream to;
         int sent = 0;
         for (Member& m : g.members) {
@@ -679,6 +686,11 @@ bool Server::Command(const std::string& line) {
         s.findNullOnce = true;
     } else if (verb == "drop" && (in >> a)) {
         s.drop[a] = true;
+    } else if (verb == "drop-type" && (in >> text)) {
+        char* end = nullptr;
+        const unsigned long type = std::strtoul(text.c_str(), &end, 0);
+        if (*end || type > 0xff) return false;
+        s.dropTypes.insert((uint32_t)type);
     } else if (verb == "delay" && (in >> a >> b)) {
         s.delayMs[a] = b;
     } else if (verb == "close-game" && (in >> a)) {

@@ -5,7 +5,7 @@
 // Prints "port N" (TCP, and UDP on the same number), then one line per request (status requests
 // too: "req 2036 from A: status 0", or "no such child, dropped" for a path the tree cannot follow); reads commands
 // from standard input (reject-join, bad-join-reply, create-status N, find-null-ip-once, drop CODE,
-// delay CODE MS, close-game ADDR ERR, close-gulp ADDR, inject-gulp ADDR HEX, big-message ADDR LEN,
+// drop-type T (relay no game message whose first byte is T, decimal or 0x hex), delay CODE MS, close-game ADDR ERR, close-gulp ADDR, inject-gulp ADDR HEX, big-message ADDR LEN,
 // leave ADDR, quit). It stops on "quit", SIGINT or SIGTERM; the end of standard input, or one that
 // was never open (`gics-testserver &` in a script), stops nothing.
 #include <poll.h>

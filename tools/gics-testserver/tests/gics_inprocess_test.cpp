@@ -240,6 +240,30 @@ TEST_F(gics_game, ThreePlayersJoinQueryAndExchangeMessages) {
     EXPECT_EQ(KrLeaveGame(40), -130) << "no such game";
 }
 
+TEST_F(gics_game, DroppedTypesAreNotRelayed) {
+    for (HGAME g = 0; g < 2; ++g) {
+        Prepare(g);
+        ASSERT_EQ(KrJoinGame(g, g ? "bravo" : "alpha"), 0) << g;
+    }
+    HGULP h[2];
+    for (HGAME g = 0; g < 2; ++g) {
+        h[g] = OpenQor(g);
+        ASSERT_GE(h[g], 0) << g;
+    }
+    EXPECT_FALSE(server_->Command("drop-type 256"));
+    EXPECT_FALSE(server_->Command("drop-type x5d"));
+    ASSERT_TRUE(server_->Command("drop-type 0x5d"));
+    const char npcPlaceAll[] = {0x5d, 1, 2};
+    const char npcPlace[] = {0x5c, 1, 2};
+    ASSERT_EQ(KrWriteGULP(h[0], npcPlaceAll, 3, nullptr), 0);
+    ASSERT_EQ(KrWriteGULP(h[0], npcPlace, 3, nullptr), 0);
+    ASSERT_TRUE(WaitQueued(h[1], 1));
+    KRADDR from = 0;
+    EXPECT_EQ(Read(h[1], &from), std::string(npcPlace, 3));
+    EXPECT_EQ(CountGULPQ(h[1]), 0u) << "the 0x5d message never arrives";
+    EXPECT_EQ(log_.Count("type 93 dropped"), 1u);
+}
+
 TEST_F(gics_game, JoinFailuresLeaveTheSlotAsTheyShould) {
     struct Case {
         const char* command;

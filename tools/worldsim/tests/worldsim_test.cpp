@@ -102,7 +102,10 @@ TEST_F(WorldsimTest, ActionsRemovalsAndMessageBytes) {
     const std::vector<std::string> second = Frame(run.out, 2);
     EXPECT_LT(At(second, "action player2 18 -> 16"), second.size());
     EXPECT_LT(At(second, "removed object0"), second.size());
-    EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const std::string& l) { return l.rfind("message", 0) == 0; }),
+    // Neither the remote action nor the removal is told; the per-frame update sends only its
+    // every-second-frame NPC heading ('h').
+    EXPECT_EQ(std::count_if(second.begin(), second.end(),
+                            [](const std::string& l) { return l.rfind("message", 0) == 0 && l.rfind("message h ", 0) != 0; }),
               0);
 }
 

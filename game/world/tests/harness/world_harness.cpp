@@ -241,6 +241,10 @@ void WH_SetNetworkGame(bool isHost, int localSlot, int players) {
     }
 }
 
+void WH_SetHostRole(bool isHost) {
+    g_Network.isHost = isHost;
+}
+
 void WH_SetSinglePlayer() {
     g_Network = {};
     NET_SetTestTransport(&kTransport);

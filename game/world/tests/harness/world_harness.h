@@ -42,6 +42,9 @@ struct WhMessage {
     std::vector<uint8_t> bytes;
 };
 void WH_SetNetworkGame(bool isHost, int localSlot, int players = 4);
+// This machine becomes the host or a client of the running network game; the messages sent so
+// far stay recorded.
+void WH_SetHostRole(bool isHost);
 void WH_SetSinglePlayer();
 const std::vector<WhMessage>& WH_Messages();
 void WH_ClearMessages();

@@ -1,0 +1,284 @@
+// The per-frame update over scripted harness frames with the recording transport: every frame's
+// sends are written as hex lines ("f0003 all 68 00 ...", "to" the receiving slot or "all" for a
+// broadcast) and compared with the golden files in golden/ beside this file. A differing run is
+// written to the build folder. Each scenario also checks the rule it shows.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/game_clock.h"
+#include "engine/mdl.h"
+#include "msg_world_fixture.h"
+#include "net/msg_frame.h"
+#include "ui/hud_records.h"
+#include "world/act.h"
+#include "world/ai.h"
+
+namespace {
+
+std::string FrameHexLine(int frame, const WhMessage& m) {
+    char head[32];
+    std::snprintf(head, sizeof head, "f%04d %s", frame, m.to < 0 ? "all" : ("to" + std::to_string(m.to)).c_str());
+    std::string line = head;
+    for (uint8_t b : m.bytes) {
+        char part[4];
+        std::snprintf(part, sizeof part, " %02x", b);
+        line += part;
+    }
+    return line;
+}
+
+// The status words a scripted frame hands the per-frame update (by player index).
+PlayerStatus g_FrameScriptedStatus[MSG_PLAYERS];
+int FrameScriptedStatus(int index, PlayerStatus* status) {
+    if (index < 0 || index >= MSG_PLAYERS)
+        return 0;
+    *status = g_FrameScriptedStatus[index];
+    return 1;
+}
+
+class FrameUpdateTest : public MsgWorldTest {
+protected:
+    void SetUp() override {
+        MsgWorldTest::SetUp();
+        MSG_ResetFrameStateForTests();
+        MSG_ResetNetState();
+        for (PlayerStatus& s : g_FrameScriptedStatus)
+            s = PlayerStatus{};
+        for (int i = 0; i < MSG_PLAYERS; ++i) {
+            g_NetPlayers[i].respawnArmed = 1;
+            g_NetPlayersLast[i] = g_NetPlayers[i];
+            g_FrameScriptedStatus[i].bod = players[i];
+        }
+        for (TeamSlot& slot : g_TeamSlots)
+            slot.characterId = -1;
+        ACT_SetPlayerStatusSourceForTests(&FrameScriptedStatus);
+        g_GameClock.previousMs = 1000;
+        g_GameClock.nowMs = 1000;
+    }
+    void TearDown() override {
+        ACT_SetPlayerStatusSourceForTests(nullptr);
+        MSG_ResetFrameStateForTests();
+        MsgWorldTest::TearDown();
+    }
+
+    // Runs frames first..last (numbered from 1), calling script(frame) before each; records the
+    // sends of the frames from `from` on.
+    void Run(int frames, const std::function<void(int)>& script = {}, int from = 1) {
+        for (int f = 1; f <= frames; ++f) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += 20;
+            if (script)
+                script(f);
+            WH_ClearMessages();
+            MSG_FrameUpdate();
+            sends[f] = WH_Messages();
+            if (f >= from)
+                for (const WhMessage& m : WH_Messages())
+                    lines.push_back(FrameHexLine(f, m));
+        }
+    }
+    std::set<int> Types(int frame) {
+        std::set<int> types;
+        for (const WhMessage& m : sends[frame])
+            types.insert(m.bytes[0]);
+        return types;
+    }
+    void ExpectGolden(const std::string& name) {
+        std::string actual;
+        for (const std::string& line : lines)
+            actual += line + "\n";
+        std::ifstream in(std::string(MSG_GOLDEN_DIR) + "/" + name);
+        std::stringstream golden;
+        golden << in.rdbuf();
+        if (golden.str() == actual)
+            return;
+        const std::string written = std::string(MSG_ACTUAL_DIR) + "/" + name;
+        std::ofstream(written) << actual;
+        ADD_FAILURE() << "the sends differ from golden/" << name << " (this run: " << written << ")";
+    }
+
+    std::map<int, std::vector<WhMessage>> sends;
+    std::vector<std::string> lines;
+};
+
+TEST_F(FrameUpdateTest, AHostWithNoChangeSendsOnlyItsPeriodicMessages) {
+    WH_SetNetworkGame(true, 0, 8);
+    Run(104);
+    // The first frame sends what differs from the reset records; then only the schedules run.
+    for (int f = 2; f <= 104; ++f) {
+        SCOPED_TRACE(f);
+        std::set<int> expected;
+        if (f % 2 == 0)
+            expected.insert(0x68);  // both NPCs' headings, as singles
+        if (f % 51 == 0)
+            expected.insert(0x1a);
+        if (f % 46 == 0)
+            expected.insert(0x66);  // the refresh of positions: 0x67 carries all three coordinates
+        if (f % 46 == 0)
+            expected.insert(0x62);
+        if (f % 46 == 0)
+            expected.insert(0x64);
+        EXPECT_EQ(Types(f), expected);
+    }
+    for (const WhMessage& m : sends[102]) {
+        if (m.bytes[0] == 0x1a) {
+            EXPECT_EQ(m.bytes.size(), 20u);
+        }
+    }
+    ExpectGolden("frame_host_idle.txt");
+}
+
+TEST_F(FrameUpdateTest, ThreeChangedValuesGoAsTheAllFormTwoAsSingles) {
+    WH_SetNetworkGame(true, 0, 8);
+    Run(4,
+        [](int f) {
+            if (f == 2)
+                for (int i : {1, 4, 6})
+                    g_FrameScriptedStatus[i].spareCommand = 3;
+            if (f == 3)
+                for (int i : {4, 6})
+                    g_FrameScriptedStatus[i].spareCommand = 1;
+        },
+        2);
+    std::vector<std::vector<uint8_t>> wordFour[5];
+    for (int f = 2; f <= 4; ++f)
+        for (const WhMessage& m : sends[f])
+            if (m.bytes[0] == 0x36 || m.bytes[0] == 0x37)
+                wordFour[f].push_back(m.bytes);
+    ASSERT_EQ(wordFour[2].size(), 1u);
+    EXPECT_EQ(wordFour[2][0], (std::vector<uint8_t>{0x37, 0xff, 3, 0xff, 0xff, 3, 0xff, 3, 0xff}));
+    ASSERT_EQ(wordFour[3].size(), 2u);
+    EXPECT_EQ(wordFour[3][0], (std::vector<uint8_t>{0x36, 4, 1}));
+    EXPECT_EQ(wordFour[3][1], (std::vector<uint8_t>{0x36, 6, 1}));
+    EXPECT_TRUE(wordFour[4].empty());
+    ExpectGolden("frame_pairs.txt");
+}
+
+TEST_F(FrameUpdateTest, AClientSendsOnlyTheNpcDownMessagesOfTheNpcTypes) {
+    WH_SetNetworkGame(false, 1, 8);
+    Run(50,
+        [this](int f) {
+            CharacterControl* npc = WH_Character(npcs[0]);
+            npc->transform.m[9] += 8.0f;  // walking
+            npc->heading += 0.1f;
+            WH_Ai(npcs[0])->state = AI_TURN;
+            if (f == 3) {
+                WH_Character(npcs[1])->dead = 1;
+                npcs[1]->active = 0;
+            }
+            WH_Character(players[1])->transform.m[11] = float(10 * f);  // this machine's player walks
+        },
+        2);
+    int downs = 0;
+    for (const auto& [frame, messages] : sends)
+        for (const WhMessage& m : messages) {
+            EXPECT_EQ(m.to, 0) << "a client sends to the host";
+            const int type = m.bytes[0];
+            if (type >= 0x5c && type <= 0x75) {
+                EXPECT_TRUE(type == 0x5e || type == 0x5f) << "frame " << frame << " type " << type;
+            }
+            downs += type == 0x5e ? 1 : 0;
+        }
+    EXPECT_EQ(downs, 1);
+    std::set<int> positions;
+    for (const WhMessage& m : sends[5])
+        positions.insert(m.bytes[0]);
+    EXPECT_TRUE(positions.count(0x32)) << "its own player's position goes to the host";
+    ExpectGolden("frame_client.txt");
+}
+
+TEST_F(FrameUpdateTest, TheFullHealthRefreshFrameSendsTheAllForm) {
+    WH_SetNetworkGame(true, 0, 8);
+    Run(502, {}, 500);
+    const std::vector<WhMessage>& refresh = sends[501];
+    int healthAll = 0;
+    for (const WhMessage& m : refresh) {
+        EXPECT_NE(m.bytes[0], 0x3c);
+        if (m.bytes[0] == 0x3d) {
+            ++healthAll;
+            EXPECT_EQ(m.bytes.size(), 36u);
+        }
+    }
+    EXPECT_EQ(healthAll, 1);
+    EXPECT_FALSE(Types(500).count(0x3d));
+    EXPECT_FALSE(Types(502).count(0x3d));
+    ExpectGolden("frame_health_refresh.txt");
+
+    // A client sends nothing of the pair in that frame.
+    TearDown();
+    SetUp();
+    WH_SetNetworkGame(false, 1, 8);
+    Run(501);
+    EXPECT_FALSE(Types(501).count(0x3d));
+    EXPECT_FALSE(Types(501).count(0x3c));
+}
+}  // namespace
+
+namespace {
+TEST_F(FrameUpdateTest, ObjectCountsAreKeptOnlyForIdsWithASlot) {
+    WH_SetNetworkGame(true, 0, 8);
+    Run(3, [this](int f) {
+        if (f == 3) {
+            WH_Object(lying)->ammo = 7;
+            WH_Object(lying200)->ammo = 9;  // id 200 has no count slot
+        }
+    });
+    std::vector<std::vector<uint8_t>> counts;
+    for (const WhMessage& m : sends[3])
+        if (m.bytes[0] == 0x25)
+            counts.push_back(m.bytes);
+    EXPECT_EQ(counts, (std::vector<std::vector<uint8_t>>{{0x25, 5, 7}}));
+    EXPECT_EQ(g_ObjectCountNow[5], 7);
+}
+
+// A revived NPC is placed with its animation word, and the receiver reads back what was sent.
+TEST_F(FrameUpdateTest, TheNpcPlaceCarriesTheAnimationWordTheReceiverReads) {
+    WH_SetNetworkGame(true, 0, 8);
+    WH_GiveModel(npcs[0], "graphics\\models\\male.qkm");
+    MSG_RebuildFrameCache();
+    CharacterControl* npc = WH_Character(npcs[0]);
+    Run(3, [&](int f) {
+        npc->dead = f < 3 ? 1 : 0;
+        npc->instance->startTime = 4321;
+        npc->transform.m[9] = 77.0f;
+    });
+    std::vector<uint8_t> place;
+    for (const WhMessage& m : sends[3])
+        if (m.bytes[0] == 0x5c)
+            place = m.bytes;
+    ASSERT_EQ(place.size(), 24u);
+    uint32_t word;
+    std::memcpy(&word, &place[20], 4);
+    EXPECT_EQ(word, 4321u);
+
+    WH_SetNetworkGame(false, 1, 8);
+    npc->instance->startTime = 0;
+    npc->transform.m[9] = 0.0f;
+    MSG_RebuildFrameCache();
+    Receive(place);
+    EXPECT_EQ(npc->instance->startTime, 4321);
+    EXPECT_EQ(npc->transform.m[9], 77.0f);
+}
+}  // namespace
+
+namespace {
+// Humans against zombies: on a client an NPC that fell more than 50 units below its floor is
+// killed on the spot; one above that depth, or off every floor, is left alone.
+TEST_F(FrameUpdateTest, AClientKillsNpcsThatFellThroughTheirFloor) {
+    WH_BuildLandscape({{-1000.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f}}, {});
+    WH_SetNetworkGame(false, 1, 8);
+    g_Match.settings.gameType = 6;
+    WH_Character(npcs[0])->transform.m[10] = -60.0f;
+    WH_Character(npcs[1])->transform.m[10] = -40.0f;
+    Run(1);
+    EXPECT_EQ(WH_Character(npcs[0])->dead, 1u);
+    EXPECT_EQ(npcs[0]->active, 0u);
+    EXPECT_EQ(WH_Ai(npcs[0])->health, 0.0f);
+    EXPECT_EQ(WH_Character(npcs[1])->dead, 0u);
+    EXPECT_EQ(npcs[1]->active, 1u);
+}
+}  // namespace
