@@ -59,6 +59,7 @@ struct ModList {
 ModList g_ActiveMuxes, g_PassiveMuxes;
 std::atomic<const KRMUX_SESSOPS*> g_Ops{nullptr};
 std::atomic<uint32_t> g_Live{0};
+std::atomic<void (*)(KRMUX_SESS*)> g_CloseHook{nullptr};
 
 void ModLock() { KrLockEnter(&g_ModLock); }
 void ModUnlock() { KrLockLeave(&g_ModLock); }
@@ -361,6 +362,8 @@ void KrMuxModuleCleanup(void) {
 }
 
 void KrMuxSetSessOps(const KRMUX_SESSOPS* ops) { g_Ops.store(ops); }
+
+void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session)) { g_CloseHook.store(hook); }
 
 uint32_t KrMuxCount(void) { return g_Live.load(); }
 
@@ -720,6 +723,8 @@ void KrMuxClose(KRMUX_HNDL* mux) {
     }
     const KRMUX_SESSOPS* ops = g_Ops.load();
     for (;;) {
+        // The session is held while it is still linked: once it is off the list, its owner's
+        // close no longer goes through this mux and may drop its last reference at any time.
         ModLock();
         KrLockEnter(&mux->lock);
         SessList* own = OwnList(mux);
@@ -727,11 +732,14 @@ void KrMuxClose(KRMUX_HNDL* mux) {
         if (s) {
             Unlink(own, s);
             s->mux = nullptr;
+            Hold(s);
         }
         KrLockLeave(&mux->lock);
         ModUnlock();
         if (!s) break;
+        if (void (*hook)(KRMUX_SESS*) = g_CloseHook.load()) hook(s);
         if (ops && ops->remoteClose) ops->remoteClose(s, 1);
+        Release(s);
     }
     KrLockEnter(&mux->lock);
     KRIO_HNDL* channel = mux->channel;

@@ -89,3 +89,6 @@ void KrMuxAcceptEventHndlr(void* argument, uint32_t eventClass);
 // For checks: the mux's state (KRMUX_DESTROYED when it is gone) and the live muxes.
 uint32_t KrMuxState(KRMUX_HNDL* mux);
 uint32_t KrMuxCount(void);
+// For checks: called by KrMuxClose on its thread for each session it has taken off its list, with
+// the session held and no lock held, before the session layer hears of the close (null: none).
+void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session));

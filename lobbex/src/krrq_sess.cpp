@@ -322,7 +322,8 @@ void OpRequest(KRMUX_SESS* link, const KRMUX_RX* packet) {
 }
 
 void OpRemoteClose(KRMUX_SESS* link, uint32_t reason) {
-    // Called for sessions the mux has already unlinked: the handle is checked in the registry.
+    // Called for a session the mux has already unlinked and holds across the call, so its user
+    // may have closed it meanwhile (KrSessRemoteClose then does nothing).
     KRSESS_HNDL* s = Owner(link);
     if (KrSessRefInc(s, KRSESS_DESTROYED) != 0) return;
     KrLockEnter(&s->lock);
