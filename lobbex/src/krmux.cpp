@@ -662,11 +662,17 @@ void RoomForMessage(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
 
 int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
     if (!Ref(mux, KRMUX_OPEN)) return -1;
-    KRIO_HNDL* channel = ChannelOf(mux);
-    if (channel) RoomForMessage(channel, vector, count);
-    int result = channel ? KrIOTxV(channel, vector, count) : -1;
+    int result = KrMuxTxHeld(mux, vector, count);
     Unref(mux);
     return result;
+}
+
+int KrMuxHold(KRMUX_HNDL* mux) { return Ref(mux, KRMUX_OPEN) ? 0 : 1; }
+
+int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
+    KRIO_HNDL* channel = ChannelOf(mux);
+    if (channel) RoomForMessage(channel, vector, count);
+    return channel ? KrIOTxV(channel, vector, count) : -1;
 }
 
 int KrMuxTx(KRMUX_HNDL* mux, const void* buffer, uint32_t length) {
