@@ -5,6 +5,8 @@
 // without reading past what arrived.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 #include "krerrno.h"
@@ -145,15 +147,25 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
         }
         int result = 0;
         uint32_t err = 0;
+        std::atomic<bool> finished{false};
         std::thread changer([&] {
             KrErrorInit();
             result = KrSessOptionsSet(s, KRSESS_OPTID_TXHB, 3000);
             err = KrErrorGet();
+            finished = true;
         });
         size_t sets = 0;
         Packet p;
         uint32_t number = previous;
-        while (peer.Next(&p, 300)) {
+        // The changer sends every try itself: once it has given up, what it sent is on its way,
+        // and a quiet guard after that ends the reading (however slow the machine is before).
+        for (int quiet = 0; quiet < 100;) {
+            const bool ended = finished.load();
+            if (!peer.Next(&p, ended ? 300 : 100)) {
+                if (ended) break;
+                ++quiet;
+                continue;
+            }
             ASSERT_EQ(p.h.sequence, (uint32_t)KRSESS_CNTL_OPT_SET);
             EXPECT_EQ(p.h.id, 12u) << "the option-set carries the peer's id";
             ASSERT_EQ(p.payload.size(), 24u);
