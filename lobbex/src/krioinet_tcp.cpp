@@ -56,7 +56,16 @@ struct TcpHandle {
     uint32_t sndBufSize;
     uint32_t rcvBufSize;
     uint32_t statistics[KRTCP_STATISTICS]; // updated atomically
+    // The reader's alone: bytes received ahead of a short read (see TCPRxV).
+    uint8_t* ahead;
+    uint32_t aheadOffset;
+    uint32_t aheadLength;
 };
+
+// A read shorter than this is served through the read-ahead buffer: one receive takes what the
+// socket holds (a message's header and body, and the messages after it), and the reads that
+// follow are copies. Longer reads go straight to the socket.
+constexpr uint32_t kReadAhead = 4096;
 
 std::atomic<uint32_t> g_TcpIocbufSize{KRIO_TCP_IOCBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpSndBufSize{KRIO_TCP_SOBUF_DEFAULT};
@@ -97,6 +106,7 @@ void Destroy(TcpHandle* h) {
     KrEventDestroy(&h->started);
     KrLockDestroy(&h->lock);
     if (h->thread) CloseHandle(h->thread);
+    std::free(h->ahead);
     std::free(h);
 }
 
@@ -703,6 +713,48 @@ void TCPHndlFree(KRIO_HNDL* channel) {
     Deref(h);
 }
 
+// Copies what the read-ahead buffer holds into `into`; the bytes copied.
+uint32_t TakeAhead(TcpHandle* h, uint8_t* into, uint32_t length) {
+    const uint32_t n = length < h->aheadLength ? length : h->aheadLength;
+    if (n == 0) return 0;
+    std::memcpy(into, h->ahead + h->aheadOffset, n);
+    h->aheadOffset += n;
+    h->aheadLength -= n;
+    if (h->aheadLength == 0) h->aheadOffset = 0;
+    return n;
+}
+
+// Reads as much of `length` bytes as the socket gives without waiting: long reads into `into`
+// directly, short ones through the read-ahead buffer. The bytes read, 0 for none yet, -1 when
+// the peer closed, -2 on a failure (the Winsock error in *error).
+int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int* error) {
+    if (length >= kReadAhead) {
+        const int got = PlatRecv(socket, reinterpret_cast<char*>(into), (int)length, 0);
+        if (got > 0) return got;
+        if (got == 0) return -1;
+    } else {
+        if (!h->ahead) h->ahead = static_cast<uint8_t*>(std::malloc(kReadAhead));
+        if (!h->ahead) { // no room for it: read the caller's bytes alone
+            const int got = PlatRecv(socket, reinterpret_cast<char*>(into), (int)length, 0);
+            if (got > 0) return got;
+            if (got == 0) return -1;
+        } else {
+            const int got = PlatRecv(socket, reinterpret_cast<char*>(h->ahead), (int)kReadAhead, 0);
+            if (got > 0) {
+                h->aheadOffset = 0;
+                h->aheadLength = (uint32_t)got;
+                return (int)TakeAhead(h, into, length);
+            }
+            if (got == 0) return -1;
+        }
+    }
+    *error = WSAGetLastError();
+    return *error == WSAEWOULDBLOCK ? 0 : -2;
+}
+
+// Bytes come from the read-ahead buffer first, then from the socket. A reader that stops before
+// a read comes back short leaves bytes here that no readable event announces: the mux reads until
+// nothing is left, and other readers ask for at least kReadAhead bytes, which never leave any.
 int TCPRxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
     auto* h = static_cast<TcpHandle*>(channel->backEnd);
     uint32_t total = 0;
@@ -711,18 +763,23 @@ int TCPRxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
             KR_LOG(KrWarning, "TCPRxV[0x%x]: 0 byte iovec entry.", Id(channel));
             continue;
         }
-        int got = PlatRecv(channel->socket, static_cast<char*>(vector[i].base), (int)vector[i].length, 0);
+        auto* into = static_cast<uint8_t*>(vector[i].base);
+        uint32_t filled = TakeAhead(h, into, vector[i].length);
+        total += filled;
+        if (filled == vector[i].length) continue;
+        int error = 0;
+        const int got = ReceiveSome(h, channel->socket, into + filled, vector[i].length - filled, &error);
         if (got > 0) {
             total += (uint32_t)got;
-            if ((uint32_t)got < vector[i].length) break;
+            if (filled + (uint32_t)got < vector[i].length) break;
             continue;
         }
-        if (got == 0) {
+        if (got == 0) break;
+        if (got == -1) {
             if (total == 0) return -1; // the peer closed
             break;
         }
-        int error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK) break;
+        if (total > 0) break; // the failure shows at the next read
         KrErrorSet(KRERR_IO);
         KR_LOG(KrLevelDebug, "TCPRxV[0x%x]: recv failed %d...socket closed", Id(channel), error);
         return -1;

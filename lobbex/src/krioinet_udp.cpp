@@ -192,29 +192,21 @@ void CallChannel(KRIO_HNDL* channel, uint32_t eventClass) {
     KrIOHndlDeref(channel);
 }
 
-void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
-    auto* channel = static_cast<KRIO_HNDL*>(argument);
-    auto* p = static_cast<UdpHandle*>(channel->backEnd);
-    if (eventClass != KRIO_READABLE) {
-        KrLockEnter(&p->lock);
-        KRIO_CBF saved = p->savedCallback;
-        void* savedArgument = p->savedArgument;
-        KrLockLeave(&p->lock);
-        if (saved) saved(savedArgument, eventClass);
-        return;
-    }
-    Datagram& b = p->buffer;
-    if (b.left > 0) {
-        KR_LOG(KrLevelDebug, "UDPPassiveEventHndlr[0x%x]: %d bytes of %d byte message unread; discarding.",
-               (unsigned)(uintptr_t)channel, (int)b.left, (int)b.length);
-        b.left = b.offset = 0;
-    }
-    sockaddr_in from{};
-    if (UDPActiveRx(p, channel, &from) != 0) {
-        KR_LOG(KrErr, "UDPPassiveEventHndlr[0x%x]: Unable to receive current datagram.", (unsigned)(uintptr_t)channel);
-        return;
-    }
-    if (b.left == 0) return; // nothing came
+// The most datagrams a passive channel reads in one readable event before it lets the io thread
+// serve its other channels.
+constexpr uint32_t kDatagramsPerEvent = 32;
+
+// Whether a channel is still open (a callback may have closed it).
+bool StillOpen(KRIO_HNDL* channel) {
+    KrLockEnter(&channel->lock);
+    const bool open = channel->state != KRIO_CLOSING && channel->state != KRIO_DESTROYING;
+    KrLockLeave(&channel->lock);
+    return open;
+}
+
+// Hands the datagram just received to the clone of its source, or to the saved callback (the
+// multiplexer's accept) for a new peer, whose new clone, now current, gets it.
+void DeliverDatagram(UdpHandle* p, const sockaddr_in& from, uint32_t eventClass) {
     KrLockEnter(&p->lock);
     p->source = from;
     UdpHandle* clone = CloneFind(p, from);
@@ -227,13 +219,42 @@ void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
         CallChannel(cloneChannel, eventClass);
         return;
     }
-    // A new peer: the saved callback (the multiplexer's accept) clones the channel, and the new
-    // clone, now current, gets this first datagram.
     if (saved) saved(savedArgument, eventClass);
     KrLockEnter(&p->lock);
     cloneChannel = p->current ? p->current->channel : nullptr;
     KrLockLeave(&p->lock);
     if (cloneChannel) CallChannel(cloneChannel, eventClass);
+}
+
+// A readable listening socket: the datagrams waiting are read and delivered one after another
+// (up to kDatagramsPerEvent), so that a burst costs one wait of the io thread rather than one
+// per datagram.
+void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
+    auto* channel = static_cast<KRIO_HNDL*>(argument);
+    auto* p = static_cast<UdpHandle*>(channel->backEnd);
+    if (eventClass != KRIO_READABLE) {
+        KrLockEnter(&p->lock);
+        KRIO_CBF saved = p->savedCallback;
+        void* savedArgument = p->savedArgument;
+        KrLockLeave(&p->lock);
+        if (saved) saved(savedArgument, eventClass);
+        return;
+    }
+    Datagram& b = p->buffer;
+    for (uint32_t n = 0; n < kDatagramsPerEvent && (n == 0 || StillOpen(channel)); ++n) {
+        if (b.left > 0) {
+            KR_LOG(KrLevelDebug, "UDPPassiveEventHndlr[0x%x]: %d bytes of %d byte message unread; discarding.",
+                   (unsigned)(uintptr_t)channel, (int)b.left, (int)b.length);
+            b.left = b.offset = 0;
+        }
+        sockaddr_in from{};
+        if (UDPActiveRx(p, channel, &from) != 0) {
+            KR_LOG(KrErr, "UDPPassiveEventHndlr[0x%x]: Unable to receive current datagram.", (unsigned)(uintptr_t)channel);
+            return;
+        }
+        if (b.left == 0) return; // nothing (more) came
+        DeliverDatagram(p, from, eventClass);
+    }
 }
 
 // ---- operations ----

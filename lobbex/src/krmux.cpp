@@ -59,6 +59,7 @@ struct ModList {
 ModList g_ActiveMuxes, g_PassiveMuxes;
 std::atomic<const KRMUX_SESSOPS*> g_Ops{nullptr};
 std::atomic<uint32_t> g_Live{0};
+std::atomic<void (*)(KRMUX_SESS*)> g_CloseHook{nullptr};
 
 void ModLock() { KrLockEnter(&g_ModLock); }
 void ModUnlock() { KrLockLeave(&g_ModLock); }
@@ -362,6 +363,8 @@ void KrMuxModuleCleanup(void) {
 
 void KrMuxSetSessOps(const KRMUX_SESSOPS* ops) { g_Ops.store(ops); }
 
+void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session)) { g_CloseHook.store(hook); }
+
 uint32_t KrMuxCount(void) { return g_Live.load(); }
 
 uint32_t KrMuxState(KRMUX_HNDL* mux) {
@@ -659,11 +662,17 @@ void RoomForMessage(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
 
 int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
     if (!Ref(mux, KRMUX_OPEN)) return -1;
-    KRIO_HNDL* channel = ChannelOf(mux);
-    if (channel) RoomForMessage(channel, vector, count);
-    int result = channel ? KrIOTxV(channel, vector, count) : -1;
+    int result = KrMuxTxHeld(mux, vector, count);
     Unref(mux);
     return result;
+}
+
+int KrMuxHold(KRMUX_HNDL* mux) { return Ref(mux, KRMUX_OPEN) ? 0 : 1; }
+
+int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
+    KRIO_HNDL* channel = ChannelOf(mux);
+    if (channel) RoomForMessage(channel, vector, count);
+    return channel ? KrIOTxV(channel, vector, count) : -1;
 }
 
 int KrMuxTx(KRMUX_HNDL* mux, const void* buffer, uint32_t length) {
@@ -720,6 +729,8 @@ void KrMuxClose(KRMUX_HNDL* mux) {
     }
     const KRMUX_SESSOPS* ops = g_Ops.load();
     for (;;) {
+        // The session is held while it is still linked: once it is off the list, its owner's
+        // close no longer goes through this mux and may drop its last reference at any time.
         ModLock();
         KrLockEnter(&mux->lock);
         SessList* own = OwnList(mux);
@@ -727,11 +738,14 @@ void KrMuxClose(KRMUX_HNDL* mux) {
         if (s) {
             Unlink(own, s);
             s->mux = nullptr;
+            Hold(s);
         }
         KrLockLeave(&mux->lock);
         ModUnlock();
         if (!s) break;
+        if (void (*hook)(KRMUX_SESS*) = g_CloseHook.load()) hook(s);
         if (ops && ops->remoteClose) ops->remoteClose(s, 1);
+        Release(s);
     }
     KrLockEnter(&mux->lock);
     KRIO_HNDL* channel = mux->channel;

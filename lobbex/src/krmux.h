@@ -77,6 +77,11 @@ void KrMuxSessRemove(KRMUX_SESS* session);
 KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id);
 int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count);
 int KrMuxTx(KRMUX_HNDL* mux, const void* buffer, uint32_t length);
+// A reference on an open mux (0; 1 when it is not open), dropped with KrMuxRelease, so that a
+// caller can send on it without holding its own lock across the send.
+int KrMuxHold(KRMUX_HNDL* mux);
+// KrMuxTxV on a mux the caller holds a reference on.
+int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count);
 int KrMuxGetTlAddr(KRMUX_HNDL* mux, KRTLADDR* address, int remote);
 int KrMuxOptionsSet(KRMUX_HNDL* mux, const KRIO_OPTION* options, uint32_t count);
 int KrMuxOptionGet(KRMUX_HNDL* mux, uint32_t id, uint32_t* value);
@@ -89,3 +94,6 @@ void KrMuxAcceptEventHndlr(void* argument, uint32_t eventClass);
 // For checks: the mux's state (KRMUX_DESTROYED when it is gone) and the live muxes.
 uint32_t KrMuxState(KRMUX_HNDL* mux);
 uint32_t KrMuxCount(void);
+// For checks: called by KrMuxClose on its thread for each session it has taken off its list, with
+// the session held and no lock held, before the session layer hears of the close (null: none).
+void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session));

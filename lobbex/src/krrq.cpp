@@ -150,25 +150,29 @@ int CReqInternal(KRSESS_HNDL* s, uint32_t code, const void* data, uint32_t lengt
     // handling its response does not wait for this send to finish; the request itself may be
     // completed and freed from then on, and is found again by its sequence number and its timer
     // key (never reused) only when the send failed.
+    // The request is counted as sent beforehand, and the count taken back when the send fails,
+    // so that a sent request does not take the session lock again.
     uint8_t copy[kTxCopySize];
     const uint32_t txLength = r->txLength, sequence = r->sequence;
     const uintptr_t key = r->timerKey;
+    KrSessStatAddNL(s, KRSTAT_CREQ, txLength);
     bool sent;
     if (txLength <= sizeof copy) {
         std::memcpy(copy, r->txMessage, txLength);
         KrLockLeave(&s->lock);
         sent = KrSessTx(s, copy, txLength) == 0;
-        KrLockEnter(&s->lock);
-        if (!sent) {
-            KRREQ_HNDL* still = KrReqPendFindNL(s, sequence);
-            r = still && still->timerKey == key && still->state == KRCREQ_STATE_WAITING ? still : nullptr;
+        if (sent) {
+            KrSessRefDec(s);
+            return kSent;
         }
+        KrLockEnter(&s->lock);
+        KRREQ_HNDL* still = KrReqPendFindNL(s, sequence);
+        r = still && still->timerKey == key && still->state == KRCREQ_STATE_WAITING ? still : nullptr;
     } else {
         sent = KrSessTx(s, r->txMessage, txLength) == 0;
     }
-    if (sent) {
-        KrSessStatAddNL(s, KRSTAT_CREQ, txLength);
-    } else if (r) {
+    if (!sent) KrSessStatSubNL(s, KRSTAT_CREQ, txLength);
+    if (!sent && r) {
         r->state = KRCREQ_STATE_DONE;
         KrCReqTakeNL(s, r);
         result = kNotSent;

@@ -78,11 +78,14 @@ uint32_t Protocol(const KRTLADDR* address) {
 void LeaveUnconfirmedNL(KRSESS_HNDL* s) {
     if (!(s->flags & KRSESS_F_UNCONFIRMED)) return;
     s->flags &= ~KRSESS_F_UNCONFIRMED;
+    s->awaitingConfirm.store(false, std::memory_order_release);
     if (s->parent) s->parent->unconfirmed.fetch_sub(1);
 }
 
 // A message addressed by a clone's id shows that its peer heard the connect-ack.
 void Confirm(KRSESS_HNDL* s) {
+    // Most messages come to confirmed sessions: those are told apart without the session lock.
+    if (!s->awaitingConfirm.load(std::memory_order_acquire)) return;
     KrLockEnter(&s->lock);
     LeaveUnconfirmedNL(s);
     KrLockLeave(&s->lock);
@@ -322,7 +325,8 @@ void OpRequest(KRMUX_SESS* link, const KRMUX_RX* packet) {
 }
 
 void OpRemoteClose(KRMUX_SESS* link, uint32_t reason) {
-    // Called for sessions the mux has already unlinked: the handle is checked in the registry.
+    // Called for a session the mux has already unlinked and holds across the call, so its user
+    // may have closed it meanwhile (KrSessRemoteClose then does nothing).
     KRSESS_HNDL* s = Owner(link);
     if (KrSessRefInc(s, KRSESS_DESTROYED) != 0) return;
     KrLockEnter(&s->lock);
@@ -547,6 +551,7 @@ KRSESS_HNDL* KrSessClone(KRSESS_HNDL* listener) {
     KrLockLeave(&listener->lock);
     s->parent = listener; // keeps the reference taken above until the clone closes
     s->flags |= KRSESS_F_UNCONFIRMED;
+    s->awaitingConfirm.store(true, std::memory_order_release);
     s->link.active = 1;
     s->state = KRSESS_ACCEPTED;
     Enter(s);
@@ -695,6 +700,11 @@ void KrSessStatAddNL(KRSESS_HNDL* session, uint32_t word, uint32_t bytes) {
     if (bytes) session->stats[word + 1] += bytes;
 }
 
+void KrSessStatSubNL(KRSESS_HNDL* session, uint32_t word, uint32_t bytes) {
+    --session->stats[word];
+    if (bytes) session->stats[word + 1] -= bytes;
+}
+
 LOBBEX_API int KrSessStatGet(KRSESS_HNDL* session, uint32_t* record) {
     if (!record || KrSessRefInc(session, KRSESS_DESTROYED) != 0) {
         KrErrorSet(KRERR_PARAM);
@@ -740,12 +750,27 @@ LOBBEX_API int KrSessGetRemoteTlAddr(KRSESS_HNDL* session, KRTLADDR* address) {
 // ---- transmit ----
 
 int KrSessTx(KRSESS_HNDL* session, const uint8_t* message, uint32_t length) {
+    // The send goes out with the session lock left (unless the caller holds it), so that the io
+    // thread taking the response of this very message does not wait on the lock meanwhile. The
+    // mux is held instead; the transmission is marked first and the mark taken back when the
+    // send fails and no other transmission has marked the session since.
     KrLockEnter(&session->lock);
     KRMUX_HNDL* mux = session->mux;
-    int sent = mux ? KrMuxTx(mux, message, length) : -1;
-    bool whole = sent >= 0 && (uint32_t)sent == length;
-    if (whole) KrSessMarkTxNL(session);
+    const bool held = mux && KrMuxHold(mux) == 0;
+    const KRTIME before = session->lastTx;
+    if (held) KrSessMarkTxNL(session);
+    const KRTIME mark = session->lastTx;
     KrLockLeave(&session->lock);
+    if (!held) return 1;
+    KRIOVEC piece{const_cast<uint8_t*>(message), length};
+    const int sent = KrMuxTxHeld(mux, &piece, 1);
+    KrMuxRelease(mux);
+    const bool whole = sent >= 0 && (uint32_t)sent == length;
+    if (!whole) {
+        KrLockEnter(&session->lock);
+        if (KrTimeEqual(&session->lastTx, &mark)) session->lastTx = before;
+        KrLockLeave(&session->lock);
+    }
     return whole ? 0 : 1;
 }
 

@@ -193,6 +193,8 @@ struct KRSESS_HNDL {
     // A listening session: its clones that carry KRSESS_F_UNCONFIRMED, and their bound.
     std::atomic<uint32_t> unconfirmed;
     uint32_t unconfirmedBound;
+    // Set with KRSESS_F_UNCONFIRMED and cleared with it: read without the session lock.
+    std::atomic<bool> awaitingConfirm;
 };
 
 // ---- module ----
@@ -243,6 +245,8 @@ void KrSessMarkReqRxNL(KRSESS_HNDL* session);
 void KrSessMarkReqRx(KRSESS_HNDL* session);
 // Adds to a statistics counter (and its byte total at word + 1 when `bytes` is given). NL: lock held.
 void KrSessStatAddNL(KRSESS_HNDL* session, uint32_t word, uint32_t bytes);
+// Takes back a KrSessStatAddNL of the same word and bytes.
+void KrSessStatSubNL(KRSESS_HNDL* session, uint32_t word, uint32_t bytes);
 
 // ---- heartbeats ----
 // Start: the receive timer, then the transmit timer; stop: the other way. 0 on success.

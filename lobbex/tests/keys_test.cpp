@@ -469,7 +469,9 @@ TEST_P(KeyChange, TheChangeTravelsUnderTheControlKeyBothEndsSet) {
     KrErrorSet(0);
     EXPECT_EQ(KrSessDataKeySet(client, &data, 1), 1);
     EXPECT_EQ(KrErrorGet(), kNoAck);
-    EXPECT_EQ(TraceCount("Bogus or corrupted key-set control message"), 2) << Trace();
+    // The change gives up on its own clock; the peer's io thread logs each try when it gets to it.
+    EXPECT_TRUE(kio::WaitUntil([this] { return TraceCount("Bogus or corrupted key-set control message") == 2; }))
+        << Trace();
     EXPECT_EQ(Nonce(clone), 0u);
     // Set on both ends: the change goes through.
     ASSERT_EQ(KrSessCntlKeySet(clone, &control), 0);
@@ -539,11 +541,14 @@ TEST_P(KeyChange, APeersChangeIsAppliedOnceAndRepeatsAreAnsweredAgain) {
     peer.Send(ks::Control(KRSESS_CNTL_KEY_SET, s->link.localId, ks::Words({1})));
     peer.Send(PeerMessage(s, 1, 0x40, other, 0, true));
     peer.Send(PeerMessage(s, 0, 0x40, other, 1));
+    // Each drop is logged when the io thread reads it: wait for the four lines, then for nothing
+    // more to come back.
+    for (const char* line : {"Nonce mismatch, possible replay attack.",
+                             "KrSessDataKeySetHndlr: Invalid DataKeySet control message parameter size: 0x4",
+                             "Bogus or corrupted key-set control message",
+                             "Session is not currently processing a local change-key request."})
+        EXPECT_TRUE(kio::WaitUntil([&, this] { return TraceCount(line) == 1; })) << line << Trace();
     EXPECT_FALSE(NextKeyMessage(peer, &ack, 300));
-    EXPECT_EQ(TraceCount("Nonce mismatch, possible replay attack."), 1) << Trace();
-    EXPECT_EQ(TraceCount("KrSessDataKeySetHndlr: Invalid DataKeySet control message parameter size: 0x4"), 1);
-    EXPECT_EQ(TraceCount("Bogus or corrupted key-set control message"), 1);
-    EXPECT_EQ(TraceCount("Session is not currently processing a local change-key request."), 1);
     EXPECT_TRUE(SameKey(DataKey(s), key));
     EXPECT_EQ(Nonce(s), 1u);
 }
@@ -617,7 +622,7 @@ TEST_P(KeyChange, ChangesStartedAtOnceFail) {
     change.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(error, kNoAck);
-    EXPECT_EQ(TraceCount("KrSessDataKeySetHndlr"), 1) << Trace();
+    EXPECT_TRUE(kio::WaitUntil([this] { return TraceCount("KrSessDataKeySetHndlr") == 1; })) << Trace();
     while (peer.Next(&p, 100)) EXPECT_NE(p.h.sequence, (uint32_t)KRSESS_CNTL_KEY_ACK);
     EXPECT_EQ(Nonce(s), 0u);
 }

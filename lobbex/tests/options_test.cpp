@@ -5,6 +5,8 @@
 // without reading past what arrived.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 #include "krerrno.h"
@@ -133,6 +135,9 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
         {"the peer refuses", 12, 8, 0x10003, 1},
         {"an ack of another length keeps it waiting", 0, 4, 0x10001, Tcp() ? 1u : 2u},
     };
+    // The exchange number (the option-set's first word) of the case before: a try of it that the
+    // load delayed past its answer is not one of the next case's.
+    uint32_t previous = 0xFFFFFFFFu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (Tcp()) {
@@ -142,17 +147,31 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
         }
         int result = 0;
         uint32_t err = 0;
+        std::atomic<bool> finished{false};
         std::thread changer([&] {
             KrErrorInit();
             result = KrSessOptionsSet(s, KRSESS_OPTID_TXHB, 3000);
             err = KrErrorGet();
+            finished = true;
         });
         size_t sets = 0;
         Packet p;
-        while (peer.Next(&p, 300)) {
+        uint32_t number = previous;
+        // The changer sends every try itself: once it has given up, what it sent is on its way,
+        // and a quiet guard after that ends the reading (however slow the machine is before).
+        for (int quiet = 0; quiet < 100;) {
+            const bool ended = finished.load();
+            if (!peer.Next(&p, ended ? 300 : 100)) {
+                if (ended) break;
+                ++quiet;
+                continue;
+            }
             ASSERT_EQ(p.h.sequence, (uint32_t)KRSESS_CNTL_OPT_SET);
             EXPECT_EQ(p.h.id, 12u) << "the option-set carries the peer's id";
             ASSERT_EQ(p.payload.size(), 24u);
+            if (ks::WordAt(p.payload, 0) == previous) continue;
+            if (number == previous) number = ks::WordAt(p.payload, 0);
+            EXPECT_EQ(ks::WordAt(p.payload, 0), number) << "every try of one change is the same exchange";
             EXPECT_EQ(ks::WordAt(p.payload, 4), 1u);
             EXPECT_EQ(ks::WordAt(p.payload, 12), 8u);
             EXPECT_EQ(ks::WordAt(p.payload, 16), 3000u);
@@ -165,6 +184,7 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
             }
         }
         changer.join();
+        previous = number;
         EXPECT_EQ(result, 1);
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(sets, c.sets);

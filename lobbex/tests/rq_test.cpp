@@ -244,10 +244,13 @@ TEST_P(Rq, DuplicatesGetTheSameBytesAndReachTheHandlerOnce) {
     const Bytes second = ks::Request(clone, 1, 0x30, {5}, 0);
     SendRaw(fd, second);
     ASSERT_TRUE(rec_.Wait([&] { return rec_.Count(0x30) == 1; }));
+    const ks::Delivery held = rec_.Held().at(0);
+    const uint32_t dropped = Stat(held.session, KRSTAT_SREQ_DROP);
     SendRaw(fd, second);
+    // Counted as dropped once the io thread has read it, before the handler answers.
+    ASSERT_TRUE(kio::WaitUntil([&] { return Stat(held.session, KRSTAT_SREQ_DROP) == dropped + 1; })) << Trace();
     Packet none;
     EXPECT_FALSE(ReadRaw(fd, &none, 100));
-    const ks::Delivery held = rec_.Held().at(0);
     ASSERT_EQ(KrSReqComplete(held.session, held.request, 0x77, "ok", 2), 0);
     rec_.Forget(held.request);
     ASSERT_TRUE(ReadRaw(fd, &one));

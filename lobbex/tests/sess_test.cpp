@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -360,6 +361,52 @@ TEST_P(Sess, AChannelThatEndsClosesItsSessionsWithReason1) {
     ASSERT_TRUE(client_.Wait([&] { return !client_.Reasons(s).empty(); })) << Trace();
     EXPECT_EQ(client_.Reasons(s), std::vector<uint32_t>{1});
     EXPECT_EQ(KrSessState(s), (uint32_t)KRSESS_CLOSED);
+}
+
+// A mux that closes takes each session off its list and then tells the session layer; a user
+// closing that session in between must not make it go under the mux. The close hook runs the
+// user's close exactly there, then opens a session of the same size (which a freed one's memory
+// may serve); the mux's remote close reaches only the session it took off its list.
+struct CloseInBetween {
+    KRSESS_HNDL* target = nullptr;
+    KRSESS_HNDL* fresh = nullptr;
+    uint32_t stateAfterClose = 0;
+    int calls = 0;
+};
+CloseInBetween g_Between;
+
+void CloseInBetweenHook(KRMUX_SESS* link) {
+    if (link->owner != g_Between.target || g_Between.calls++) return;
+    EXPECT_EQ(KrSessClose(g_Between.target), 0);
+    g_Between.stateAfterClose = KrSessState(g_Between.target);
+    g_Between.fresh = KrSessOpenUnattached(0, 0x5E55, nullptr, nullptr);
+}
+
+TEST_P(Sess, AUserCloseWhileTheMuxClosesLeavesTheSessionUntilTheMuxHasToldIt) {
+    uint16_t port = 0;
+    ASSERT_NE(Listen(&port), nullptr);
+    KRSESS_HNDL* client = Open(port, {}, &client_);
+    ASSERT_NE(client, nullptr) << Trace();
+    KrLockEnter(&client->lock);
+    KRMUX_HNDL* mux = client->mux;
+    KrLockLeave(&client->lock);
+    ASSERT_NE(mux, nullptr);
+
+    g_Between = CloseInBetween{};
+    g_Between.target = client;
+    KrMuxSetCloseHook(CloseInBetweenHook);
+    KrMuxClose(mux);
+    KrMuxSetCloseHook(nullptr);
+
+    EXPECT_EQ(g_Between.calls, 1);
+    EXPECT_EQ(g_Between.stateAfterClose, (uint32_t)KRSESS_CLOSED) << "the mux still held the session";
+    EXPECT_EQ(KrSessState(client), (uint32_t)KRSESS_DESTROYED) << "gone once the mux let it go";
+    ASSERT_NE(g_Between.fresh, nullptr);
+    EXPECT_EQ(KrSessState(g_Between.fresh), (uint32_t)KRSESS_OPEN) << "the remote close reached no other session";
+    EXPECT_EQ(client_.Count(KRSESS_CODE_CLOSED), 0u) << "a session its user closed hears of no remote close";
+    EXPECT_EQ(KrSessClose(g_Between.fresh), 0);
+    // The fixture must not look the freed handle up later (its address may serve another session).
+    opened_.erase(std::remove(opened_.begin(), opened_.end(), client), opened_.end());
 }
 
 TEST_P(Sess, OpenFromSocketAddressesAndItsRefusals) {
