@@ -974,8 +974,8 @@ struct EightPixels {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
-        // the compiler keeps the steps in memory).
-        __m128 c[8], p[8];
+        // the compiler keeps the steps in memory). A steady colour is the same at every pixel.
+        __m128 c[8] = {rgb, rgb, rgb, rgb, rgb, rgb, rgb, rgb}, p[8];
         if constexpr (kColour) {
             if (!steadyColour) {
                 c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
