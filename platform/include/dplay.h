@@ -77,20 +77,20 @@ enum : HRESULT {
 };
 
 // Service providers.
-extern const GUID DPSPGUID_TCPIP;
-extern const GUID DPSPGUID_IPX;
-extern const GUID DPSPGUID_MODEM;
-extern const GUID DPSPGUID_SERIAL;
+PLATEXPORT extern const GUID DPSPGUID_TCPIP;
+PLATEXPORT extern const GUID DPSPGUID_IPX;
+PLATEXPORT extern const GUID DPSPGUID_MODEM;
+PLATEXPORT extern const GUID DPSPGUID_SERIAL;
 // Interfaces and classes.
-extern const GUID CLSID_DirectPlay;
-extern const GUID IID_IDirectPlay3A;
-extern const GUID IID_IDirectPlayLobby2A;
+PLATEXPORT extern const GUID CLSID_DirectPlay;
+PLATEXPORT extern const GUID IID_IDirectPlay3A;
+PLATEXPORT extern const GUID IID_IDirectPlayLobby2A;
 // Address data types.
-extern const GUID DPAID_ServiceProvider;
-extern const GUID DPAID_INet;
-extern const GUID DPAID_Phone;
-extern const GUID DPAID_Modem;
-extern const GUID DPAID_ComPort;
+PLATEXPORT extern const GUID DPAID_ServiceProvider;
+PLATEXPORT extern const GUID DPAID_INet;
+PLATEXPORT extern const GUID DPAID_Phone;
+PLATEXPORT extern const GUID DPAID_Modem;
+PLATEXPORT extern const GUID DPAID_ComPort;
 
 struct DPNAME {
     DWORD dwSize;

@@ -408,18 +408,18 @@ void DrawRows(const TriangleSetup& g) {
 // The float-to-integer steps of ZValue and Channel on four lanes: NaN and anything not above 0
 // give 0 (MAXPS returns its second operand when either is NaN), the top clamps, the rest
 // truncates.
-inline __m128i Quantise(__m128 v, __m128 top) {
+__attribute__((always_inline)) inline __m128i Quantise(__m128 v, __m128 top) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
 }
 
 // FloorInt on four lanes (every lane within +-1e8).
-inline __m128i FloorLanes(__m128 f) {
+__attribute__((always_inline)) inline __m128i FloorLanes(__m128 f) {
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
 }
 
 // Scaled on four lanes.
-inline __m128 ScaledLanes(__m128 t, float n) {
+__attribute__((always_inline)) inline __m128 ScaledLanes(__m128 t, float n) {
     const __m128 f = _mm_mul_ps(t, _mm_set1_ps(n));
     const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, _mm_set1_ps(-1.0e8f)), _mm_cmplt_ps(f, _mm_set1_ps(1.0e8f)));
     return _mm_and_ps(f, inside);
@@ -440,13 +440,13 @@ __attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powe
 }
 
 // Four 16-bit values from lanes of 0..65535, in the low half.
-inline __m128i Narrow(__m128i v) {
+__attribute__((always_inline)) inline __m128i Narrow(__m128i v) {
     const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
     return _mm_packs_epi32(signedHalves, signedHalves);
 }
 
 // Up to four 16-bit words at p widened to 32-bit lanes; lanes past n are 0.
-inline __m128i LoadWords(const uint16_t* p, int n) {
+__attribute__((always_inline)) inline __m128i LoadWords(const uint16_t* p, int n) {
     if (n == 4)
         return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     // Gathered in a register: a store to memory and a wider load back would stall.
@@ -457,7 +457,7 @@ inline __m128i LoadWords(const uint16_t* p, int n) {
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
-inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+__attribute__((always_inline)) inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
     const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
     if (bits == 15) {  // all four: no need to wait for the words there
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow(values));
@@ -481,13 +481,13 @@ inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
 // the second.
 
 // Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
-inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
+__attribute__((always_inline)) inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
     p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
     p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel.
-inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+__attribute__((always_inline)) inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
     const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
     w01 = _mm_unpacklo_epi32(doubled, doubled);
     w23 = _mm_unpackhi_epi32(doubled, doubled);
@@ -496,7 +496,7 @@ inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
 // Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
 // second step splits them into high and low bytes, t * (256 - wv) + b * wv = 256 A + B with A
 // and B each fitting, and (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
-inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
+__attribute__((always_inline)) inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
     const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
     const __m128i ru = _mm_sub_epi16(full, wu), rv = _mm_sub_epi16(full, wv);
     const __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, ru), _mm_mullo_epi16(t10, wu));
@@ -508,7 +508,7 @@ inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m12
 
 // unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for every x
 // of 16 bits, x / 255 is (x * 0x8081) >> 23.
-inline __m128i ModulatePair(__m128i a, __m128i b) {
+__attribute__((always_inline)) inline __m128i ModulatePair(__m128i a, __m128i b) {
     return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(short(0x8081))), 7);
 }
 
@@ -525,11 +525,11 @@ struct BlendPairs {
           destS(_mm_set1_epi16(short(-g.destWeights[0]))),
           destD(_mm_set1_epi16(short(-g.destWeights[1]))),
           destK(_mm_set1_epi16(short(-g.destWeights[2] & 255))) {}
-    static __m128i Quotient(__m128i sum) {
+    __attribute__((always_inline)) static __m128i Quotient(__m128i sum) {
         const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, _mm_set1_epi32(127))), _mm_set1_ps(255.0f));
         return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
     }
-    __m128i operator()(__m128i src, __m128i dst) const {
+    __attribute__((always_inline)) __m128i operator()(__m128i src, __m128i dst) const {
         const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
         const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
         const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(src, dst), _mm_unpacklo_epi16(fs, fd));
@@ -542,13 +542,17 @@ struct BlendPairs {
 // red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
 // (10, 3).
 template <int RedShift, int GreenDrop>
-inline __m128i PackPairs(__m128i p01, __m128i p23) {
+__attribute__((always_inline)) inline __m128i PackPairs(__m128i p01, __m128i p23) {
     const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
     const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
     const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
     const __m128i b = _mm_madd_epi16(_mm_mulhi_epu16(p23, drop), place);
     const __m128i sa = _mm_add_epi32(a, _mm_srli_epi64(a, 32)), sb = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+inline bool SteadyColour(const TriangleSetup& g) {
+    return g.ddx[kR] == 0.0f && g.ddx[kG] == 0.0f && g.ddx[kB] == 0.0f;
 }
 
 // Four pixels of a row at a time, the same values as DrawRows: the attributes are stepped by ddx
@@ -571,6 +575,10 @@ struct FourPixels {
     bool powerOfTwo;
     int shift;
     float x0, y0;
+    // The colour does not change along a row (ddx of red, green and blue are 0, as for a flat
+    // shaded or evenly lit triangle): every pixel of a span has the colour of its first, since
+    // adding a zero changes no value the quantisation can tell apart (at most the sign of a zero).
+    bool steadyColour;
     __m128 dzwuv, drgb, dyzwuv, dyrgb, attr0zwuv, attr0rgb;
 
     explicit FourPixels(const TriangleSetup& g)
@@ -584,6 +592,7 @@ struct FourPixels {
           shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
           x0(g.x0),
           y0(g.y0),
+          steadyColour(SteadyColour(g)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)),
           dyzwuv(_mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV])),
@@ -610,8 +619,10 @@ struct FourPixels {
         // Both steppings go on for every four pixels, drawn or not.
         __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, p0 = c0, p1 = c0, p2 = c0, p3 = c0;
         if constexpr (kColour) {
-            c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
-            rgb = _mm_add_ps(c3, drgb);
+            if (!steadyColour) {
+                c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                rgb = _mm_add_ps(c3, drgb);
+            }
         }
         if constexpr (kDepth || kTextured) {
             p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
@@ -635,8 +646,13 @@ struct FourPixels {
         if constexpr (kColour) {
             // c0..c3 are blue, green, red, 0 of each pixel.
             const __m128 top = _mm_set1_ps(255.0f);
-            out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
-            out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
+            if (steadyColour) {
+                const __m128i c = Quantise(rgb, top);
+                out01 = out23 = _mm_packs_epi32(c, c);
+            } else {
+                out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
+                out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
+            }
         }
         if constexpr (kTextured) {
             const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
@@ -777,18 +793,18 @@ void DrawRowsVector(const TriangleSetup& g) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-inline __m256i Quantise8(__m256 v, __m256 top) {
+__attribute__((always_inline)) inline __m256i Quantise8(__m256 v, __m256 top) {
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top));
 }
 
 // FloorInt of lanes within +-1e8 (as ScaledLanes8 leaves them): the floor is a whole number
 // that converts exactly.
-inline __m256i FloorLanes8(__m256 f) {
+__attribute__((always_inline)) inline __m256i FloorLanes8(__m256 f) {
     return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
 // Scaled on eight lanes: |f| < 1e8 is false for NaN as both comparisons are.
-inline __m256 ScaledLanes8(__m256 t, float n) {
+__attribute__((always_inline)) inline __m256 ScaledLanes8(__m256 t, float n) {
     const __m256 f = _mm256_mul_ps(t, _mm256_set1_ps(n));
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
     return _mm256_and_ps(f, _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0e8f), _CMP_LT_OQ));
@@ -809,13 +825,13 @@ __attribute__((always_inline)) inline __m256i Gather8(const Sampler& s, bool pow
 }
 
 // Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
-inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
+__attribute__((always_inline)) inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
     a = _mm256_unpacklo_epi8(texels, _mm256_setzero_si256());
     b = _mm256_unpackhi_epi8(texels, _mm256_setzero_si256());
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel, in the two groups.
-inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
+__attribute__((always_inline)) inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
     const __m256i words = _mm256_packs_epi32(w, w), doubled = _mm256_unpacklo_epi16(words, words);
     a = _mm256_unpacklo_epi32(doubled, doubled);
     b = _mm256_unpackhi_epi32(doubled, doubled);
@@ -837,7 +853,7 @@ __attribute__((always_inline)) inline void Pairs8(const uint32_t* texels, const 
 
 // MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
 // the sum of the high halves of the two products, and one more where their low halves carry.
-inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
+__attribute__((always_inline)) inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
     const __m256i full = _mm256_set1_epi16(256);
     const __m256i ru = _mm256_sub_epi16(full, wu), rv = _mm256_sub_epi16(full, wv);
     const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(t00, ru), _mm256_mullo_epi16(t10, wu));
@@ -849,7 +865,7 @@ inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m2
     return _mm256_add_epi16(high, _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
 }
 
-inline __m256i ModulatePair8(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i ModulatePair8(__m256i a, __m256i b) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081))), 7);
 }
 
@@ -862,11 +878,11 @@ struct BlendPairs8 {
           destS(_mm256_set1_epi16(short(-g.destWeights[0]))),
           destD(_mm256_set1_epi16(short(-g.destWeights[1]))),
           destK(_mm256_set1_epi16(short(-g.destWeights[2] & 255))) {}
-    static __m256i Quotient(__m256i sum) {
+    __attribute__((always_inline)) static __m256i Quotient(__m256i sum) {
         const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sum, _mm256_set1_epi32(127))), _mm256_set1_ps(255.0f));
         return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
     }
-    __m256i operator()(__m256i src, __m256i dst) const {
+    __attribute__((always_inline)) __m256i operator()(__m256i src, __m256i dst) const {
         const __m256i fs = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, srcS), _mm256_and_si256(dst, srcD)), srcK);
         const __m256i fd = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, destS), _mm256_and_si256(dst, destD)), destK);
         const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(src, dst), _mm256_unpacklo_epi16(fs, fd));
@@ -877,7 +893,7 @@ struct BlendPairs8 {
 
 // The two groups as eight 32-bit lanes of pixels 0 to 7 (see PackPairs).
 template <int RedShift, int GreenDrop>
-inline __m256i PackPairs8(__m256i a, __m256i b) {
+__attribute__((always_inline)) inline __m256i PackPairs8(__m256i a, __m256i b) {
     const short d = short(1 << (16 - GreenDrop)), p = short(1 << RedShift);
     const __m256i drop = _mm256_setr_epi16(1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0);
     const __m256i place = _mm256_setr_epi16(1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0);
@@ -888,12 +904,12 @@ inline __m256i PackPairs8(__m256i a, __m256i b) {
 }
 
 // Eight lanes of 0..65535 as eight 16-bit words.
-inline __m128i Narrow8(__m256i v) {
+__attribute__((always_inline)) inline __m128i Narrow8(__m256i v) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // Up to eight 16-bit words at p (n of 5 to 8) widened to 32-bit lanes; lanes past n are 0.
-inline __m256i LoadWords8(const uint16_t* p, int n) {
+__attribute__((always_inline)) inline __m256i LoadWords8(const uint16_t* p, int n) {
     if (n == 8)
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     uint64_t low, high = 0;  // gathered in registers, as LoadWords does
@@ -904,7 +920,7 @@ inline __m256i LoadWords8(const uint16_t* p, int n) {
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
-inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
+__attribute__((always_inline)) inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
     const __m128i v = Narrow8(values);
     const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(mask));
     if (n < 8) {
@@ -936,6 +952,7 @@ struct EightPixels {
     float texW, texH;
     bool powerOfTwo;
     int shift;
+    bool steadyColour;  // as in FourPixels
     __m128 dzwuv, drgb;
 
     explicit EightPixels(const TriangleSetup& g)
@@ -947,6 +964,7 @@ struct EightPixels {
           texH(float(sampler.height)),
           powerOfTwo(sampler.maskU >= 0 && sampler.maskV >= 0),
           shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
+          steadyColour(SteadyColour(g)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
@@ -956,12 +974,14 @@ struct EightPixels {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
-        // the compiler keeps the steps in memory).
-        __m128 c[8], p[8];
+        // the compiler keeps the steps in memory). A steady colour is the same at every pixel.
+        __m128 c[8] = {rgb, rgb, rgb, rgb, rgb, rgb, rgb, rgb}, p[8];
         if constexpr (kColour) {
-            c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
-            c[4] = _mm_add_ps(c[3], drgb), c[5] = _mm_add_ps(c[4], drgb), c[6] = _mm_add_ps(c[5], drgb);
-            c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
+            if (!steadyColour) {
+                c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
+                c[4] = _mm_add_ps(c[3], drgb), c[5] = _mm_add_ps(c[4], drgb), c[6] = _mm_add_ps(c[5], drgb);
+                c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
+            }
         }
         __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
         if constexpr (kDepth || kTextured) {
@@ -994,8 +1014,13 @@ struct EightPixels {
         __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
         if constexpr (kColour) {
             const __m256 top = _mm256_set1_ps(255.0f);
-            outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[4], c[0]), top), Quantise8(_mm256_set_m128(c[5], c[1]), top));
-            outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[6], c[2]), top), Quantise8(_mm256_set_m128(c[7], c[3]), top));
+            if (steadyColour) {
+                const __m128i q = Quantise(rgb, _mm_set1_ps(255.0f));
+                outA = outB = _mm256_broadcastsi128_si256(_mm_packs_epi32(q, q));
+            } else {
+                outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[4], c[0]), top), Quantise8(_mm256_set_m128(c[5], c[1]), top));
+                outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[6], c[2]), top), Quantise8(_mm256_set_m128(c[7], c[3]), top));
+            }
         }
         if constexpr (kTextured) {
             const __m256 iw = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), w));

@@ -46,11 +46,11 @@ PlatDC* LiveDC(const void* handle);
 HBITMAP RegisterBitmap(std::unique_ptr<PlatBitmap> bitmap);
 
 // The bitmap of a .bmp file's bytes; null when any field disagrees with the file (gdi_bmp.cpp).
-std::unique_ptr<PlatBitmap> DecodeBmp(const uint8_t* data, size_t size);
+PLATEXPORT std::unique_ptr<PlatBitmap> DecodeBmp(const uint8_t* data, size_t size);
 // A pixel of a bitmap: the palette index (up to 8 bits per pixel) or 0x00RRGGBB (24 bits).
-uint32_t BitmapPixel(const PlatBitmap& bitmap, int x, int y);
+PLATEXPORT uint32_t BitmapPixel(const PlatBitmap& bitmap, int x, int y);
 // The colour of a palette index, black beyond the table.
-void BitmapColour(const PlatBitmap& bitmap, uint32_t index, uint8_t* r, uint8_t* g, uint8_t* b);
+PLATEXPORT void BitmapColour(const PlatBitmap& bitmap, uint32_t index, uint8_t* r, uint8_t* g, uint8_t* b);
 
 // The 7 rows of a character's glyph, bit 4 the leftmost of 5 columns; null for bytes without
 // one (gdi_font.cpp).
