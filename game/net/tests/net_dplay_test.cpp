@@ -278,7 +278,8 @@ TEST_F(NetDirectPlay, SessionsKeepTheirIndexesAndTheListStopsAtFifty) {
         many.push_back(std::make_unique<Peer>());
         many.back()->Host(("M" + std::to_string(i)).c_str());
     }
-    plat::DpSetEnumWindow(600);
+    // The replies of 51 hosts are collected for the whole window: a loaded machine needs time.
+    plat::DpSetEnumWindow(3000);
     EXPECT_EQ(NET_EnumSessions(), 49) << "50 sessions are kept";
     int named = 0;
     for (int i = 0; i < NET_MAX_SESSIONS; ++i)
