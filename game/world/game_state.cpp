@@ -3,6 +3,8 @@
 // the frame light override, and the frags and end of a network match (message 16).
 #include "world/game_state.h"
 
+#include <cstdint>
+
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "engine/landscape_query.h"
@@ -244,10 +246,15 @@ void APP_RecordFrag(int killerId, int victimId, int textKind, int noSend) {
     const int killerSlot = SlotOfMember(killerId);
     const int victimSlot = SlotOfMember(victimId);
     if (killerSlot != -1) {
-        if (victimSlot != -1 && victimSlot == killerSlot)
-            --g_Match.slotFrags[killerSlot];
-        else
-            ++g_Match.slotFrags[killerSlot];
+        // A count learnt from the network can be any 32-bit value: it stops at the ends of the
+        // range instead of wrapping round.
+        int32_t& frags = g_Match.slotFrags[killerSlot];
+        if (victimSlot != -1 && victimSlot == killerSlot) {
+            if (frags > INT32_MIN)
+                --frags;
+        } else if (frags < INT32_MAX) {
+            ++frags;
+        }
     }
     if (NET_IsHost()) {
         uint8_t message[APP_FRAG_MESSAGE_BYTES] = {kMsgFrags, static_cast<uint8_t>(killerId),

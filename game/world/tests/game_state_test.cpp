@@ -220,6 +220,16 @@ TEST_F(FragTest, KillsSelfKillsAndEnvironmentKillsCount) {
     EXPECT_EQ(g_Match.matchEnded, 0);
 }
 
+TEST_F(FragTest, CountsLearntFromTheNetworkStopAtTheEndsOfTheRange) {
+    WH_SetNetworkGame(false, 1);
+    APP_SetFragCount(2, INT32_MIN);
+    APP_RecordFrag(2, 2, 0, 0);  // a self-kill
+    EXPECT_EQ(g_Match.slotFrags[2], INT32_MIN);
+    APP_SetFragCount(1, INT32_MAX);
+    APP_RecordFrag(1, 2, 0, 0);
+    EXPECT_EQ(g_Match.slotFrags[1], INT32_MAX);
+}
+
 TEST_F(FragTest, TheHostEndsTheMatchAtTheFragLimitOnce) {
     for (int i = 0; i < 3; ++i)
         APP_RecordFrag(3, 0, 1, 1);
