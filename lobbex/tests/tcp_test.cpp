@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "krerrno.h"
 #include "kriocbuf.h"
@@ -421,7 +423,18 @@ TEST_F(Tcp, ARingHoldingMoreThanANewSizeIsNotShrunk) {
     KRIO_HNDL* active = Connect(passive->local, nullptr);
     ASSERT_NE(active, nullptr);
     std::vector<uint8_t> m = Message(0, 3000);
-    while (KrIOTx(active, m.data(), 3000) != 0) {
+    // A refused send only says the ring was full at that moment: the transmit thread
+    // may still be moving a message into the kernel. The peer reads nothing, so once the
+    // kernel's buffers are full nothing more leaves; wait until three readings 100 ms
+    // apart see no byte sent and the ring still refusing, so the ring stays full.
+    uint32_t sent = 0;
+    for (int still = 0; still < 3;) {
+        while (KrIOTx(active, m.data(), 3000) != 0) {
+        }
+        uint32_t now = TcpStatistic(active, KRTCP_BYTES_SENT);
+        still = now == sent ? still + 1 : 0;
+        sent = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     KRIO_OPTION shrink[] = {{KRIO_TCP_IOCBUF_SIZE, 1024}};
     EXPECT_EQ(KrIOOptionsSet(active, shrink, 1), 1) << "queued bytes would be cut";
