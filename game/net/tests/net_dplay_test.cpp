@@ -70,7 +70,11 @@ struct Peer {
             *static_cast<GUID*>(context) = s->guidInstance;
             return FALSE;
         };
-        ASSERT_EQ(dp->EnumSessions(&d, 0, pick, &found, DPENUMSESSIONS_ALL), DP_OK);
+        // One listing waits a short window for the host's answer, which a busy machine can miss;
+        // list again, as the game's session screen does, until the session shows.
+        for (int tries = 0; tries < 100 && found == GUID{}; ++tries)
+            ASSERT_EQ(dp->EnumSessions(&d, 0, pick, &found, DPENUMSESSIONS_ALL), DP_OK);
+        ASSERT_FALSE(found == GUID{}) << "no session listed";
         d.guidInstance = found;
         ASSERT_EQ(dp->Open(&d, DPOPEN_JOIN), DP_OK);
     }
