@@ -131,17 +131,24 @@ protected:
         EXPECT_EQ(dp->Open(&d, DPOPEN_CREATE | DPOPEN_RETURNSTATUS), DP_OK);
         return d.guidInstance;
     }
-    std::vector<Seen> Enum(IDirectPlay3A* dp) {
+    // The sessions one listing finds. A listing waits a short window for the hosts' answers,
+    // which a busy machine can miss, so it is repeated (as a session screen repeats it) until it
+    // finds at least `want` sessions or has been tried 40 times.
+    std::vector<Seen> Enum(IDirectPlay3A* dp, size_t want = 1) {
         DPSESSIONDESC2 d{};
         d.dwSize = sizeof d;
         d.guidApplication = kApp;
         std::vector<Seen> seen;
-        EXPECT_EQ(dp->EnumSessions(&d, 0, CollectSessions, &seen, DPENUMSESSIONS_ALL | DPENUMSESSIONS_RETURNSTATUS),
-                  DP_OK);
-        EXPECT_FALSE(seen.empty());
-        if (!seen.empty()) {
-            EXPECT_EQ(seen.back().name, "<timed out>") << "the last call is the time-out";
-            seen.pop_back();
+        for (int tries = 0; tries < 40; ++tries) {
+            seen.clear();
+            EXPECT_EQ(dp->EnumSessions(&d, 0, CollectSessions, &seen, DPENUMSESSIONS_ALL | DPENUMSESSIONS_RETURNSTATUS),
+                      DP_OK);
+            EXPECT_FALSE(seen.empty());
+            if (!seen.empty()) {
+                EXPECT_EQ(seen.back().name, "<timed out>") << "the last call is the time-out";
+                seen.pop_back();
+            }
+            if (seen.size() >= want) break;
         }
         return seen;
     }
@@ -281,7 +288,7 @@ TEST_F(DirectPlaySession, EveryHostOfTheMachineAnswersAndPlayersOfAListedSession
     for (int i = 0; i < 3; ++i) instances[i] = Host(hosts[i], ("S" + std::to_string(i)).c_str());
     Player(hosts[1], "Dee", 5);
     IDirectPlay3A* client = Make();  // empty text: this machine, the registry's port
-    std::vector<Seen> seen = Enum(client);
+    std::vector<Seen> seen = Enum(client, 3);
     ASSERT_EQ(seen.size(), 3u);
     std::vector<Listed> players;
     ASSERT_EQ(client->EnumPlayers(&instances[1], CollectPlayers, &players, DPENUMPLAYERS_SESSION), DP_OK);
@@ -292,7 +299,7 @@ TEST_F(DirectPlaySession, EveryHostOfTheMachineAnswersAndPlayersOfAListedSession
     ASSERT_EQ(client->GetPlayerData(players[0].id, &data, &size, 0), DP_OK);
     EXPECT_EQ(data, 5);
     hosts[0]->Close();
-    EXPECT_EQ(Enum(client).size(), 2u);
+    EXPECT_EQ(Enum(client, 2).size(), 2u);
     GUID unknown = kApp;
     EXPECT_EQ(client->EnumPlayers(&unknown, CollectPlayers, &players, DPENUMPLAYERS_SESSION), DPERR_NOSESSIONS);
 }

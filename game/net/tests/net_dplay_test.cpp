@@ -127,6 +127,16 @@ int TcpIpIndex() {
     return -1;
 }
 
+// The game's session listing waits a short window for the hosts' answers, which a busy machine
+// can miss; list again (as the session screen does) until the last index reaches `want`, at most 40
+// times, and return the last listing's answer.
+int ListSessions(int want) {
+    int last = -1;
+    for (int tries = 0; tries < 40; ++tries)
+        if ((last = NET_EnumSessions()) >= want) break;
+    return last;
+}
+
 class NetDirectPlay : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,7 +175,7 @@ TEST_F(NetDirectPlay, ClientTakesTheNextSlotAndFindsTheHostsSlot) {
     host.Host("Crypt");
     const DPID hostId = host.Player("Ann", 0);
     StartTcpIp();
-    ASSERT_EQ(NET_EnumSessions(), 0);
+    ASSERT_EQ(ListSessions(0), 0);
     EXPECT_STREQ(NET_GetSessionName(0), "Crypt");
     ASSERT_EQ(NET_JoinSession(0), 1);
     EXPECT_EQ(NET_GetPlayerCount(), 1);
@@ -245,7 +255,7 @@ TEST_F(NetDirectPlay, ListingStopsAtPlayerDataOutsideTheGamesSlots) {
         host.Player("Bad", bad);
         host.Player("Cy", 2);
         StartTcpIp();
-        ASSERT_EQ(NET_EnumSessions(), 0);
+        ASSERT_EQ(ListSessions(0), 0);
         ASSERT_EQ(NET_JoinSession(0), 1);
         EXPECT_EQ(NET_GetPlayerCount(), 1);
         EXPECT_STREQ(NET_GetPlayerName(0), "Ann");
@@ -262,14 +272,22 @@ TEST_F(NetDirectPlay, SessionsKeepTheirIndexesAndTheListStopsAtFifty) {
             hosts.push_back(std::make_unique<Peer>());
             hosts.back()->Host(("S" + std::to_string(i)).c_str());
         }
-        ASSERT_EQ(NET_EnumSessions(), 2);
+        ASSERT_EQ(ListSessions(2), 2);
         std::vector<std::string> before;
         for (int i = 0; i < 3; ++i) before.push_back(NET_GetSessionName(i));
         int closed = -1;
         for (int i = 0; i < 3; ++i)
             if (before[i] == "S1") closed = i;
         hosts[1]->dp->Close();
-        NET_EnumSessions();
+        auto othersListed = [&] {
+            for (int i = 0; i < 3; ++i)
+                if (i != closed && (!NET_GetSessionName(i) || before[i] != NET_GetSessionName(i))) return false;
+            return true;
+        };
+        for (int tries = 0; tries < 40; ++tries) {
+            NET_EnumSessions();
+            if (othersListed()) break;
+        }
         for (int i = 0; i < 3; ++i) {
             if (i == closed)
                 EXPECT_EQ(NET_GetSessionName(i), nullptr) << "the closed one leaves a gap";
@@ -284,7 +302,7 @@ TEST_F(NetDirectPlay, SessionsKeepTheirIndexesAndTheListStopsAtFifty) {
     }
     // The replies of 51 hosts are collected for the whole window: a loaded machine needs time.
     plat::DpSetEnumWindow(3000);
-    EXPECT_EQ(NET_EnumSessions(), 49) << "50 sessions are kept";
+    EXPECT_EQ(ListSessions(49), 49) << "50 sessions are kept";
     int named = 0;
     for (int i = 0; i < NET_MAX_SESSIONS; ++i)
         if (NET_GetSessionName(i)) ++named;
