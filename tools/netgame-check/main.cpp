@@ -173,11 +173,14 @@ std::string CharacterSelection(int at, int c, int readyAt, int* x, int* y) {
 }
 
 // The path of player index p in the level, frames counted from the peer's first level frame:
-// Return takes direct control of the selected member; then turns (left or right by player) and
-// walks forward with the cursor keys; the last key goes up well before the untouched end.
+// Return takes direct control of the selected member; then it turns (left or right by player),
+// walks forward with the cursor keys, turns back and walks again, in all about 40 frames of
+// walking: short enough to keep a player that starts 200 units in from the edge of the demo level
+// off its edge whatever its heading (the packed position of the messages cannot carry
+// coordinates below 0.5). The last key goes up long before the untouched end.
 std::string LevelPath(int p) {
     constexpr int kReturn = 28, kUp = 200, kLeft = 203, kRight = 205;
-    const int turn = p % 2 ? kLeft : kRight;
+    const int turn = p % 2 ? kLeft : kRight, back = p % 2 ? kRight : kLeft;
     const int turnFrames = 5 + 4 * (p % 4);
     std::string s;
     auto key = [&](int frame, const char* dir, int code) {
@@ -188,11 +191,11 @@ std::string LevelPath(int p) {
     key(70, "down", turn);
     key(70 + turnFrames, "up", turn);
     key(90, "down", kUp);
-    key(90 + 60 + 10 * (p % 3), "up", kUp);
-    key(170, "down", turn == kLeft ? kRight : kLeft);
-    key(170 + turnFrames, "up", turn == kLeft ? kRight : kLeft);
-    key(190, "down", kUp);
-    key(190 + 40, "up", kUp);
+    key(90 + 20 + 3 * (p % 3), "up", kUp);
+    key(150, "down", back);
+    key(150 + turnFrames, "up", back);
+    key(170, "down", kUp);
+    key(170 + 15, "up", kUp);
     return s;
 }
 
