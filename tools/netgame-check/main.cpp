@@ -20,7 +20,7 @@
 // at least 300: the last 150 of the path's are untouched). When every peer has played its frames
 // the check lets them all exit, and compares: x and z within the packed float's precision (11 bits
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag and
-// action (players) or AI state (NPCs) equal. The host's digest must also differ from its own at
+// action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage).
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
@@ -367,7 +367,7 @@ bool HeadingClose(double a, double b) {
 }
 
 // "" when the entries agree within the tolerances, else what differs.
-std::string Differs(const Entry& h, const Entry& p, bool npc) {
+std::string Differs(const Entry& h, const Entry& p) {
     char text[256];
     auto say = [&](const char* what, double a, double b) {
         std::snprintf(text, sizeof text, "%s %.9g, host %.9g", what, b, a);
@@ -386,7 +386,7 @@ std::string Differs(const Entry& h, const Entry& p, bool npc) {
     if (h.dead != p.dead)
         return say("dead", double(h.dead), double(p.dead));
     if (h.state != p.state)
-        return say(npc ? "AI state" : "action", double(h.state), double(p.state));
+        return say("action", double(h.state), double(p.state));
     return "";
 }
 
@@ -569,7 +569,7 @@ int Compare(const Run& r) {
                 std::printf("player %d: no %s\n", i, name.c_str());
                 return 1;
             }
-            const std::string d = Differs(h, it->second, name.rfind("npc", 0) == 0);
+            const std::string d = Differs(h, it->second);
             if (!d.empty()) {
                 std::printf("player %d: %s: %s\n", i, name.c_str(), d.c_str());
                 return 1;
@@ -584,7 +584,7 @@ int Compare(const Run& r) {
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
-        moved = moved || it == hostStart.end() || !Differs(it->second, h, false).empty();
+        moved = moved || it == hostStart.end() || !Differs(it->second, h).empty();
     }
     if (!moved) {
         std::printf("the world at the end is the world of the level start\n");

@@ -4,7 +4,7 @@
 // The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). At exit
 // the shutdown sequence first writes the world digest to DIGEST: one line per player character
 // and per networked NPC that exists,
-//   "player I x y z heading health dead action" and "npc K x y z heading health dead state",
+//   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
 // floats as %.9g. On the level's first frame the same digest goes to DIGEST.start.
 // Environment (all optional):
 //   NETPEER_SCRIPTS=DIR   the peer's scripts are DIR/NAME.txt (the platform's input script, when
@@ -77,7 +77,7 @@ std::string WorldDigest() {
         if (npc && !ai)
             return;  // a free pool entry
         const Vec3 at = BOD_PositionOf(c);
-        const int state = npc ? int(ai->state) : int(c->head.action);
+        const int state = int(c->head.action);
         std::snprintf(line, sizeof line, "%s %d %.9g %.9g %.9g %.9g %.9g %u %d\n", kind, index, double(at.x),
                       double(at.y), double(at.z), double(c->heading), ai ? double(ai->health) : 0.0, c->dead, state);
         out += line;
