@@ -556,7 +556,10 @@ int Compare(const Run& r) {
         std::printf("player 1 (host) left no world digest\n");
         return 1;
     }
-    ReadDigest(PeerDir(r.o, 1) / "digest.txt.start", &hostStart);
+    if (!ReadDigest(PeerDir(r.o, 1) / "digest.txt.start", &hostStart) || hostStart.empty()) {
+        std::printf("player 1 (host) left no digest of the level start\n");
+        return 1;
+    }
     for (int i = 2; i <= r.o.players; ++i) {
         Digest peer;
         if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {

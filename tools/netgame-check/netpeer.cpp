@@ -5,7 +5,8 @@
 // the shutdown sequence first writes the world digest to DIGEST: one line per player character
 // and per networked NPC that exists,
 //   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
-// floats as %.9g. On the level's first frame the same digest goes to DIGEST.start.
+// floats as %.9g. On the level's first frame with characters the same digest goes to
+// DIGEST.start.
 // Environment (all optional):
 //   NETPEER_SCRIPTS=DIR   the peer's scripts are DIR/NAME.txt (the platform's input script, when
 //                         PLATFORM_INPUT is unset) and DIR/NAME.level.txt, NAME being the last part
@@ -59,6 +60,7 @@ uint64_t g_LevelFrames = 0;
 uint64_t g_ReadyAfter = 0;  // 0: never
 std::string g_Stop;
 bool g_Closing = false;
+bool g_StartWritten = false;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -134,8 +136,15 @@ void LoadLevelScript(const std::string& path) {
 void OnFrame(const uint32_t*, int, int, uint64_t) {
     if (g_Closing || !APP_IsLevelActive())
         return;
-    if (g_LevelFrames == 0)
-        WriteFile(g_Digest + ".start", WorldDigest());
+    // The level's first frames may come before its characters exist: the start is the first
+    // frame that has some.
+    if (!g_StartWritten) {
+        const std::string start = WorldDigest();
+        if (!start.empty()) {
+            WriteFile(g_Digest + ".start", start);
+            g_StartWritten = true;
+        }
+    }
     ++g_LevelFrames;
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
         plat::InputEvent e;
