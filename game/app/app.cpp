@@ -33,6 +33,7 @@ uint32_t g_LaunchedFromLobby = 0;
 int32_t g_LaunchArgs[LAUNCH_ARG_COUNT] = {};
 Bitmap* g_TitleBitmap = nullptr;
 int32_t g_DisplayModeOption = 0;
+void (*g_AppShutdownObserver)(int exitCode) = nullptr;
 
 namespace {
 constexpr int kDesignWidth = 640, kDesignHeight = 480;
@@ -267,6 +268,8 @@ void APP_Shutdown() {
 }
 
 void APP_ShutdownSequence(int exitCode) {
+    if (g_AppShutdownObserver)
+        g_AppShutdownObserver(exitCode);
     if (g_LevelLoaded)
         LVL_UnloadLevel();
     INP_Shutdown();

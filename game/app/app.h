@@ -56,3 +56,6 @@ void APP_RunIdlePass();
 void APP_FrameStep();
 // The shutdown sequence, ending the process with exitCode.
 [[noreturn]] void APP_ShutdownSequence(int exitCode);
+// Called first thing in the shutdown sequence, while the level and its world still stand (null:
+// nothing). For programs that run the game and look at its world at the end (tools/netgame-check).
+extern void (*g_AppShutdownObserver)(int exitCode);

@@ -635,6 +635,10 @@ void FE_CharSelectFrameStep(int elapsedMs) {
         if (cs.lobbyMs > kMpcsLobbyPeriodMs)
             cs.lobbyMs = 0;
         if (!g_Match.lobbyAllPresent) {
+            // The broadcast reaches the others only: this machine counts itself present, or the
+            // count of marks could never reach the session's player count.
+            if (g_Match.localSlot >= 0 && g_Match.localSlot < GUI_MAX_SLOTS)
+                g_Match.lobbyPresent[g_Match.localSlot] = 1;
             const uint8_t wait = kMpcsMsgLobbyWait;
             NET_Broadcast(g_Match.localSlot, &wait, 1);
             return;

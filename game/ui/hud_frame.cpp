@@ -302,7 +302,13 @@ void HUD_ResetFrameState() {
     g_MatchEndRequest = 0;
     g_ViewShrinkSteps = g_ViewShrunk = g_ViewBorderRedraw = 0;
     g_ChatTyping = 0;
-    g_PlayerWatch[0] = g_PlayerWatch[1] = PlayerWatch{};
+    // The host's record starts as the list of the level start: only a machine that appears
+    // during the level is told to leave (a zero record would make the first frame tell slot 0,
+    // often the host itself).
+    PlayerWatch now{NET_GetPlayerCount(), {}};
+    for (int s = 0; s < 8; ++s)
+        now.ids[s] = NET_GetPlayerId(s);
+    g_PlayerWatch[0] = g_PlayerWatch[1] = now;
 }
 
 int HUD_LatchedKey(int scanCode) {

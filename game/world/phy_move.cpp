@@ -15,6 +15,7 @@
 #include "engine/lnd.h"
 #include "net/net.h"
 #include "world/act_support.h"
+#include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -368,7 +369,11 @@ int Move(Bod* bod, bool alt) {
     MTH_RotateVector(&turned, &motion, &control->transform);
     step.x -= turned.x;
     step.z -= turned.z;
-    if (!(OnClient() && ai->health < 2.0f)) {
+    // The forward speed walks a character that goes somewhere; a player standing idle (whose
+    // handler still calls the move, for the ground and the belts) stays where it stands. The AI
+    // record keeps its walk speed while its player steers it, so without this test an idle player
+    // would creep forward every frame.
+    if (!(OnClient() && ai->health < 2.0f) && control->head.action != ACTION_PLAYER_IDLE) {
         const Vec3 forward{0.0f, 0.0f, ai->speed * seconds * kFrameStepsPerSecond};
         MTH_RotateVector(&turned, &forward, &control->transform);
         step.x += turned.x;

@@ -10,12 +10,15 @@
 #include <sstream>
 
 #include "common/game_clock.h"
+#include "engine/landscape_query.h"
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
 #include "net/msg_frame.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
+#include "world/act_table.h"
 #include "world/ai.h"
+#include "world/bod_record.h"
 
 namespace {
 
@@ -280,5 +283,47 @@ TEST_F(FrameUpdateTest, AClientKillsNpcsThatFellThroughTheirFloor) {
     EXPECT_EQ(WH_Ai(npcs[0])->health, 0.0f);
     EXPECT_EQ(WH_Character(npcs[1])->dead, 0u);
     EXPECT_EQ(npcs[1]->active, 1u);
+}
+}  // namespace
+
+namespace {
+// The update moves every player with an AI record once a frame, on the host and on a client. The
+// AI record keeps its walk speed while a player steers the character, so the move must not walk a
+// player who stands idle (action 18): over many frames it stays where it stands on every machine,
+// while a walking player still goes forward by the speed.
+TEST_F(FrameUpdateTest, AnIdlePlayerStandsStillOnEveryMachine) {
+    struct Case {
+        const char* name;
+        bool host;
+        int32_t action;
+        bool moves;
+    } cases[] = {
+        {"host, idle", true, ACTION_PLAYER_IDLE, false},
+        {"client, idle", false, ACTION_PLAYER_IDLE, false},
+        {"host, walking", true, ACTION_WALK, true},
+    };
+    WH_BuildLandscape({{-1000.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f}}, {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_SetNetworkGame(c.host, 0, 8);
+        CharacterControl* control = WH_Character(players[1]);
+        Vec3 start{100.0f, 0.0f, 0.0f};
+        BOD_SetPosition(control, start);
+        control->surface = uint32_t(LND_LocateSurface(0, &start));
+        ASSERT_NE(control->surface, 0u);
+        control->head.action = c.action;
+        AICharacter* ai = WH_Ai(players[1]);
+        ai->walkSpeed = ai->speed = 1.0f;
+        ai->lastMoveTime = g_GameClock.nowMs;
+        MSG_RebuildFrameCache();
+        Run(50);
+        const Vec3 end = BOD_PositionOf(control);
+        EXPECT_EQ(control->head.action, c.action);
+        EXPECT_FLOAT_EQ(end.x, start.x);
+        if (c.moves)
+            EXPECT_NEAR(end.z, 50 * 1.0f * 0.02f * 25.6f, 0.01f) << "the walk speed, 25.6 units a second";
+        else
+            EXPECT_EQ(end.z, start.z);
+    }
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "interface_fixture.h"
 #include "testsupport/loopback_hub.h"
 #include "net/msg.h"
+#include "net/net_state.h"
 #include "shell/inp.h"
 #include "ui/fe.h"
 #include "ui/fe_load_save.h"
@@ -219,6 +220,39 @@ TEST_F(HudFrameTest, TheHostBroadcastsTheMatchClockEveryFrame) {
         EXPECT_EQ(clocks.back(), expected[i]);
     }
     EXPECT_EQ(FrameMessage(), "02:54") << "host and client show the same value";
+}
+
+// The host tells a machine that appears during the level to leave, but nobody who was there at
+// the level start: a record left empty at the start made the first frame tell slot 0 (the host
+// itself in an online game, which then left its own game).
+TEST_F(HudFrameTest, TheHostTellsOnlyAMachineThatAppearsDuringTheLevelToLeave) {
+    g_Match.mpGameRunning = 1;
+    // The hub carries the messages and names the slots' ids; the count is the transport's.
+    g_Net.mode = NET_MODE_DIRECTPLAY;
+    g_Net.dpPlayerCount = 2;
+    auto leaves = [](const LoopbackHub& hub) {
+        std::vector<int> to;
+        for (const auto& p : hub.Sent())
+            if (p.machine == 0 && p.bytes == std::vector<uint8_t>{0x0e, 1})
+                to.push_back(p.toSlot);
+        return to;
+    };
+    {
+        LoopbackHub hub(2);
+        hub.Use(0);
+        HUD_ResetFrameState();  // the level start
+        for (int frame = 0; frame < 3; ++frame)
+            HUD_Frame();
+        EXPECT_TRUE(leaves(hub).empty());
+    }
+    LoopbackHub grown(3);  // a third machine has joined meanwhile
+    grown.Use(0);
+    g_Net.dpPlayerCount = 3;
+    HUD_Frame();
+    HUD_Frame();
+    EXPECT_EQ(leaves(grown), std::vector<int>{2}) << "once, to the newcomer's slot";
+    g_Net.mode = 0;
+    g_Net.dpPlayerCount = 0;
 }
 
 TEST_F(HudFrameTest, EscOpensTheConfirmWindowAndYesFailsTheLevel) {

@@ -12,6 +12,7 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "engine/lnd.h"
+#include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -76,6 +77,29 @@ TEST_F(MoveTest, OpenGroundMovesAlongTheHeadingAndReturnsOne) {
     EXPECT_EQ(Step(bod, 20.0f), 1);
     EXPECT_NEAR(Where(bod).x, 0.0f, 1e-3f);
     EXPECT_NEAR(Where(bod).z, 20.0f, 1e-3f);
+}
+
+// The player's idle handler moves the character every frame (for the ground and the belts); the
+// AI record keeps its walk speed meanwhile, which must not carry the standing player forward.
+TEST_F(MoveTest, AnIdlePlayerIsNotWalkedByItsSpeed) {
+    WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {});
+    Level(0);
+    Bod* bod = Walker(0, 0);
+    static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
+    WH_SetPlayer(0, bod, 0);
+    g_FocusBod = bod;
+    AICharacter* ai = WH_Ai(bod);
+    ai->kind = 1;
+    ai->speed = ai->walkSpeed = 1.0f;
+    WH_Character(bod)->head.action = ACTION_PLAYER_IDLE;
+    for (int i = 0; i < 50; ++i) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += 20;
+        BOD_RunBehaviour(bod, WH_Character(bod)->head.action);
+    }
+    EXPECT_EQ(WH_Character(bod)->head.action, ACTION_PLAYER_IDLE);
+    EXPECT_FLOAT_EQ(Where(bod).x, 0.0f);
+    EXPECT_FLOAT_EQ(Where(bod).z, 0.0f);
 }
 
 TEST_F(MoveTest, StepOffTheLandscapeIsRefusedAndThePositionKept) {

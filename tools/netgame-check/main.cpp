@@ -1,0 +1,631 @@
+// netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
+// with a world digest at exit) play one game, and every peer's world must agree with the host's.
+//   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
+//                 INSTALL
+// INSTALL is a game install (tools/demo-install makes one); the check writes beside its entries:
+// one view of the install per player (INSTALL/pI: links to the install's entries, its own registry
+// file and its own input scripts in INSTALL/netgame-scripts), the logs and the digests.
+//   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
+//           does (a zombie game, type 6, on level L); character selection opens at once.
+//   dplay:  player 1 hosts through the main menu's multiplayer button and the game set-up screen,
+//           the others join from the staging screen (each machine's registry marks it on an IPX
+//           network; the host's DirectPlay port, chosen by the system, is written into the others'
+//           registries as Port under HKEY_LOCAL_MACHINE\Software\Platform\DirectPlay), the host
+//           starts once all are listed, and all go to character selection.
+// Each input script starts "0 pace 20" (a frame at least 20 ms of real time) and takes player I
+// through character selection (character I-1, then ready); the load barrier holds the peers
+// together at the level start. In the level each player walks a path of its own (cursor keys under
+// direct control, timed from the peer's own first level frame), and the host's NPCs chase them.
+// After the path nothing is touched; F is the count of level frames each peer plays (default 600,
+// at least 300: the last 150 of the path's are untouched). When every peer has played its frames
+// the check lets them all exit, and compares: x and z within the packed float's precision (11 bits
+// of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag and
+// action equal. The host's digest must also differ from its own at
+// the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
+// first difference and exits 1 (2 for bad usage).
+// --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
+// NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
+// one of them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dplay.h"
+#include "registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string transport;
+    int players = 0;
+    int level = 0;
+    int frames = 600;
+    int dropType = -1;
+    fs::path install;
+};
+
+constexpr int kPathFrames = 300;  // the level frames the walking path may take
+constexpr int kIdleFrames = 150;  // untouched frames before the end
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "netgame-check: %s\n"
+                 "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
+                 "[--drop-type T] INSTALL\n",
+                 why.c_str());
+    return 2;
+}
+
+bool Number(const char* text, long low, long high, int* out) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 0);
+    if (!*text || *end || n < low || n > high)
+        return false;
+    *out = int(n);
+    return true;
+}
+
+std::string Parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            if (!o->install.empty())
+                return "one install folder only";
+            o->install = a;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return a + " needs a value";
+        const char* v = argv[++i];
+        if (a == "--transport") {
+            o->transport = v;
+            if (o->transport != "online" && o->transport != "dplay")
+                return "--transport takes online or dplay";
+        } else if (a == "--players") {
+            if (!Number(v, 2, 8, &o->players))
+                return "--players takes 2 to 8";
+        } else if (a == "--level") {
+            if (!Number(v, 0, 16, &o->level))
+                return "--level takes 0 to 16";
+        } else if (a == "--frames") {
+            if (!Number(v, kPathFrames, 100000, &o->frames))
+                return "--frames takes 300 to 100000";
+        } else if (a == "--drop-type") {
+            if (!Number(v, 0, 255, &o->dropType))
+                return "--drop-type takes 0 to 255";
+        } else {
+            return "unknown switch " + a;
+        }
+    }
+    if (o->transport.empty())
+        return "--transport is required";
+    if (o->players == 0)
+        return "--players is required";
+    if (o->install.empty())
+        return "no install folder";
+    if (o->dropType >= 0 && o->transport != "online")
+        return "--drop-type needs --transport online";
+    return "";
+}
+
+// The folder of this program: its companions (netpeer, fake-lobby, gics-testserver) lie beside it.
+fs::path OwnFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+bool WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    return bool(out);
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---- Scripts ---------------------------------------------------------------------------------
+
+// "FRAME mouse move DX DY" from (x, y) to (tx, ty), the pointer's new place kept in x, y.
+std::string MoveTo(int frame, int* x, int* y, int tx, int ty) {
+    const std::string line =
+        std::to_string(frame) + " mouse move " + std::to_string(tx - *x) + " " + std::to_string(ty - *y) + "\n";
+    *x = tx;
+    *y = ty;
+    return line;
+}
+
+std::string Click(int frame) {
+    return std::to_string(frame) + " mouse down 0\n" + std::to_string(frame + 1) + " mouse up 0\n";
+}
+
+// Character selection from the pointer at (x, y) from frame `at`: the portrait of character c
+// (six a row, 50 x 45 apart from (30, 30)), then ready once every player has surely joined.
+std::string CharacterSelection(int at, int c, int readyAt, int* x, int* y) {
+    std::string s;
+    s += MoveTo(at, x, y, 30 + 50 * (c % 6), 30 + 45 * (c / 6));
+    s += Click(at + 2);
+    s += MoveTo(at + 10, x, y, 320, 420);  // the pointer off the grid
+    s += MoveTo(readyAt, x, y, 560, 460);
+    s += Click(readyAt + 2);
+    s += MoveTo(readyAt + 10, x, y, 320, 300);
+    return s;
+}
+
+// The path of player index p in the level, frames counted from the peer's first level frame:
+// Return takes direct control of the selected member; then it turns (left or right by player),
+// walks forward with the cursor keys, turns back and walks again, in all about 40 frames of
+// walking: short enough to keep a player that starts 200 units in from the edge of the demo level
+// off its edge whatever its heading (the packed position of the messages cannot carry
+// coordinates below 0.5). The last key goes up long before the untouched end.
+std::string LevelPath(int p) {
+    constexpr int kReturn = 28, kUp = 200, kLeft = 203, kRight = 205;
+    const int turn = p % 2 ? kLeft : kRight, back = p % 2 ? kRight : kLeft;
+    const int turnFrames = 5 + 4 * (p % 4);
+    std::string s;
+    auto key = [&](int frame, const char* dir, int code) {
+        s += std::to_string(frame) + " key " + dir + " " + std::to_string(code) + "\n";
+    };
+    key(60, "down", kReturn);
+    key(62, "up", kReturn);
+    key(70, "down", turn);
+    key(70 + turnFrames, "up", turn);
+    key(90, "down", kUp);
+    key(90 + 20 + 3 * (p % 3), "up", kUp);
+    key(150, "down", back);
+    key(150 + turnFrames, "up", back);
+    key(170, "down", kUp);
+    key(170 + 15, "up", kUp);
+    return s;
+}
+
+// ---- Processes ---------------------------------------------------------------------------------
+
+struct Process {
+    pid_t pid = -1;
+    int in = -1;  // its standard input (ours to write), or -1
+    int status = -1;
+};
+
+// Starts argv in `dir` in a process group of its own, with `env` added, standard output and error
+// to `log`, standard input a pipe when `pipeIn`.
+Process Spawn(const std::vector<std::string>& argv, const fs::path& dir,
+              const std::vector<std::pair<std::string, std::string>>& env, const fs::path& log, bool pipeIn) {
+    Process p;
+    int in[2] = {-1, -1};
+    if (pipeIn && pipe(in) != 0)
+        return p;
+    if (pipeIn)
+        fcntl(in[1], F_SETFD, FD_CLOEXEC);
+    p.pid = fork();
+    if (p.pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nul = open("/dev/null", O_RDONLY);
+        if (out < 0 || nul < 0)
+            _exit(126);
+        dup2(pipeIn ? in[0] : nul, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (pipeIn) {
+        close(in[0]);
+        p.in = in[1];
+    }
+    if (p.pid > 0)
+        setpgid(p.pid, p.pid);
+    return p;
+}
+
+void Say(Process& p, const std::string& line) {
+    if (p.in < 0)
+        return;
+    const std::string text = line + "\n";
+    if (write(p.in, text.data(), text.size()) != ssize_t(text.size())) {
+        close(p.in);
+        p.in = -1;
+    }
+}
+
+// True once the process has ended (its status kept).
+bool Ended(Process& p) {
+    if (p.pid <= 0)
+        return true;
+    if (waitpid(p.pid, &p.status, WNOHANG) == p.pid) {
+        p.pid = -1;
+        return true;
+    }
+    return false;
+}
+
+void KillGroup(Process& p) {
+    if (p.pid <= 0)
+        return;
+    kill(-p.pid, SIGKILL);
+    waitpid(p.pid, &p.status, 0);
+    p.pid = -1;
+}
+
+// ---- Peers' folders ---------------------------------------------------------------------------------
+
+fs::path PeerDir(const Options& o, int player) {
+    return fs::absolute(o.install) / ("p" + std::to_string(player));
+}
+
+// A view of the install for one DirectPlay machine, as fake-lobby makes one for a player: the
+// install's entries linked, its own registry file marking the machine on an IPX network.
+bool MakeView(const Options& o, int player, std::string* error) {
+    std::error_code ec;
+    const fs::path install = fs::absolute(o.install), view = PeerDir(o, player);
+    fs::remove_all(view, ec);
+    fs::create_directories(view, ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool peerFolder =
+            name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (name == "registry.ini" || peerFolder)
+            continue;
+        fs::create_symlink(e.path(), view / name, ec);
+        if (ec) {
+            *error = "cannot link " + e.path().string();
+            return false;
+        }
+    }
+    if (fs::exists(install / "registry.ini"))
+        fs::copy_file(install / "registry.ini", view / "registry.ini", ec);
+    plat::SetRegistryPath((view / "registry.ini").string());
+    HKEY key = nullptr;
+    const DWORD on = 1;
+    const bool ok = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Platform\\DirectPlay", 0, nullptr, 0,
+                                    KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+                    RegSetValueExA(key, "Ipx", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4) == ERROR_SUCCESS;
+    if (key)
+        RegCloseKey(key);
+    plat::SetRegistryPath("");
+    if (!ok)
+        *error = "cannot write the registry of player " + std::to_string(player);
+    return ok;
+}
+
+DWORD PortOf(const fs::path& registry) {
+    plat::SetRegistryPath(registry.string());
+    const DWORD port = plat::DpMachinePort();
+    plat::SetRegistryPath("");
+    return port;
+}
+
+bool SetPort(const fs::path& registry, DWORD port) {
+    plat::SetRegistryPath(registry.string());
+    const bool ok = plat::DpSetMachinePort(port);
+    plat::SetRegistryPath("");
+    return ok;
+}
+
+// ---- Digests ---------------------------------------------------------------------------------
+
+struct Entry {
+    double x = 0, y = 0, z = 0, heading = 0, health = 0;
+    long dead = 0, state = 0;
+};
+using Digest = std::map<std::string, Entry>;  // "player 3", "npc 12"
+
+bool ReadDigest(const fs::path& path, Digest* out) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string kind;
+        int index = 0;
+        Entry e;
+        if (w >> kind >> index >> e.x >> e.y >> e.z >> e.heading >> e.health >> e.dead >> e.state)
+            (*out)[kind + " " + std::to_string(index)] = e;
+    }
+    return true;
+}
+
+bool PackedClose(double a, double b) {
+    return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
+}
+
+bool HeadingClose(double a, double b) {
+    double d = std::fmod(std::fabs(a - b), 2 * M_PI);
+    if (d > M_PI)
+        d = 2 * M_PI - d;
+    return d <= 0.01;
+}
+
+// "" when the entries agree within the tolerances, else what differs.
+std::string Differs(const Entry& h, const Entry& p) {
+    char text[256];
+    auto say = [&](const char* what, double a, double b) {
+        std::snprintf(text, sizeof text, "%s %.9g, host %.9g", what, b, a);
+        return std::string(text);
+    };
+    if (!PackedClose(h.x, p.x))
+        return say("x", h.x, p.x);
+    if (std::fabs(h.y - p.y) > 0.01)
+        return say("y", h.y, p.y);
+    if (!PackedClose(h.z, p.z))
+        return say("z", h.z, p.z);
+    if (!HeadingClose(h.heading, p.heading))
+        return say("heading", h.heading, p.heading);
+    if (h.health != p.health)
+        return say("health", h.health, p.health);
+    if (h.dead != p.dead)
+        return say("dead", double(h.dead), double(p.dead));
+    if (h.state != p.state)
+        return say("action", double(h.state), double(p.state));
+    return "";
+}
+
+// ---- The run ---------------------------------------------------------------------------------
+
+struct Run {
+    Options o;
+    fs::path bin, install, scripts, stop;
+    std::vector<Process> peers;  // dplay: one per player; online: fake-lobby alone
+    Process server;
+};
+
+void WriteScripts(Run& r) {
+    std::error_code ec;
+    fs::remove_all(r.scripts, ec);
+    fs::create_directories(r.scripts, ec);
+    const int n = r.o.players;
+    // Every player takes its character early and declares ready late enough for the slowest
+    // start to have joined (the host starts the game once everybody listed is ready).
+    const int selectAt = r.o.transport == "online" ? 100 : 1000;
+    const int readyAt = selectAt + 100 + 40 * n;
+    for (int i = 1; i <= n; ++i) {
+        int x = 320, y = 240;
+        std::string s = "0 pace 20\n";
+        if (r.o.transport == "dplay") {
+            // The main menu's multiplayer button, then host (host) or join.
+            s += MoveTo(300, &x, &y, 290, 360);
+            s += Click(302);
+            if (i == 1) {
+                s += Click(312);
+                // The set-up screen's start once every machine is in its list (it refreshes every
+                // 250 frames).
+                s += MoveTo(selectAt - 100, &x, &y, 580, 460);
+                s += Click(selectAt - 98);
+            } else {
+                s += MoveTo(310, &x, &y, 290, 410);
+                s += Click(500 + 10 * i);
+                // The staging screen's join once the host's session is listed.
+                s += MoveTo(560 + 10 * i, &x, &y, 40, 70);
+                s += Click(570 + 10 * i);
+            }
+        }
+        s += CharacterSelection(selectAt, i - 1, readyAt, &x, &y);
+        WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
+        WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"), LevelPath(i - 1));
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
+    return {{"PLATFORM_BACKEND", "headless"},
+            {"NETPEER_SCRIPTS", r.scripts.string()},
+            {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
+            {"NETPEER_STOP", r.stop.string()}};
+}
+
+// The service: gics-testserver, its port read from its first line.
+bool StartServer(Run& r, std::string* port) {
+    const fs::path log = r.install / "netgame-server.log";
+    r.server = Spawn({(r.bin / "gics-testserver").string(), "--addr-from-join-word"}, r.install, {}, log, true);
+    if (r.server.pid <= 0)
+        return false;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = ReadText(log);
+        if (text.rfind("port ", 0) == 0 && text.find('\n') != std::string::npos) {
+            *port = text.substr(5, text.find('\n') - 5);
+            return true;
+        }
+        if (Ended(r.server))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool StartPeers(Run& r, std::string* error) {
+    const std::string netpeer = (r.bin / "netpeer").string();
+    if (r.o.transport == "online") {
+        std::string port;
+        if (!StartServer(r, &port)) {
+            *error = "gics-testserver did not start";
+            return false;
+        }
+        if (r.o.dropType >= 0)
+            Say(r.server, "drop-type " + std::to_string(r.o.dropType));
+        r.peers.push_back(Spawn({(r.bin / "fake-lobby").string(), "--server", "127.0.0.1:" + port, "--players",
+                                 std::to_string(r.o.players), "--type", "6", "--level", std::to_string(r.o.level),
+                                 r.install.string(), "--", netpeer, "digest.txt"},
+                                r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
+        return r.peers.back().pid > 0;
+    }
+    for (int i = 1; i <= r.o.players; ++i)
+        if (!MakeView(r.o, i, error))
+            return false;
+    auto env = PeerEnv(r);
+    for (int i = 1; i <= r.o.players; ++i) {
+        auto own = env;
+        own.push_back({"PLATFORM_REGISTRY", (PeerDir(r.o, i) / "registry.ini").string()});
+        r.peers.push_back(Spawn({netpeer, "digest.txt"}, PeerDir(r.o, i), own, PeerDir(r.o, i) / "log.txt", false));
+        if (r.peers.back().pid <= 0) {
+            *error = "cannot start player " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Log(const Run& r) {
+    if (r.o.transport == "online")
+        return ReadText(r.install / "netgame-lobby.log");
+    std::string all;
+    for (int i = 1; i <= r.o.players; ++i)
+        all += "player " + std::to_string(i) + ":\n" + ReadText(PeerDir(r.o, i) / "log.txt");
+    return all;
+}
+
+// Runs the peers until all have ended; false (with the reason) on a time-out.
+bool Play(Run& r, std::string* error) {
+    const auto start = std::chrono::steady_clock::now();
+    // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
+    const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
+    bool portCopied = r.o.transport != "dplay", stopped = false;
+    for (;;) {
+        if (!portCopied)
+            if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
+                for (int i = 2; i <= r.o.players; ++i)
+                    SetPort(PeerDir(r.o, i) / "registry.ini", port);
+                portCopied = true;
+            }
+        if (!stopped) {
+            bool ready = true;
+            for (int i = 1; i <= r.o.players && ready; ++i)
+                ready = fs::exists(PeerDir(r.o, i) / "digest.txt.ready");
+            if (ready) {
+                WriteText(r.stop, "stop\n");
+                stopped = true;
+            }
+        }
+        bool running = false;
+        for (Process& p : r.peers)
+            running = !Ended(p) || running;
+        if (!running)
+            break;
+        if (std::chrono::steady_clock::now() - start > limit) {
+            for (Process& p : r.peers)
+                KillGroup(p);
+            *error = stopped ? "the peers did not end" : "not every peer played its frames in the level";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!stopped) {
+        *error = "a peer ended before every peer had played its frames in the level";
+        return false;
+    }
+    for (const Process& p : r.peers)
+        if (!WIFEXITED(p.status) || WEXITSTATUS(p.status) != 0) {
+            *error = "a peer failed (status " + std::to_string(p.status) + ")";
+            return false;
+        }
+    return true;
+}
+
+// 0 when every digest agrees with the host's, else 1 with the first difference printed.
+int Compare(const Run& r) {
+    Digest host, hostStart;
+    if (!ReadDigest(PeerDir(r.o, 1) / "digest.txt", &host) || host.empty()) {
+        std::printf("player 1 (host) left no world digest\n");
+        return 1;
+    }
+    if (!ReadDigest(PeerDir(r.o, 1) / "digest.txt.start", &hostStart) || hostStart.empty()) {
+        std::printf("player 1 (host) left no digest of the level start\n");
+        return 1;
+    }
+    for (int i = 2; i <= r.o.players; ++i) {
+        Digest peer;
+        if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {
+            std::printf("player %d left no world digest\n", i);
+            return 1;
+        }
+        for (const auto& [name, h] : host) {
+            const auto it = peer.find(name);
+            if (it == peer.end()) {
+                std::printf("player %d: no %s\n", i, name.c_str());
+                return 1;
+            }
+            const std::string d = Differs(h, it->second);
+            if (!d.empty()) {
+                std::printf("player %d: %s: %s\n", i, name.c_str(), d.c_str());
+                return 1;
+            }
+        }
+        for (const auto& entry : peer)
+            if (!host.count(entry.first)) {
+                std::printf("player %d: %s, which the host does not have\n", i, entry.first.c_str());
+                return 1;
+            }
+    }
+    bool moved = host.size() != hostStart.size();
+    for (const auto& [name, h] : host) {
+        const auto it = hostStart.find(name);
+        moved = moved || it == hostStart.end() || !Differs(it->second, h).empty();
+    }
+    if (!moved) {
+        std::printf("the world at the end is the world of the level start\n");
+        return 1;
+    }
+    std::printf("agree %d peers %d frames\n", r.o.players, r.o.frames);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    Run r;
+    const std::string bad = Parse(argc, argv, &r.o);
+    if (!bad.empty())
+        return Usage(bad);
+    if (!fs::is_directory(r.o.install))
+        return Usage("the install folder does not exist");
+    r.bin = OwnFolder();
+    r.install = fs::absolute(r.o.install);
+    r.scripts = r.install / "netgame-scripts";
+    r.stop = r.install / "netgame-stop";
+    std::error_code ec;
+    fs::remove(r.stop, ec);
+    WriteScripts(r);
+    std::string error;
+    const bool played = StartPeers(r, &error) && Play(r, &error);
+    if (r.server.pid > 0) {
+        Say(r.server, "quit");
+        for (int i = 0; i < 500 && !Ended(r.server); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        KillGroup(r.server);
+    }
+    if (!played) {
+        std::printf("%s\n", error.c_str());
+        std::fprintf(stderr, "%s", Log(r).c_str());
+        return 1;
+    }
+    return Compare(r);
+}

@@ -1,0 +1,193 @@
+// netpeer: the game itself (ghoulden_core through the real WinMain) as one peer of netgame-check's
+// network games, with a look at its world at the end.
+//   netpeer DIGEST [LAUNCH SWITCHES...]
+// The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). At exit
+// the shutdown sequence first writes the world digest to DIGEST: one line per player character
+// and per networked NPC that exists,
+//   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
+// floats as %.9g. On the level's first frame with characters the same digest goes to
+// DIGEST.start.
+// Environment (all optional):
+//   NETPEER_SCRIPTS=DIR   the peer's scripts are DIR/NAME.txt (the platform's input script, when
+//                         PLATFORM_INPUT is unset) and DIR/NAME.level.txt, NAME being the last part
+//                         of the working folder (fake-lobby's "pI", netgame-check's own folders);
+//                         the level script has the input script's key lines, but its frames count
+//                         from the level's first frame, whenever the peer got there.
+//   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
+//                         untouched until NETPEER_STOP names a file that exists, then closes its
+//                         window (the normal exit, the digest is written then).
+//   NETPEER_STOP=FILE     see above.
+// So a peer that got to the level later than the others still plays its path in the level, and
+// no peer leaves the game while another still runs its frames.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "common/match.h"
+#include "net/msg.h"
+#include "plat.h"
+#include "plat_input.h"
+#include "win32.h"
+#include "world/ai.h"
+#include "world/bod.h"
+#include "world/bod_record.h"
+#include "world/character.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LevelKey {
+    uint64_t frame = 0;  // level frames before it fires
+    bool down = false;
+    uint8_t scanCode = 0;
+};
+
+std::string g_Digest;
+std::vector<LevelKey> g_LevelKeys;
+size_t g_NextKey = 0;
+uint64_t g_LevelFrames = 0;
+uint64_t g_ReadyAfter = 0;  // 0: never
+std::string g_Stop;
+bool g_Closing = false;
+bool g_StartWritten = false;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The digest of the world as it stands.
+std::string WorldDigest() {
+    std::string out;
+    char line[256];
+    auto add = [&](const char* kind, int index, const Bod* bod, bool npc) {
+        const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
+        if (!c)
+            return;
+        const AICharacter* ai = static_cast<const AICharacter*>(c->ai);
+        if (npc && !ai)
+            return;  // a free pool entry
+        const Vec3 at = BOD_PositionOf(c);
+        const int state = int(c->head.action);
+        std::snprintf(line, sizeof line, "%s %d %.9g %.9g %.9g %.9g %.9g %u %d\n", kind, index, double(at.x),
+                      double(at.y), double(at.z), double(c->heading), ai ? double(ai->health) : 0.0, c->dead, state);
+        out += line;
+    };
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
+        add("player", i, g_PlayerBods[i], false);
+    for (int k = 0; k < MSG_NPCS; ++k)
+        add("npc", k, g_NpcBods[k], true);
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    const std::string part = path + ".part";
+    if (std::FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), path.c_str());
+    }
+}
+
+void OnShutdown(int) {
+    WriteFile(g_Digest, APP_IsLevelActive() ? WorldDigest() : std::string());
+}
+
+// Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
+void LoadLevelScript(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (const size_t hash = text.find('#'); hash != std::string::npos)
+            text.resize(hash);
+        std::istringstream words(text);
+        std::string frame, key, dir, code;
+        if (!(words >> frame))
+            continue;
+        LevelKey k;
+        char* end = nullptr;
+        k.frame = std::strtoull(frame.c_str(), &end, 10);
+        const long scan = (words >> key >> dir >> code) ? std::strtol(code.c_str(), nullptr, 0) : 0;
+        if (*end || key != "key" || (dir != "down" && dir != "up") || scan < 1 || scan > 255) {
+            std::fprintf(stderr, "netpeer: %s:%d: not a key line; skipped\n", path.c_str(), number);
+            continue;
+        }
+        k.down = dir == "down";
+        k.scanCode = uint8_t(scan);
+        g_LevelKeys.push_back(k);
+    }
+    std::stable_sort(g_LevelKeys.begin(), g_LevelKeys.end(),
+                     [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; });
+}
+
+// Each presented frame: counts the level's frames, plays the level script, marks the end of the
+// run and closes the window once told to stop.
+void OnFrame(const uint32_t*, int, int, uint64_t) {
+    if (g_Closing || !APP_IsLevelActive())
+        return;
+    // The level's first frames may come before its characters exist: the start is the first
+    // frame that has some.
+    if (!g_StartWritten) {
+        const std::string start = WorldDigest();
+        if (!start.empty()) {
+            WriteFile(g_Digest + ".start", start);
+            g_StartWritten = true;
+        }
+    }
+    ++g_LevelFrames;
+    while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
+        plat::InputEvent e;
+        e.kind = g_LevelKeys[g_NextKey].down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+        e.scanCode = g_LevelKeys[g_NextKey].scanCode;
+        e.time = GetTickCount();
+        plat::PushInput(e);
+        ++g_NextKey;
+    }
+    if (g_ReadyAfter == 0 || g_LevelFrames < g_ReadyAfter)
+        return;
+    if (g_LevelFrames == g_ReadyAfter)
+        WriteFile(g_Digest + ".ready", WorldDigest());
+    if (!g_Stop.empty() && fs::exists(g_Stop) && g_MainWindow) {
+        g_Closing = true;
+        PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: netpeer DIGEST [LAUNCH SWITCHES...]\n");
+        return 2;
+    }
+    g_Digest = fs::absolute(argv[1]).string();
+    g_Stop = Env("NETPEER_STOP");
+    g_ReadyAfter = std::strtoull(Env("NETPEER_LEVEL_FRAMES").c_str(), nullptr, 10);
+    if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
+        const std::string name = fs::current_path().filename().string();
+        const fs::path script = fs::path(dir) / (name + ".txt");
+        if (Env("PLATFORM_INPUT").empty() && fs::exists(script))
+            setenv("PLATFORM_INPUT", script.c_str(), 1);
+        LoadLevelScript((fs::path(dir) / (name + ".level.txt")).string());
+    }
+    g_AppShutdownObserver = OnShutdown;
+    plat::SetFrameObserver(OnFrame);
+    std::string commandLine;
+    for (int i = 2; i < argc; ++i) {
+        if (i > 2)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+}
