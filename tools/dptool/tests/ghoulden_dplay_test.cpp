@@ -84,12 +84,13 @@ constexpr int kLevelFrames = 2100;
 // Keeping the machines in step: one that is more than kStepLead frames ahead is stopped until the
 // other is at most kStepResume behind it, or until the other has shown no new frame for
 // kStepStall. No stop lasts longer than kStepLongest, and after one the machine runs for at least
-// kStepBreather: the session's keep-alive declares a machine silent for 5 s gone.
+// kStepBreather: the other machine may be waiting for its answer (a session listing waits only
+// 300 ms for the hosts' replies, and the keep-alive declares a machine silent for 5 s gone).
 constexpr uint64_t kStepLead = 4;
 constexpr uint64_t kStepResume = 1;
-constexpr auto kStepStall = std::chrono::milliseconds(500);
-constexpr auto kStepLongest = std::chrono::milliseconds(2000);
-constexpr auto kStepBreather = std::chrono::milliseconds(250);
+constexpr auto kStepStall = std::chrono::milliseconds(150);
+constexpr auto kStepLongest = std::chrono::milliseconds(60);
+constexpr auto kStepBreather = std::chrono::milliseconds(20);
 
 // One machine: a fresh demo install with the input script and the IPX mark in its registry.
 struct Machine {
