@@ -1,6 +1,10 @@
 // Backend selection and the frames the display layer presents: the PLATFORM_* settings, the
 // last frame (for PLATFORM_SCREENSHOT and tests), the frame count, the virtual clock step, the
-// input script and PLATFORM_FRAMES. Also ResetForTests, which returns all of it to the start.
+// input script, PLATFORM_FRAMES and PLATFORM_FRAME_FILE. Also ResetForTests, which returns all of
+// it to the start.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@ struct BackendState {
     uint64_t frames = 0;
     bool closePosted = false;
     plat::FrameObserver observer;
+    int frameFile = -1; // PLATFORM_FRAME_FILE, opened at the first frame
 };
 BackendState& S() {
     static BackendState* s = new BackendState; // never destroyed: the exit screenshot reads it
@@ -72,6 +77,8 @@ Config ReadConfig() {
         c.screenshotPath = p;
     if (const char* p = Env("PLATFORM_INPUT"))
         c.inputPath = p;
+    if (const char* p = Env("PLATFORM_FRAME_FILE"))
+        c.frameFilePath = p;
     return c;
 }
 
@@ -122,6 +129,27 @@ void ResetFrames() {
     s.frames = 0;
     s.closePosted = false;
     s.observer = nullptr;
+    if (s.frameFile >= 0)
+        close(s.frameFile);
+    s.frameFile = -1;
+}
+
+// PLATFORM_FRAME_FILE: the count of presented frames, as 20 decimal digits and a newline written
+// over the file's start after every frame, so that a test running several processes of one game
+// can see how far each has got. Called with the lock held.
+void WriteFrameFile(BackendState& s, const Config& config, uint64_t frames) {
+    if (config.frameFilePath.empty())
+        return;
+    if (s.frameFile < 0) {
+        s.frameFile = open(config.frameFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (s.frameFile < 0)
+            return;
+    }
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%020llu\n", static_cast<unsigned long long>(frames));
+    if (pwrite(s.frameFile, text, static_cast<size_t>(n), 0) != n)
+        std::fprintf(stderr, "platform: PLATFORM_FRAME_FILE \"%s\" could not be written\n",
+                     config.frameFilePath.c_str());
 }
 
 }  // namespace detail
@@ -145,6 +173,7 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
             s.lastHeight = height;
         }
         frames = ++s.frames;
+        WriteFrameFile(s, config, frames);
         if (config.frameLimit != 0 && frames >= config.frameLimit && !s.closePosted) {
             s.closePosted = true;
             postClose = true;

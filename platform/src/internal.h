@@ -17,6 +17,7 @@ struct Config {
     uint64_t frameLimit = 0;    // PLATFORM_FRAMES; 0 = none
     std::string screenshotPath; // PLATFORM_SCREENSHOT; empty = none
     std::string inputPath;      // PLATFORM_INPUT; empty = none
+    std::string frameFilePath;  // PLATFORM_FRAME_FILE; empty = none
 };
 const Config& GetConfig();
 void ReloadConfig();

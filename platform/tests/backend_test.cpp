@@ -136,6 +136,37 @@ TEST_F(HeadlessTest, FrameLimitReachedBeforeAnyWindowClosesTheFirstOne) {
     EXPECT_EQ(m.hwnd, w);
 }
 
+// A test that runs several game processes reads each one's frame count from its file.
+TEST_F(HeadlessTest, FrameFileHoldsTheCountOfPresentedFrames) {
+    const std::string path = scratch + "/frames.txt";
+    const auto read = [&] {
+        std::string text;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[64];
+            const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            text.assign(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    setenv("PLATFORM_FRAME_FILE", path.c_str(), 1);
+    plat::ResetForTests();
+    EXPECT_EQ(read(), "") << "no file before the first frame";
+    Present(1);
+    EXPECT_EQ(read(), "00000000000000000001\n");
+    Present(11);
+    EXPECT_EQ(read(), "00000000000000000012\n");
+    // A reset starts the count again in a fresh file.
+    plat::ResetForTests();
+    Present(3);
+    EXPECT_EQ(read(), "00000000000000000003\n");
+    // Without the variable nothing is written.
+    unsetenv("PLATFORM_FRAME_FILE");
+    plat::ResetForTests();
+    Present(2);
+    EXPECT_EQ(read(), "00000000000000000003\n");
+}
+
 TEST_F(HeadlessTest, FrameLimitThatIsNotANumberIsIgnored) {
     for (const char* bad : {"abc", "-2", "3x"}) {
         setenv("PLATFORM_FRAMES", bad, 1);

@@ -37,7 +37,8 @@ class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("PLATFORM_BACKEND", "headless", 1);
-        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT", "PLATFORM_LIBRARY_PATH"})
+        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT", "PLATFORM_FRAME_FILE",
+                                 "PLATFORM_LIBRARY_PATH"})
             unsetenv(name);
         plat::SetExitHook(nullptr);
         plat::ResetForTests();
@@ -45,7 +46,8 @@ protected:
     }
     void TearDown() override {
         plat::SetExitHook(nullptr);
-        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT", "PLATFORM_LIBRARY_PATH"})
+        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT", "PLATFORM_FRAME_FILE",
+                                 "PLATFORM_LIBRARY_PATH"})
             unsetenv(name);
         plat::ResetForTests();
         std::error_code ec;

@@ -27,7 +27,7 @@ class DisplayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("PLATFORM_BACKEND", "headless", 1);
-        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT"})
+        for (const char* name : {"PLATFORM_FRAMES", "PLATFORM_INPUT", "PLATFORM_SCREENSHOT", "PLATFORM_FRAME_FILE"})
             unsetenv(name);
         plat::ResetForTests();
         plat::SetDisplayDrivers(plat::DefaultDisplayDrivers());

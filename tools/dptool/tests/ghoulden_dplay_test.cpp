@@ -7,6 +7,15 @@
 // an IPX network; the host's DirectPlay port, chosen by the system when it hosts, is copied into
 // the other machine's registry as soon as the host has stored it (the other one browses later).
 //
+// The scripts count frames, and each one's events assume that the other machine has got as far
+// by the same frame (listed in the session, started, holding its character). The pace alone does
+// not hold that on a loaded machine: a process that starts late or gets less of the processor
+// runs behind, and on the character screen or at the load barrier the one ahead waits, frame
+// after frame, for the other. So the test keeps the two in step: each process reports its frame
+// count (PLATFORM_FRAME_FILE), and one that is more than a few frames ahead of the other is
+// stopped until the other has caught up, unless the other has shown no frame for a while (it is
+// loading, or waiting for an answer of the one ahead), so that neither can hold the other.
+//
 // Each run ends at a fixed frame and leaves its last frame as a picture: a run cut while both
 // machines are on the character screen compares the portrait grid with its golden pictures, the
 // whole run compares each machine's team panel in the level with its own. A differing rectangle is
@@ -20,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -63,13 +74,36 @@ const char kClientScript[] =
     "1340 mouse move 240 40\n1342 mouse down 0\n1343 mouse up 0\n"
     "1350 mouse move -240 -220\n";
 
+// The frame at which the whole run ends on both machines. The last scripted event (the ready of
+// the other machine) comes at frame 1343, and the level starts on both once the later machine has
+// loaded it; the machine that loaded first runs on at the barrier meanwhile (the other shows no
+// frames while it loads). Ending 750 frames (15 s of pace) after the ready leaves room for that
+// wait even under a loaded sanitizer build.
+constexpr int kLevelFrames = 2100;
+
+// Keeping the machines in step: one that is more than kStepLead frames ahead is stopped until the
+// other is at most kStepResume behind it, or until the other has shown no new frame for
+// kStepStall. No stop lasts longer than kStepLongest, and after one the machine runs for at least
+// kStepBreather: the other machine may be waiting for its answer (a session listing waits only
+// 300 ms for the hosts' replies, and the keep-alive declares a machine silent for 5 s gone).
+constexpr uint64_t kStepLead = 4;
+constexpr uint64_t kStepResume = 1;
+constexpr auto kStepStall = std::chrono::milliseconds(150);
+constexpr auto kStepLongest = std::chrono::milliseconds(60);
+constexpr auto kStepBreather = std::chrono::milliseconds(20);
+
 // One machine: a fresh demo install with the input script and the IPX mark in its registry.
 struct Machine {
     fs::path dir;
     pid_t pid = -1;
     int status = -1;
+    bool stopped = false; // held by the test to let the other machine catch up
+    std::chrono::steady_clock::time_point stoppedAt, resumedAt;
+    uint64_t frames = 0;  // the last count read from its frame file
+    std::chrono::steady_clock::time_point advanced; // when that count last grew
     std::string Registry() const { return (dir / "registry.ini").string(); }
     std::string Frame() const { return (dir / "last.png").string(); }
+    std::string FrameFile() const { return (dir / "frames.txt").string(); }
 };
 
 void Install(Machine& m, const fs::path& dir, const char* script) {
@@ -98,10 +132,16 @@ void Install(Machine& m, const fs::path& dir, const char* script) {
 void Start(Machine& m, int frames) {
     const std::string registry = m.Registry(), input = (m.dir / "input.txt").string(), frame = m.Frame(),
                       out = (m.dir / "out.txt").string(), err = (m.dir / "err.txt").string(),
-                      count = std::to_string(frames), program = kBin + "/ghoulden";
+                      count = std::to_string(frames), program = kBin + "/ghoulden",
+                      frameFile = m.FrameFile();
     std::error_code ignored;
     fs::remove(frame, ignored);
+    fs::remove(frameFile, ignored);
     m.status = -1;
+    m.stopped = false;
+    m.resumedAt = {};
+    m.frames = 0;
+    m.advanced = std::chrono::steady_clock::now();
     m.pid = fork();
     ASSERT_GE(m.pid, 0);
     if (m.pid == 0) {
@@ -111,6 +151,7 @@ void Start(Machine& m, int frames) {
         setenv("PLATFORM_INPUT", input.c_str(), 1);
         setenv("PLATFORM_FRAMES", count.c_str(), 1);
         setenv("PLATFORM_SCREENSHOT", frame.c_str(), 1);
+        setenv("PLATFORM_FRAME_FILE", frameFile.c_str(), 1);
         unsetenv("PLATFORM_AUDIO_OUT");
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -130,8 +171,58 @@ DWORD PortOf(const Machine& m) {
     return port;
 }
 
-// Runs both machines to their cut frames: copies the host's port to the other machine once the
-// host has stored it, and waits (bounded) for both to end.
+// The machine's presented frames as its frame file says (the last good reading when the file is
+// not there yet or is caught between writes).
+void ReadFrames(Machine& m) {
+    std::FILE* f = std::fopen(m.FrameFile().c_str(), "rb");
+    if (!f)
+        return;
+    char text[32] = {};
+    const size_t n = std::fread(text, 1, 21, f);
+    std::fclose(f);
+    if (n != 21 || text[20] != '\n')
+        return;
+    const uint64_t frames = std::strtoull(text, nullptr, 10);
+    if (frames > m.frames) {
+        m.frames = frames;
+        m.advanced = std::chrono::steady_clock::now();
+    }
+}
+
+void Hold(Machine& m, bool stop) {
+    if (m.pid <= 0 || m.stopped == stop)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (stop && now - m.resumedAt < kStepBreather)
+        return;
+    kill(m.pid, stop ? SIGSTOP : SIGCONT);
+    m.stopped = stop;
+    (stop ? m.stoppedAt : m.resumedAt) = now;
+}
+
+// One step of keeping the two running machines together (see the top of this file).
+void KeepInStep(Machine& a, Machine& b) {
+    ReadFrames(a);
+    ReadFrames(b);
+    if (a.pid <= 0 || b.pid <= 0) {
+        Hold(a, false);
+        Hold(b, false);
+        return;
+    }
+    Machine& ahead = a.frames >= b.frames ? a : b;
+    Machine& behind = &ahead == &a ? b : a;
+    Hold(behind, false);
+    const uint64_t lead = ahead.frames - behind.frames;
+    const auto now = std::chrono::steady_clock::now();
+    const bool behindRuns = now - behind.advanced < kStepStall;
+    if (ahead.stopped && (lead <= kStepResume || !behindRuns || now - ahead.stoppedAt >= kStepLongest))
+        Hold(ahead, false);
+    else if (!ahead.stopped && lead > kStepLead && behindRuns)
+        Hold(ahead, true);
+}
+
+// Runs both machines to their cut frames, in step: copies the host's port to the other machine
+// once the host has stored it, and waits (bounded) for both to end.
 void Play(Machine& host, Machine& client, int hostFrames, int clientFrames) {
     Start(host, hostFrames);
     Start(client, clientFrames);
@@ -153,9 +244,11 @@ void Play(Machine& host, Machine& client, int hostFrames, int clientFrames) {
             running = running || m->pid > 0;
         }
         if (!running) break;
+        KeepInStep(host, client);
         if (std::chrono::steady_clock::now() > deadline) {
             for (Machine* m : machines)
                 if (m->pid > 0) {
+                    Hold(*m, false);
                     kill(m->pid, SIGKILL);
                     waitpid(m->pid, &m->status, 0);
                     m->pid = -1;
@@ -163,7 +256,7 @@ void Play(Machine& host, Machine& client, int hostFrames, int clientFrames) {
             ADD_FAILURE() << "the game did not end within 240 s";
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(portCopied) << "the host never stored its DirectPlay port";
     for (Machine* m : machines) {
@@ -213,7 +306,7 @@ TEST(GhouldenDirectPlay, TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheL
 
     // The whole run: each machine's team panel in the level shows its own character.
     fs::create_directories(dir / "level");
-    PlayFresh(dir / "level", host, client, 1800, 1800);
+    PlayFresh(dir / "level", host, client, kLevelFrames, kLevelFrames);
     const char panel[] = "0 425 640 55";
     ExpectRect(host, "mp_panel", "host", panel);
     ExpectRect(client, "mp_panel", "client", panel);
