@@ -1,11 +1,15 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
-# gx_add_tests(NAME SOURCES a.cpp b.cpp LIBS x y [DEMO_INSTALL])
+# gx_add_tests(NAME SOURCES a.cpp b.cpp LIBS x y [DEMO_INSTALL] [TIMEOUT seconds])
 # One GoogleTest program per folder; each test is registered with CTest on its own. DEMO_INSTALL:
 # the tests make demo installs (tools/demo-install), so they link its library and require the
-# CTest fixture that writes the pristine install first.
+# CTest fixture that writes the pristine install first. TIMEOUT: each test's limit (300 s if not
+# given).
 function(gx_add_tests name)
-  cmake_parse_arguments(T "DEMO_INSTALL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DEMO_INSTALL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Shared helpers of tests that run the tools (tools/testing/tool_test.h).
@@ -16,7 +20,7 @@ function(gx_add_tests name)
     add_dependencies(${name} demo-install)
     set(fixture FIXTURES_REQUIRED demo_pristine)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${fixture}
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${fixture}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
