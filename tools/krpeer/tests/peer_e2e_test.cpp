@@ -75,12 +75,14 @@ TEST_P(PeerEndToEnd, ClosedByThePeersUser) {
 }
 
 TEST_P(PeerEndToEnd, SilentPeersTimeOutOnBothEnds) {
-    // Both ends send a heartbeat every 100 ms; the client gives up after 2 silent intervals, the
-    // server only after 20, long after the client has closed its end: a stalled path carries no
-    // word of that close (over TCP not even the connection's end), so the server times out too.
-    const std::vector<std::string> heartbeats = {"--opt", "0x10000=100", "--opt", "0x10001=2"};
+    // Both ends send a heartbeat every 100 ms; the client gives up after 20 silent intervals, the
+    // server only after 30, after the client has closed its end: a stalled path carries no word of
+    // that close (over TCP not even the connection's end), so the server times out too. The
+    // intervals are counted in tens, not twos: a loaded machine that starves a process for 200 ms
+    // before the stall would end the client's session early, and its close would reach the server.
+    const std::vector<std::string> heartbeats = {"--opt", "0x10000=100", "--opt", "0x10001=20"};
     Child server(Tool("krpeer"),
-                 Join({"serve", "--proto", Proto(Udp()), "--port", "0"}, {"--opt", "0x10000=100", "--opt", "0x10001=20"}));
+                 Join({"serve", "--proto", Proto(Udp()), "--port", "0"}, {"--opt", "0x10000=100", "--opt", "0x10001=30"}));
     const uint16_t port = server.Port("port ");
     ASSERT_NE(port, 0);
     Child proxy(Tool("krfault"), {Proto(Udp()), To(port)});
