@@ -38,8 +38,10 @@ struct KRMUX_HNDL {
     uint32_t active;   // 1 active, 0 passive
     uint32_t cloned;   // made for a peer of a passive mux
     KRIO_HNDL* channel; // under `lock`
-    SessList* passiveList; // a passive mux's own, shared by its clones
-    SessList* activeList;
+    // A passive mux's own list, shared by its clones: the pointer and the list under the module
+    // lock, which is the one lock every mux sharing it takes.
+    SessList* passiveList;
+    SessList* activeList; // under `lock`
     KRBMAP_LIST* ids;
     KRMUX_RX rx; // the io thread's alone
 };
@@ -60,6 +62,7 @@ ModList g_ActiveMuxes, g_PassiveMuxes;
 std::atomic<const KRMUX_SESSOPS*> g_Ops{nullptr};
 std::atomic<uint32_t> g_Live{0};
 std::atomic<void (*)(KRMUX_SESS*)> g_CloseHook{nullptr};
+std::atomic<void (*)(KRMUX_SESS*)> g_ListenerHook{nullptr};
 
 void ModLock() { KrLockEnter(&g_ModLock); }
 void ModUnlock() { KrLockLeave(&g_ModLock); }
@@ -238,6 +241,9 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
     KRMUX_CONNECT c{};
     if (KrMuxConnectParse(payload, length, &c, (uintptr_t)mux) != 0) return;
     const KRMUX_SESSOPS* ops = g_Ops.load();
+    // The listeners are on the passive mux's list, which its clones share: it is searched, and the
+    // listener held, under the module lock, under which the passive mux and its users change it.
+    ModLock();
     KrLockEnter(&mux->lock);
     KRMUX_SESS* s = FindIn(mux->activeList, [&](KRMUX_SESS* p) {
         return p->localWord == c.destWord && p->remoteWord == c.sourceWord && p->sessionWord == c.sessionWord;
@@ -245,16 +251,21 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
     if (s) {
         Hold(s);
         KrLockLeave(&mux->lock);
+        ModUnlock();
     } else {
         KRMUX_SESS* listener = FindIn(mux->passiveList, [&](KRMUX_SESS* p) { return p->localWord == c.destWord; });
+        void (*hook)(KRMUX_SESS*) = g_ListenerHook.load();
+        if (listener && hook) hook(listener);
         if (!listener || !ops || !ops->clone) {
             KrLockLeave(&mux->lock);
+            ModUnlock();
             KR_LOG(KrLevelInfo, "KrMuxConnectHndlr[0x%x]: Request to connect to unbound server address 0x%08x from 0x%08x.",
                    t, c.destWord, c.sourceWord);
             return;
         }
         Hold(listener);
         KrLockLeave(&mux->lock);
+        ModUnlock();
         s = ops->clone(listener);
         Release(listener);
         if (!s) {
@@ -264,7 +275,7 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
         }
         uint32_t id = 0;
         KrLockEnter(&mux->lock);
-        bool ok = KrBMapAlloc(mux->ids, &id) == 1 && id <= KR_BMAP_MAX_SESSION_ID;
+        bool ok = mux->activeList && KrBMapAlloc(mux->ids, &id) == 1 && id <= KR_BMAP_MAX_SESSION_ID;
         if (ok) {
             s->mux = mux;
             s->active = 1;
@@ -364,6 +375,8 @@ void KrMuxModuleCleanup(void) {
 void KrMuxSetSessOps(const KRMUX_SESSOPS* ops) { g_Ops.store(ops); }
 
 void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session)) { g_CloseHook.store(hook); }
+
+void KrMuxSetListenerHook(void (*hook)(KRMUX_SESS* listener)) { g_ListenerHook.store(hook); }
 
 uint32_t KrMuxCount(void) { return g_Live.load(); }
 
@@ -475,9 +488,12 @@ KRMUX_HNDL* KrMuxClone(KRMUX_HNDL* passive) {
         else if (!(mux->ids = KrBMapListCreate()))
             KR_LOG(KrErr, "KrMuxClone[0x%x]: Couldn't allocate active Kr session ID bitmap.", t);
         bool made = mux->activeList && mux->ids;
+        bool closing = false;
         if (made) {
+            // A passive mux that has begun to close has given its list up: no clone for it.
             ModLock();
-            made = Enter(mux, KRMUX_NEW);
+            closing = passive->state != KRMUX_OPEN || !passive->passiveList;
+            made = !closing && Enter(mux, KRMUX_NEW);
             if (made) {
                 mux->passiveList = passive->passiveList;
                 ++mux->passiveList->refs;
@@ -485,7 +501,7 @@ KRMUX_HNDL* KrMuxClone(KRMUX_HNDL* passive) {
             ModUnlock();
         }
         if (!made) {
-            KrErrorSet(KRERR_NO_MEMORY);
+            KrErrorSet(closing ? KRERR_PARAM : KRERR_NO_MEMORY);
             KrBMapListDestroy(mux->ids);
             delete mux->activeList;
             KrLockDestroy(&mux->lock);
@@ -558,32 +574,50 @@ int KrMuxSessAdd(KRMUX_SESS* session, const KRTLADDR* local, const KRTLADDR* rem
         KrErrorSet(KRERR_PARAM);
         return 1;
     }
-    KRMUX_HNDL* mux = KrMuxFindAddr(session->active, local, remote);
-    if (!mux) {
-        if (!open) return 1;
-        mux = KrMuxOpen(session->active, local, remote, options, count);
-        if (!mux) return 1;
-        if (!Ref(mux, KRMUX_OPEN)) {
-            KrErrorSet(KRERR_BAD_DATA);
-            KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: could not increment reference of mux 0x%x I just created",
-                   (unsigned)(uintptr_t)session, (unsigned)(uintptr_t)mux);
-            return 1;
+    KRMUX_HNDL* mux = nullptr;
+    bool ok = false, empty = false;
+    // A mux found open may close before the session is on its list (its last session leaving):
+    // then its lists are gone and the session goes to the next mux found or opened.
+    for (int tries = 0; tries < 3; ++tries) {
+        mux = KrMuxFindAddr(session->active, local, remote);
+        if (!mux) {
+            if (!open) return 1;
+            mux = KrMuxOpen(session->active, local, remote, options, count);
+            if (!mux) return 1;
+            if (!Ref(mux, KRMUX_OPEN)) {
+                KrErrorSet(KRERR_BAD_DATA);
+                KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: could not increment reference of mux 0x%x I just created",
+                       (unsigned)(uintptr_t)session, (unsigned)(uintptr_t)mux);
+                return 1;
+            }
         }
+        // The module lock first: a passive mux's list is shared with its clones.
+        ModLock();
+        KrLockEnter(&mux->lock);
+        SessList* own = mux->state == KRMUX_OPEN ? OwnList(mux) : nullptr;
+        ok = own != nullptr;
+        if (ok && session->active) {
+            uint32_t id = 0;
+            // A request header carries ids up to 2046: a session beyond could never be addressed.
+            ok = KrBMapAlloc(mux->ids, &id) == 1 && id <= KR_BMAP_MAX_SESSION_ID;
+            if (ok) session->localId = id;
+            empty = !ok && own->count == 0;
+        }
+        if (ok) {
+            session->mux = mux;
+            Link(own, session);
+        }
+        KrLockLeave(&mux->lock);
+        ModUnlock();
+        if (own) break;
+        Unref(mux);
+        mux = nullptr;
     }
-    KrLockEnter(&mux->lock);
-    bool ok = true;
-    if (session->active) {
-        uint32_t id = 0;
-        // A request header carries ids up to 2046: a session beyond could never be addressed.
-        ok = KrBMapAlloc(mux->ids, &id) == 1 && id <= KR_BMAP_MAX_SESSION_ID;
-        if (ok) session->localId = id;
+    if (!mux) {
+        KrErrorSet(KRERR_BAD_DATA);
+        KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: every mux found for the session was closing.", (unsigned)(uintptr_t)session);
+        return 1;
     }
-    if (ok) {
-        session->mux = mux;
-        Link(OwnList(mux), session);
-    }
-    bool empty = !ok && OwnList(mux)->count == 0;
-    KrLockLeave(&mux->lock);
     if (!ok) {
         KrErrorSet(KRERR_NO_MEMORY);
         KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: No session id left on mux 0x%x.", (unsigned)(uintptr_t)session,
@@ -601,23 +635,24 @@ void KrMuxSessRemove(KRMUX_SESS* session) {
     }
     // Read under the module lock, under which a closing mux also unlinks its sessions: a session
     // removed while its mux closes sees either the mux or its own link already cleared.
+    // The module lock is also the lock of a passive mux's list, which its clones read.
     ModLock();
     KRMUX_HNDL* mux = session->mux;
     const bool held = mux && InTable(mux) && mux->state >= KRMUX_CLOSING;
-    if (held) {
-        ++mux->refs;
-    } else {
+    if (!held) {
         KR_INVARIANT(!session->next);
         session->mux = nullptr;
+        ModUnlock();
+        return;
     }
-    ModUnlock();
-    if (!held) return;
+    ++mux->refs;
     KrLockEnter(&mux->lock);
     SessList* own = OwnList(mux);
     if (!Unlink(own, session) && session->active) Unlink(mux->activeList, session);
     session->mux = nullptr;
     bool empty = own && own->count == 0;
     KrLockLeave(&mux->lock);
+    ModUnlock();
     if (empty) KrMuxClose(mux);
     Unref(mux);
 }
@@ -728,9 +763,16 @@ void KrMuxClose(KRMUX_HNDL* mux) {
         return;
     }
     const KRMUX_SESSOPS* ops = g_Ops.load();
+    KRIO_HNDL* channel = nullptr;
+    SessList* activeList = nullptr;
+    SessList* passiveList = nullptr;
+    KRBMAP_LIST* ids = nullptr;
+    bool lastPassiveRef = false;
     for (;;) {
         // The session is held while it is still linked: once it is off the list, its owner's
         // close no longer goes through this mux and may drop its last reference at any time.
+        // When the list is empty the mux gives its lists up in the same step, so that no session
+        // can join a list that nobody will empty again.
         ModLock();
         KrLockEnter(&mux->lock);
         SessList* own = OwnList(mux);
@@ -739,6 +781,15 @@ void KrMuxClose(KRMUX_HNDL* mux) {
             Unlink(own, s);
             s->mux = nullptr;
             Hold(s);
+        } else {
+            channel = mux->channel;
+            activeList = mux->activeList;
+            passiveList = mux->passiveList;
+            ids = mux->ids;
+            mux->channel = nullptr;
+            mux->activeList = mux->passiveList = nullptr;
+            mux->ids = nullptr;
+            lastPassiveRef = passiveList && --passiveList->refs == 0;
         }
         KrLockLeave(&mux->lock);
         ModUnlock();
@@ -747,25 +798,11 @@ void KrMuxClose(KRMUX_HNDL* mux) {
         if (ops && ops->remoteClose) ops->remoteClose(s, 1);
         Release(s);
     }
-    KrLockEnter(&mux->lock);
-    KRIO_HNDL* channel = mux->channel;
-    mux->channel = nullptr;
-    SessList* activeList = mux->activeList;
-    SessList* passiveList = mux->passiveList;
-    KRBMAP_LIST* ids = mux->ids;
-    mux->activeList = mux->passiveList = nullptr;
-    mux->ids = nullptr;
-    KrLockLeave(&mux->lock);
     KrBMapListDestroy(ids);
     if (activeList) SessListFree(activeList);
-    if (passiveList) {
-        ModLock();
-        bool last = --passiveList->refs == 0;
-        ModUnlock();
-        if (last) {
-            KR_INVARIANT(passiveList->count == 0);
-            SessListFree(passiveList);
-        }
+    if (lastPassiveRef) {
+        KR_INVARIANT(passiveList->count == 0);
+        SessListFree(passiveList);
     }
     if (channel) KrIOClose(channel);
     Unref(mux);

@@ -97,3 +97,7 @@ uint32_t KrMuxCount(void);
 // For checks: called by KrMuxClose on its thread for each session it has taken off its list, with
 // the session held and no lock held, before the session layer hears of the close (null: none).
 void KrMuxSetCloseHook(void (*hook)(KRMUX_SESS* session));
+// For checks: called by a mux's connect handler on the io thread when it has found the listening
+// session for a peer's connect on the shared list, before it holds it, with the locks that keep
+// the listener on that list held (null: none).
+void KrMuxSetListenerHook(void (*hook)(KRMUX_SESS* listener));

@@ -114,10 +114,12 @@ TEST_P(Rq, EchoesCompleteExactlyOnceWithTheirPayload) {
     // Sizes across one datagram, several datagrams and the header forms.
     const size_t sizes[] = {0, 1, 16, 31, 511, 512, 600, 3000};
     uintptr_t n = 0;
-    // A few in flight at a time: a full TCP ring refuses a message rather than wait.
+    // A few in flight at a time: a full TCP ring (4096 bytes) refuses a message rather than wait,
+    // and a transmit thread that has not run yet still holds every request not answered. So
+    // at most four are out, and the largest goes only when all before it are answered.
     for (int round = 0; round < 3; ++round)
         for (size_t size : sizes) {
-            ASSERT_TRUE(kio::WaitUntil([&] { return done_.total + 4 > n; }));
+            ASSERT_TRUE(kio::WaitUntil([&] { return done_.total + (size > 1000 ? 1 : 4) > n; }));
             Bytes p = Payload(size, (uint8_t)n);
             ASSERT_EQ(KrCReq(s, (uint32_t)(n % 200), p.data(), (uint32_t)size, Done, (void*)n), 0);
             ++n;

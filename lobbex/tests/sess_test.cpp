@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "krerrno.h"
@@ -407,6 +412,71 @@ TEST_P(Sess, AUserCloseWhileTheMuxClosesLeavesTheSessionUntilTheMuxHasToldIt) {
     EXPECT_EQ(KrSessClose(g_Between.fresh), 0);
     // The fixture must not look the freed handle up later (its address may serve another session).
     opened_.erase(std::remove(opened_.begin(), opened_.end(), client), opened_.end());
+}
+
+// A listening mux's clones find the listener for a peer's connect on the list they share with it.
+// The listener's user closing it while a clone has found it but not yet held it must wait: else
+// the listener goes (its mux closing with it) and the clone holds a session that is gone. The
+// listener hook closes the listener on another thread exactly in that gap and lets the connect go
+// on once that close has either finished or is waiting for a lock.
+struct ListenerGap {
+    KRSESS_HNDL* target = nullptr;
+    std::thread closer;
+    std::atomic<pid_t> closerTid{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> closeResult{-1};
+    int calls = 0;
+    bool closedInTheGap = false;
+};
+ListenerGap* g_Gap = nullptr;
+
+// Whether the thread sleeps (blocked in the kernel, as on a lock another thread holds).
+bool Sleeping(pid_t tid) {
+    std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/stat").c_str(), "r");
+    if (!f) return false;
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const char* end = std::strrchr(line, ')'); // the state follows the command name
+    return n > 0 && end && end[1] == ' ' && end[2] == 'S';
+}
+
+void ListenerGapHook(KRMUX_SESS* listener) {
+    ListenerGap& gap = *g_Gap;
+    if (listener->owner != gap.target || gap.calls++) return;
+    gap.closer = std::thread([&gap] {
+        KrErrorInit();
+        gap.closerTid = (pid_t)syscall(SYS_gettid);
+        gap.closeResult = KrSessClose(gap.target);
+        gap.closed = true;
+    });
+    EXPECT_TRUE(kio::WaitUntil([&gap] {
+        const pid_t tid = gap.closerTid.load();
+        return gap.closed.load() || (tid != 0 && Sleeping(tid));
+    }));
+    gap.closedInTheGap = gap.closed.load();
+}
+
+TEST_P(Sess, AListenerClosedWhileAConnectFindsItIsHeldUntilTheCloneIsMade) {
+    uint16_t port = 0;
+    KRSESS_HNDL* listener = Listen(&port);
+    ASSERT_NE(listener, nullptr);
+    const uint32_t failedChecks = KrProgramExceptionCount();
+    ListenerGap gap;
+    gap.target = listener;
+    g_Gap = &gap;
+    KrMuxSetListenerHook(ListenerGapHook);
+    // The listener may close before or after it is cloned: the open succeeds or fails.
+    Open(port, {{KRSESS_OPTID_CONN_TRIES, 1}, {KRSESS_OPTID_CONN_TMO, 1000}}, &client_);
+    KrMuxSetListenerHook(nullptr);
+    if (gap.closer.joinable()) gap.closer.join();
+    g_Gap = nullptr;
+    ASSERT_EQ(gap.calls, 1) << Trace();
+    EXPECT_FALSE(gap.closedInTheGap) << "the listener left its list while a clone was taking it";
+    EXPECT_EQ(gap.closeResult.load(), 0);
+    EXPECT_TRUE(kio::WaitUntil([&] { return KrSessState(listener) == KRSESS_DESTROYED; }));
+    EXPECT_EQ(KrProgramExceptionCount(), failedChecks) << Trace();
+    opened_.erase(std::remove(opened_.begin(), opened_.end(), listener), opened_.end());
 }
 
 TEST_P(Sess, OpenFromSocketAddressesAndItsRefusals) {

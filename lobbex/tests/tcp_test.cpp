@@ -427,17 +427,26 @@ TEST_F(Tcp, ARingHoldingMoreThanANewSizeIsNotShrunk) {
     // may still be moving a message into the kernel. The peer reads nothing, so once the
     // kernel's buffers are full nothing more leaves; wait until three readings 100 ms
     // apart see no byte sent and the ring still refusing, so the ring stays full.
-    uint32_t sent = 0;
-    for (int still = 0; still < 3;) {
-        while (KrIOTx(active, m.data(), 3000) != 0) {
+    // Readings can still be fooled by a transmit thread that did not run for that long: a shrink
+    // that went through shows the ring had emptied after all, so the ring is grown back, filled
+    // and tried again (a ring that is shrunk while it holds more would fail every try).
+    KRIO_OPTION shrink[] = {{KRIO_TCP_IOCBUF_SIZE, 1024}}, grow[] = {{KRIO_TCP_IOCBUF_SIZE, 4096}};
+    int shrunk = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        uint32_t sent = 0;
+        for (int still = 0; still < 3;) {
+            while (KrIOTx(active, m.data(), 3000) != 0) {
+            }
+            uint32_t now = TcpStatistic(active, KRTCP_BYTES_SENT);
+            still = now == sent ? still + 1 : 0;
+            sent = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        uint32_t now = TcpStatistic(active, KRTCP_BYTES_SENT);
-        still = now == sent ? still + 1 : 0;
-        sent = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shrunk = KrIOOptionsSet(active, shrink, 1);
+        if (shrunk == 1) break;
+        ASSERT_EQ(KrIOOptionsSet(active, grow, 1), 0);
     }
-    KRIO_OPTION shrink[] = {{KRIO_TCP_IOCBUF_SIZE, 1024}};
-    EXPECT_EQ(KrIOOptionsSet(active, shrink, 1), 1) << "queued bytes would be cut";
+    EXPECT_EQ(shrunk, 1) << "queued bytes would be cut";
     uint32_t value = 0;
     ASSERT_EQ(KrIOOptionGet(active, KRIO_TCP_IOCBUF_SIZE, &value), 0);
     EXPECT_EQ(value, 4096u);

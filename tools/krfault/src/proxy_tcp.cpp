@@ -148,10 +148,14 @@ int RunTcpProxy(const sockaddr_in& target, FaultEngine& engine, const Control& s
         for (auto& c : connections) {
             for (int d = 0; d < 2; ++d) {
                 const Pipe& p = c->pipes[d];
-                short readEvents = (!p.ended && !control.stalled[d] && p.queued < kMaxQueued) ? POLLIN : 0;
-                fds.push_back({p.from, readEvents, 0});
-                fds.push_back({p.to, (short)(Due(p, now) ? POLLOUT : 0), 0});
-                if (!p.queue.empty() && !Due(p, now)) {
+                // A stalled direction moves nothing, not even the end or the reset of its reader's
+                // socket: its sockets stay out of the poll (which would report a hang-up or an
+                // error whatever events were asked for) until it is resumed.
+                const bool stalled = control.stalled[d];
+                short readEvents = (!p.ended && p.queued < kMaxQueued) ? POLLIN : 0;
+                fds.push_back({stalled ? -1 : p.from, readEvents, 0});
+                fds.push_back({!stalled && Due(p, now) ? p.to : -1, POLLOUT, 0});
+                if (!stalled && !p.queue.empty() && !Due(p, now)) {
                     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(p.queue.front().due - now).count();
                     if (wait < 0 || ms + 1 < wait) wait = (int)ms + 1;
                 }
@@ -192,6 +196,7 @@ int RunTcpProxy(const sockaddr_in& target, FaultEngine& engine, const Control& s
             Connection& c = *connections[i];
             for (int d = 0; d < 2 && !c.dead; ++d) {
                 Pipe& p = c.pipes[d];
+                if (control.stalled[d]) continue; // stalled by a command read after the poll
                 const short readReady = fds[at + 2 * d].revents;
                 if (readReady & (POLLIN | POLLHUP | POLLERR)) {
                     ssize_t got = recv(p.from, buffer.data(), buffer.size(), 0);

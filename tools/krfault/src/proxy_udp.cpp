@@ -92,7 +92,8 @@ int RunUdpProxy(const sockaddr_in& target, FaultEngine& engine, const Control& s
         if (poll(fds.data(), fds.size(), wait) < 0) continue;
         const size_t polled = clients.size(); // a client added below waits for the next poll
         if (fds[0].revents) ReadCommands(0, &partial, &control);
-        if (fds[1].revents & POLLIN) {
+        // A direction stalled by a command read after the poll reads nothing more.
+        if ((fds[1].revents & POLLIN) && !control.stalled[kClientToServer]) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
             ssize_t got = recvfrom(listener, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
@@ -117,7 +118,7 @@ int RunUdpProxy(const sockaddr_in& target, FaultEngine& engine, const Control& s
             }
         }
         for (size_t i = 0; i < polled; ++i) {
-            if (!(fds[2 + i].revents & POLLIN)) continue;
+            if (!(fds[2 + i].revents & POLLIN) || control.stalled[kServerToClient]) continue;
             ssize_t got = recv(clients[i].upstream, buffer.data(), buffer.size(), 0);
             if (got < 0) continue; // a refusal from a target that is not there yet
             Verdict v = engine.Apply(kServerToClient, std::vector<uint8_t>(buffer.begin(), buffer.begin() + got));

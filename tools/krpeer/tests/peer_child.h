@@ -22,6 +22,15 @@ constexpr int kGuardSeconds = 60;
 
 inline std::string Tool(const std::string& name) { return std::string(KR_TOOL_DIR) + "/" + name; }
 
+// Request options for a caller whose test is not about time: 30 s for each request, tried every
+// 600 ms on an unreliable session as by default (a reliable one takes no tries), so that a loaded
+// machine stalling the processes (an instrumented build above all) does not run a request out of
+// time; the defaults give 3 s over UDP.
+inline std::vector<std::string> Patient(bool udp = true) {
+    if (!udp) return {"--opt", "0x10006=30000"};
+    return {"--opt", "0x10006=30000", "--opt", "0x10007=50"};
+}
+
 // What the child's standard input is: a pipe the test writes, closed, or /dev/null (a background
 // job of a script).
 enum class Input { kPipe, kClosed, kDevNull };

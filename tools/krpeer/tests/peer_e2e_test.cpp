@@ -15,18 +15,20 @@
 namespace {
 
 using kpt::Child;
+using kpt::Patient;
 using kpt::Tool;
 
 std::string Proto(bool udp) { return udp ? "udp" : "tcp"; }
 std::string To(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-// Options on both ends for a lossy path: 10 connect tries 200 ms apart, and 30 request tries 50
+// Options on both ends for a lossy path: 10 connect tries 200 ms apart, and 80 request tries 50
 // ms apart (short real tries, so that thousands of requests take seconds). With 20% loss and 20%
 // duplication both ways a try fails about one time in three, so the tries themselves almost never
-// run out; what a request must survive is a loaded machine that stalls the processes, and the
-// 1.5 s of all its tries together covers that (300 ms did not, about once in twenty runs).
+// run out; what a request must survive is a loaded machine that stalls the processes, which the
+// 4 s of all its tries together covers (300 ms did not, about once in twenty runs; an
+// instrumented build on a loaded machine stalls for longer still).
 std::vector<std::string> Tries() {
-    return {"--opt", "0x10004=2000", "--opt", "0x10005=10", "--opt", "0x10006=1500", "--opt", "0x10007=30"};
+    return {"--opt", "0x10004=2000", "--opt", "0x10005=10", "--opt", "0x10006=4000", "--opt", "0x10007=80"};
 }
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -44,11 +46,13 @@ TEST_P(PeerEndToEnd, RequestsAreEchoedExactlyOnce) {
     const uint16_t port = server.Port("port ");
     ASSERT_NE(port, 0) << server.Output();
     // Asynchronous ones, a window of them in flight, then synchronous ones longer than a datagram.
-    Child async(Tool("krpeer"), {"call", "--proto", Proto(Udp()), "--to", To(port), "--count", "500", "--size", "200"});
+    Child async(Tool("krpeer"),
+                Join({"call", "--proto", Proto(Udp()), "--to", To(port), "--count", "500", "--size", "200"}, Patient(Udp())));
     EXPECT_EQ(async.Wait(), 0) << async.Output();
     EXPECT_NE(async.Output().find("completed 500 of 500"), std::string::npos) << async.Output();
-    Child sync(Tool("krpeer"),
-               {"call", "--proto", Proto(Udp()), "--to", To(port), "--count", "50", "--size", "1500", "--sync"});
+    Child sync(Tool("krpeer"), Join({"call", "--proto", Proto(Udp()), "--to", To(port), "--count", "50", "--size",
+                                     "1500", "--sync"},
+                                    Patient(Udp())));
     EXPECT_EQ(sync.Wait(), 0) << sync.Output();
     EXPECT_EQ(server.Line("open"), "open");
     server.Send("quit");
@@ -71,8 +75,14 @@ TEST_P(PeerEndToEnd, ClosedByThePeersUser) {
 }
 
 TEST_P(PeerEndToEnd, SilentPeersTimeOutOnBothEnds) {
-    const std::vector<std::string> heartbeats = {"--opt", "0x10000=100", "--opt", "0x10001=2"};
-    Child server(Tool("krpeer"), Join({"serve", "--proto", Proto(Udp()), "--port", "0"}, heartbeats));
+    // Both ends send a heartbeat every 100 ms; the client gives up after 20 silent intervals, the
+    // server only after 30, after the client has closed its end: a stalled path carries no word of
+    // that close (over TCP not even the connection's end), so the server times out too. The
+    // intervals are counted in tens, not twos: a loaded machine that starves a process for 200 ms
+    // before the stall would end the client's session early, and its close would reach the server.
+    const std::vector<std::string> heartbeats = {"--opt", "0x10000=100", "--opt", "0x10001=20"};
+    Child server(Tool("krpeer"),
+                 Join({"serve", "--proto", Proto(Udp()), "--port", "0"}, {"--opt", "0x10000=100", "--opt", "0x10001=30"}));
     const uint16_t port = server.Port("port ");
     ASSERT_NE(port, 0);
     Child proxy(Tool("krfault"), {Proto(Udp()), To(port)});
@@ -161,7 +171,8 @@ TEST(PeerFlood, TheServerHoldsItsBoundOfUnconfirmedSessionsWhileCallsGoThrough) 
     ASSERT_NE(port, 0) << server.Output();
     // The client is open first (a connect behind a full bound waits until flooded places time
     // out); its 200 requests then run while 3,000 connects from new ports come in.
-    Child call(Tool("krpeer"), {"call", "--proto", "udp", "--to", To(port), "--count", "200", "--size", "64", "--sync"});
+    Child call(Tool("krpeer"),
+               Join({"call", "--proto", "udp", "--to", To(port), "--count", "200", "--size", "64", "--sync"}, Patient()));
     ASSERT_EQ(call.Line("open"), "open") << call.Output();
     Child flood(Tool("krpeer"), {"flood", "--proto", "udp", "--to", To(port), "--count", "3000"});
     EXPECT_EQ(flood.Wait(), 0) << flood.Output();

@@ -34,7 +34,9 @@ constexpr StopCase kCases[] = {
 
 // Requests to `port`; true when all 20 came back intact.
 bool CallSucceeds(uint16_t port, std::string* output) {
-    Child call(Tool("krpeer"), {"call", "--proto", "udp", "--to", To(port), "--count", "20", "--size", "64"});
+    std::vector<std::string> arguments = {"call", "--proto", "udp", "--to", To(port), "--count", "20", "--size", "64"};
+    for (const std::string& option : kpt::Patient()) arguments.push_back(option);
+    Child call(Tool("krpeer"), arguments);
     const int code = call.Wait();
     *output = call.Output();
     return code == 0 && output->find("completed 20 of 20") != std::string::npos;
