@@ -1,8 +1,8 @@
 // The software rasteriser: triangles by edge functions in 28.4 fixed point with the top-left fill
 // rule (a pixel whose centre lies on an edge belongs to the triangle on its right or below it, so
 // triangles sharing an edge draw each of its pixels once), attributes by plane equations,
-// textures perspective-correct through rhw with wrap addressing, colour key, blending and a
-// 16-bit Z buffer. Lines by a DDA along their major axis.
+// textures perspective-correct through rhw (divided every 16 or 8 pixels, stepped between) with
+// wrap addressing, colour key, blending and a 16-bit Z buffer. Lines by a DDA along the major axis.
 //
 // Each triangle is drawn by one row routine chosen from a table by its states (target depth,
 // texture filter, modulate or decal, colour key, blending, Z test and Z write), each a separate
@@ -36,6 +36,10 @@
 #else
 #define RASTER_AVX2 0
 #endif
+
+// The small helpers of the span routines are forced inline: left to itself the compiler calls
+// many of them, and the routines draw about a quarter slower.
+#define RASTER_INLINE __attribute__((always_inline))
 
 namespace plat::detail {
 namespace {
@@ -117,9 +121,12 @@ inline int Wrap(int i, int n, int mask) {
 }
 
 // A texel coordinate in texels; values too large to wrap exactly fall back to 0.
-inline float Scaled(float t, int n) {
-    const float f = t * float(n);
+inline float InRange(float f) {
     return (f > -1.0e8f && f < 1.0e8f) ? f : 0.0f;
+}
+
+inline float Scaled(float t, int n) {
+    return InRange(t * float(n));
 }
 
 // The texture as the spans read it, held by value so that it stays in registers across the
@@ -142,8 +149,12 @@ struct Sampler {
     // The texel at (u, v); with Keyed the result carries the key bit of the nearest texel, without
     // it the key bit is left out of a bilinear mix (nobody looks at it).
     template <bool Bilinear, bool Keyed>
-    __attribute__((always_inline)) uint32_t Sample(float u, float v) const {
-        const float fu = Scaled(u, width), fv = Scaled(v, height);
+    uint32_t Sample(float u, float v) const {
+        return SampleAt<Bilinear, Keyed>(Scaled(u, width), Scaled(v, height));
+    }
+    // The same at (fu, fv) in texels.
+    template <bool Bilinear, bool Keyed>
+    uint32_t SampleAt(float fu, float fv) const {
         if constexpr (!Bilinear) {
             return At(FloorInt(fu), FloorInt(fv));
         } else {
@@ -160,7 +171,7 @@ struct Sampler {
     }
     // The four texels from (x, y) to (x + 1, y + 1) mixed by weights wu, wv of 0..255 (of 256)
     // towards the second; no key bit.
-    __attribute__((always_inline)) uint32_t Mix(int x, int y, int wu, int wv) const {
+    RASTER_INLINE uint32_t Mix(int x, int y, int wu, int wv) const {
         const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
         uint32_t out = 0;
 #pragma GCC unroll 3
@@ -226,6 +237,86 @@ struct TriangleSetup {
     int bx0, bx1, by0, by1;
     float x0, y0;
     float attr0[kAttributes], ddx[kAttributes], ddy[kAttributes];
+    // Texel positions divided out once a group of 16 or 8 pixels and stepped between (TexelSteps),
+    // the longer where that stays within kStepError of a divide at every pixel; 0 for a divide at
+    // every pixel.
+    int texelGroup = 0;
+};
+
+// Texel positions along a span in groups of 16 or 8 pixels from its first pixel: u w / w and
+// v w / w divided exactly at the first pixel of each group and at the first of the next (at the
+// last pixel of the span for the last group), and stepped evenly in between. Every routine takes
+// its positions from here, pixel i of a group at InRange(u + du * i), so that all draw alike.
+// The routines that draw eight pixels at a time begin a group at every first or second call.
+constexpr int kLongTexelGroup = 16, kShortTexelGroup = 8;
+
+// The largest distance in texels between a stepped position and the exactly divided one that a
+// triangle may have and be stepped (against a bound of 1/8 texel, with room for rounding).
+constexpr double kStepError = 0.1;
+
+struct TexelGroup {
+    float u, v, du, dv;  // in texels, at the group's first pixel, and per pixel
+    // The position of the pixel lane pixels into the group.
+    float U(int lane) const { return InRange(u + du * float(lane)); }
+    float V(int lane) const { return InRange(v + dv * float(lane)); }
+};
+
+class TexelSteps {
+    // 1 / n for the n pixels from the first to the last of a last group shorter than a whole one
+    // (0 for a group of one pixel): no divide for it.
+    static constexpr float kInverses[kLongTexelGroup] = {0.0f,        1.0f,        1.0f / 2.0f,  1.0f / 3.0f,
+                                                         1.0f / 4.0f, 1.0f / 5.0f, 1.0f / 6.0f,  1.0f / 7.0f,
+                                                         1.0f / 8.0f, 1.0f / 9.0f, 1.0f / 10.0f, 1.0f / 11.0f,
+                                                         1.0f / 12.0f, 1.0f / 13.0f, 1.0f / 14.0f, 1.0f / 15.0f};
+
+public:
+    TexelSteps(const TriangleSetup& g, int y, int xs)
+        : length_(g.texelGroup),
+          x0_(g.x0),
+          texW_(float(g.sampler.width)),
+          texH_(float(g.sampler.height)),
+          dw_(g.ddx[kW]),
+          du_(g.ddx[kU]),
+          dv_(g.ddx[kV]) {
+        const float fy = float(y) + 0.5f - g.y0;
+        w_ = g.attr0[kW] + g.ddy[kW] * fy;
+        u_ = g.attr0[kU] + g.ddy[kU] * fy;
+        v_ = g.attr0[kV] + g.ddy[kV] * fy;
+        At(xs, nextU_, nextV_);
+    }
+    // The group that begins at pixel first of a span that ends at pixel last.
+    RASTER_INLINE TexelGroup Next(int first, int last) {
+        float u, v;
+        TexelGroup group{nextU_, nextV_, 0.0f, 0.0f};
+        if (last - first >= length_) {
+            // A whole group: the division by its length (a power of two) as the multiplication
+            // that gives the same value.
+            At(first + length_, u, v);
+            const float inverse = 1.0f / float(length_);
+            group.du = (u - nextU_) * inverse;
+            group.dv = (v - nextV_) * inverse;
+        } else {
+            At(last, u, v);
+            const float inverse = kInverses[last - first];
+            group.du = (u - nextU_) * inverse;
+            group.dv = (v - nextV_) * inverse;
+        }
+        nextU_ = u;
+        nextV_ = v;
+        return group;
+    }
+
+private:
+    RASTER_INLINE void At(int x, float& u, float& v) const {
+        const float fx = float(x) + 0.5f - x0_, w = w_ + dw_ * fx;
+        const float iw = w != 0.0f ? 1.0f / w : 0.0f;
+        u = (u_ + du_ * fx) * iw * texW_;
+        v = (v_ + dv_ * fx) * iw * texH_;
+    }
+    int length_;
+    float x0_, texW_, texH_, dw_, du_, dv_;
+    float w_ = 0, u_ = 0, v_ = 0;  // w, u w and v w of the row at x0
+    float nextU_ = 0, nextV_ = 0;
 };
 
 enum TextureMode { kUntextured, kNearest, kBilinear };
@@ -246,7 +337,7 @@ inline int WeightedFactor(const int* w, int src, int dst) {
 // it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
 // exactly, as quotient and remainder, instead of divided anew.
 template <class Span>
-__attribute__((always_inline)) inline void ForEachRow(const TriangleSetup& g, Span&& span) {
+RASTER_INLINE inline void ForEachRow(const TriangleSetup& g, Span&& span) {
     int64_t q[3], r[3], qStep[3], rStep[3], d[3];
     for (int i = 0; i < 3; ++i) {
         const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
@@ -304,7 +395,7 @@ struct PixelOut {
         return v > 255 ? 255 : v;
     }
     template <int Bits, bool DoBlend>
-    __attribute__((always_inline)) void Write(uint8_t* row, int x, Rgb out) const {
+    RASTER_INLINE void Write(uint8_t* row, int x, Rgb out) const {
         if constexpr (Bits == 16) {
             if constexpr (DoBlend) {
                 uint16_t p;
@@ -325,7 +416,7 @@ struct PixelOut {
 };
 
 template <int Z>
-__attribute__((always_inline)) inline bool ZDraws(uint16_t incoming, uint16_t stored) {
+RASTER_INLINE inline bool ZDraws(uint16_t incoming, uint16_t stored) {
     if constexpr (Z == kZLess)
         return incoming < stored;
     else if constexpr (Z == kZLessEqual)
@@ -360,7 +451,13 @@ void DrawRows(const TriangleSetup& g) {
         const float dr = g.ddx[kR], dg = g.ddx[kG], db = g.ddx[kB];
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const int groupMask = g.texelGroup - 1;
         for (int x = xs; x <= xe; ++x) {
+            const int lane = (x - xs) & groupMask;
+            if (kTextured && g.texelGroup && lane == 0)
+                group = steps.Next(x, xe);
             uint16_t zv = 0;
             if constexpr (kDepth)
                 zv = ZValue(z);
@@ -373,8 +470,13 @@ void DrawRows(const TriangleSetup& g) {
                 if constexpr (kColour)
                     diffuse = Rgb{Channel(r), Channel(gr), Channel(b)};
                 if constexpr (kTextured) {
-                    const float iw = w != 0.0f ? 1.0f / w : 0.0f;
-                    const uint32_t texel = sampler.Sample<Tex == kBilinear, Keyed>(u * iw, v * iw);
+                    uint32_t texel;
+                    if (g.texelGroup) {
+                        texel = sampler.SampleAt<Tex == kBilinear, Keyed>(group.U(lane), group.V(lane));
+                    } else {
+                        const float iw = w != 0.0f ? 1.0f / w : 0.0f;
+                        texel = sampler.Sample<Tex == kBilinear, Keyed>(u * iw, v * iw);
+                    }
                     if (Keyed && (texel & kTexelKeyed))
                         draw = false;
                     else
@@ -408,25 +510,28 @@ void DrawRows(const TriangleSetup& g) {
 // The float-to-integer steps of ZValue and Channel on four lanes: NaN and anything not above 0
 // give 0 (MAXPS returns its second operand when either is NaN), the top clamps, the rest
 // truncates.
-__attribute__((always_inline)) inline __m128i Quantise(__m128 v, __m128 top) {
+RASTER_INLINE inline __m128i Quantise(__m128 v, __m128 top) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
 }
 
 // FloorInt on four lanes (every lane within +-1e8).
-__attribute__((always_inline)) inline __m128i FloorLanes(__m128 f) {
+RASTER_INLINE inline __m128i FloorLanes(__m128 f) {
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
 }
 
-// Scaled on four lanes.
-__attribute__((always_inline)) inline __m128 ScaledLanes(__m128 t, float n) {
-    const __m128 f = _mm_mul_ps(t, _mm_set1_ps(n));
+// InRange and Scaled on four lanes.
+RASTER_INLINE inline __m128 InRangeLanes(__m128 f) {
     const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, _mm_set1_ps(-1.0e8f)), _mm_cmplt_ps(f, _mm_set1_ps(1.0e8f)));
     return _mm_and_ps(f, inside);
 }
 
+RASTER_INLINE inline __m128 ScaledLanes(__m128 t, float n) {
+    return InRangeLanes(_mm_mul_ps(t, _mm_set1_ps(n)));
+}
+
 // Four texels at the wrapped positions (x, y) of four lanes.
-__attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
+RASTER_INLINE inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
     alignas(16) int32_t xs[4], ys[4];
     if (powerOfTwo) {
         const __m128i at = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(y, _mm_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
@@ -440,13 +545,13 @@ __attribute__((always_inline)) inline __m128i Gather(const Sampler& s, bool powe
 }
 
 // Four 16-bit values from lanes of 0..65535, in the low half.
-__attribute__((always_inline)) inline __m128i Narrow(__m128i v) {
+RASTER_INLINE inline __m128i Narrow(__m128i v) {
     const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
     return _mm_packs_epi32(signedHalves, signedHalves);
 }
 
 // Up to four 16-bit words at p widened to 32-bit lanes; lanes past n are 0.
-__attribute__((always_inline)) inline __m128i LoadWords(const uint16_t* p, int n) {
+RASTER_INLINE inline __m128i LoadWords(const uint16_t* p, int n) {
     if (n == 4)
         return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     // Gathered in a register: a store to memory and a wider load back would stall.
@@ -457,7 +562,7 @@ __attribute__((always_inline)) inline __m128i LoadWords(const uint16_t* p, int n
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
-__attribute__((always_inline)) inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+RASTER_INLINE inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
     const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
     if (bits == 15) {  // all four: no need to wait for the words there
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow(values));
@@ -481,13 +586,13 @@ __attribute__((always_inline)) inline void StoreWords(uint16_t* p, int n, __m128
 // the second.
 
 // Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
-__attribute__((always_inline)) inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
+RASTER_INLINE inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
     p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
     p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel.
-__attribute__((always_inline)) inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+RASTER_INLINE inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
     const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
     w01 = _mm_unpacklo_epi32(doubled, doubled);
     w23 = _mm_unpackhi_epi32(doubled, doubled);
@@ -496,7 +601,7 @@ __attribute__((always_inline)) inline void Spread(__m128i w, __m128i& w01, __m12
 // Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
 // second step splits them into high and low bytes, t * (256 - wv) + b * wv = 256 A + B with A
 // and B each fitting, and (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
-__attribute__((always_inline)) inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
+RASTER_INLINE inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
     const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
     const __m128i ru = _mm_sub_epi16(full, wu), rv = _mm_sub_epi16(full, wv);
     const __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, ru), _mm_mullo_epi16(t10, wu));
@@ -508,7 +613,7 @@ __attribute__((always_inline)) inline __m128i MixPair(__m128i t00, __m128i t10, 
 
 // unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for every x
 // of 16 bits, x / 255 is (x * 0x8081) >> 23.
-__attribute__((always_inline)) inline __m128i ModulatePair(__m128i a, __m128i b) {
+RASTER_INLINE inline __m128i ModulatePair(__m128i a, __m128i b) {
     return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(short(0x8081))), 7);
 }
 
@@ -525,11 +630,11 @@ struct BlendPairs {
           destS(_mm_set1_epi16(short(-g.destWeights[0]))),
           destD(_mm_set1_epi16(short(-g.destWeights[1]))),
           destK(_mm_set1_epi16(short(-g.destWeights[2] & 255))) {}
-    __attribute__((always_inline)) static __m128i Quotient(__m128i sum) {
+    RASTER_INLINE static __m128i Quotient(__m128i sum) {
         const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, _mm_set1_epi32(127))), _mm_set1_ps(255.0f));
         return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
     }
-    __attribute__((always_inline)) __m128i operator()(__m128i src, __m128i dst) const {
+    RASTER_INLINE __m128i operator()(__m128i src, __m128i dst) const {
         const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
         const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
         const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(src, dst), _mm_unpacklo_epi16(fs, fd));
@@ -542,7 +647,7 @@ struct BlendPairs {
 // red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
 // (10, 3).
 template <int RedShift, int GreenDrop>
-__attribute__((always_inline)) inline __m128i PackPairs(__m128i p01, __m128i p23) {
+RASTER_INLINE inline __m128i PackPairs(__m128i p01, __m128i p23) {
     const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
     const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
     const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
@@ -579,6 +684,7 @@ struct FourPixels {
     // shaded or evenly lit triangle): every pixel of a span has the colour of its first, since
     // adding a zero changes no value the quantisation can tell apart (at most the sign of a zero).
     bool steadyColour;
+    int texelGroup;
     __m128 dzwuv, drgb, dyzwuv, dyrgb, attr0zwuv, attr0rgb;
 
     explicit FourPixels(const TriangleSetup& g)
@@ -593,6 +699,7 @@ struct FourPixels {
           x0(g.x0),
           y0(g.y0),
           steadyColour(SteadyColour(g)),
+          texelGroup(g.texelGroup),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)),
           dyzwuv(_mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV])),
@@ -602,7 +709,7 @@ struct FourPixels {
 
     // The values of SpanStart at the first pixel of a span, four at a time (the same products and
     // sums lane by lane): depth, w, u / w, v / w, and blue, green, red.
-    __attribute__((always_inline)) void Start(int y, int xs, __m128& zwuv, __m128& rgb) const {
+    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb) const {
         const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
         zwuv = rgb = _mm_setzero_ps();
         if constexpr (kDepth || kTextured)
@@ -611,9 +718,10 @@ struct FourPixels {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
     }
 
-    // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them.
-    __attribute__((always_inline)) void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv,
-                                                   __m128& rgb) const {
+    // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them; with
+    // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group.
+    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
+                                                   const TexelGroup& group, int lane0) const {
         __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
         __m128i zv = _mm_setzero_si128();
         // Both steppings go on for every four pixels, drawn or not.
@@ -655,8 +763,16 @@ struct FourPixels {
             }
         }
         if constexpr (kTextured) {
-            const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
-            const __m128 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW), fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+            __m128 fu, fv;
+            if (texelGroup) {
+                const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(lane0)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+                fu = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.u), _mm_mul_ps(_mm_set1_ps(group.du), lanes)));
+                fv = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.v), _mm_mul_ps(_mm_set1_ps(group.dv), lanes)));
+            } else {
+                const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
+                fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
+                fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+            }
             __m128i t01, t23;
             if constexpr (Tex == kNearest) {
                 const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
@@ -778,8 +894,15 @@ void DrawRowsVector(const TriangleSetup& g) {
         four.Start(y, xs, zwuv, rgb);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
-        for (int x = xs; x <= xe; x += 4)
-            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb);
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const int groupMask = four.texelGroup - 1;
+        for (int x = xs; x <= xe; x += 4) {
+            const int lane = (x - xs) & groupMask;
+            if (four.kTextured && four.texelGroup && lane == 0)
+                group = steps.Next(x, xe);
+            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb, group, lane);
+        }
     });
 }
 #endif
@@ -793,25 +916,28 @@ void DrawRowsVector(const TriangleSetup& g) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-__attribute__((always_inline)) inline __m256i Quantise8(__m256 v, __m256 top) {
+RASTER_INLINE inline __m256i Quantise8(__m256 v, __m256 top) {
     return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top));
 }
 
 // FloorInt of lanes within +-1e8 (as ScaledLanes8 leaves them): the floor is a whole number
 // that converts exactly.
-__attribute__((always_inline)) inline __m256i FloorLanes8(__m256 f) {
+RASTER_INLINE inline __m256i FloorLanes8(__m256 f) {
     return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
-// Scaled on eight lanes: |f| < 1e8 is false for NaN as both comparisons are.
-__attribute__((always_inline)) inline __m256 ScaledLanes8(__m256 t, float n) {
-    const __m256 f = _mm256_mul_ps(t, _mm256_set1_ps(n));
+// InRange and Scaled on eight lanes: |f| < 1e8 is false for NaN as both comparisons are.
+RASTER_INLINE inline __m256 InRangeLanes8(__m256 f) {
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
     return _mm256_and_ps(f, _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0e8f), _CMP_LT_OQ));
 }
 
+RASTER_INLINE inline __m256 ScaledLanes8(__m256 t, float n) {
+    return InRangeLanes8(_mm256_mul_ps(t, _mm256_set1_ps(n)));
+}
+
 // Eight texels at the wrapped positions (x, y) of eight lanes.
-__attribute__((always_inline)) inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shift, __m256i x, __m256i y) {
+RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shift, __m256i x, __m256i y) {
     if (powerOfTwo) {
         const __m256i at = _mm256_or_si256(_mm256_sll_epi32(_mm256_and_si256(y, _mm256_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
                                            _mm256_and_si256(x, _mm256_set1_epi32(s.maskU)));
@@ -825,13 +951,13 @@ __attribute__((always_inline)) inline __m256i Gather8(const Sampler& s, bool pow
 }
 
 // Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
-__attribute__((always_inline)) inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
+RASTER_INLINE inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
     a = _mm256_unpacklo_epi8(texels, _mm256_setzero_si256());
     b = _mm256_unpackhi_epi8(texels, _mm256_setzero_si256());
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel, in the two groups.
-__attribute__((always_inline)) inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
+RASTER_INLINE inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
     const __m256i words = _mm256_packs_epi32(w, w), doubled = _mm256_unpacklo_epi16(words, words);
     a = _mm256_unpacklo_epi32(doubled, doubled);
     b = _mm256_unpackhi_epi32(doubled, doubled);
@@ -841,7 +967,7 @@ __attribute__((always_inline)) inline void Spread8(__m256i w, __m256i& a, __m256
 // at[5] or at[2], at[3], at[6], at[7]), as the t00 and t10 (or t01 and t11) of the group: none
 // is at the end of its texel row, so each pair is one 8-byte read. Plain loads: on some
 // processors the gather instructions take longer than the four loads.
-__attribute__((always_inline)) inline void Pairs8(const uint32_t* texels, const int32_t* at, int first, __m256i& left,
+RASTER_INLINE inline void Pairs8(const uint32_t* texels, const int32_t* at, int first, __m256i& left,
                                                   __m256i& right) {
     auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[i])); };
     const __m128i low = _mm_unpacklo_epi32(pair(first), pair(first + 1));  // left, left, right, right
@@ -853,7 +979,7 @@ __attribute__((always_inline)) inline void Pairs8(const uint32_t* texels, const 
 
 // MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
 // the sum of the high halves of the two products, and one more where their low halves carry.
-__attribute__((always_inline)) inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
+RASTER_INLINE inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
     const __m256i full = _mm256_set1_epi16(256);
     const __m256i ru = _mm256_sub_epi16(full, wu), rv = _mm256_sub_epi16(full, wv);
     const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(t00, ru), _mm256_mullo_epi16(t10, wu));
@@ -865,7 +991,7 @@ __attribute__((always_inline)) inline __m256i MixPair8(__m256i t00, __m256i t10,
     return _mm256_add_epi16(high, _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
 }
 
-__attribute__((always_inline)) inline __m256i ModulatePair8(__m256i a, __m256i b) {
+RASTER_INLINE inline __m256i ModulatePair8(__m256i a, __m256i b) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081))), 7);
 }
 
@@ -878,11 +1004,11 @@ struct BlendPairs8 {
           destS(_mm256_set1_epi16(short(-g.destWeights[0]))),
           destD(_mm256_set1_epi16(short(-g.destWeights[1]))),
           destK(_mm256_set1_epi16(short(-g.destWeights[2] & 255))) {}
-    __attribute__((always_inline)) static __m256i Quotient(__m256i sum) {
+    RASTER_INLINE static __m256i Quotient(__m256i sum) {
         const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sum, _mm256_set1_epi32(127))), _mm256_set1_ps(255.0f));
         return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
     }
-    __attribute__((always_inline)) __m256i operator()(__m256i src, __m256i dst) const {
+    RASTER_INLINE __m256i operator()(__m256i src, __m256i dst) const {
         const __m256i fs = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, srcS), _mm256_and_si256(dst, srcD)), srcK);
         const __m256i fd = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, destS), _mm256_and_si256(dst, destD)), destK);
         const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(src, dst), _mm256_unpacklo_epi16(fs, fd));
@@ -893,7 +1019,7 @@ struct BlendPairs8 {
 
 // The two groups as eight 32-bit lanes of pixels 0 to 7 (see PackPairs).
 template <int RedShift, int GreenDrop>
-__attribute__((always_inline)) inline __m256i PackPairs8(__m256i a, __m256i b) {
+RASTER_INLINE inline __m256i PackPairs8(__m256i a, __m256i b) {
     const short d = short(1 << (16 - GreenDrop)), p = short(1 << RedShift);
     const __m256i drop = _mm256_setr_epi16(1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0);
     const __m256i place = _mm256_setr_epi16(1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0);
@@ -904,12 +1030,12 @@ __attribute__((always_inline)) inline __m256i PackPairs8(__m256i a, __m256i b) {
 }
 
 // Eight lanes of 0..65535 as eight 16-bit words.
-__attribute__((always_inline)) inline __m128i Narrow8(__m256i v) {
+RASTER_INLINE inline __m128i Narrow8(__m256i v) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // Up to eight 16-bit words at p (n of 5 to 8) widened to 32-bit lanes; lanes past n are 0.
-__attribute__((always_inline)) inline __m256i LoadWords8(const uint16_t* p, int n) {
+RASTER_INLINE inline __m256i LoadWords8(const uint16_t* p, int n) {
     if (n == 8)
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     uint64_t low, high = 0;  // gathered in registers, as LoadWords does
@@ -920,7 +1046,7 @@ __attribute__((always_inline)) inline __m256i LoadWords8(const uint16_t* p, int 
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
-__attribute__((always_inline)) inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
+RASTER_INLINE inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
     const __m128i v = Narrow8(values);
     const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(mask));
     if (n < 8) {
@@ -953,6 +1079,7 @@ struct EightPixels {
     bool powerOfTwo;
     int shift;
     bool steadyColour;  // as in FourPixels
+    int texelGroup;
     __m128 dzwuv, drgb;
 
     explicit EightPixels(const TriangleSetup& g)
@@ -965,12 +1092,14 @@ struct EightPixels {
           powerOfTwo(sampler.maskU >= 0 && sampler.maskV >= 0),
           shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
           steadyColour(SteadyColour(g)),
+          texelGroup(g.texelGroup),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
-    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight.
-    __attribute__((always_inline)) void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv,
-                                                   __m128& rgb) const {
+    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
+    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group.
+    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
+                                                   const TexelGroup& group, int lane0) const {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
@@ -1023,8 +1152,16 @@ struct EightPixels {
             }
         }
         if constexpr (kTextured) {
-            const __m256 iw = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), w));
-            const __m256 fu = ScaledLanes8(_mm256_mul_ps(u, iw), texW), fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
+            __m256 fu, fv;
+            if (texelGroup) {
+                const __m256 lanes = _mm256_add_ps(_mm256_set1_ps(float(lane0)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+                fu = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.u), _mm256_mul_ps(_mm256_set1_ps(group.du), lanes)));
+                fv = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.v), _mm256_mul_ps(_mm256_set1_ps(group.dv), lanes)));
+            } else {
+                const __m256 iw = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), w));
+                fu = ScaledLanes8(_mm256_mul_ps(u, iw), texW);
+                fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
+            }
             const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
             __m256i tA, tB;
             if constexpr (Tex == kNearest) {
@@ -1133,11 +1270,23 @@ void DrawRowsWide(const TriangleSetup& g) {
         four.Start(y, xs, zwuv, rgb);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const bool stepped = four.kTextured && four.texelGroup;
+        const int groupMask = four.texelGroup - 1;
         int x = xs;
-        for (; xe - x >= 4; x += 8)
-            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb);
-        if (x <= xe)
-            four(row, zrow, x, xe - x + 1, zwuv, rgb);
+        for (; xe - x >= 4; x += 8) {
+            const int lane = (x - xs) & groupMask;
+            if (stepped && lane == 0)
+                group = steps.Next(x, xe);
+            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, group, lane);
+        }
+        if (x <= xe) {
+            const int lane = (x - xs) & groupMask;
+            if (stepped && lane == 0)
+                group = steps.Next(x, xe);
+            four(row, zrow, x, xe - x + 1, zwuv, rgb, group, lane);
+        }
     });
 }
 
@@ -1242,13 +1391,15 @@ void RasterTriangleOneByOne(const RasterTarget& t, const RasterTexture* texture,
 
 namespace {
 
-void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
-                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+// Sets g up for drawing the triangle and returns the RowIndex of its routine, or -1 when it draws
+// nothing.
+int SetUpTriangle(const RasterTarget& t, const RasterTexture* texture, const RasterState& s, const D3DTLVERTEX& a,
+                  const D3DTLVERTEX& b, const D3DTLVERTEX& c, TriangleSetup& g) {
     if (!Usable(a) || !Usable(b) || !Usable(c) || t.x0 >= t.x1 || t.y0 >= t.y1)
-        return;
+        return -1;
     const bool zTest = s.zTest && t.z;
     if (zTest && s.zFunc == D3DCMP_NEVER)
-        return;  // no pixel passes
+        return -1;  // no pixel passes
     const D3DTLVERTEX* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -1257,14 +1408,13 @@ void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTextu
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
-        return;
+        return -1;
     if (area < 0) {  // either winding is drawn: turn it round so that the inside is positive
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    TriangleSetup g;
     g.t = &t;
     // Edge i runs from corner i to corner i + 1: E = A x + B y + C, positive inside.
     for (int i = 0; i < 3; ++i) {
@@ -1283,7 +1433,7 @@ void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTextu
     g.by0 = int(std::max<int64_t>(t.y0, FloorDiv(minY - 8, 16)));
     g.by1 = int(std::min<int64_t>(t.y1 - 1, FloorDiv(maxY - 8, 16) + 1));
     if (g.bx0 > g.bx1 || g.by0 > g.by1)
-        return;
+        return -1;
 
     // Plane equations of the attributes over the snapped corners.
     g.x0 = float(X[0]) / 16.0f;
@@ -1314,6 +1464,26 @@ void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTextu
 
     const bool textured = s.textured && texture && texture->texels && texture->width > 0 && texture->height > 0;
     g.sampler = Sampler(textured ? texture : nullptr);
+    if (textured) {
+        // Between the exact ends of a group of h pixels, the stepped u = U / W (U = u w and W = w,
+        // both linear along a row) is off by K Wx x (h - x) / (W(0) W(x) W(h)) pixels of the
+        // texture at x pixels into it, where K = Ux W - U Wx (the same along a row, linear over
+        // the triangle, so largest at a corner): at most max |K| |Wx| h^2 / 4 / min W^3 with every
+        // corner's W above 0. Anything else, NaN included, takes the divide at every pixel.
+        const double h = kLongTexelGroup, wx = std::fabs(double(g.ddx[kW]));
+        double minW = attr[0][kW], maxKu = 0, maxKv = 0;
+        for (int i = 0; i < 3; ++i) {
+            minW = std::min(minW, double(attr[i][kW]));
+            maxKu = std::max(maxKu, std::fabs(double(g.ddx[kU]) * attr[i][kW] - double(attr[i][kU]) * g.ddx[kW]));
+            maxKv = std::max(maxKv, std::fabs(double(g.ddx[kV]) * attr[i][kW] - double(attr[i][kV]) * g.ddx[kW]));
+        }
+        const double scale = wx * h * h / 4.0 / (minW * minW * minW);
+        const double error = std::max(maxKu * scale * texture->width, maxKv * scale * texture->height);
+        if (minW > 0.0 && error <= kStepError)
+            g.texelGroup = kLongTexelGroup;
+        else if (minW > 0.0 && error * (kShortTexelGroup * kShortTexelGroup) / (h * h) <= kStepError)
+            g.texelGroup = kShortTexelGroup;
+    }
     FactorWeights(s.srcBlend, g.srcWeights);
     FactorWeights(s.destBlend, g.destWeights);
     const int textureCombination =
@@ -1324,7 +1494,15 @@ void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTextu
             : s.zFunc == D3DCMP_LESS  ? kZLess
             : s.zFunc == D3DCMP_EQUAL ? kZEqual
                                       : kZLessEqual;
-    rows[RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z)](g);
+    return RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z);
+}
+
+void DrawTriangle(const RowTable& rows, const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                  const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    TriangleSetup g;
+    const int routine = SetUpTriangle(t, texture, s, a, b, c, g);
+    if (routine >= 0)
+        rows[routine](g);
 }
 
 }  // namespace
@@ -1359,6 +1537,51 @@ void RasterLine(const RasterTarget& t, const RasterState& s, const D3DTLVERTEX& 
         if (s.zWrite && zp)
             *zp = zv;
     }
+}
+
+std::vector<RasterTexelPosition> RasterTexelPositions(const RasterTarget& t, const RasterTexture& texture,
+                                                     const RasterState& state, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                                                     const D3DTLVERTEX& c) {
+    std::vector<RasterTexelPosition> out;
+    RasterState s = state;
+    s.textured = true;
+    TriangleSetup g;
+    if (SetUpTriangle(t, &texture, s, a, b, c, g) < 0 || !g.sampler.texels)
+        return out;
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        // As DrawRows steps them.
+        float val[kAttributes];
+        SpanStart(g, y, xs, val);
+        float w = val[kW], u = val[kU], v = val[kV];
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        for (int x = xs; x <= xe; ++x) {
+            const int lane = (x - xs) & (g.texelGroup - 1);
+            RasterTexelPosition p;
+            p.x = x;
+            p.y = y;
+            p.group = g.texelGroup;
+            if (g.texelGroup) {
+                if (lane == 0)
+                    group = steps.Next(x, xe);
+                p.u = group.U(lane);
+                p.v = group.V(lane);
+            } else {
+                const float iw = w != 0.0f ? 1.0f / w : 0.0f;
+                p.u = Scaled(u * iw, texture.width);
+                p.v = Scaled(v * iw, texture.height);
+            }
+            const double fx = x + 0.5 - double(g.x0), fy = y + 0.5 - double(g.y0);
+            auto plane = [&](int k) { return double(g.attr0[k]) + double(g.ddx[k]) * fx + double(g.ddy[k]) * fy; };
+            p.exactU = plane(kU) / plane(kW) * texture.width;
+            p.exactV = plane(kV) / plane(kW) * texture.height;
+            out.push_back(p);
+            w += g.ddx[kW];
+            u += g.ddx[kU];
+            v += g.ddx[kV];
+        }
+    });
+    return out;
 }
 
 }  // namespace plat::detail

@@ -3,6 +3,7 @@
 // memory so that it can be driven and measured without the COM objects around it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "d3d.h"
 #include "ddraw.h"
@@ -54,6 +55,19 @@ void RasterTriangleOneByOne(const RasterTarget& target, const RasterTexture* tex
 // RasterTriangle uses on processors without AVX2; for tests.
 void RasterTriangleFourAtATime(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
                                const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
+// Where a textured triangle samples its texture: the position (u, v in texels, before wrapping)
+// each pixel it covers reads, how many pixels apart the divides are between which its positions
+// are stepped (0: a divide at every pixel), and the position a divide at that pixel gives, in
+// double precision; for tests.
+struct RasterTexelPosition {
+    int x = 0, y = 0;
+    int group = 0;
+    float u = 0, v = 0;
+    double exactU = 0, exactV = 0;
+};
+std::vector<RasterTexelPosition> RasterTexelPositions(const RasterTarget& target, const RasterTexture& texture,
+                                                     const RasterState& state, const D3DTLVERTEX& a, const D3DTLVERTEX& b,
+                                                     const D3DTLVERTEX& c);
 // A line from a towards b, without its last pixel; colours along, untextured.
 void RasterLine(const RasterTarget& target, const RasterState& state, const D3DTLVERTEX& a, const D3DTLVERTEX& b);
 // Fills a 32768-entry table: the nearest palette index of each 5-5-5 colour.

@@ -5,6 +5,7 @@
 // pixels at a time draw what the plain ones draw; random hostile triangles stay inside the target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -216,6 +217,55 @@ TEST(RasterTexture, PerspectiveGoesThroughRhwNotAffine) {
                 firstWhite = x;
         EXPECT_EQ(firstWhite, perspective ? 80 : 50) << perspective;
     }
+}
+
+TEST(RasterTexture, SteppedTexelPositionsStayWithinAnEighthOfATexel) {
+    // Random triangles up to the size of the target, corners from near to far (1 / w changing
+    // strongly across, where stepping must give way to a divide per pixel) or all at one depth,
+    // with texture positions repeating several times over textures of several sizes: every pixel's
+    // texel position is within 1/8 texel of a divide at that pixel, and stepping is taken often.
+    constexpr int kSize = 256;
+    std::mt19937 rng(808);
+    auto uniform = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    const RasterTexture textures[] = {{nullptr, 16, 8}, {nullptr, 64, 64}, {nullptr, 5, 3}, {nullptr, 256, 256}};
+    std::vector<uint32_t> texels(256 * 256, 0x808080);
+    Canvas canvas(kSize, kSize);
+    int triangles = 0, steppedTriangles = 0, longGroups = 0;
+    long pixels = 0;
+    double worst = 0;
+    for (int round = 0; round < 1500; ++round) {
+        RasterState s = Flat();
+        s.textured = true;
+        s.perspective = round % 5 != 0;
+        RasterTexture texture = textures[round % 4];
+        texture.texels = texels.data();
+        const int depthKind = (round / 5) % 3;  // one depth, near to middle, near to far
+        const float extent = uniform(4.0f, float(kSize));
+        const float cx = uniform(0.0f, float(kSize)), cy = uniform(0.0f, float(kSize));
+        D3DTLVERTEX v[3];
+        for (auto& p : v) {
+            const float viewZ = depthKind == 0 ? 50.0f : (depthKind == 1 ? uniform(10.0f, 20.0f) : uniform(1.0f, 400.0f));
+            p = V(cx + uniform(-extent, extent), cy + uniform(-extent, extent), 0x808080, 0.5f, 1.0f / viewZ,
+                  uniform(-4.0f, 4.0f), uniform(-4.0f, 4.0f));
+        }
+        const std::vector<RasterTexelPosition> positions = RasterTexelPositions(canvas.t, texture, s, v[0], v[1], v[2]);
+        if (positions.empty())
+            continue;
+        ++triangles;
+        steppedTriangles += positions[0].group != 0;
+        longGroups += positions[0].group == 16;
+        for (const RasterTexelPosition& p : positions) {
+            ++pixels;
+            const double error = std::max(std::fabs(p.u - p.exactU), std::fabs(p.v - p.exactV));
+            worst = std::max(worst, error);
+            ASSERT_LT(error, 0.125) << "triangle " << round << " pixel " << p.x << "," << p.y << " group " << p.group
+                                    << ": " << p.u << "," << p.v << " against " << p.exactU << "," << p.exactV;
+        }
+    }
+    EXPECT_GT(triangles, 1000);
+    EXPECT_GT(steppedTriangles, triangles / 2) << "of " << triangles << "; worst " << worst << " over " << pixels;
+    EXPECT_GT(longGroups, triangles / 4) << "of " << triangles;
+    EXPECT_LT(longGroups, steppedTriangles) << "of " << triangles;
 }
 
 TEST(RasterTexture, FiltersWrapAndTextureBlends) {
