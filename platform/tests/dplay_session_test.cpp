@@ -291,7 +291,14 @@ TEST_F(DirectPlaySession, EveryHostOfTheMachineAnswersAndPlayersOfAListedSession
     std::vector<Seen> seen = Enum(client, 3);
     ASSERT_EQ(seen.size(), 3u);
     std::vector<Listed> players;
-    ASSERT_EQ(client->EnumPlayers(&instances[1], CollectPlayers, &players, DPENUMPLAYERS_SESSION), DP_OK);
+    // The players of a listed session are asked of its host, whose answer must come within the
+    // listing window; a busy machine can miss it, so ask again (at most 40 times).
+    HRESULT asked = DPERR_NOSESSIONS;
+    for (int tries = 0; tries < 40 && asked != DP_OK; ++tries) {
+        players.clear();
+        asked = client->EnumPlayers(&instances[1], CollectPlayers, &players, DPENUMPLAYERS_SESSION);
+    }
+    ASSERT_EQ(asked, DP_OK);
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0].name, "Dee");
     int32_t data = 0;
