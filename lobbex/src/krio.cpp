@@ -938,5 +938,9 @@ void KrIOModuleCleanup(void) {
         WaitForSingleObject(g_KrIO.thread, kCleanupWaitMs); // it has ended: join it
     else
         KR_LOG(KrCrit, "KrIOModuleCleanup: The io-thread did not end.");
+    // The transmit threads of closed TCP channels end on their own, soon after the close: the
+    // module is not done until they have, so none of them outlives it.
+    if (!TCPTxThreadsEndingWait(kCleanupWaitMs))
+        KR_LOG(KrCrit, "KrIOModuleCleanup: TCP transmit threads did not end.");
     UndoInit(true);
 }

@@ -86,3 +86,5 @@ int KrIOProtocolOptionsSetFrom(const KRIO_OPTION* options, uint32_t count) {
 
 // The transmit threads of TCP channels that are running in this process (tests look at it).
 uint32_t TCPTxThreadsRunning(void);
+// Waits up to `ms` until every transmit thread that was told to end has ended; false on time-out.
+bool TCPTxThreadsEndingWait(uint32_t ms);

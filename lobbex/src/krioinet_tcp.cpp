@@ -11,9 +11,12 @@
 // (which also wakes a transmit thread waiting on it) and closed when the last of the channel and
 // its thread has let the handle go, so that its number cannot be reused under the thread.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <netinet/tcp.h>
 
 #include "krerrno.h"
@@ -30,7 +33,7 @@ constexpr uint32_t kStartWaitMs = 10000;
 constexpr int kMaxRebinds = 5;
 
 enum : int { kNone = 0, kConnecting = 1, kTimedOut = 2, kConnected = 3, kRefused = 4 };
-enum : int { kThreadStarting = 0, kThreadRunning = 1, kThreadFailed = 2 };
+enum : int { kThreadStarting = 0, kThreadRunning = 1, kThreadFailed = 2, kThreadEnded = 3 };
 
 struct TcpHandle {
     KRIOCBUF ring;
@@ -46,6 +49,7 @@ struct TcpHandle {
     uint32_t savedInterest;
     int transmitting;
     int closeRequest;
+    int endingCounted; // counted in g_TcpThreadsEnding until the thread ends
     uint32_t pendingSize;
     int32_t refCount; // the channel and the thread
     int threadState;
@@ -71,6 +75,13 @@ std::atomic<uint32_t> g_TcpIocbufSize{KRIO_TCP_IOCBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpSndBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpRcvBufSize{KRIO_TCP_SOBUF_DEFAULT};
 std::atomic<uint32_t> g_TcpThreadsRunning{0};
+
+// Transmit threads that were told to end and have not ended yet. Module cleanup waits for them,
+// so that no thread of a closed channel still runs (and writes the trace) once the library has
+// been cleaned up.
+std::mutex g_TcpEndingLock;
+std::condition_variable g_TcpEndingDone;
+uint32_t g_TcpThreadsEnding = 0;
 
 unsigned Id(const void* p) {
     return (unsigned)(uintptr_t)p;
@@ -118,13 +129,30 @@ void Deref(TcpHandle* h) {
     if (last) Destroy(h);
 }
 
+// Tells the handle's thread to end (handle lock held); a thread that is still to run or running
+// is counted until it has ended.
+void RequestEnd(TcpHandle* h) {
+    h->closeRequest = 1;
+    if (!h->endingCounted && (h->threadState == kThreadStarting || h->threadState == kThreadRunning)) {
+        h->endingCounted = 1;
+        std::lock_guard<std::mutex> hold(g_TcpEndingLock);
+        ++g_TcpThreadsEnding;
+    }
+    KrEventSignal(&h->wake);
+}
+
+// The last step of a counted thread, after its last use of the handle.
+void EndingDone() {
+    std::lock_guard<std::mutex> hold(g_TcpEndingLock);
+    if (--g_TcpThreadsEnding == 0) g_TcpEndingDone.notify_all();
+}
+
 // A failed open or accept: tells the thread to end. The handle stays the channel's back end
 // until the channel is freed (which drops the channel's reference): the io thread may still be
 // in the connect handler with this channel.
 void Abandon(KRIO_HNDL*, TcpHandle* h) {
     KrLockEnter(&h->lock);
-    h->closeRequest = 1;
-    KrEventSignal(&h->wake);
+    RequestEnd(h);
     KrLockLeave(&h->lock);
 }
 
@@ -211,10 +239,12 @@ DWORD TCPTxThread(void* argument) {
     if (!buffer) {
         KR_LOG(KrAlert, "Unable to allocate space for transmit thread on 0x%08x, aborting", Id(h->channel));
         h->threadState = kThreadFailed;
+        const bool counted = h->endingCounted;
         KrEventSignal(&h->started);
         KrLockLeave(&h->lock);
         g_TcpThreadsRunning--;
         Deref(h);
+        if (counted) EndingDone();
         return 0;
     }
     h->pendingSize = 0;
@@ -247,10 +277,13 @@ DWORD TCPTxThread(void* argument) {
         }
         if (KrIOCBufUsed(&h->ring) == 0) TCPTxStop(h);
     }
+    h->threadState = kThreadEnded;
+    const bool counted = h->endingCounted;
     KrLockLeave(&h->lock);
     std::free(buffer);
     g_TcpThreadsRunning--;
     Deref(h);
+    if (counted) EndingDone();
     return 0;
 }
 
@@ -289,8 +322,7 @@ TcpHandle* Create(KRIO_HNDL* channel, SOCKET s, uint32_t iocbufSize) {
     const bool running = h->threadState == kThreadRunning;
     if (!running) {
         KR_LOG(KrErr, "TCP handle 0x%x: the transmit thread did not start.", Id(channel));
-        h->closeRequest = 1;
-        KrEventSignal(&h->wake);
+        RequestEnd(h);
     }
     KrLockLeave(&h->lock);
     if (!running) {
@@ -638,8 +670,7 @@ void TCPClose(KRIO_HNDL* channel) {
     KrLockEnter(&h->lock);
     shutdown(h->socket, SD_BOTH);
     KrIOCBufClear(&h->ring);
-    h->closeRequest = 1;
-    KrEventSignal(&h->wake);
+    RequestEnd(h);
     KrLockLeave(&h->lock);
 }
 
@@ -905,6 +936,11 @@ int TCPStatisticsGet(KRIO_HNDL* channel, void* buffer, uint32_t* length) {
 
 uint32_t TCPTxThreadsRunning(void) {
     return g_TcpThreadsRunning.load();
+}
+
+bool TCPTxThreadsEndingWait(uint32_t ms) {
+    std::unique_lock<std::mutex> hold(g_TcpEndingLock);
+    return g_TcpEndingDone.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_TcpThreadsEnding == 0; });
 }
 
 const KRIO_OPS g_KrIOTcpOps = {TCPOpen,

@@ -336,6 +336,29 @@ TEST_F(Tcp, EveryTransmitThreadEndsWithItsChannel) {
     EXPECT_TRUE(kio::WaitUntil([&] { return TCPTxThreadsRunning() == before; }));
 }
 
+TEST_F(Tcp, ModuleCleanupReturnsOnlyWhenTheThreadsOfClosedChannelsHaveEnded) {
+    // Closed channels' transmit threads end on their own after the close; one that outlived the
+    // module would still write the trace (and use the platform) after the library was done. Each
+    // round leaves a thread blocked on a peer that reads nothing, closes everything and cleans up.
+    listener.cloneInterest = 0;
+    const uint32_t before = TCPTxThreadsRunning();
+    std::vector<uint8_t> m = Message(0, 3000);
+    for (int round = 0; round < 10; ++round) {
+        if (round > 0) KrIOModuleInit();
+        KRIO_HNDL* passive = Listen(&listener);
+        ASSERT_NE(passive, nullptr);
+        KRIO_HNDL* active = Connect(passive->local, nullptr);
+        ASSERT_NE(active, nullptr);
+        ASSERT_TRUE(kio::WaitUntil([&] { return listener.Accepted(round) != nullptr; }));
+        for (int refused = 0; refused < 3;) refused += KrIOTx(active, m.data(), 3000) == 0 ? 1 : 0;
+        KrIOClose(active);
+        KrIOClose(listener.Accepted(round)->channel.load());
+        KrIOClose(passive);
+        KrIOModuleCleanup();
+        EXPECT_EQ(TCPTxThreadsRunning(), before) << "round " << round;
+    }
+}
+
 TEST_F(Tcp, ChannelAndProtocolOptions) {
     KRIO_HNDL* passive = Listen(&listener);
     ASSERT_NE(passive, nullptr);
