@@ -85,6 +85,16 @@ WpFile DemoGraveWaypointFile() {
     return f;
 }
 
+WpFile DemoNetWaypointFile() {
+    // A network game starts its players at the human markers, then at the team starts: the human
+    // and seven team starts make a start for each of the eight players, the three past the first
+    // four a step further from the corner.
+    WpFile f = DemoWaypointFile();
+    const WpMarker more[] = {DemoMarker(1, 0, 400, 200), DemoMarker(1, 0, 200, 400), DemoMarker(1, 0, 400, 400)};
+    f.markers.insert(f.markers.begin() + 4, std::begin(more), std::end(more));
+    return f;
+}
+
 namespace {
 constexpr const char* kDemoWpNames[] = {"grave", "town", "farm", "multi", "mall", "air", "sports", "hotel", "camp",
                                         "hydro", "docks", "army", "hospital", "lab", "sec", "final1", "final2"};
@@ -97,12 +107,13 @@ bool DemoWaypoints(const std::string& dir) {
     namespace fs = std::filesystem;
     const std::vector<uint8_t> bytes = WaypointBytes(DemoWaypointFile());
     const std::vector<uint8_t> grave = WaypointBytes(DemoGraveWaypointFile());
+    const std::vector<uint8_t> network = WaypointBytes(DemoNetWaypointFile());
     for (const char* name : kDemoWpNames)
         if (!WriteFile((fs::path(dir) / "data" / "wp2" / (std::string(name) + ".wp2")).string(),
                        name == std::string("grave") ? grave : bytes))
             return false;
     for (const char* name : kDemoMpWpNames)
-        if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), bytes))
+        if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), network))
             return false;
     return true;
 }
