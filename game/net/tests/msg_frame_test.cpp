@@ -327,3 +327,41 @@ TEST_F(FrameUpdateTest, AnIdlePlayerStandsStillOnEveryMachine) {
     }
 }
 }  // namespace
+
+namespace {
+// The packed float of the position messages carries 0.5 up to just below 2^31. A coordinate
+// outside (the landscape's edge, a runaway value) goes out as the nearest value it carries, never
+// as the wrapped exponent's (0.3 would arrive as about 1e9, 0.0 as 2.0).
+TEST_F(FrameUpdateTest, PositionsOutsideThePackedRangeGoOutAsItsNearestValue) {
+    struct Case {
+        float x, z;
+        float sentX, sentZ;
+    } cases[] = {
+        {0.3f, 700.0f, 0.5f, 700.0f},
+        {0.0f, 0.49f, 0.5f, 0.5f},  // z above 0: not put back, sent
+        {-20.0f, 300.0f, 0.5f, 300.0f},
+        {3.0e9f, 1.0f, 2146959360.0f, 1.0f},
+        {1234.5678f, 0.5f, 1234.5f, 0.5f},  // in range: the low mantissa bits dropped as ever
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        TearDown();
+        SetUp();
+        WH_SetNetworkGame(true, 0, 8);
+        CharacterControl* control = WH_Character(players[1]);
+        Run(2, [&](int f) {
+            if (f == 2) {
+                control->transform.m[9] = c.x;
+                control->transform.m[11] = c.z;
+            }
+        });
+        std::vector<uint8_t> position;
+        for (const WhMessage& m : sends[2])
+            if (m.bytes[0] == 0x32 && m.bytes[1] == 1)
+                position = m.bytes;
+        ASSERT_EQ(position.size(), 12u);
+        EXPECT_EQ(MSG_UnpackFloat16(uint16_t(position[2] | position[3] << 8)), c.sentX);
+        EXPECT_EQ(MSG_UnpackFloat16(uint16_t(position[4] | position[5] << 8)), c.sentZ);
+    }
+}
+}  // namespace
