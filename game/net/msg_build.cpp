@@ -521,9 +521,13 @@ void MsgBuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
     p.animChanged = p.animChanged || now.animIndex != last.animIndex;
     if (!hasAi)
         return;
+    // Besides the walk's start and its new targets, its end goes out too (the target -1.0): a
+    // client walks its copy of the NPC itself and would go on walking while the host's NPC does
+    // something else.
+    const bool walkEnded = last.aiState == AI_WALK && now.aiState != AI_WALK;
     if ((now.aiState == AI_WALK && (last.aiState != AI_WALK || now.target[0] != last.target[0] ||
                                     now.target[2] != last.target[2])) ||
-        c.every251A == 0) {
+        walkEnded || c.every251A == 0) {
         uint8_t* m = p.moveTo.Add();
         m[1] = index;
         MsgPutF32(m + 4, now.target[0]);

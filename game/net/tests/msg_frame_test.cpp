@@ -365,3 +365,37 @@ TEST_F(FrameUpdateTest, PositionsOutsideThePackedRangeGoOutAsItsNearestValue) {
     }
 }
 }  // namespace
+
+namespace {
+// A client walks its copy of a walking NPC itself, towards the target the host sends. When the
+// host's NPC stops walking (here it turns to attack), the host says so at once with the target
+// -1.0, and the client's copy stops walking instead of going on while the host's positions come in.
+TEST_F(FrameUpdateTest, TheEndOfAnNpcsWalkGoesOut) {
+    WH_SetNetworkGame(true, 0, 8);
+    AICharacter* ai = WH_Ai(npcs[0]);
+    Run(4, [&](int f) {
+        ai->state = f < 3 ? AI_WALK : AI_ATTACK;
+        ai->steerX = 300.0f;
+        ai->steerZ = 400.0f;
+    });
+    auto moveTo = [&](int f) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const WhMessage& m : sends[f])
+            if (m.bytes[0] == 0x71 && m.bytes[1] == 0)
+                out.push_back(m.bytes);
+        return out;
+    };
+    ASSERT_EQ(moveTo(3).size(), 1u);
+    float x;
+    std::memcpy(&x, &moveTo(3)[0][4], 4);
+    EXPECT_EQ(x, -1.0f);
+    EXPECT_TRUE(moveTo(4).empty()) << "once only";
+
+    // The client that receives it stops walking.
+    WH_SetNetworkGame(false, 1, 8);
+    MSG_RebuildFrameCache();
+    ai->state = AI_WALK;
+    Receive(moveTo(3)[0]);
+    EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+}
+}  // namespace
