@@ -87,11 +87,18 @@ WpFile DemoGraveWaypointFile() {
 
 WpFile DemoNetWaypointFile() {
     // A network game starts its players at the human markers, then at the team starts: the human
-    // and seven team starts make a start for each of the eight players, the three past the first
-    // four a step further from the corner.
+    // and seven team starts make a start for each of the eight players. The starts stand at least
+    // 250 units apart and as far from the zombies, so that players who walk a little from their
+    // starts do not run into one another (a character blocks another within 90 units).
     WpFile f = DemoWaypointFile();
-    const WpMarker more[] = {DemoMarker(1, 0, 400, 200), DemoMarker(1, 0, 200, 400), DemoMarker(1, 0, 400, 400)};
-    f.markers.insert(f.markers.begin() + 4, std::begin(more), std::end(more));
+    std::vector<WpMarker> markers = {DemoMarker(1, 0, 200, 200),   DemoMarker(1, 0, 450, 200),
+                                     DemoMarker(1, 0, 200, 450),   DemoMarker(1, 0, 1150, 900),
+                                     DemoMarker(1, 0, 900, 1150),  DemoMarker(1, 0, 1150, 650),
+                                     DemoMarker(1, 0, 650, 1150)};
+    for (const WpMarker& m : f.markers)
+        if (m.type != 1)
+            markers.push_back(m);
+    f.markers = markers;
     return f;
 }
 
