@@ -74,7 +74,16 @@ void MsgPutF32(uint8_t* p, float v) {
     std::memcpy(&bits, &v, 4);
     MsgPutU32(p, bits);
 }
+// The packed float carries 0.5 up to just below 2^31; below 0.5 its exponent wraps (0.3 arrives
+// as about 1e9, 0.0 as 2.0). A coordinate outside that range (a character at the landscape's very
+// edge) goes out as the nearest value it can carry.
 void MsgPutPacked(uint8_t* p, float v) {
+    constexpr float kPackedLow = 0.5f;
+    constexpr float kPackedHigh = 2146959360.0f;  // just below 2^31, the low 12 mantissa bits dropped
+    if (!(v >= kPackedLow))
+        v = kPackedLow;
+    else if (v > kPackedHigh)
+        v = kPackedHigh;
     const uint16_t packed = MSG_PackFloat16(v);
     p[0] = uint8_t(packed);
     p[1] = uint8_t(packed >> 8);
@@ -512,9 +521,13 @@ void MsgBuildNpc(int k, const MsgCounters& c, NpcPairs& p) {
     p.animChanged = p.animChanged || now.animIndex != last.animIndex;
     if (!hasAi)
         return;
+    // Besides the walk's start and its new targets, its end goes out too (the target -1.0): a
+    // client walks its copy of the NPC itself and would go on walking while the host's NPC does
+    // something else.
+    const bool walkEnded = last.aiState == AI_WALK && now.aiState != AI_WALK;
     if ((now.aiState == AI_WALK && (last.aiState != AI_WALK || now.target[0] != last.target[0] ||
                                     now.target[2] != last.target[2])) ||
-        c.every251A == 0) {
+        walkEnded || c.every251A == 0) {
         uint8_t* m = p.moveTo.Add();
         m[1] = index;
         MsgPutF32(m + 4, now.target[0]);

@@ -191,6 +191,12 @@ void NpcWalkTo(int k, const Vec3& destination) {
     AI_MoveTo(n.bod, &point);
 }
 
+void NpcStopWalk(int k) {
+    const MsgNpc n = NpcParts(k);
+    if (n.ai && n.ai->state == AI_WALK)
+        AI_SetIdle(n.ai);
+}
+
 void NpcAttackPlayer(int k, int player) {
     const MsgNpc n = NpcParts(k);
     const MsgPlayerCache* target = MSG_CachedPlayer(player);
@@ -344,7 +350,14 @@ void MSG_CaseNpcHealthAll(int, const uint8_t* b) {
 
 void MSG_CaseNpcMoveTo(int, const uint8_t* b) {
     Vec3 destination;
-    if (NpcIndexOk(b[1]) && MSG_ReadVec3(b, 4, &destination))
+    if (!NpcIndexOk(b[1]) || !MSG_ReadVec3(b, 4, &destination))
+        return;
+    // -1.0 in x is the target of an NPC that walks nowhere on the host (the periodic refresh
+    // carries it for every NPC, and the host sends it when the walk ends): the walk here ends too,
+    // rather than heading for (-1, -1) while the host's positions come in.
+    if (destination.x == kNpcNoneFloat)
+        NpcStopWalk(b[1]);
+    else
         NpcWalkTo(b[1], destination);
 }
 

@@ -18,7 +18,10 @@
 // direct control, timed from the peer's own first level frame), and the host's NPCs chase them.
 // After the path nothing is touched; F is the count of level frames each peer plays (default 600,
 // at least 300: the last 150 of the path's are untouched). When every peer has played its frames
-// the check lets them all exit, and compares: x and z within the packed float's precision (11 bits
+// the check stops their worlds (INSTALL/netgame-stop: each level stands still while the network
+// game goes on, until every last change and periodic message is through; netpeer.cpp), waits for
+// every peer's digest of its world at rest, lets them all exit (netgame-stop.exit), and compares:
+// x and z within the packed float's precision (11 bits
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag and
 // action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
@@ -507,7 +510,7 @@ bool Play(Run& r, std::string* error) {
     const auto start = std::chrono::steady_clock::now();
     // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
     const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
-    bool portCopied = r.o.transport != "dplay", stopped = false;
+    bool portCopied = r.o.transport != "dplay", stopped = false, exiting = false;
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -522,6 +525,16 @@ bool Play(Run& r, std::string* error) {
             if (ready) {
                 WriteText(r.stop, "stop\n");
                 stopped = true;
+            }
+        }
+        // Once every peer has written the digest of its world at rest, they may leave.
+        if (stopped && !exiting) {
+            bool written = true;
+            for (int i = 1; i <= r.o.players && written; ++i)
+                written = fs::exists(PeerDir(r.o, i) / "digest.txt");
+            if (written) {
+                WriteText(r.stop.string() + ".exit", "exit\n");
+                exiting = true;
             }
         }
         bool running = false;
@@ -613,6 +626,9 @@ int main(int argc, char** argv) {
     r.stop = r.install / "netgame-stop";
     std::error_code ec;
     fs::remove(r.stop, ec);
+    fs::remove(r.stop.string() + ".exit", ec);
+    for (int i = 1; i <= r.o.players; ++i)
+        fs::remove(PeerDir(r.o, i) / "digest.txt", ec);
     WriteScripts(r);
     std::string error;
     const bool played = StartPeers(r, &error) && Play(r, &error);

@@ -1,12 +1,12 @@
 // netpeer: the game itself (ghoulden_core through the real WinMain) as one peer of netgame-check's
 // network games, with a look at its world at the end.
 //   netpeer DIGEST [LAUNCH SWITCHES...]
-// The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). At exit
-// the shutdown sequence first writes the world digest to DIGEST: one line per player character
-// and per networked NPC that exists,
+// The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). The
+// world digest is one line per player character and per networked NPC that exists,
 //   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
-// floats as %.9g. On the level's first frame with characters the same digest goes to
-// DIGEST.start.
+// floats as %.9g. On the level's first frame with characters it goes to DIGEST.start; the one
+// compared goes to DIGEST once the NPCs stand still (see NETPEER_STOP), or at exit when the peer
+// never got that far.
 // Environment (all optional):
 //   NETPEER_SCRIPTS=DIR   the peer's scripts are DIR/NAME.txt (the platform's input script, when
 //                         PLATFORM_INPUT is unset) and DIR/NAME.level.txt, NAME being the last part
@@ -14,11 +14,17 @@
 //                         the level script has the input script's key lines, but its frames count
 //                         from the level's first frame, whenever the peer got there.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
-//                         untouched until NETPEER_STOP names a file that exists, then closes its
-//                         window (the normal exit, the digest is written then).
-//   NETPEER_STOP=FILE     see above.
-// So a peer that got to the level later than the others still plays its path in the level, and
-// no peer leaves the game while another still runs its frames.
+//                         untouched until NETPEER_STOP names a file that exists.
+//   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer stops its
+//                         networked NPCs where they stand (their AI drives them no more) and plays
+//                         on with the network game: the NPCs' last moves reach every machine.
+//                         After 10 such frames (far fewer than any periodic refresh's period) the
+//                         peer writes DIGEST, then goes on until FILE.exit exists and closes its
+//                         window (the normal exit).
+// So a peer that got to the level later than the others still plays its path in the level; every
+// peer's digest is of a world at rest (a moving NPC is always a frame or two ahead on the machine
+// that runs it: the host sends each frame's state before the frame's world step); and no peer
+// leaves the game, which makes the others drop its characters, before every digest is written.
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +41,7 @@
 #include "app/app.h"
 #include "common/match.h"
 #include "net/msg.h"
+#include "net/net.h"
 #include "plat.h"
 #include "plat_input.h"
 #include "win32.h"
@@ -53,12 +60,18 @@ struct LevelKey {
     uint8_t scanCode = 0;
 };
 
+// Frames the NPCs stand still before the digest: enough for their last moves to reach every
+// machine, far fewer than the periodic refreshes' periods (which would hide a lag).
+constexpr uint64_t kStillFrames = 10;
+
 std::string g_Digest;
 std::vector<LevelKey> g_LevelKeys;
 size_t g_NextKey = 0;
 uint64_t g_LevelFrames = 0;
 uint64_t g_ReadyAfter = 0;  // 0: never
 std::string g_Stop;
+uint64_t g_StillFrames = 0;  // frames played with the level standing still
+bool g_DigestWritten = false;
 bool g_Closing = false;
 bool g_StartWritten = false;
 
@@ -101,7 +114,19 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 void OnShutdown(int) {
-    WriteFile(g_Digest, APP_IsLevelActive() ? WorldDigest() : std::string());
+    if (!g_DigestWritten)
+        WriteFile(g_Digest, APP_IsLevelActive() ? WorldDigest() : std::string());
+}
+
+// Stops every networked NPC that this machine's AI moves where it stands: its AI drives it no
+// more (a network game never pauses; the players stand idle by then). The host's AI moves them
+// all; a client's only those it walks or sets attacking itself (an idle copy, left to the host's
+// messages, keeps its AI: without it the NPC would be made to stand idle here alone).
+void StopNpcs() {
+    for (int k = 0; k < MSG_NPCS; ++k)
+        if (CharacterControl* c = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr)
+            if (AICharacter* ai = static_cast<AICharacter*>(c->ai); ai && (NET_IsHost() || ai->state != AI_IDLE))
+                ai->aiDrives = 0;
 }
 
 // Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
@@ -158,7 +183,20 @@ void OnFrame(const uint32_t*, int, int, uint64_t) {
         return;
     if (g_LevelFrames == g_ReadyAfter)
         WriteFile(g_Digest + ".ready", WorldDigest());
-    if (!g_Stop.empty() && fs::exists(g_Stop) && g_MainWindow) {
+    if (g_Stop.empty())
+        return;
+    if (g_StillFrames == 0 && !fs::exists(g_Stop))
+        return;
+    StopNpcs();
+    if (g_StillFrames < kStillFrames) {
+        ++g_StillFrames;
+        return;
+    }
+    if (!g_DigestWritten) {
+        WriteFile(g_Digest, WorldDigest());
+        g_DigestWritten = true;
+    }
+    if (fs::exists(g_Stop + ".exit") && g_MainWindow) {
         g_Closing = true;
         PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
     }

@@ -327,3 +327,75 @@ TEST_F(FrameUpdateTest, AnIdlePlayerStandsStillOnEveryMachine) {
     }
 }
 }  // namespace
+
+namespace {
+// The packed float of the position messages carries 0.5 up to just below 2^31. A coordinate
+// outside (the landscape's edge, a runaway value) goes out as the nearest value it carries, never
+// as the wrapped exponent's (0.3 would arrive as about 1e9, 0.0 as 2.0).
+TEST_F(FrameUpdateTest, PositionsOutsideThePackedRangeGoOutAsItsNearestValue) {
+    struct Case {
+        float x, z;
+        float sentX, sentZ;
+    } cases[] = {
+        {0.3f, 700.0f, 0.5f, 700.0f},
+        {0.0f, 0.49f, 0.5f, 0.5f},  // z above 0: not put back, sent
+        {-20.0f, 300.0f, 0.5f, 300.0f},
+        {3.0e9f, 1.0f, 2146959360.0f, 1.0f},
+        {1234.5678f, 0.5f, 1234.5f, 0.5f},  // in range: the low mantissa bits dropped as ever
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        TearDown();
+        SetUp();
+        WH_SetNetworkGame(true, 0, 8);
+        CharacterControl* control = WH_Character(players[1]);
+        Run(2, [&](int f) {
+            if (f == 2) {
+                control->transform.m[9] = c.x;
+                control->transform.m[11] = c.z;
+            }
+        });
+        std::vector<uint8_t> position;
+        for (const WhMessage& m : sends[2])
+            if (m.bytes[0] == 0x32 && m.bytes[1] == 1)
+                position = m.bytes;
+        ASSERT_EQ(position.size(), 12u);
+        EXPECT_EQ(MSG_UnpackFloat16(uint16_t(position[2] | position[3] << 8)), c.sentX);
+        EXPECT_EQ(MSG_UnpackFloat16(uint16_t(position[4] | position[5] << 8)), c.sentZ);
+    }
+}
+}  // namespace
+
+namespace {
+// A client walks its copy of a walking NPC itself, towards the target the host sends. When the
+// host's NPC stops walking (here it turns to attack), the host says so at once with the target
+// -1.0, and the client's copy stops walking instead of going on while the host's positions come in.
+TEST_F(FrameUpdateTest, TheEndOfAnNpcsWalkGoesOut) {
+    WH_SetNetworkGame(true, 0, 8);
+    AICharacter* ai = WH_Ai(npcs[0]);
+    Run(4, [&](int f) {
+        ai->state = f < 3 ? AI_WALK : AI_ATTACK;
+        ai->steerX = 300.0f;
+        ai->steerZ = 400.0f;
+    });
+    auto moveTo = [&](int f) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const WhMessage& m : sends[f])
+            if (m.bytes[0] == 0x71 && m.bytes[1] == 0)
+                out.push_back(m.bytes);
+        return out;
+    };
+    ASSERT_EQ(moveTo(3).size(), 1u);
+    float x;
+    std::memcpy(&x, &moveTo(3)[0][4], 4);
+    EXPECT_EQ(x, -1.0f);
+    EXPECT_TRUE(moveTo(4).empty()) << "once only";
+
+    // The client that receives it stops walking.
+    WH_SetNetworkGame(false, 1, 8);
+    MSG_RebuildFrameCache();
+    ai->state = AI_WALK;
+    Receive(moveTo(3)[0]);
+    EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+}
+}  // namespace

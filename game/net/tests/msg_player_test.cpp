@@ -530,6 +530,24 @@ std::vector<PlayerStateCase> MsgPlayerTest::Cases() {
                              EXPECT_EQ(NpcAi()->steerZ, 400.0f);
                          }});
     }
+    {
+        // -1.0 in x: the NPC walks nowhere on the host (the periodic refresh of a non-walking NPC,
+        // or its walk's end): the walk ends here too instead of heading for (-1, -1).
+        auto b = StateMsg(0x71, 16, {0});
+        StatePutF(b, 4, -1.0f);
+        StatePutF(b, 8, -1.0f);
+        StatePutF(b, 12, -1.0f);
+        cases.push_back({"NPC move to nowhere ends the walk", b,
+                         [this] {
+                             EXPECT_EQ(NpcAi()->state, uint32_t(AI_IDLE));
+                             EXPECT_NE(NpcAi()->steerX, -1.0f);
+                         },
+                         [this] {
+                             NpcAi()->state = AI_WALK;
+                             NpcAi()->steerX = 300.0f;
+                             NpcAi()->steerZ = 400.0f;
+                         }});
+    }
     cases.push_back({"NPC move to of all", StateFloatsAll(0x72, 244, 4, 20, -1.0f, 0, 50.0f),
                      [this] { EXPECT_EQ(NpcAi()->steerX, 50.0f); }});
     cases.push_back({"NPC attack", {0x73, 0, 2}, [this] {

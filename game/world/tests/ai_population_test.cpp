@@ -3,6 +3,7 @@
 // cursor on a scripted clock, the network spawn points, and the survivors read back after the level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -362,6 +363,26 @@ TEST_F(AiPopulationTest, TheGraveyardsHumansStandAtTheDemoMarkersAndSurviveTheLe
         EXPECT_EQ(percent, 100) << id;
     }
     EXPECT_EQ(survivors, (std::vector<int32_t>{35, 34, 33, 14}));
+}
+
+TEST_F(AiPopulationTest, TheDemoNetworkLevelsStartEachOfEightPlayersApart) {
+    // Eight players need eight starts: the demo install's network waypoint files hold the human
+    // and seven team starts, and every player bod of a network game starts at its own.
+    WH_SetNetworkGame(true, 0);
+    g_Match.settings.gameType = 6;
+    MakePools();
+    PopWriteFile(kWpMpFileNames[0], dk::WaypointBytes(dk::DemoNetWaypointFile()));
+    AI_InitLevel(0);
+    EXPECT_EQ(Count().members, BOD_PLAYER_SLOTS);
+    std::vector<std::pair<float, float>> starts;
+    for (uint32_t i = 0; i < BOD_PLAYER_SLOTS; ++i) {
+        const AICharacter* member = MemberAt(i);
+        ASSERT_NE(member, nullptr) << i;
+        EXPECT_EQ(member->bod, g_PlayerBods[i]);
+        starts.emplace_back(At(member).x, At(member).z);
+    }
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(std::unique(starts.begin(), starts.end()), starts.end());
 }
 
 }  // namespace

@@ -85,6 +85,23 @@ WpFile DemoGraveWaypointFile() {
     return f;
 }
 
+WpFile DemoNetWaypointFile() {
+    // A network game starts its players at the human markers, then at the team starts: the human
+    // and seven team starts make a start for each of the eight players. The starts stand at least
+    // 250 units apart and as far from the zombies, so that players who walk a little from their
+    // starts do not run into one another (a character blocks another within 90 units).
+    WpFile f = DemoWaypointFile();
+    std::vector<WpMarker> markers = {DemoMarker(1, 0, 200, 200),   DemoMarker(1, 0, 450, 200),
+                                     DemoMarker(1, 0, 200, 450),   DemoMarker(1, 0, 1150, 900),
+                                     DemoMarker(1, 0, 900, 1150),  DemoMarker(1, 0, 1150, 650),
+                                     DemoMarker(1, 0, 650, 1150)};
+    for (const WpMarker& m : f.markers)
+        if (m.type != 1)
+            markers.push_back(m);
+    f.markers = markers;
+    return f;
+}
+
 namespace {
 constexpr const char* kDemoWpNames[] = {"grave", "town", "farm", "multi", "mall", "air", "sports", "hotel", "camp",
                                         "hydro", "docks", "army", "hospital", "lab", "sec", "final1", "final2"};
@@ -97,12 +114,13 @@ bool DemoWaypoints(const std::string& dir) {
     namespace fs = std::filesystem;
     const std::vector<uint8_t> bytes = WaypointBytes(DemoWaypointFile());
     const std::vector<uint8_t> grave = WaypointBytes(DemoGraveWaypointFile());
+    const std::vector<uint8_t> network = WaypointBytes(DemoNetWaypointFile());
     for (const char* name : kDemoWpNames)
         if (!WriteFile((fs::path(dir) / "data" / "wp2" / (std::string(name) + ".wp2")).string(),
                        name == std::string("grave") ? grave : bytes))
             return false;
     for (const char* name : kDemoMpWpNames)
-        if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), bytes))
+        if (!WriteFile((fs::path(dir) / "data" / "mpwp2" / (std::string(name) + ".wp2")).string(), network))
             return false;
     return true;
 }

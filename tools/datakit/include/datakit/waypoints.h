@@ -40,6 +40,9 @@ bool WriteWaypoints(const std::string& path, const WpFile& file);
 // four neighbours in both sets, the team's start near one corner with zombies close by, a human
 // and a respawn point.
 WpFile DemoWaypointFile();
+// The network levels' (the files in data/mpwp2): the same landscape, zombies and human, with seven
+// team starts spread over it (the human and they start eight players well apart).
+WpFile DemoNetWaypointFile();
 // The graveyard's (single-player level 0): the same with four humans.
 WpFile DemoGraveWaypointFile();
 
