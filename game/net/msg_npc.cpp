@@ -172,7 +172,7 @@ void NpcAnimate(int k, int32_t anim, int loopMode) {
 
 void NpcSetHealth(int k, float value) {
     float health;
-    if (!MSG_SaneHealth(value, &health))
+    if (!MSG_SaneHealth(value, MSG_NPC_MOST_HEALTH, &health))
         return;
     g_NetNpcs[k].health = health;
     const MsgNpc n = NpcParts(k);

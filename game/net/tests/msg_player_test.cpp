@@ -634,15 +634,27 @@ TEST_F(MsgPlayerTest, ValuesOutsideTheirTablesChangeNothing) {
     }
 }
 
-// Health beyond what a whole number holds is dropped above; finite values within it are clamped.
+// Health beyond what a whole number holds is dropped above; finite values within it are clamped
+// to the range of the character: a player's full health is 64, a network game's zombie starts
+// with 68 (its variant's 64 and 4 more), which every client must take as the host has it.
 TEST_F(MsgPlayerTest, FiniteHealthIsClampedToItsRange) {
-    auto b = StateMsg(0x6f, 8, {0});
-    StatePutF(b, 4, 100.0f);
-    Receive(b);
-    EXPECT_EQ(NpcAi()->health, 64.0f);
-    StatePutF(b, 4, -3.0f);
-    Receive(b);
-    EXPECT_EQ(NpcAi()->health, 0.0f);
+    struct Case {
+        uint8_t type;
+        float sent, kept;
+    };
+    for (const Case& c : {Case{0x6f, 68.0f, 68.0f}, Case{0x6f, 100.0f, 68.0f}, Case{0x6f, -3.0f, 0.0f},
+                          Case{0x70, 68.0f, 68.0f}, Case{0x70, 100.0f, 68.0f}, Case{0x3c, 68.0f, 64.0f},
+                          Case{0x3c, -3.0f, 0.0f}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.sent));
+        g_LevelFrameCount = 6;
+        NpcAi()->health = PlayerAi(3)->health = 30.0f;
+        const bool all = c.type == 0x70;
+        auto b = all ? StateFloatsAll(0x70, 84, 4, 20, -1.0f, 0, c.sent) : StateMsg(c.type, 8, {uint8_t(c.type == 0x3c ? 3 : 0)});
+        if (!all)
+            StatePutF(b, 4, c.sent);
+        Receive(b);
+        EXPECT_EQ(c.type == 0x3c ? PlayerAi(3)->health : NpcAi()->health, c.kept);
+    }
 }
 
 TEST_F(MsgPlayerTest, SetActionRulesOfHostAndClient) {
