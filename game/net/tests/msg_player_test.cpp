@@ -11,6 +11,7 @@
 #include "msg_world_fixture.h"
 #include "net/msg_catalogue.h"
 #include "net/msg_frame.h"
+#include "net/net_state.h"
 #include "world/ai.h"
 #include "world/game_state.h"
 
@@ -728,14 +729,32 @@ TEST_F(MsgPlayerTest, HealthInTheFirstFramesAndOnTheHostsOwnCharacters) {
     EXPECT_EQ(PlayerAi(0)->health, 64.0f) << "the host keeps the health of its own characters";
 }
 
-TEST_F(MsgPlayerTest, NpcGroundSkipsAnAttackerOnlyOnTheOnlineService) {
-    auto b = StateMsg(0x62, 6, {0});
-    StatePutPacked(b, 2, 96.0f);
-    StatePutPacked(b, 4, 48.0f);
-    NpcAi()->state = AI_ATTACK;
-    NpcAi()->health = 10.0f;
-    Receive(b);
-    EXPECT_EQ(Npc()->transform.m[9], 96.0f) << "a DirectPlay game moves the attacker";
+// An attacking NPC takes the host's ground and position on every back end: on the online service
+// too, where a client left alone would keep its attacker where it was while the host's walks on.
+TEST_F(MsgPlayerTest, NpcGroundAndPositionMoveAnAttackerOnEveryService) {
+    const int modeBefore = g_Net.mode;
+    for (const int mode : {NET_MODE_DIRECTPLAY, NET_MODE_ONLINE}) {
+        for (const uint8_t type : {uint8_t(0x62), uint8_t(0x66)}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(type));
+            g_Net.mode = mode;
+            Npc()->transform.m[9] = Npc()->transform.m[11] = 0.0f;
+            NpcAi()->state = AI_ATTACK;
+            NpcAi()->health = 10.0f;
+            auto b = StateMsg(type, type == 0x62 ? 6 : 12, {0});
+            StatePutPacked(b, 2, 96.0f);
+            if (type == 0x62) {
+                StatePutPacked(b, 4, 48.0f);
+            } else {
+                StatePutF(b, 4, 0.0f);
+                StatePutPacked(b, 8, 48.0f);
+            }
+            Receive(b);
+            EXPECT_EQ(Npc()->transform.m[9], 96.0f);
+            EXPECT_EQ(Npc()->transform.m[11], 48.0f);
+            EXPECT_EQ(NpcAi()->state, uint32_t(AI_ATTACK)) << "the attack goes on";
+        }
+    }
+    g_Net.mode = modeBefore;
 }
 }  // namespace
 
