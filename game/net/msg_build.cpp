@@ -112,8 +112,11 @@ void MsgSendRun(bool host, const MsgRun& run) {
         MsgSend(host, run.entries[e], run.bytes);
 }
 
+// The AI states in which an NPC's move is sent in the frame it happens: 2, 3 and 4, and attacking
+// (5) on every back end. Clients do not walk the host's attackers themselves, so on the online
+// service too an attacker's move goes out as it happens, not only with the periodic refresh.
 bool NpcQualifies(int aiState) {
-    return aiState == 2 || aiState == 3 || aiState == 4 || (aiState == 5 && NET_GetMode() == NET_MODE_DIRECTPLAY);
+    return aiState == 2 || aiState == 3 || aiState == 4 || aiState == 5;
 }
 
 // The world object of a bod that a record names, while it is still in the world: a record keeps

@@ -106,8 +106,11 @@ bool MSG_IsAnimationOf(const ModelInstance* instance, int32_t index);
 // The action table has MSG_ACTION_COUNT handlers; a larger action from the wire is dropped.
 constexpr int MSG_ACTION_COUNT = 101;
 // A health value from the wire: false for a value that is not finite or that no 32-bit whole number
-// holds; else clamped to 0..64.
-bool MSG_SaneHealth(float value, float* out);
+// holds; else clamped to 0..most (a player's MSG_PLAYER_MOST_HEALTH, an NPC's MSG_NPC_MOST_HEALTH).
+bool MSG_SaneHealth(float value, float most, float* out);
+constexpr float MSG_PLAYER_MOST_HEALTH = 64.0f;
+// A network game's zombie starts with its variant's 64 and 4 more.
+constexpr float MSG_NPC_MOST_HEALTH = 68.0f;
 // Gives the character of player index i the world object of id (announce flag cleared) unless one
 // of its entries already holds it, then selects the entry that holds it in the control and the
 // record (selected entry, the status's copy, received flag). Object id -1 clears the selection.

@@ -47,11 +47,6 @@ MsgNpc NpcParts(int k) {
     return n;
 }
 
-bool NpcOnlineMode() {
-    const int mode = NET_GetMode();
-    return mode == NET_MODE_ONLINE || mode == 1;
-}
-
 bool NpcPlaysRecoil(const ModelInstance* instance) {
     const int32_t a = instance->animation;
     return a >= 0 && (a == g_MsgAnimIndex[MSG_ANIM_RECOIL_BACK] || a == g_MsgAnimIndex[MSG_ANIM_RECOIL_FORWARD]);
@@ -87,10 +82,9 @@ void NpcGoDown(int k) {
 }
 
 // Ground, height and position: store the carried coordinates (null: not carried) and move the NPC.
+// An attacker takes them on every back end: a client does not walk the host's attackers itself.
 void NpcMove(int k, const float* x, const float* y, const float* z, bool horizontal) {
     const MsgNpc n = NpcParts(k);
-    if (horizontal && NpcOnlineMode() && n.ai && n.ai->state == AI_ATTACK && n.ai->health > 0.0f)
-        return;
     NetNpcState& record = g_NetNpcs[k];
     if (x)
         record.position[0] = *x;
@@ -172,7 +166,7 @@ void NpcAnimate(int k, int32_t anim, int loopMode) {
 
 void NpcSetHealth(int k, float value) {
     float health;
-    if (!MSG_SaneHealth(value, &health))
+    if (!MSG_SaneHealth(value, MSG_NPC_MOST_HEALTH, &health))
         return;
     g_NetNpcs[k].health = health;
     const MsgNpc n = NpcParts(k);

@@ -253,11 +253,11 @@ bool MSG_IsAnimationOf(const ModelInstance* instance, int32_t index) {
     return instance && index >= 0 && index < MDL_GetAnimationCount(instance);
 }
 
-bool MSG_SaneHealth(float value, float* out) {
+bool MSG_SaneHealth(float value, float most, float* out) {
     // A value no whole number can hold (not finite, or 2^31 and beyond either way) is no health.
     if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f)
         return false;
-    *out = value < 0.0f ? 0.0f : value > kStateFullHealth ? kStateFullHealth : value;
+    *out = value < 0.0f ? 0.0f : value > most ? most : value;
     return true;
 }
 
@@ -513,7 +513,7 @@ void MSG_CasePlayerHeadingAll(int, const uint8_t* b) {
 void MSG_CasePlayerHealth(int, const uint8_t* b) {
     const int index = b[1];
     float health;
-    if (!StateIndexOk(index) || !MSG_SaneHealth(MSG_ReadF32(b, 4), &health))
+    if (!StateIndexOk(index) || !MSG_SaneHealth(MSG_ReadF32(b, 4), MSG_PLAYER_MOST_HEALTH, &health))
         return;
     if (StateHealthIgnoredHere(index) || g_LevelFrameCount < 6)
         return;
@@ -524,7 +524,8 @@ void MSG_CasePlayerHealthAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const float value = MSG_ReadF32(b, 4 + 4 * i);
         float health;
-        if (value == kStateNoneFloat || !MSG_SaneHealth(value, &health) || StateHealthIgnoredHere(i) || g_LevelFrameCount <= 4)
+        if (value == kStateNoneFloat || !MSG_SaneHealth(value, MSG_PLAYER_MOST_HEALTH, &health) ||
+            StateHealthIgnoredHere(i) || g_LevelFrameCount <= 4)
             continue;
         StateApplyHealth(i, health, false);
     }

@@ -6,7 +6,11 @@
 // one view of the install per player (INSTALL/pI: links to the install's entries, its own registry
 // file and its own input scripts in INSTALL/netgame-scripts), the logs and the digests.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
-//           does (a zombie game, type 6, on level L); character selection opens at once.
+//           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
+//           set-up screen offers first); character selection opens at once. Not type 6: that is
+//           a game of two machines whose teams fill player bods 0..3 and 4..7, and its host ends
+//           the match as soon as one of the two groups has nobody alive, which one character per
+//           machine always gives (the host then went on to the next level without the others).
 //   dplay:  player 1 hosts through the main menu's multiplayer button and the game set-up screen,
 //           the others join from the staging screen (each machine's registry marks it on an IPX
 //           network; the host's DirectPlay port, chosen by the system, is written into the others'
@@ -475,7 +479,7 @@ bool StartPeers(Run& r, std::string* error) {
         if (r.o.dropType >= 0)
             Say(r.server, "drop-type " + std::to_string(r.o.dropType));
         r.peers.push_back(Spawn({(r.bin / "fake-lobby").string(), "--server", "127.0.0.1:" + port, "--players",
-                                 std::to_string(r.o.players), "--type", "6", "--level", std::to_string(r.o.level),
+                                 std::to_string(r.o.players), "--type", "5", "--level", std::to_string(r.o.level),
                                  r.install.string(), "--", netpeer, "digest.txt"},
                                 r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
         return r.peers.back().pid > 0;

@@ -14,6 +14,8 @@
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
 #include "net/msg_frame.h"
+#include "net/net_seam.h"
+#include "net/net_state.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
 #include "world/act_table.h"
@@ -397,5 +399,40 @@ TEST_F(FrameUpdateTest, TheEndOfAnNpcsWalkGoesOut) {
     ai->state = AI_WALK;
     Receive(moveTo(3)[0]);
     EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+}
+}  // namespace
+
+namespace {
+// A host tells the clients where a moving NPC is while it walks to a place (AI state 2) and while
+// it attacks (state 5), on the online service as over DirectPlay: a client does not walk the
+// host's attackers itself, so without the position they stood still until the next refresh.
+int FrameNothingReceived(uint8_t**, int*, int*, int32_t*, int32_t*) {
+    return 0;
+}
+
+TEST_F(FrameUpdateTest, AMovingAttackerIsSentOnEveryService) {
+    // The online back end's pump finds nothing (the test transport carries the sends).
+    NetBackend quiet{};
+    quiet.receive = &FrameNothingReceived;
+    NET_SetBackend(NET_MODE_ONLINE, &quiet);
+    const int modeBefore = g_Net.mode;
+    for (const int mode : {NET_MODE_DIRECTPLAY, NET_MODE_ONLINE}) {
+        for (const uint32_t state : {uint32_t(2), uint32_t(AI_ATTACK)}) {
+            SCOPED_TRACE(std::to_string(mode) + " state " + std::to_string(state));
+            MSG_ResetFrameStateForTests();
+            WH_SetNetworkGame(true, 0, 8);
+            g_Net.mode = mode;
+            CharacterControl* npc = WH_Character(npcs[0]);
+            WH_Ai(npcs[0])->state = state;
+            MSG_RebuildFrameCache();
+            Run(2, [&](int f) { npc->transform.m[9] = f == 1 ? 100.0f : 120.0f; });
+            bool sent = false;
+            for (const WhMessage& m : sends[2])
+                sent = sent || ((m.bytes[0] == 0x62 || m.bytes[0] == 0x66) && m.bytes[1] == 0);
+            EXPECT_TRUE(sent) << "the move of frame 2 goes out";
+        }
+    }
+    g_Net.mode = modeBefore;
+    NET_SetBackend(NET_MODE_ONLINE, nullptr);
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "msg_world_fixture.h"
 #include "net/msg_catalogue.h"
 #include "net/msg_frame.h"
+#include "net/net_state.h"
 #include "world/ai.h"
 #include "world/game_state.h"
 
@@ -652,15 +653,27 @@ TEST_F(MsgPlayerTest, ValuesOutsideTheirTablesChangeNothing) {
     }
 }
 
-// Health beyond what a whole number holds is dropped above; finite values within it are clamped.
+// Health beyond what a whole number holds is dropped above; finite values within it are clamped
+// to the range of the character: a player's full health is 64, a network game's zombie starts
+// with 68 (its variant's 64 and 4 more), which every client must take as the host has it.
 TEST_F(MsgPlayerTest, FiniteHealthIsClampedToItsRange) {
-    auto b = StateMsg(0x6f, 8, {0});
-    StatePutF(b, 4, 100.0f);
-    Receive(b);
-    EXPECT_EQ(NpcAi()->health, 64.0f);
-    StatePutF(b, 4, -3.0f);
-    Receive(b);
-    EXPECT_EQ(NpcAi()->health, 0.0f);
+    struct Case {
+        uint8_t type;
+        float sent, kept;
+    };
+    for (const Case& c : {Case{0x6f, 68.0f, 68.0f}, Case{0x6f, 100.0f, 68.0f}, Case{0x6f, -3.0f, 0.0f},
+                          Case{0x70, 68.0f, 68.0f}, Case{0x70, 100.0f, 68.0f}, Case{0x3c, 68.0f, 64.0f},
+                          Case{0x3c, -3.0f, 0.0f}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.sent));
+        g_LevelFrameCount = 6;
+        NpcAi()->health = PlayerAi(3)->health = 30.0f;
+        const bool all = c.type == 0x70;
+        auto b = all ? StateFloatsAll(0x70, 84, 4, 20, -1.0f, 0, c.sent) : StateMsg(c.type, 8, {uint8_t(c.type == 0x3c ? 3 : 0)});
+        if (!all)
+            StatePutF(b, 4, c.sent);
+        Receive(b);
+        EXPECT_EQ(c.type == 0x3c ? PlayerAi(3)->health : NpcAi()->health, c.kept);
+    }
 }
 
 TEST_F(MsgPlayerTest, SetActionRulesOfHostAndClient) {
@@ -734,14 +747,32 @@ TEST_F(MsgPlayerTest, HealthInTheFirstFramesAndOnTheHostsOwnCharacters) {
     EXPECT_EQ(PlayerAi(0)->health, 64.0f) << "the host keeps the health of its own characters";
 }
 
-TEST_F(MsgPlayerTest, NpcGroundSkipsAnAttackerOnlyOnTheOnlineService) {
-    auto b = StateMsg(0x62, 6, {0});
-    StatePutPacked(b, 2, 96.0f);
-    StatePutPacked(b, 4, 48.0f);
-    NpcAi()->state = AI_ATTACK;
-    NpcAi()->health = 10.0f;
-    Receive(b);
-    EXPECT_EQ(Npc()->transform.m[9], 96.0f) << "a DirectPlay game moves the attacker";
+// An attacking NPC takes the host's ground and position on every back end: on the online service
+// too, where a client left alone would keep its attacker where it was while the host's walks on.
+TEST_F(MsgPlayerTest, NpcGroundAndPositionMoveAnAttackerOnEveryService) {
+    const int modeBefore = g_Net.mode;
+    for (const int mode : {NET_MODE_DIRECTPLAY, NET_MODE_ONLINE}) {
+        for (const uint8_t type : {uint8_t(0x62), uint8_t(0x66)}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(type));
+            g_Net.mode = mode;
+            Npc()->transform.m[9] = Npc()->transform.m[11] = 0.0f;
+            NpcAi()->state = AI_ATTACK;
+            NpcAi()->health = 10.0f;
+            auto b = StateMsg(type, type == 0x62 ? 6 : 12, {0});
+            StatePutPacked(b, 2, 96.0f);
+            if (type == 0x62) {
+                StatePutPacked(b, 4, 48.0f);
+            } else {
+                StatePutF(b, 4, 0.0f);
+                StatePutPacked(b, 8, 48.0f);
+            }
+            Receive(b);
+            EXPECT_EQ(Npc()->transform.m[9], 96.0f);
+            EXPECT_EQ(Npc()->transform.m[11], 48.0f);
+            EXPECT_EQ(NpcAi()->state, uint32_t(AI_ATTACK)) << "the attack goes on";
+        }
+    }
+    g_Net.mode = modeBefore;
 }
 }  // namespace
 
