@@ -51,6 +51,14 @@ bool ACT_IsLocal(const CharacterControl* control) {
     return ACT_IsNetworkGame() && MSG_IsLocalPlayerId(control->playerId) != 0;
 }
 
+bool ACT_IsRemoteCopy(const Bod* bod, const CharacterControl* control) {
+    if (!bod || !control || bod->classMask != BOD_CLASS_PLAYER || control->playerId < 0 || ACT_IsLocal(control) ||
+        !ACT_IsNetworkGame())
+        return false;
+    const AICharacter* ai = ACT_AiOf(control);
+    return !ai || ai->aiDrives == 0;
+}
+
 bool ACT_ZombiePlayerMode(const CharacterControl* control) {
     return ACT_IsNetworkGame() && APP_GetMultiplayerGameType() == kZombieGameType && NET_IsHost() &&
            ACT_IsLocal(control);

@@ -33,6 +33,9 @@ float ACT_Health(const CharacterControl* control);
 bool ACT_IsNetworkGame();
 // In a network game, this machine owns the character.
 bool ACT_IsLocal(const CharacterControl* control);
+// A network game's player character that another machine steers and this machine's AI does not
+// drive: its copy here follows the owner's position and heading messages only.
+bool ACT_IsRemoteCopy(const Bod* bod, const CharacterControl* control);
 // A network game of type 6, on the host, for a local character: the player walks and attacks
 // like a zombie.
 bool ACT_ZombiePlayerMode(const CharacterControl* control);

@@ -12,6 +12,7 @@
 #include "plat.h"
 #include "common/match.h"
 #include "shell/inp.h"
+#include "world/act_support.h"
 #include "world/ai.h"
 #include "world/cam.h"
 #include "world/cfg.h"
@@ -173,7 +174,8 @@ void ACT_TurnPlayer(int playerIndex, float rate) {
     if (playerIndex < 0 || playerIndex >= BOD_PLAYER_SLOTS)
         return;
     CharacterControl* control = BOD_CharacterOf(g_PlayerBods[playerIndex]);
-    if (!control)
+    // Another machine's player turns by its owner's heading messages only (see PHY_MoveCharacter).
+    if (!control || ACT_IsRemoteCopy(g_PlayerBods[playerIndex], control))
         return;
     const int32_t frameMs = int32_t(uint32_t(g_GameClock.nowMs) - uint32_t(g_GameClock.previousMs));
     float heading = control->heading + float(frameMs) * rate * 0.001f;

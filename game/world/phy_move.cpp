@@ -345,6 +345,15 @@ int Move(Bod* bod, bool alt) {
         ANM_Advance(control->instance, &ignored);
         return 0;
     }
+    if (ACT_IsRemoteCopy(bod, control)) {
+        // Another machine steers this player and sends each position it reaches: walked on here
+        // by its own animation, the copy would run past the owner's last position, which the
+        // owner never sends again once its character stands. The animation plays in place.
+        Vec3 ignored;
+        ANM_Advance(control->instance, &ignored);
+        ai->lastMoveTime = g_GameClock.nowMs;
+        return 0;
+    }
     AI_SavePosition(bod);
     const Vec3 start = BOD_PositionOf(control);
     const int32_t now = g_GameClock.nowMs;

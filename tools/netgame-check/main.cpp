@@ -23,7 +23,8 @@
 // After the path nothing is touched; F is the count of level frames each peer plays (default 600,
 // at least 300: the last 150 of the path's are untouched). When every peer has played its frames
 // the check stops their worlds (INSTALL/netgame-stop: each level stands still while the network
-// game goes on, until every last change and periodic message is through; netpeer.cpp), waits for
+// game goes on, until every last change is through; the clients' own NPC walks stop first, then,
+// with netgame-stop.npcs, the host's NPCs; netpeer.cpp), waits for
 // every peer's digest of its world at rest, lets them all exit (netgame-stop.exit), and compares:
 // x and z within the packed float's precision (11 bits
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag and
@@ -514,7 +515,7 @@ bool Play(Run& r, std::string* error) {
     const auto start = std::chrono::steady_clock::now();
     // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
     const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
-    bool portCopied = r.o.transport != "dplay", stopped = false, exiting = false;
+    bool portCopied = r.o.transport != "dplay", stopped = false, npcsStopped = false, exiting = false;
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -529,6 +530,16 @@ bool Play(Run& r, std::string* error) {
             if (ready) {
                 WriteText(r.stop, "stop\n");
                 stopped = true;
+            }
+        }
+        // Once every peer saw the stop (the clients' own NPC walks stand), the host stops its NPCs.
+        if (stopped && !npcsStopped) {
+            bool seen = true;
+            for (int i = 1; i <= r.o.players && seen; ++i)
+                seen = fs::exists(PeerDir(r.o, i) / "digest.txt.stopped");
+            if (seen) {
+                WriteText(r.stop.string() + ".npcs", "npcs\n");
+                npcsStopped = true;
             }
         }
         // Once every peer has written the digest of its world at rest, they may leave.
@@ -631,8 +642,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove(r.stop, ec);
     fs::remove(r.stop.string() + ".exit", ec);
-    for (int i = 1; i <= r.o.players; ++i)
+    fs::remove(r.stop.string() + ".npcs", ec);
+    fs::remove(r.stop.string() + ".host", ec);
+    for (int i = 1; i <= r.o.players; ++i) {
         fs::remove(PeerDir(r.o, i) / "digest.txt", ec);
+        fs::remove(PeerDir(r.o, i) / "digest.txt.stopped", ec);
+    }
     WriteScripts(r);
     std::string error;
     const bool played = StartPeers(r, &error) && Play(r, &error);

@@ -15,12 +15,16 @@
 //                         from the level's first frame, whenever the peer got there.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
 //                         untouched until NETPEER_STOP names a file that exists.
-//   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer stops its
-//                         networked NPCs where they stand (their AI drives them no more) and plays
-//                         on with the network game: the NPCs' last moves reach every machine.
-//                         After 10 such frames (far fewer than any periodic refresh's period) the
-//                         peer writes DIGEST, then goes on until FILE.exit exists and closes its
-//                         window (the normal exit).
+//   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer writes
+//                         DIGEST.stopped, a client stops the networked NPCs that it walks itself
+//                         where they stand (their AI drives them no more), and every peer plays on
+//                         with the network game. The host stops its NPCs once FILE.npcs exists
+//                         (netgame-check writes it when every peer has written DIGEST.stopped),
+//                         plays 50 frames (one period of the NPC position refresh), writes DIGEST
+//                         and then FILE.host; a client plays 10 frames from FILE.host on (the
+//                         host's last messages reach it; far fewer than the players' periodic
+//                         messages' periods) and writes DIGEST. Then each peer goes on
+//                         until FILE.exit exists and closes its window (the normal exit).
 // So a peer that got to the level later than the others still plays its path in the level; every
 // peer's digest is of a world at rest (a moving NPC is always a frame or two ahead on the machine
 // that runs it: the host sends each frame's state before the frame's world step); and no peer
@@ -60,9 +64,15 @@ struct LevelKey {
     uint8_t scanCode = 0;
 };
 
-// Frames the NPCs stand still before the digest: enough for their last moves to reach every
-// machine, far fewer than the periodic refreshes' periods (which would hide a lag).
+// Frames a client plays after the host's digest: enough for the host's last messages to reach it,
+// far fewer than the periodic refreshes' periods (which would hide a lag).
 constexpr uint64_t kStillFrames = 10;
+// Frames the host's NPCs stand still before its digest: one full period of the NPC position
+// refresh (every 46th frame). A client walks a walking or attacking NPC's copy on between the
+// host's position messages, as the game does, so at the stop its copy can stand a step or two
+// past the host's; the game corrects that with the refresh, and nothing else would. Players have
+// no such refresh: a player's copy that is off stays off, and the check still sees it.
+constexpr uint64_t kHostStillFrames = 50;
 
 std::string g_Digest;
 std::vector<LevelKey> g_LevelKeys;
@@ -72,6 +82,7 @@ uint64_t g_ReadyAfter = 0;  // 0: never
 std::string g_Stop;
 uint64_t g_StillFrames = 0;  // frames played with the level standing still
 bool g_DigestWritten = false;
+bool g_StoppedWritten = false;
 bool g_Closing = false;
 bool g_StartWritten = false;
 
@@ -187,14 +198,31 @@ void OnFrame(const uint32_t*, int, int, uint64_t) {
         return;
     if (g_StillFrames == 0 && !fs::exists(g_Stop))
         return;
-    StopNpcs();
-    if (g_StillFrames < kStillFrames) {
+    // The stop goes in three steps, each waiting for the one before on every machine. First the
+    // clients stop the NPCs that they walk themselves (towards the host's move-to points) and
+    // every peer says it saw the stop (DIGEST.stopped). Then (FILE.npcs) the host stops its NPCs:
+    // their last moves reach copies that no longer walk on past them. Last, a client counts its
+    // still frames from the host's digest (FILE.host), when the host has sent those moves.
+    const bool host = NET_IsHost() != 0;
+    if (!host)
+        StopNpcs();
+    if (!g_StoppedWritten) {
+        WriteFile(g_Digest + ".stopped", "");
+        g_StoppedWritten = true;
+    }
+    if (g_StillFrames == 0 && !fs::exists(g_Stop + (host ? ".npcs" : ".host")))
+        return;
+    if (host)
+        StopNpcs();
+    if (g_StillFrames < (host ? kHostStillFrames : kStillFrames)) {
         ++g_StillFrames;
         return;
     }
     if (!g_DigestWritten) {
         WriteFile(g_Digest, WorldDigest());
         g_DigestWritten = true;
+        if (NET_IsHost())
+            WriteFile(g_Stop + ".host", "");
     }
     if (fs::exists(g_Stop + ".exit") && g_MainWindow) {
         g_Closing = true;

@@ -21,6 +21,7 @@
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
+#include "world/game_frame.h"
 
 namespace {
 
@@ -292,29 +293,32 @@ namespace {
 // The update moves every player with an AI record once a frame, on the host and on a client. The
 // AI record keeps its walk speed while a player steers the character, so the move must not walk a
 // player who stands idle (action 18): over many frames it stays where it stands on every machine,
-// while a walking player still goes forward by the speed.
+// while this machine's walking player still goes forward by the speed. (Another machine's player
+// is not walked here at all: see the next test.)
 TEST_F(FrameUpdateTest, AnIdlePlayerStandsStillOnEveryMachine) {
     struct Case {
         const char* name;
         bool host;
+        int index;
         int32_t action;
         bool moves;
     } cases[] = {
-        {"host, idle", true, ACTION_PLAYER_IDLE, false},
-        {"client, idle", false, ACTION_PLAYER_IDLE, false},
-        {"host, walking", true, ACTION_WALK, true},
+        {"host, idle", true, 1, ACTION_PLAYER_IDLE, false},
+        {"client, idle", false, 1, ACTION_PLAYER_IDLE, false},
+        {"host, own player walking", true, 0, ACTION_WALK, true},
     };
     WH_BuildLandscape({{-1000.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f}}, {});
+    WH_GiveModel(players[0], "graphics\\models\\male.qkm");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WH_SetNetworkGame(c.host, 0, 8);
-        CharacterControl* control = WH_Character(players[1]);
-        Vec3 start{100.0f, 0.0f, 0.0f};
+        CharacterControl* control = WH_Character(players[c.index]);
+        Vec3 start{100.0f * float(c.index) + 50.0f, 0.0f, -400.0f};  // clear of the others
         BOD_SetPosition(control, start);
         control->surface = uint32_t(LND_LocateSurface(0, &start));
         ASSERT_NE(control->surface, 0u);
         control->head.action = c.action;
-        AICharacter* ai = WH_Ai(players[1]);
+        AICharacter* ai = WH_Ai(players[c.index]);
         ai->walkSpeed = ai->speed = 1.0f;
         ai->lastMoveTime = g_GameClock.nowMs;
         MSG_RebuildFrameCache();
@@ -323,9 +327,88 @@ TEST_F(FrameUpdateTest, AnIdlePlayerStandsStillOnEveryMachine) {
         EXPECT_EQ(control->head.action, c.action);
         EXPECT_FLOAT_EQ(end.x, start.x);
         if (c.moves)
-            EXPECT_NEAR(end.z, 50 * 1.0f * 0.02f * 25.6f, 0.01f) << "the walk speed, 25.6 units a second";
+            EXPECT_NEAR(end.z - start.z, 50 * 1.0f * 0.02f * 25.6f, 0.01f) << "the walk speed, 25.6 units a second";
         else
             EXPECT_EQ(end.z, start.z);
+    }
+}
+
+// A player that another machine steers follows that machine's position and heading messages only.
+// The owner sends a value when it changes and never again once its character stands, so a copy
+// that its own walk, run, step-back or turning action carried on for a frame past the owner's last
+// message would stay off for good (on a third machine, of the host's player, whose actions the
+// host does not announce, for many frames). Here the copy of player 1 gets its owner's last
+// position and heading, then its movement handler and the update run for ten frames: it stays
+// where the messages put it, on the host and on a client, while this machine's own player still
+// walks and turns by the same handlers.
+TEST_F(FrameUpdateTest, AnotherMachinesPlayerStaysWhereItsOwnerPutIt) {
+    struct Case {
+        const char* name;
+        bool host;
+        int index;
+        void (*handler)(Bod*, CharacterControl*);
+        bool moves;
+        bool turns;
+    } cases[] = {
+        {"host, walk", true, 1, ACT_Walk, false, false},
+        {"client, walk", false, 1, ACT_Walk, false, false},
+        {"host, run", true, 1, ACT_Run, false, false},
+        {"client, step back", false, 1, ACT_StepBack, false, false},
+        {"host, turning right", true, 1, ACT_RotateRight, false, false},
+        {"client, turning left", false, 1, ACT_RotateLeft, false, false},
+        {"host, own player walking", true, 0, ACT_Walk, true, false},
+        {"client, own player turning", false, 0, ACT_RotateRight, false, true},
+    };
+    WH_BuildLandscape({{-1000.0f, -1000.0f, 1000.0f, 1000.0f, 0.0f}}, {});
+    WH_GiveModel(players[0], "graphics\\models\\male.qkm");
+    float ownerX = 300.0f;  // a new place for each case: a position already held is not applied
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_SetNetworkGame(c.host, 0, 8);
+        CharacterControl* control = WH_Character(players[c.index]);
+        Vec3 start{100.0f, 0.0f, 400.0f};
+        BOD_SetPosition(control, start);
+        control->surface = uint32_t(LND_LocateSurface(0, &start));
+        ASSERT_NE(control->surface, 0u);
+        control->heading = 0.0f;
+        AICharacter* ai = WH_Ai(players[c.index]);
+        ai->walkSpeed = ai->speed = 1.0f;
+        ai->lastMoveTime = g_GameClock.nowMs;
+        MSG_RebuildFrameCache();
+        if (c.index != 0) {
+            // The owner's last position and heading.
+            MsgBytes position({0x32, uint8_t(c.index)});
+            position.bytes.resize(12, 0);
+            ownerX += 64.0f;
+            const uint16_t x = MSG_PackFloat16(ownerX), z = MSG_PackFloat16(500.0f);
+            position.bytes[2] = uint8_t(x);
+            position.bytes[3] = uint8_t(x >> 8);
+            position.bytes[4] = uint8_t(z);
+            position.bytes[5] = uint8_t(z >> 8);
+            Receive(position.bytes);
+            Receive(MsgBytes({0x38, uint8_t(c.index), 0, 0}).f32(1.5f + ownerX / 1000.0f).bytes);
+            ASSERT_EQ(BOD_PositionOf(control).x, MSG_UnpackFloat16(x));
+            ASSERT_EQ(control->heading, 1.5f + ownerX / 1000.0f);
+        }
+        const Vec3 put = BOD_PositionOf(control);
+        const float heading = control->heading;
+        Run(10, [&](int) {
+            // As the bod update does, the active slot is the player's while its handler runs.
+            g_ActiveSlot = c.index;
+            c.handler(players[c.index], control);
+            g_ActiveSlot = 0;
+        });
+        const Vec3 end = BOD_PositionOf(control);
+        if (c.moves) {
+            EXPECT_GT(end.z, put.z + 1.0f);
+        } else if (c.turns) {
+            EXPECT_GT(control->heading, heading + 0.5f);
+        } else {
+            EXPECT_EQ(end.x, put.x);
+            EXPECT_EQ(end.y, put.y);
+            EXPECT_EQ(end.z, put.z);
+            EXPECT_EQ(control->heading, heading);
+        }
     }
 }
 }  // namespace
