@@ -708,20 +708,25 @@ struct FourPixels {
           attr0rgb(_mm_setr_ps(g.attr0[kB], g.attr0[kG], g.attr0[kR], 0.0f)) {}
 
     // The values of SpanStart at the first pixel of a span, four at a time (the same products and
-    // sums lane by lane): depth, w, u / w, v / w, and blue, green, red.
-    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb) const {
+    // sums lane by lane): depth, w, u / w, v / w, and blue, green, red; and that colour as a pair
+    // of pixels, which is every pixel's where the colour is steady.
+    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb, __m128i& steady) const {
         const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
         zwuv = rgb = _mm_setzero_ps();
+        steady = _mm_setzero_si128();
         if constexpr (kDepth || kTextured)
             zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
-        if constexpr (kColour)
+        if constexpr (kColour) {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
+            const __m128i c = Quantise(rgb, _mm_set1_ps(255.0f));
+            steady = _mm_packs_epi32(c, c);
+        }
     }
 
     // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them; with
     // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                                   const TexelGroup& group, int lane0) const {
+                                  __m128i steady, const TexelGroup& group, int lane0) const {
         __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
         __m128i zv = _mm_setzero_si128();
         // Both steppings go on for every four pixels, drawn or not.
@@ -755,8 +760,7 @@ struct FourPixels {
             // c0..c3 are blue, green, red, 0 of each pixel.
             const __m128 top = _mm_set1_ps(255.0f);
             if (steadyColour) {
-                const __m128i c = Quantise(rgb, top);
-                out01 = out23 = _mm_packs_epi32(c, c);
+                out01 = out23 = steady;
             } else {
                 out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
                 out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
@@ -891,7 +895,8 @@ void DrawRowsVector(const TriangleSetup& g) {
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
-        four.Start(y, xs, zwuv, rgb);
+        __m128i steady;
+        four.Start(y, xs, zwuv, rgb, steady);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
@@ -901,7 +906,7 @@ void DrawRowsVector(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (four.kTextured && four.texelGroup && lane == 0)
                 group = steps.Next(x, xe);
-            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb, group, lane);
+            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb, steady, group, lane);
         }
     });
 }
@@ -963,15 +968,14 @@ RASTER_INLINE inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
     b = _mm256_unpackhi_epi32(doubled, doubled);
 }
 
-// The left and right texels at the positions of four pixels of a group (at[0], at[1], at[4],
-// at[5] or at[2], at[3], at[6], at[7]), as the t00 and t10 (or t01 and t11) of the group: none
-// is at the end of its texel row, so each pair is one 8-byte read. Plain loads: on some
-// processors the gather instructions take longer than the four loads.
-RASTER_INLINE inline void Pairs8(const uint32_t* texels, const int32_t* at, int first, __m256i& left,
-                                                  __m256i& right) {
-    auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[i])); };
-    const __m128i low = _mm_unpacklo_epi32(pair(first), pair(first + 1));  // left, left, right, right
-    const __m128i high = _mm_unpacklo_epi32(pair(first + 4), pair(first + 5));
+// The left and right texels at the positions of four pixels of a group (the two halves of
+// atLow and of atHigh: pixels 0, 1, 4, 5 or 2, 3, 6, 7), as the t00 and t10 (or t01 and t11) of
+// the group: none is at the end of its texel row, so each pair is one 8-byte read. Plain loads:
+// on some processors the gather instructions take longer than the four loads.
+RASTER_INLINE inline void Pairs8(const uint32_t* texels, uint64_t atLow, uint64_t atHigh, __m256i& left, __m256i& right) {
+    auto pair = [&](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
+    const __m128i low = _mm_unpacklo_epi32(pair(uint32_t(atLow)), pair(uint32_t(atLow >> 32)));  // left, left, right, right
+    const __m128i high = _mm_unpacklo_epi32(pair(uint32_t(atHigh)), pair(uint32_t(atHigh >> 32)));
     const __m256i sorted = _mm256_set_m128i(high, low);
     left = _mm256_unpacklo_epi8(sorted, _mm256_setzero_si256());
     right = _mm256_unpackhi_epi8(sorted, _mm256_setzero_si256());
@@ -1099,7 +1103,7 @@ struct EightPixels {
     // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
     // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                                   const TexelGroup& group, int lane0) const {
+                                  __m128i steady, const TexelGroup& group, int lane0) const {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
@@ -1144,8 +1148,7 @@ struct EightPixels {
         if constexpr (kColour) {
             const __m256 top = _mm256_set1_ps(255.0f);
             if (steadyColour) {
-                const __m128i q = Quantise(rgb, _mm_set1_ps(255.0f));
-                outA = outB = _mm256_broadcastsi128_si256(_mm_packs_epi32(q, q));
+                outA = outB = _mm256_broadcastsi128_si256(steady);
             } else {
                 outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[4], c[0]), top), Quantise8(_mm256_set_m128(c[5], c[1]), top));
                 outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[6], c[2]), top), Quantise8(_mm256_set_m128(c[7], c[3]), top));
@@ -1183,19 +1186,22 @@ struct EightPixels {
                 const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
                 const __m256i maskU = _mm256_set1_epi32(sampler.maskU);
                 __m256i a0, a1, b0, b1, c0, c1, d0, d1, wuA, wuB, wvA, wvB;  // t00, t10, t01, t11 of groups A and B
-                if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(iu, maskU), maskU))) == 0) {
-                    // No texel pair wraps round: each is one 8-byte read within a texel row.
-                    const __m256i column = _mm256_and_si256(iu, maskU), maskV = _mm256_set1_epi32(sampler.maskV);
-                    const __m128i count = _mm_cvtsi32_si128(shift);
-                    alignas(32) int32_t above[8], below[8];
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(above),
-                                       _mm256_or_si256(_mm256_sll_epi32(_mm256_and_si256(iv, maskV), count), column));
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(below),
-                                       _mm256_or_si256(_mm256_sll_epi32(_mm256_and_si256(iv1, maskV), count), column));
-                    Pairs8(sampler.texels, above, 0, a0, b0);
-                    Pairs8(sampler.texels, above, 2, a1, b1);
-                    Pairs8(sampler.texels, below, 0, c0, d0);
-                    Pairs8(sampler.texels, below, 2, c1, d1);
+                const __m256i maskV = _mm256_set1_epi32(sampler.maskV);
+                const __m256i column = _mm256_and_si256(iu, maskU), line = _mm256_and_si256(iv, maskV);
+                if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
+                                      _mm256_cmpeq_epi32(column, maskU), _mm256_cmpeq_epi32(line, maskV)))) == 0) {
+                    // No texel pair wraps round, and no texel row: each pair is one 8-byte read
+                    // within a texel row, and the pair below it is a row further on.
+                    const __m256i at = _mm256_or_si256(_mm256_sll_epi32(line, _mm_cvtsi32_si128(shift)), column);
+                    const uint32_t* above = sampler.texels;
+                    const uint32_t* below = above + sampler.width;
+                    const __m128i low = _mm256_castsi256_si128(at), high = _mm256_extracti128_si256(at, 1);
+                    const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(low)), at23 = uint64_t(_mm_extract_epi64(low, 1));
+                    const uint64_t at45 = uint64_t(_mm_cvtsi128_si64(high)), at67 = uint64_t(_mm_extract_epi64(high, 1));
+                    Pairs8(above, at01, at45, a0, b0);
+                    Pairs8(above, at23, at67, a1, b1);
+                    Pairs8(below, at01, at45, c0, d0);
+                    Pairs8(below, at23, at67, c1, d1);
                 } else {
                     Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv), a0, a1);
                     Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv), b0, b1);
@@ -1267,7 +1273,8 @@ void DrawRowsWide(const TriangleSetup& g) {
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
-        four.Start(y, xs, zwuv, rgb);
+        __m128i steady;
+        four.Start(y, xs, zwuv, rgb, steady);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
@@ -1279,13 +1286,13 @@ void DrawRowsWide(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, group, lane);
+            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady, group, lane);
         }
         if (x <= xe) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            four(row, zrow, x, xe - x + 1, zwuv, rgb, group, lane);
+            four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
         }
     });
 }

@@ -432,18 +432,20 @@ TEST(RasterPalettised, EightBitTargetsTakeTheNearestPaletteEntry) {
 // at a time with AVX2), against the plain ones that draw one: random triangles under every
 // combination of states, strongly perspective, with attributes that also run out of range (and
 // some NaN and infinite ones), drawn over random pixels and depths into a target of each depth,
-// must leave the same bytes, colour and Z.
+// must leave the same bytes, colour and Z. The textures: one of odd size, and two of powers of two,
+// the larger such that the eight pixels' texels often lie clear of the texture's right edge and
+// last row (each pixel's two texel rows read from one index) and often not.
 TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
     constexpr int kW = 41, kH = 29;
     std::mt19937 rng(4646);
     auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
     auto uniform = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 0.0f};
-    std::vector<uint32_t> texels(5 * 3), square(16 * 8);
-    for (auto& t : texels)
-        t = rng() & 0x01FFFFFFu;
-    for (auto& t : square)
-        t = rng() & 0x01FFFFFFu;
+    std::vector<uint32_t> texels(5 * 3), square(16 * 8), large(64 * 32);
+    for (auto* list : {&texels, &square, &large})
+        for (auto& t : *list)
+            t = rng() & 0x01FFFFFFu;
+    const RasterTexture textures[] = {{texels.data(), 5, 3}, {square.data(), 16, 8}, {large.data(), 64, 32}};
     const uint32_t blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR};
     const uint32_t zFuncs[] = {D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_ALWAYS};
     for (int bits : {16, 8}) {
@@ -466,7 +468,7 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
             s.zTest = pick(3) != 0;
             s.zWrite = pick(2) != 0;
             s.zFunc = zFuncs[pick(4)];
-            const RasterTexture texture = pick(2) ? RasterTexture{texels.data(), 5, 3} : RasterTexture{square.data(), 16, 8};
+            const RasterTexture& texture = textures[pick(3)];
             D3DTLVERTEX v[3];
             for (auto& p : v) {
                 // Depth through the view from near to far, so that 1 / w changes strongly across.
