@@ -21,12 +21,12 @@
 //                         before every world step: a message can hand a copy back to it), and
 //                         every peer plays on with the network game. The host stops its NPCs
 //                         once FILE.npcs exists (the same way; netgame-check writes it when every
-//                         peer has written DIGEST.stopped),
-//                         plays 50 frames (one period of the NPC position refresh), writes DIGEST
-//                         and then FILE.host; a client plays 10 frames from FILE.host on (the
-//                         host's last messages reach it; far fewer than the players' periodic
-//                         messages' periods) and writes DIGEST. Then each peer goes on
-//                         until FILE.exit exists and closes its window (the normal exit).
+//                         peer has written DIGEST.stopped), plays 50 frames (one period of the
+//                         NPC position refresh), writes DIGEST and then FILE.host; a client
+//                         plays 10 frames from FILE.host on (the host's last messages reach it;
+//                         far fewer than the players' periodic messages' periods) and writes
+//                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
+//                         window (the normal exit).
 // So a peer that got to the level later than the others still plays its path in the level; every
 // peer's digest is of a world at rest (a moving NPC is always a frame or two ahead on the machine
 // that runs it: the host sends each frame's state before the frame's world step); and no peer
