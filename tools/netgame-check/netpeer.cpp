@@ -17,14 +17,16 @@
 //                         untouched until NETPEER_STOP names a file that exists.
 //   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer writes
 //                         DIGEST.stopped, a client stops the networked NPCs that it walks itself
-//                         where they stand (their AI drives them no more), and every peer plays on
-//                         with the network game. The host stops its NPCs once FILE.npcs exists
-//                         (netgame-check writes it when every peer has written DIGEST.stopped),
-//                         plays 50 frames (one period of the NPC position refresh), writes DIGEST
-//                         and then FILE.host; a client plays 10 frames from FILE.host on (the
-//                         host's last messages reach it; far fewer than the players' periodic
-//                         messages' periods) and writes DIGEST. Then each peer goes on
-//                         until FILE.exit exists and closes its window (the normal exit).
+//                         where they stand (their AI drives them no more, and is stopped again
+//                         before every world step: a message can hand a copy back to it), and
+//                         every peer plays on with the network game. The host stops its NPCs
+//                         once FILE.npcs exists (the same way; netgame-check writes it when every
+//                         peer has written DIGEST.stopped), plays 50 frames (one period of the
+//                         NPC position refresh), writes DIGEST and then FILE.host; a client
+//                         plays 10 frames from FILE.host on (the host's last messages reach it;
+//                         far fewer than the players' periodic messages' periods) and writes
+//                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
+//                         window (the normal exit).
 // So a peer that got to the level later than the others still plays its path in the level; every
 // peer's digest is of a world at rest (a moving NPC is always a frame or two ahead on the machine
 // that runs it: the host sends each frame's state before the frame's world step); and no peer
@@ -53,6 +55,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/game_frame.h"
 
 namespace {
 
@@ -85,6 +88,7 @@ bool g_DigestWritten = false;
 bool g_StoppedWritten = false;
 bool g_Closing = false;
 bool g_StartWritten = false;
+bool g_NpcsStopped = false;  // this machine's AI drives no networked NPC any more
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -134,10 +138,23 @@ void OnShutdown(int) {
 // all; a client's only those it walks or sets attacking itself (an idle copy, left to the host's
 // messages, keeps its AI: without it the NPC would be made to stand idle here alone).
 void StopNpcs() {
+    g_NpcsStopped = true;
     for (int k = 0; k < MSG_NPCS; ++k)
         if (CharacterControl* c = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr)
             if (AICharacter* ai = static_cast<AICharacter*>(c->ai); ai && (NET_IsHost() || ai->state != AI_IDLE))
                 ai->aiDrives = 0;
+}
+
+// The frame's steps, as the game reports them: once the NPCs are stopped, they are stopped again
+// before every world step. A message of the frame's network pump can hand a copy back to this
+// machine's AI (the host's attack and move-to orders, which it also repeats every 251st frame,
+// set the AI driving again), and the world step would move it at once, by all the time since its
+// last move (the move step's time): an attacking copy stopped for a second and a half jumped 12
+// to 16 units in that one frame, where no message of the host's put it back before the next
+// position refresh, 46 frames later.
+void OnFrameStep(const char* entry) {
+    if (g_NpcsStopped && std::strcmp(entry, "GAME_UpdateWorld") == 0)
+        StopNpcs();
 }
 
 // Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
@@ -248,6 +265,7 @@ int main(int argc, char** argv) {
         LoadLevelScript((fs::path(dir) / (name + ".level.txt")).string());
     }
     g_AppShutdownObserver = OnShutdown;
+    GAME_SetCallTrace(OnFrameStep);
     plat::SetFrameObserver(OnFrame);
     std::string commandLine;
     for (int i = 2; i < argc; ++i) {
