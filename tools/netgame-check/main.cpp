@@ -523,35 +523,24 @@ bool Play(Run& r, std::string* error) {
                     SetPort(PeerDir(r.o, i) / "registry.ini", port);
                 portCopied = true;
             }
-        if (!stopped) {
-            bool ready = true;
-            for (int i = 1; i <= r.o.players && ready; ++i)
-                ready = fs::exists(PeerDir(r.o, i) / "digest.txt.ready");
-            if (ready) {
-                WriteText(r.stop, "stop\n");
-                stopped = true;
-            }
-        }
+        // One step of the stop: once every peer has written its file `peerFile`, the check writes
+        // `file` (with `text`) and the step is done.
+        const auto step = [&](bool& done, const char* peerFile, const fs::path& file, const char* text) {
+            if (done)
+                return;
+            for (int i = 1; i <= r.o.players; ++i)
+                if (!fs::exists(PeerDir(r.o, i) / peerFile))
+                    return;
+            WriteText(file, text);
+            done = true;
+        };
+        step(stopped, "digest.txt.ready", r.stop, "stop\n");
         // Once every peer saw the stop (the clients' own NPC walks stand), the host stops its NPCs.
-        if (stopped && !npcsStopped) {
-            bool seen = true;
-            for (int i = 1; i <= r.o.players && seen; ++i)
-                seen = fs::exists(PeerDir(r.o, i) / "digest.txt.stopped");
-            if (seen) {
-                WriteText(r.stop.string() + ".npcs", "npcs\n");
-                npcsStopped = true;
-            }
-        }
+        if (stopped)
+            step(npcsStopped, "digest.txt.stopped", r.stop.string() + ".npcs", "npcs\n");
         // Once every peer has written the digest of its world at rest, they may leave.
-        if (stopped && !exiting) {
-            bool written = true;
-            for (int i = 1; i <= r.o.players && written; ++i)
-                written = fs::exists(PeerDir(r.o, i) / "digest.txt");
-            if (written) {
-                WriteText(r.stop.string() + ".exit", "exit\n");
-                exiting = true;
-            }
-        }
+        if (stopped)
+            step(exiting, "digest.txt", r.stop.string() + ".exit", "exit\n");
         bool running = false;
         for (Process& p : r.peers)
             running = !Ended(p) || running;
