@@ -158,8 +158,11 @@ void DataIn(HGULP h, KRGULP_CB* g, KRSESS_HNDL* session, const uint8_t* data, ui
 
 }  // namespace
 
+// The slot of a GULP number, with its lock made: callers may ask before the library has started.
 KRGULP_CB* GetGULPPtr(HGULP gulp) {
-    return gulp >= 0 && gulp < KR_MAX_GULPS ? &g_Gulps[gulp] : nullptr;
+    if (gulp < 0 || gulp >= KR_MAX_GULPS) return nullptr;
+    MakeLocks();
+    return &g_Gulps[gulp];
 }
 
 KRSESS_HNDL* GetGULPSession(HGULP gulp) {
@@ -286,7 +289,6 @@ LOBBEX_API HGULP KrOpenGULP(int16_t game, int16_t style, uintptr_t key, uintptr_
 KRSESS_HNDL* KrGULPSessionRef(HGULP gulp) {
     KRGULP_CB* g = GetGULPPtr(gulp);
     if (!g) return nullptr;
-    MakeLocks();
     KrLockEnter(&g->lock);
     KRSESS_HNDL* session = g->state == KRGULP_CONNECTED ? g->session : nullptr;
     if (session && KrSessRefInc(session, KRSESS_DESTROYED) != 0) session = nullptr;
@@ -297,7 +299,6 @@ KRSESS_HNDL* KrGULPSessionRef(HGULP gulp) {
 void KrCloseGULPSlot(HGULP gulp) {
     KRGULP_CB* g = GetGULPPtr(gulp);
     if (!g) return;
-    MakeLocks();
     KrMonitorNotify(7, 0, 0, (uintptr_t)gulp, 0, 0, 0, 0);
     FreeSlot(g);
 }

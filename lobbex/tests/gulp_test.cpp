@@ -13,6 +13,7 @@
 #include "krcserver.h"
 #include "krerrno.h"
 #include "krgulp.h"
+#include "krlog.h"
 #include "krmc.h"
 #include "krxdr.h"
 #include "krxdrtypes.h"
@@ -42,6 +43,19 @@ Bytes Hex(const std::string& text) {
         i += 2;
     }
     return out;
+}
+
+// A caller may look at a slot before the library has started (a game polling its transport
+// early): the answers are those of an empty, unconnected slot, not a crash on a lock never made.
+// Each test runs in a process of its own, so here nothing has started the library yet.
+TEST(GulpBeforeStart, ASlotAnswersAsEmptyAndUnconnected) {
+    KRADDR sender = 0;
+    uint8_t buffer[16];
+    uint32_t length = sizeof buffer;
+    EXPECT_EQ(KrReadGULP(0, &sender, buffer, &length), KR_ERR_NOTHING_QUEUED);
+    EXPECT_EQ(IsGULPConnected(1), 0);
+    EXPECT_EQ(IsGULPQEmpty(2), 1);
+    EXPECT_EQ(KrReadGULP(-1, &sender, buffer, &length), -100) << "no such slot";
 }
 
 TEST(GameRequests, GoldenXdrBytes) {
