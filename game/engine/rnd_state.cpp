@@ -1,6 +1,8 @@
 // The renderer's state words, their accessors and the counted heap blocks (see rnd_state.h).
 #include "engine/rnd_state.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/rnd_trace.h"
@@ -75,7 +77,10 @@ void* RND_Alloc(size_t size) {
     void* block = std::malloc(size);
     if (block) {
         ++g_Rnd.liveBlocks;
-        g_Rnd.allocatedBytes += int32_t(size);
+        // A running total over the whole session: it stops at the top of its range instead of
+        // overflowing once a long session has allocated 2 GB in all.
+        const int64_t total = int64_t(g_Rnd.allocatedBytes) + int64_t(std::min<size_t>(size, INT32_MAX));
+        g_Rnd.allocatedBytes = int32_t(std::min<int64_t>(total, INT32_MAX));
     }
     return block;
 }

@@ -438,3 +438,26 @@ TEST_F(DisplayStartTest, FrameStartRestoresLostSurfaces) {
     RND_Flip();
     EXPECT_EQ(plat::FrameCount(), frames + 1);
 }
+
+// The renderer's allocation total counts every block of the session; a long session passes 2 GB
+// in all, and the total then stays at the top of its range (it used to overflow).
+TEST(RndAllocTotal, StopsAtTheTopOfItsRange) {
+    const int32_t before = g_Rnd.allocatedBytes;
+    struct Case {
+        int32_t start;
+        size_t size;
+        int32_t after;
+    } cases[] = {
+        {1000, 40, 1040},
+        {INT32_MAX - 8, 40, INT32_MAX},
+        {INT32_MAX, 1, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        g_Rnd.allocatedBytes = c.start;
+        void* block = RND_Alloc(c.size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(g_Rnd.allocatedBytes, c.after) << c.start << " + " << c.size;
+        RND_Free(block);
+    }
+    g_Rnd.allocatedBytes = before;
+}
