@@ -2,7 +2,10 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
-CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
+# Two tests more than cores: many tests spend most of their time waiting (for sockets, other
+# processes and paced frames), and one per core left a two-core machine more than half idle.
+CTEST_JOBS ?= $(shell expr $(JOBS) + 2)
+CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(CTEST_JOBS)
 
 # Debian packages the build needs (xvfb and xdotool: the window tests' virtual X display and its
 # input events; clang: the fuzz harnesses); SDL2 (windowed play) and ccache (the compiler cache,
