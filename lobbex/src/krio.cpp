@@ -65,7 +65,8 @@ int FailStatistics(KRIO_HNDL*, void*, uint32_t*) {
 }
 constexpr KRIO_OPS kFailOps = {FailOpen,        FailNothing,     FailClone,      FailNothing,    FailVector,
                                FailVector,      FailMatch,       FailAny,        FailProtocolGet, FailProtocolSet,
-                               FailChannelGet,  FailChannelSet,  FailStatistics, nullptr,        nullptr};
+                               FailChannelGet,  FailChannelSet,  FailStatistics, nullptr,        nullptr,
+                               nullptr};
 
 // The operation tables of the internet family, by io type.
 const KRIO_OPS* const kInetOps[KRIO_TYPE_COUNT] = {&g_KrIOTcpOps, &g_KrIOUdpOps, &kFailOps};
@@ -95,6 +96,10 @@ std::mutex g_KrIOInitLock;
 std::atomic<int> g_KrIOInitCount{0};
 std::atomic<bool> g_KrIOStarted{false}; // the lock and the sets exist
 std::atomic<bool> g_KrIOThreadAlive{false};
+// Passes of the io thread, counted over every io thread the process runs; the current one's
+// number on the io thread itself.
+std::atomic<uint64_t> g_KrIOPasses{0};
+thread_local uint64_t t_KrIOPass = 0;
 
 uint32_t LiveChain(const KRIO_HNDL* channel) {
     return (uint32_t)(((uintptr_t)channel / 16) % kChains);
@@ -218,6 +223,24 @@ void DrainWakeupLocked(void) {
     g_KrIO.wakeupsPending = 0;
 }
 
+// Datagrams that a receive took from the socket and the channel's reader has not begun are not
+// announced by select again: the reader is called again while it is usable and each call takes
+// some of them (a reader that takes none now gets them with the next readable event).
+void CallWhileHeld(KRIO_HNDL* channel) {
+    const KRIO_OPS* ops = Ops(channel);
+    if (!ops->rxHeld) return;
+    for (uint32_t held = ops->rxHeld(channel); held > 0;) {
+        KrLockEnter(&channel->lock);
+        const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
+        KrLockLeave(&channel->lock);
+        if (!usable) return;
+        KrIOCallbackCall(channel, KRIO_READABLE);
+        const uint32_t left = ops->rxHeld(channel);
+        if (left >= held) return;
+        held = left;
+    }
+}
+
 void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
     const uint32_t eventClass = kSetClass[setIndex];
     for (u_int i = 0; i < ready.fd_count; ++i) {
@@ -237,6 +260,7 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
         KrLockLeave(&g_KrIO.lock);
         if (held) {
             KrIOCallbackCall(channel, eventClass);
+            if (eventClass == KRIO_READABLE) CallWhileHeld(channel);
             KrIOHndlDeref(channel);
         }
         KrLockEnter(&g_KrIO.lock);
@@ -273,6 +297,7 @@ DWORD KrIOThread(void* argument) {
             break;
         }
         KR_TRACE_EVENT("io__thrd", KR_TRACE_MODULE_WIDE, (uint32_t)result, 0, 0, 0);
+        t_KrIOPass = g_KrIOPasses.fetch_add(1, std::memory_order_relaxed) + 1;
         if (SetHas(ready[kSetRead], g_KrIO.wakeup)) {
             // Woken: the sets have changed or the module stops. The wakeup socket is emptied
             // whatever number of bytes it holds; the other ready sockets are served by the next
@@ -286,6 +311,7 @@ DWORD KrIOThread(void* argument) {
         }
         for (int k = 0; k < 3; ++k) EventLoop(ready[k], k);
     }
+    t_KrIOPass = 0;
     SetEvent(g_KrIO.exitEvent);
     KR_TRACE_EVENT("ioDETHRD", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
     g_KrIOThreadAlive = false;
@@ -818,6 +844,8 @@ uint32_t KrIOThreadBlockedLocked(uint32_t* elapsed) {
     if (elapsed) *elapsed = ms;
     return deadClass;
 }
+
+uint64_t KrIOPassNow(void) { return t_KrIOPass; }
 
 uint32_t KrIOThreadBlocked(uint32_t* elapsed) {
     if (!g_KrIOStarted.load()) {
