@@ -4,9 +4,10 @@
 // listening end and serves its peers through clone channels, one per source address, that have
 // no socket of their own and read the passive channel's datagram buffer. The reader is told where
 // each datagram begins and ends (KrIORxMark), so that its framing can restart at the next
-// datagram when one is lost. One receive call takes every datagram already waiting, up to a
-// few, so that a socket read empty within the io thread's pass is not read again in that pass
-// just to learn that nothing is left.
+// datagram when one is lost. On the io thread a socket is received from once per pass (select
+// announces what is left): as many datagrams as the last receive found, twice as many when it
+// found all it asked for, up to a few; so one datagram at a time costs one receive, as a plain
+// socket's does, and a burst is taken in batches.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +47,9 @@ struct Batch {
     uint8_t* spare[kMostBatch - 1];
     PLAT_DATAGRAM got[kMostBatch];
     uint32_t received;
-    uint32_t next;      // the next of them to read
-    uint64_t emptyPass; // the io thread's pass in which the socket was read empty
+    uint32_t next;     // the next of them to read
+    uint32_t want;     // how many the next receive on the io thread asks for (1..slots)
+    uint64_t readPass; // the io thread's pass in which the socket was last received from
 };
 
 struct UdpHandle {
@@ -129,6 +131,7 @@ UdpHandle* NewHandle(uint32_t kind, uint32_t size) {
         h->buffer.data = static_cast<uint8_t*>(std::malloc(size));
         const uint32_t fit = kBatchBytes / size;
         h->batch.slots = fit < 2 ? 2 : fit > kMostBatch ? kMostBatch : fit;
+        h->batch.want = 1;
         bool made = h->buffer.data != nullptr;
         for (uint32_t i = 0; made && i + 1 < h->batch.slots; ++i) {
             h->batch.spare[i] = static_cast<uint8_t*>(std::malloc(size));
@@ -168,23 +171,28 @@ void ReleasePassiveUser(UdpHandle* p) {
 
 bool Waiting(const UdpHandle* owner) { return owner->batch.next < owner->batch.received; }
 
-// Receives the datagrams waiting on `owner`'s socket into its batch. 0 on success, which
-// includes "nothing"; 1 on failure.
+// Receives the datagrams waiting on `owner`'s socket into its batch: on the io thread once per
+// pass, elsewhere as many as wait. 0 on success, which includes "nothing"; 1 on failure.
 int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
     Batch& batch = owner->batch;
     batch.received = batch.next = 0;
     const uint64_t pass = KrIOPassNow();
-    if (pass != 0 && batch.emptyPass == pass) return 0; // read empty in this pass already
-    for (uint32_t i = 0; i < batch.slots; ++i) {
+    if (pass != 0 && batch.readPass == pass) return 0;
+    const uint32_t want = pass != 0 ? batch.want : batch.slots;
+    for (uint32_t i = 0; i < want; ++i) {
         PLAT_DATAGRAM& d = batch.got[i];
         d = PLAT_DATAGRAM{};
         d.buffer = reinterpret_cast<char*>(i == 0 ? owner->buffer.data : batch.spare[i - 1]);
         d.size = (int)owner->buffer.size;
     }
-    const int got = PlatRecvDatagrams(owner->socket, batch.got, (int)batch.slots);
+    const int got = PlatRecvDatagrams(owner->socket, batch.got, (int)want);
+    if (pass != 0) {
+        batch.readPass = pass;
+        const uint32_t found = got > 0 ? (uint32_t)got : 1;
+        batch.want = found < want ? found : want * 2 < batch.slots ? want * 2 : batch.slots;
+    }
     if (got > 0) {
         batch.received = (uint32_t)got;
-        if ((uint32_t)got < batch.slots) batch.emptyPass = pass;
         return 0;
     }
     const int error = WSAGetLastError();
@@ -195,10 +203,7 @@ int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
     }
     // A datagram that has not arrived yet is not an error of the channel: a message continued
     // in the next datagram is read when that one comes.
-    if (error == WSAEWOULDBLOCK) {
-        batch.emptyPass = pass;
-        return 0;
-    }
+    if (error == WSAEWOULDBLOCK) return 0;
     KrErrorSet(KRERR_BAD_DATA);
     KR_LOG(KrLevelDebug, "UDPActiveRx[0x%x]: Failed to read datagram %d", (unsigned)(uintptr_t)channel, error);
     return 1;
