@@ -367,6 +367,16 @@ int KrIOHndlRef(KRIO_HNDL* channel) {
 }
 
 void KrIOHndlDeref(KRIO_HNDL* channel) {
+    // Most drops are not the last one of a closing channel, the only one that destroys it: those
+    // need only the channel's lock (its state and count change under it), not the io lock.
+    KrLockEnter(&channel->lock);
+    if (channel->refCount > 1 || channel->state != KRIO_CLOSING) {
+        channel->refCount--;
+        KR_INVARIANT(channel->refCount >= 0);
+        KrLockLeave(&channel->lock);
+        return;
+    }
+    KrLockLeave(&channel->lock);
     KrLockEnter(&g_KrIO.lock);
     KrLockEnter(&channel->lock);
     channel->refCount--;
