@@ -100,6 +100,10 @@ std::atomic<bool> g_KrIOThreadAlive{false};
 // number on the io thread itself.
 std::atomic<uint64_t> g_KrIOPasses{0};
 thread_local uint64_t t_KrIOPass = 0;
+// The channel whose callback runs on this thread (KrIOCallbackCall), whose caller holds a
+// reference on it all the while: the callback's own receives, marks and transmits on it need not
+// take another (they check only that it is still usable).
+thread_local KRIO_HNDL* t_KrIOCalled = nullptr;
 
 uint32_t LiveChain(const KRIO_HNDL* channel) {
     return (uint32_t)(((uintptr_t)channel / 16) % kChains);
@@ -358,6 +362,23 @@ void Discard(KRIO_HNDL* channel) {
 }
 }  // namespace
 
+namespace {
+// A reference for one operation: none is taken on the channel whose callback this thread runs
+// (its caller holds one), which is only checked to be usable. 0 when the operation may go on;
+// OpDeref ends it.
+int OpRef(KRIO_HNDL* channel) {
+    if (!channel || channel != t_KrIOCalled) return KrIOHndlRef(channel);
+    KrLockEnter(&channel->lock);
+    const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
+    KrLockLeave(&channel->lock);
+    return usable ? 0 : 1;
+}
+
+void OpDeref(KRIO_HNDL* channel) {
+    if (channel != t_KrIOCalled) KrIOHndlDeref(channel);
+}
+}  // namespace
+
 int KrIOHndlRef(KRIO_HNDL* channel) {
     if (!channel || !g_KrIOStarted.load()) return 1;
     KrLockEnter(&g_KrIO.lock);
@@ -414,7 +435,11 @@ void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
     void* argument;
     uint32_t interest;
     KrIOCallbackGet(channel, &callback, &argument, &interest);
-    if ((interest & eventClass) && callback) callback(argument, eventClass);
+    if (!(interest & eventClass) || !callback) return;
+    KRIO_HNDL* const outer = t_KrIOCalled;
+    t_KrIOCalled = channel;
+    callback(argument, eventClass);
+    t_KrIOCalled = outer;
 }
 
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest) {
@@ -631,26 +656,26 @@ KRIO_HNDL* KrIOClone(KRIO_HNDL* passive, KRIO_CBF callback, void* argument, uint
 }
 
 int KrIORxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
-    if (KrIOHndlRef(channel) != 0) {
+    if (OpRef(channel) != 0) {
         KrErrorSet(KRERR_IO);
         return -1;
     }
     int result = Ops(channel)->receiveV(channel, vector, count);
     StatAdd(channel, 2, 1);
     if (result > 0) StatAdd(channel, 3, (uint32_t)result);
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
 int KrIOTxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
-    if (KrIOHndlRef(channel) != 0) {
+    if (OpRef(channel) != 0) {
         KrErrorSet(KRERR_IO);
         return -1;
     }
     int result = Ops(channel)->transmitV(channel, vector, count);
     StatAdd(channel, 0, 1);
     if (result > 0) StatAdd(channel, 1, (uint32_t)result);
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
@@ -665,21 +690,21 @@ int KrIOTx(KRIO_HNDL* channel, const void* buffer, uint32_t length) {
 }
 
 int KrIORxMark(KRIO_HNDL* channel, KRIO_RXMARK* mark) {
-    if (!mark || KrIOHndlRef(channel) != 0) {
+    if (!mark || OpRef(channel) != 0) {
         KrErrorSet(KRERR_PARAM);
         return 1;
     }
     const KRIO_OPS* ops = Ops(channel);
     int result = ops->rxMark ? ops->rxMark(channel, mark) : 1;
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
 uint32_t KrIORxDiscard(KRIO_HNDL* channel) {
-    if (KrIOHndlRef(channel) != 0) return 0;
+    if (OpRef(channel) != 0) return 0;
     const KRIO_OPS* ops = Ops(channel);
     uint32_t dropped = ops->rxDiscard ? ops->rxDiscard(channel) : 0;
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return dropped;
 }
 
