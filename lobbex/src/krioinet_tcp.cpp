@@ -766,7 +766,7 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
     if (pass != 0 && h->emptyPass == pass) return 0;
     if (length >= kReadAhead) {
         const int got = PlatRecv(socket, reinterpret_cast<char*>(into), (int)length, 0);
-        if (got > 0 && (uint32_t)got < length) h->emptyPass = pass;
+        if (pass != 0 && got > 0 && (uint32_t)got < length) h->emptyPass = pass;
         if (got > 0) return got;
         if (got == 0) return -1;
     } else {
@@ -777,7 +777,7 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
             if (got == 0) return -1;
         } else {
             const int got = PlatRecv(socket, reinterpret_cast<char*>(h->ahead), (int)kReadAhead, 0);
-            if (got > 0 && (uint32_t)got < kReadAhead) h->emptyPass = pass;
+            if (pass != 0 && got > 0 && (uint32_t)got < kReadAhead) h->emptyPass = pass;
             if (got > 0) {
                 h->aheadOffset = 0;
                 h->aheadLength = (uint32_t)got;
@@ -787,7 +787,7 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
         }
     }
     *error = WSAGetLastError();
-    if (*error == WSAEWOULDBLOCK) h->emptyPass = pass;
+    if (pass != 0 && *error == WSAEWOULDBLOCK) h->emptyPass = pass;
     return *error == WSAEWOULDBLOCK ? 0 : -2;
 }
 

@@ -7,7 +7,7 @@
 // datagram when one is lost. On the io thread a socket is received from once per pass (select
 // announces what is left): as many datagrams as the last receive found, twice as many when it
 // found all it asked for, up to a few; so one datagram at a time costs one receive, as a plain
-// socket's does, and a burst is taken in batches.
+// socket's does, and a burst is taken in batches. Other threads receive one datagram at a time.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +46,9 @@ struct Batch {
     uint32_t slots; // datagrams one receive may take
     uint8_t* spare[kMostBatch - 1];
     PLAT_DATAGRAM got[kMostBatch];
+    // Written by the channel's reader, read by the io thread too (UDPRxHeld): atomically.
     uint32_t received;
-    uint32_t next;     // the next of them to read
+    uint32_t next; // the next of them to read
     uint32_t want;     // how many the next receive on the io thread asks for (1..slots)
     uint64_t readPass; // the io thread's pass in which the socket was last received from
 };
@@ -169,16 +170,20 @@ void ReleasePassiveUser(UdpHandle* p) {
 
 // ---- one datagram ----
 
-bool Waiting(const UdpHandle* owner) { return owner->batch.next < owner->batch.received; }
+bool Waiting(const UdpHandle* owner) {
+    return __atomic_load_n(&owner->batch.next, __ATOMIC_RELAXED) < __atomic_load_n(&owner->batch.received, __ATOMIC_RELAXED);
+}
 
 // Receives the datagrams waiting on `owner`'s socket into its batch: on the io thread once per
-// pass, elsewhere as many as wait. 0 on success, which includes "nothing"; 1 on failure.
+// pass; elsewhere one at a time, so that a reader there leaves the rest to be announced by select.
+// 0 on success, which includes "nothing"; 1 on failure.
 int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
     Batch& batch = owner->batch;
-    batch.received = batch.next = 0;
+    __atomic_store_n(&batch.received, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&batch.next, 0u, __ATOMIC_RELAXED);
     const uint64_t pass = KrIOPassNow();
     if (pass != 0 && batch.readPass == pass) return 0;
-    const uint32_t want = pass != 0 ? batch.want : batch.slots;
+    const uint32_t want = pass != 0 ? batch.want : 1;
     for (uint32_t i = 0; i < want; ++i) {
         PLAT_DATAGRAM& d = batch.got[i];
         d = PLAT_DATAGRAM{};
@@ -192,7 +197,7 @@ int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
         batch.want = found < want ? found : want * 2 < batch.slots ? want * 2 : batch.slots;
     }
     if (got > 0) {
-        batch.received = (uint32_t)got;
+        __atomic_store_n(&batch.received, (uint32_t)got, __ATOMIC_RELAXED);
         return 0;
     }
     const int error = WSAGetLastError();
@@ -221,7 +226,7 @@ int UDPActiveRx(UdpHandle* owner, KRIO_HNDL* channel, sockaddr_in* from) {
         if (ReceiveBatch(owner, channel) != 0) return 1;
         if (!Waiting(owner)) return 0;
     }
-    const uint32_t i = batch.next++;
+    const uint32_t i = __atomic_fetch_add(&batch.next, 1u, __ATOMIC_RELAXED);
     const PLAT_DATAGRAM& d = batch.got[i];
     if (i > 0) {
         // Its spare becomes the buffer read from; the buffer, whose datagram is used up, the spare.
@@ -629,7 +634,9 @@ uint32_t UDPRxHeld(KRIO_HNDL* channel) {
     auto* h = static_cast<UdpHandle*>(channel->backEnd);
     // A passive channel serves all of its own before its handler returns; clones hold none.
     if (!h || h->kind != kActive) return 0;
-    return h->batch.received - h->batch.next;
+    const uint32_t received = __atomic_load_n(&h->batch.received, __ATOMIC_RELAXED);
+    const uint32_t next = __atomic_load_n(&h->batch.next, __ATOMIC_RELAXED);
+    return next < received ? received - next : 0;
 }
 
 // ---- options and statistics ----
