@@ -2,8 +2,9 @@
 // their address, and in a socket map of 31 chains keyed by socket. The io thread copies the
 // three socket sets (read, write, exceptional; at most 64 sockets each, the wakeup socket always
 // in the read set), waits in select without a time limit and calls the callback of each ready
-// channel with a reference held and the io lock released. Lock order: the io lock, then a
-// channel's own lock.
+// channel with a reference held and the io lock released, again while the channel holds
+// datagrams it took from the socket and the reader keeps taking them. Each select begins a
+// numbered pass (KrIOPassNow). Lock order: the io lock, then a channel's own lock.
 #include "krio.h"
 
 #include <atomic>

@@ -143,7 +143,8 @@ void KrIOEventListRemoveLocked(KRIO_HNDL* channel);
 void KrIOCallbackGet(KRIO_HNDL* channel, KRIO_CBF* callback, void** argument, uint32_t* interest);
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest);
 // Calls the channel's callback with the event class when its interest has that class. The caller
-// holds a reference on the channel; the callback runs without the channel's lock.
+// holds a reference on the channel; the callback runs without the channel's lock, and its own
+// receives, marks and transmits on that channel take no reference of their own.
 void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass);
 
 // References: 0 and a reference taken when the channel is live and usable.
