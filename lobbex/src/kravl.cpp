@@ -1,9 +1,10 @@
 // The AVL tree of kravl.h: insertion, deletion (a node with two children takes its in-order
 // predecessor's data), search, in-order walk and post-order release, with single and double
-// rotations keeping every node's balance within -1..+1.
+// rotations keeping every node's balance within -1..+1. Freed nodes are kept for reuse.
 #include "kravl.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -68,11 +69,46 @@ bool FixRightHeavy(KRAVL_NODE** p) {
     return true;
 }
 
+// Freed nodes are kept for reuse (up to kMostKept), so that a tree whose entries come and go (a
+// timer per request) takes nothing from the process heap once it has grown.
+constexpr uint32_t kMostKept = 1024;
+std::mutex g_KeptLock;
+KRAVL_NODE* g_Kept = nullptr; // linked through `left`
+uint32_t g_KeptCount = 0;
+
+KRAVL_NODE* NodeAlloc() {
+    KRAVL_NODE* node = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_KeptLock);
+        node = g_Kept;
+        if (node) {
+            g_Kept = node->left;
+            --g_KeptCount;
+        }
+    }
+    if (!node) return static_cast<KRAVL_NODE*>(std::calloc(1, sizeof(KRAVL_NODE)));
+    *node = KRAVL_NODE{};
+    return node;
+}
+
+void NodeFree(KRAVL_NODE* node) {
+    {
+        std::lock_guard<std::mutex> hold(g_KeptLock);
+        if (g_KeptCount < kMostKept) {
+            node->left = g_Kept;
+            g_Kept = node;
+            ++g_KeptCount;
+            return;
+        }
+    }
+    std::free(node);
+}
+
 // Returns 0 when out of memory; *grew tells whether the subtree became higher.
 int Insert(KRAVL_NODE** p, KRAVL_COMPARE compare, void* data, KRAVL_DATA_FN replaced, bool* grew) {
     KRAVL_NODE* node = *p;
     if (!node) {
-        node = static_cast<KRAVL_NODE*>(std::calloc(1, sizeof(KRAVL_NODE)));
+        node = NodeAlloc();
         if (!node) return 0;
         node->data = data;
         *p = node;
@@ -151,7 +187,7 @@ void* RemoveMax(KRAVL_NODE** p, bool* shrunk) {
     }
     void* data = node->data;
     *p = node->left;
-    std::free(node);
+    NodeFree(node);
     *shrunk = true;
     return data;
 }
@@ -176,7 +212,7 @@ int Delete(KRAVL_NODE** p, KRAVL_COMPARE compare, const void* key, KRAVL_DATA_FN
     if (deleted) deleted(node->data);
     if (!node->left || !node->right) {
         *p = node->left ? node->left : node->right;
-        std::free(node);
+        NodeFree(node);
         *shrunk = true;
         return 1;
     }
@@ -219,6 +255,6 @@ void KrAvlFreeAll(KRAVL_NODE** root, KRAVL_DATA_FN visit) {
     KrAvlFreeAll(&node->left, visit);
     KrAvlFreeAll(&node->right, visit);
     if (visit) visit(node->data);
-    std::free(node);
+    NodeFree(node);
     *root = nullptr;
 }

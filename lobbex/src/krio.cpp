@@ -2,8 +2,9 @@
 // their address, and in a socket map of 31 chains keyed by socket. The io thread copies the
 // three socket sets (read, write, exceptional; at most 64 sockets each, the wakeup socket always
 // in the read set), waits in select without a time limit and calls the callback of each ready
-// channel with a reference held and the io lock released. Lock order: the io lock, then a
-// channel's own lock.
+// channel with a reference held and the io lock released, again while the channel holds
+// datagrams it took from the socket and the reader keeps taking them. Each select begins a
+// numbered pass (KrIOPassNow). Lock order: the io lock, then a channel's own lock.
 #include "krio.h"
 
 #include <atomic>
@@ -65,7 +66,8 @@ int FailStatistics(KRIO_HNDL*, void*, uint32_t*) {
 }
 constexpr KRIO_OPS kFailOps = {FailOpen,        FailNothing,     FailClone,      FailNothing,    FailVector,
                                FailVector,      FailMatch,       FailAny,        FailProtocolGet, FailProtocolSet,
-                               FailChannelGet,  FailChannelSet,  FailStatistics, nullptr,        nullptr};
+                               FailChannelGet,  FailChannelSet,  FailStatistics, nullptr,        nullptr,
+                               nullptr};
 
 // The operation tables of the internet family, by io type.
 const KRIO_OPS* const kInetOps[KRIO_TYPE_COUNT] = {&g_KrIOTcpOps, &g_KrIOUdpOps, &kFailOps};
@@ -95,6 +97,14 @@ std::mutex g_KrIOInitLock;
 std::atomic<int> g_KrIOInitCount{0};
 std::atomic<bool> g_KrIOStarted{false}; // the lock and the sets exist
 std::atomic<bool> g_KrIOThreadAlive{false};
+// Passes of the io thread, counted over every io thread the process runs; the current one's
+// number on the io thread itself.
+std::atomic<uint64_t> g_KrIOPasses{0};
+thread_local uint64_t t_KrIOPass = 0;
+// The channel whose callback runs on this thread (KrIOCallbackCall), whose caller holds a
+// reference on it all the while: the callback's own receives, marks and transmits on it need not
+// take another (they check only that it is still usable).
+thread_local KRIO_HNDL* t_KrIOCalled = nullptr;
 
 uint32_t LiveChain(const KRIO_HNDL* channel) {
     return (uint32_t)(((uintptr_t)channel / 16) % kChains);
@@ -218,6 +228,24 @@ void DrainWakeupLocked(void) {
     g_KrIO.wakeupsPending = 0;
 }
 
+// Datagrams that a receive took from the socket and the channel's reader has not begun are not
+// announced by select again: the reader is called again while it is usable and each call takes
+// some of them (a reader that takes none now gets them with the next readable event).
+void CallWhileHeld(KRIO_HNDL* channel) {
+    const KRIO_OPS* ops = Ops(channel);
+    if (!ops->rxHeld) return;
+    for (uint32_t held = ops->rxHeld(channel); held > 0;) {
+        KrLockEnter(&channel->lock);
+        const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
+        KrLockLeave(&channel->lock);
+        if (!usable) return;
+        KrIOCallbackCall(channel, KRIO_READABLE);
+        const uint32_t left = ops->rxHeld(channel);
+        if (left >= held) return;
+        held = left;
+    }
+}
+
 void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
     const uint32_t eventClass = kSetClass[setIndex];
     for (u_int i = 0; i < ready.fd_count; ++i) {
@@ -237,6 +265,7 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
         KrLockLeave(&g_KrIO.lock);
         if (held) {
             KrIOCallbackCall(channel, eventClass);
+            if (eventClass == KRIO_READABLE) CallWhileHeld(channel);
             KrIOHndlDeref(channel);
         }
         KrLockEnter(&g_KrIO.lock);
@@ -273,6 +302,7 @@ DWORD KrIOThread(void* argument) {
             break;
         }
         KR_TRACE_EVENT("io__thrd", KR_TRACE_MODULE_WIDE, (uint32_t)result, 0, 0, 0);
+        t_KrIOPass = g_KrIOPasses.fetch_add(1, std::memory_order_relaxed) + 1;
         if (SetHas(ready[kSetRead], g_KrIO.wakeup)) {
             // Woken: the sets have changed or the module stops. The wakeup socket is emptied
             // whatever number of bytes it holds; the other ready sockets are served by the next
@@ -286,6 +316,7 @@ DWORD KrIOThread(void* argument) {
         }
         for (int k = 0; k < 3; ++k) EventLoop(ready[k], k);
     }
+    t_KrIOPass = 0;
     SetEvent(g_KrIO.exitEvent);
     KR_TRACE_EVENT("ioDETHRD", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
     g_KrIOThreadAlive = false;
@@ -332,6 +363,23 @@ void Discard(KRIO_HNDL* channel) {
 }
 }  // namespace
 
+namespace {
+// A reference for one operation: none is taken on the channel whose callback this thread runs
+// (its caller holds one), which is only checked to be usable. 0 when the operation may go on;
+// OpDeref ends it.
+int OpRef(KRIO_HNDL* channel) {
+    if (!channel || channel != t_KrIOCalled) return KrIOHndlRef(channel);
+    KrLockEnter(&channel->lock);
+    const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
+    KrLockLeave(&channel->lock);
+    return usable ? 0 : 1;
+}
+
+void OpDeref(KRIO_HNDL* channel) {
+    if (channel != t_KrIOCalled) KrIOHndlDeref(channel);
+}
+}  // namespace
+
 int KrIOHndlRef(KRIO_HNDL* channel) {
     if (!channel || !g_KrIOStarted.load()) return 1;
     KrLockEnter(&g_KrIO.lock);
@@ -341,6 +389,16 @@ int KrIOHndlRef(KRIO_HNDL* channel) {
 }
 
 void KrIOHndlDeref(KRIO_HNDL* channel) {
+    // Most drops are not the last one of a closing channel, the only one that destroys it: those
+    // need only the channel's lock (its state and count change under it), not the io lock.
+    KrLockEnter(&channel->lock);
+    if (channel->refCount > 1 || channel->state != KRIO_CLOSING) {
+        channel->refCount--;
+        KR_INVARIANT(channel->refCount >= 0);
+        KrLockLeave(&channel->lock);
+        return;
+    }
+    KrLockLeave(&channel->lock);
     KrLockEnter(&g_KrIO.lock);
     KrLockEnter(&channel->lock);
     channel->refCount--;
@@ -378,7 +436,11 @@ void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
     void* argument;
     uint32_t interest;
     KrIOCallbackGet(channel, &callback, &argument, &interest);
-    if ((interest & eventClass) && callback) callback(argument, eventClass);
+    if (!(interest & eventClass) || !callback) return;
+    KRIO_HNDL* const outer = t_KrIOCalled;
+    t_KrIOCalled = channel;
+    callback(argument, eventClass);
+    t_KrIOCalled = outer;
 }
 
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest) {
@@ -595,26 +657,26 @@ KRIO_HNDL* KrIOClone(KRIO_HNDL* passive, KRIO_CBF callback, void* argument, uint
 }
 
 int KrIORxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
-    if (KrIOHndlRef(channel) != 0) {
+    if (OpRef(channel) != 0) {
         KrErrorSet(KRERR_IO);
         return -1;
     }
     int result = Ops(channel)->receiveV(channel, vector, count);
     StatAdd(channel, 2, 1);
     if (result > 0) StatAdd(channel, 3, (uint32_t)result);
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
 int KrIOTxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
-    if (KrIOHndlRef(channel) != 0) {
+    if (OpRef(channel) != 0) {
         KrErrorSet(KRERR_IO);
         return -1;
     }
     int result = Ops(channel)->transmitV(channel, vector, count);
     StatAdd(channel, 0, 1);
     if (result > 0) StatAdd(channel, 1, (uint32_t)result);
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
@@ -629,21 +691,21 @@ int KrIOTx(KRIO_HNDL* channel, const void* buffer, uint32_t length) {
 }
 
 int KrIORxMark(KRIO_HNDL* channel, KRIO_RXMARK* mark) {
-    if (!mark || KrIOHndlRef(channel) != 0) {
+    if (!mark || OpRef(channel) != 0) {
         KrErrorSet(KRERR_PARAM);
         return 1;
     }
     const KRIO_OPS* ops = Ops(channel);
     int result = ops->rxMark ? ops->rxMark(channel, mark) : 1;
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return result;
 }
 
 uint32_t KrIORxDiscard(KRIO_HNDL* channel) {
-    if (KrIOHndlRef(channel) != 0) return 0;
+    if (OpRef(channel) != 0) return 0;
     const KRIO_OPS* ops = Ops(channel);
     uint32_t dropped = ops->rxDiscard ? ops->rxDiscard(channel) : 0;
-    KrIOHndlDeref(channel);
+    OpDeref(channel);
     return dropped;
 }
 
@@ -818,6 +880,8 @@ uint32_t KrIOThreadBlockedLocked(uint32_t* elapsed) {
     if (elapsed) *elapsed = ms;
     return deadClass;
 }
+
+uint64_t KrIOPassNow(void) { return t_KrIOPass; }
 
 uint32_t KrIOThreadBlocked(uint32_t* elapsed) {
     if (!g_KrIOStarted.load()) {

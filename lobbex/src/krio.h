@@ -72,6 +72,10 @@ struct KRIO_OPS {
     // and dropping what is left of it (the result is the number of bytes dropped).
     int (*rxMark)(KRIO_HNDL* channel, KRIO_RXMARK* mark);
     uint32_t (*rxDiscard)(KRIO_HNDL* channel);
+    // Back ends that take several datagrams from the socket in one receive (null elsewhere): how
+    // many of them the channel's reader has not begun yet. Select no longer announces them, so
+    // the io thread calls the reader again while it keeps taking them.
+    uint32_t (*rxHeld)(KRIO_HNDL* channel);
 };
 
 // An io channel. Allocated zeroed by the module; callers hold it as an opaque pointer.
@@ -139,7 +143,8 @@ void KrIOEventListRemoveLocked(KRIO_HNDL* channel);
 void KrIOCallbackGet(KRIO_HNDL* channel, KRIO_CBF* callback, void** argument, uint32_t* interest);
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest);
 // Calls the channel's callback with the event class when its interest has that class. The caller
-// holds a reference on the channel; the callback runs without the channel's lock.
+// holds a reference on the channel; the callback runs without the channel's lock, and its own
+// receives, marks and transmits on that channel take no reference of their own.
 void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass);
 
 // References: 0 and a reference taken when the channel is live and usable.
@@ -154,6 +159,10 @@ void KrIOThreadWakeup(void);
 uint32_t KrIOThreadBlocked(uint32_t* elapsed);
 uint32_t KrIOThreadBlockedLocked(uint32_t* elapsed);
 void KrIOThreadDeadManTimer(uintptr_t argument);
+// The io thread's pass over the sockets that one select found ready: its number (never 0, never
+// reused) on the io thread, 0 on every other thread. A back end that has read a socket empty
+// within a pass need not read it again in that pass: select reports it again if more arrives.
+uint64_t KrIOPassNow(void);
 
 void KrIOModuleInit(void);
 void KrIOModuleCleanup(void);

@@ -64,6 +64,9 @@ struct TcpHandle {
     uint8_t* ahead;
     uint32_t aheadOffset;
     uint32_t aheadLength;
+    // The io thread's pass in which a receive came back short of what it asked: the socket held
+    // no more then, and a read in the same pass need not ask again (select announces what comes).
+    uint64_t emptyPass;
 };
 
 // A read shorter than this is served through the read-ahead buffer: one receive takes what the
@@ -759,8 +762,11 @@ uint32_t TakeAhead(TcpHandle* h, uint8_t* into, uint32_t length) {
 // directly, short ones through the read-ahead buffer. The bytes read, 0 for none yet, -1 when
 // the peer closed, -2 on a failure (the Winsock error in *error).
 int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int* error) {
+    const uint64_t pass = KrIOPassNow();
+    if (pass != 0 && h->emptyPass == pass) return 0;
     if (length >= kReadAhead) {
         const int got = PlatRecv(socket, reinterpret_cast<char*>(into), (int)length, 0);
+        if (pass != 0 && got > 0 && (uint32_t)got < length) h->emptyPass = pass;
         if (got > 0) return got;
         if (got == 0) return -1;
     } else {
@@ -771,6 +777,7 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
             if (got == 0) return -1;
         } else {
             const int got = PlatRecv(socket, reinterpret_cast<char*>(h->ahead), (int)kReadAhead, 0);
+            if (pass != 0 && got > 0 && (uint32_t)got < kReadAhead) h->emptyPass = pass;
             if (got > 0) {
                 h->aheadOffset = 0;
                 h->aheadLength = (uint32_t)got;
@@ -780,6 +787,7 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
         }
     }
     *error = WSAGetLastError();
+    if (pass != 0 && *error == WSAEWOULDBLOCK) h->emptyPass = pass;
     return *error == WSAEWOULDBLOCK ? 0 : -2;
 }
 
@@ -956,5 +964,6 @@ const KRIO_OPS g_KrIOTcpOps = {TCPOpen,
                                TCPChannelOptionGet,
                                TCPHndlOptionsSetV,
                                TCPStatisticsGet,
+                               nullptr,
                                nullptr,
                                nullptr};

@@ -4,13 +4,17 @@
 // listening end and serves its peers through clone channels, one per source address, that have
 // no socket of their own and read the passive channel's datagram buffer. The reader is told where
 // each datagram begins and ends (KrIORxMark), so that its framing can restart at the next
-// datagram when one is lost.
+// datagram when one is lost. On the io thread a socket is received from once per pass (select
+// announces what is left): as many datagrams as the last receive found, twice as many when it
+// found all it asked for, up to a few; so one datagram at a time costs one receive, as a plain
+// socket's does, and a burst is taken in batches. Other threads receive one datagram at a time.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
 #include "krerrno.h"
+#include "krio.h"
 #include "krioinet.h"
 #include "krlog.h"
 #include "krnetdb.h"
@@ -21,6 +25,9 @@ constexpr char kKrModule[] = "krioinet";
 constexpr uint32_t kCloneChains = 511;
 constexpr uint32_t kMaxDatagram = 65536;
 enum : uint32_t { kPassive = 0, kActive = 1, kClone = 2 };
+// One receive takes up to this many datagrams, fewer for large datagram buffers (kBatchBytes).
+constexpr uint32_t kMostBatch = 8;
+constexpr uint32_t kBatchBytes = 16384;
 
 struct Datagram {
     uint32_t left;
@@ -32,11 +39,26 @@ struct Datagram {
     uint8_t* data;
 };
 
+// The datagrams of the last receive call, read one after another into Datagram::data. They were
+// received into the buffers offered: the first into `data`, each next one into a spare, which
+// is swapped with `data` when its turn comes.
+struct Batch {
+    uint32_t slots; // datagrams one receive may take
+    uint8_t* spare[kMostBatch - 1];
+    PLAT_DATAGRAM got[kMostBatch];
+    // Written by the channel's reader, read by the io thread too (UDPRxHeld): atomically.
+    uint32_t received;
+    uint32_t next; // the next of them to read
+    uint32_t want;     // how many the next receive on the io thread asks for (1..slots)
+    uint64_t readPass; // the io thread's pass in which the socket was last received from
+};
+
 struct UdpHandle {
     uint32_t kind;
     KRIO_HNDL* channel;
     SOCKET socket;    // passive and active: their own; kept until the last user has gone
     Datagram buffer;  // passive and active
+    Batch batch;      // passive and active
     uint32_t statistics[KRUDP_STATISTICS]; // updated atomically
     // Passive: under `lock`.
     KRLOCK lock;
@@ -108,7 +130,17 @@ UdpHandle* NewHandle(uint32_t kind, uint32_t size) {
     if (kind != kClone) {
         h->buffer.size = size;
         h->buffer.data = static_cast<uint8_t*>(std::malloc(size));
-        if (!h->buffer.data) {
+        const uint32_t fit = kBatchBytes / size;
+        h->batch.slots = fit < 2 ? 2 : fit > kMostBatch ? kMostBatch : fit;
+        h->batch.want = 1;
+        bool made = h->buffer.data != nullptr;
+        for (uint32_t i = 0; made && i + 1 < h->batch.slots; ++i) {
+            h->batch.spare[i] = static_cast<uint8_t*>(std::malloc(size));
+            made = h->batch.spare[i] != nullptr;
+        }
+        if (!made) {
+            for (uint8_t* spare : h->batch.spare) std::free(spare);
+            std::free(h->buffer.data);
             std::free(h);
             return nullptr;
         }
@@ -125,6 +157,7 @@ void ReleaseHandle(UdpHandle* h) {
     if (h->socket != INVALID_SOCKET) closesocket(h->socket);
     if (h->kind == kPassive) KrLockDestroy(&h->lock);
     std::free(h->buffer.data);
+    for (uint8_t* spare : h->batch.spare) std::free(spare);
     std::free(h);
 }
 
@@ -137,41 +170,37 @@ void ReleasePassiveUser(UdpHandle* p) {
 
 // ---- one datagram ----
 
-// Receives the next datagram into `owner`'s buffer (with its source when `from` is given). 0 on
-// success, which includes "nothing": a refused "connection" or no datagram waiting leave the
-// buffer empty; 1 on failure, which empties the buffer.
-int UDPActiveRx(UdpHandle* owner, KRIO_HNDL* channel, sockaddr_in* from) {
-    Datagram& b = owner->buffer;
-    b.left = b.offset = 0;
-    int got;
-    if (from) {
-        int fromLength = sizeof *from;
-        got = PlatRecvFrom(owner->socket, reinterpret_cast<char*>(b.data), (int)b.size, 0,
-                           reinterpret_cast<sockaddr*>(from), &fromLength);
-    } else {
-        got = PlatRecv(owner->socket, reinterpret_cast<char*>(b.data), (int)b.size, 0);
+bool Waiting(const UdpHandle* owner) {
+    return __atomic_load_n(&owner->batch.next, __ATOMIC_RELAXED) < __atomic_load_n(&owner->batch.received, __ATOMIC_RELAXED);
+}
+
+// Receives the datagrams waiting on `owner`'s socket into its batch: on the io thread once per
+// pass; elsewhere one at a time, so that a reader there leaves the rest to be announced by select.
+// 0 on success, which includes "nothing"; 1 on failure.
+int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
+    Batch& batch = owner->batch;
+    __atomic_store_n(&batch.received, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&batch.next, 0u, __ATOMIC_RELAXED);
+    const uint64_t pass = KrIOPassNow();
+    if (pass != 0 && batch.readPass == pass) return 0;
+    const uint32_t want = pass != 0 ? batch.want : 1;
+    for (uint32_t i = 0; i < want; ++i) {
+        PLAT_DATAGRAM& d = batch.got[i];
+        d = PLAT_DATAGRAM{};
+        d.buffer = reinterpret_cast<char*>(i == 0 ? owner->buffer.data : batch.spare[i - 1]);
+        d.size = (int)owner->buffer.size;
+    }
+    const int got = PlatRecvDatagrams(owner->socket, batch.got, (int)want);
+    if (pass != 0) {
+        batch.readPass = pass;
+        const uint32_t found = got > 0 ? (uint32_t)got : 1;
+        batch.want = found < want ? found : want * 2 < batch.slots ? want * 2 : batch.slots;
     }
     if (got > 0) {
-        b.left = b.length = (uint32_t)got;
-        b.truncated = 0;
-        b.count++;
-        StatAdd(owner, KRUDP_DGRAMS_RECEIVED, 1);
+        __atomic_store_n(&batch.received, (uint32_t)got, __ATOMIC_RELAXED);
         return 0;
-    }
-    if (got == 0) {
-        KR_LOG(KrLevelDebug, "UDPActiveRx[0x%x]: 0 byte datagram", (unsigned)(uintptr_t)channel);
-        return 1;
     }
     const int error = WSAGetLastError();
-    if (error == WSAEMSGSIZE) {
-        KR_LOG(KrWarning, "UDPActiveRx: Truncated datagram.");
-        b.left = b.length = b.size;
-        b.truncated = 1;
-        b.count++;
-        StatAdd(owner, KRUDP_DGRAMS_RECEIVED, 1);
-        StatAdd(owner, KRUDP_TRUNCATED, 1);
-        return 0;
-    }
     if (error == WSAECONNREFUSED) {
         KrErrorSet(KRERR_IO);
         KR_LOG(KrLevelDebug, "UDPActiveRx[0x%x]: UDP \"connection\" refused.", (unsigned)(uintptr_t)channel);
@@ -183,6 +212,46 @@ int UDPActiveRx(UdpHandle* owner, KRIO_HNDL* channel, sockaddr_in* from) {
     KrErrorSet(KRERR_BAD_DATA);
     KR_LOG(KrLevelDebug, "UDPActiveRx[0x%x]: Failed to read datagram %d", (unsigned)(uintptr_t)channel, error);
     return 1;
+}
+
+// Makes the next datagram `owner`'s current one (with its source when `from` is given),
+// receiving when none of the last receive is left. 0 on success, which includes "nothing": a
+// refused "connection" or no datagram waiting leave the buffer empty; 1 on failure (an empty
+// datagram among them), which leaves it empty.
+int UDPActiveRx(UdpHandle* owner, KRIO_HNDL* channel, sockaddr_in* from) {
+    Datagram& b = owner->buffer;
+    Batch& batch = owner->batch;
+    b.left = b.offset = 0;
+    if (!Waiting(owner)) {
+        if (ReceiveBatch(owner, channel) != 0) return 1;
+        if (!Waiting(owner)) return 0;
+    }
+    const uint32_t i = __atomic_fetch_add(&batch.next, 1u, __ATOMIC_RELAXED);
+    const PLAT_DATAGRAM& d = batch.got[i];
+    if (i > 0) {
+        // Its spare becomes the buffer read from; the buffer, whose datagram is used up, the spare.
+        batch.spare[i - 1] = b.data;
+        b.data = reinterpret_cast<uint8_t*>(d.buffer);
+    }
+    if (from) *from = d.from;
+    if (d.truncated) {
+        KR_LOG(KrWarning, "UDPActiveRx: Truncated datagram.");
+        b.left = b.length = b.size;
+        b.truncated = 1;
+        b.count++;
+        StatAdd(owner, KRUDP_DGRAMS_RECEIVED, 1);
+        StatAdd(owner, KRUDP_TRUNCATED, 1);
+        return 0;
+    }
+    if (d.length == 0) {
+        KR_LOG(KrLevelDebug, "UDPActiveRx[0x%x]: 0 byte datagram", (unsigned)(uintptr_t)channel);
+        return 1;
+    }
+    b.left = b.length = (uint32_t)d.length;
+    b.truncated = 0;
+    b.count++;
+    StatAdd(owner, KRUDP_DGRAMS_RECEIVED, 1);
+    return 0;
 }
 
 // Calls a channel's callback with a reference held, when its interest has the class.
@@ -227,8 +296,8 @@ void DeliverDatagram(UdpHandle* p, const sockaddr_in& from, uint32_t eventClass)
 }
 
 // A readable listening socket: the datagrams waiting are read and delivered one after another
-// (up to kDatagramsPerEvent), so that a burst costs one wait of the io thread rather than one
-// per datagram.
+// (up to kDatagramsPerEvent, and always every one of the last receive, which select no longer
+// announces), so that a burst costs one wait of the io thread rather than one per datagram.
 void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
     auto* channel = static_cast<KRIO_HNDL*>(argument);
     auto* p = static_cast<UdpHandle*>(channel->backEnd);
@@ -241,7 +310,7 @@ void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
         return;
     }
     Datagram& b = p->buffer;
-    for (uint32_t n = 0; n < kDatagramsPerEvent && (n == 0 || StillOpen(channel)); ++n) {
+    for (uint32_t n = 0; (n < kDatagramsPerEvent || Waiting(p)) && (n == 0 || StillOpen(channel)); ++n) {
         if (b.left > 0) {
             KR_LOG(KrLevelDebug, "UDPPassiveEventHndlr[0x%x]: %d bytes of %d byte message unread; discarding.",
                    (unsigned)(uintptr_t)channel, (int)b.left, (int)b.length);
@@ -250,6 +319,7 @@ void UDPPassiveEventHndlr(void* argument, uint32_t eventClass) {
         sockaddr_in from{};
         if (UDPActiveRx(p, channel, &from) != 0) {
             KR_LOG(KrErr, "UDPPassiveEventHndlr[0x%x]: Unable to receive current datagram.", (unsigned)(uintptr_t)channel);
+            if (Waiting(p)) continue; // the ones received after it are served now
             return;
         }
         if (b.left == 0) return; // nothing (more) came
@@ -560,6 +630,15 @@ uint32_t UDPRxDiscard(KRIO_HNDL* channel) {
     return dropped;
 }
 
+uint32_t UDPRxHeld(KRIO_HNDL* channel) {
+    auto* h = static_cast<UdpHandle*>(channel->backEnd);
+    // A passive channel serves all of its own before its handler returns; clones hold none.
+    if (!h || h->kind != kActive) return 0;
+    const uint32_t received = __atomic_load_n(&h->batch.received, __ATOMIC_RELAXED);
+    const uint32_t next = __atomic_load_n(&h->batch.next, __ATOMIC_RELAXED);
+    return next < received ? received - next : 0;
+}
+
 // ---- options and statistics ----
 
 int SizeGet(uint32_t* value) {
@@ -634,4 +713,5 @@ const KRIO_OPS g_KrIOUdpOps = {UDPOpen,
                                UDPHndlOptionsSet,
                                UDPStatisticsGet,
                                UDPRxMark,
-                               UDPRxDiscard};
+                               UDPRxDiscard,
+                               UDPRxHeld};

@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "krerrno.h"
 #include "krio.h"
@@ -25,32 +25,74 @@ namespace {
 constexpr char kKrModule[] = "krrq";
 unsigned Tag(const void* p) { return (unsigned)(uintptr_t)p; }
 
-// Armed retransmission timers: key -> session. The key is never reused.
+// Armed retransmission timers: key -> session, in an open-addressed table (linear probing from
+// the key's low bits, at most half full, emptied slots refilled by shifting back) that grows and
+// never shrinks: arming a timer per request takes nothing from the process heap once the table
+// has grown to the requests in flight. The key is never reused and never 0 (an empty slot).
+struct TimerSlot {
+    uintptr_t key;
+    KRSESS_HNDL* session;
+};
 std::mutex g_TimerLock;
-std::unordered_map<uintptr_t, KRSESS_HNDL*> g_Timers;
+std::vector<TimerSlot> g_TimerSlots;
+size_t g_TimerCount = 0;
 uintptr_t g_NextKey = 1;
 
-// Callbacks of this library running on this thread (a synchronous request here would wait for
-// a completion that needs this very thread).
-thread_local int t_InCallback = 0;
+// The slot holding `key`, or the empty slot where it would go. Timer lock held; the table not empty.
+size_t TimerSlotOf(uintptr_t key) {
+    const size_t mask = g_TimerSlots.size() - 1;
+    size_t i = (size_t)key & mask;
+    while (g_TimerSlots[i].key != 0 && g_TimerSlots[i].key != key) i = (i + 1) & mask;
+    return i;
+}
+
+// Doubles the table (from 64 slots) and places the keys again. Timer lock held.
+void TimerSlotsGrow() {
+    std::vector<TimerSlot> old(g_TimerSlots.empty() ? 64 : g_TimerSlots.size() * 2, TimerSlot{0, nullptr});
+    old.swap(g_TimerSlots);
+    for (const TimerSlot& slot : old)
+        if (slot.key != 0) g_TimerSlots[TimerSlotOf(slot.key)] = slot;
+}
 
 uintptr_t TimerKeyNew(KRSESS_HNDL* s) {
     std::lock_guard<std::mutex> hold(g_TimerLock);
+    if ((g_TimerCount + 1) * 2 > g_TimerSlots.size()) TimerSlotsGrow();
     uintptr_t key = g_NextKey++;
-    g_Timers[key] = s;
+    if (key == 0) key = g_NextKey++; // past the counter's wrap
+    g_TimerSlots[TimerSlotOf(key)] = TimerSlot{key, s};
+    ++g_TimerCount;
     return key;
 }
 
 void TimerKeyDrop(uintptr_t key) {
     std::lock_guard<std::mutex> hold(g_TimerLock);
-    g_Timers.erase(key);
+    if (g_TimerSlots.empty() || key == 0) return;
+    size_t hole = TimerSlotOf(key);
+    if (g_TimerSlots[hole].key != key) return;
+    // Keys after the hole in its run move back into it unless their own place lies after the
+    // hole, so that every key stays reachable from its place without a marker for removed ones.
+    const size_t mask = g_TimerSlots.size() - 1;
+    for (size_t next = (hole + 1) & mask; g_TimerSlots[next].key != 0; next = (next + 1) & mask) {
+        const size_t home = (size_t)g_TimerSlots[next].key & mask;
+        const bool stays = hole <= next ? hole < home && home <= next : hole < home || home <= next;
+        if (stays) continue;
+        g_TimerSlots[hole] = g_TimerSlots[next];
+        hole = next;
+    }
+    g_TimerSlots[hole] = TimerSlot{0, nullptr};
+    --g_TimerCount;
 }
 
 KRSESS_HNDL* TimerKeySession(uintptr_t key) {
     std::lock_guard<std::mutex> hold(g_TimerLock);
-    auto it = g_Timers.find(key);
-    return it == g_Timers.end() ? nullptr : it->second;
+    if (g_TimerSlots.empty() || key == 0) return nullptr;
+    const TimerSlot& slot = g_TimerSlots[TimerSlotOf(key)];
+    return slot.key == key ? slot.session : nullptr;
 }
+
+// Callbacks of this library running on this thread (a synchronous request here would wait for
+// a completion that needs this very thread).
+thread_local int t_InCallback = 0;
 
 }  // namespace
 

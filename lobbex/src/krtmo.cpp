@@ -2,7 +2,8 @@
 // (callback, argument) pair, which keeps the pairs unique, and in an AVL tree ordered by expiry
 // and then by record address, which gives the earliest. The thread sleeps on a wake event until
 // the earliest expiry or until a new earliest timer arrives, takes due timers one at a time and
-// runs each callback with the module lock released.
+// runs each callback with the module lock released. Freed timer records are kept for reuse, so
+// that a timer armed per request takes nothing from the process heap.
 #include "krtmo.h"
 
 #include <atomic>
@@ -68,6 +69,36 @@ int g_TmoInitCount = 0;
 std::atomic<bool> g_TmoAccepting{false}; // the lock exists and the thread runs
 std::atomic<KRTMO_PASS_HOOK> g_TmoPassHook{nullptr};
 std::atomic<std::thread::id> g_TmoThreadId{};
+
+// Freed records kept for reuse (linked through `next`), at most kMostKept.
+constexpr uint32_t kMostKept = 1024;
+std::mutex g_KeptLock;
+KRTMO_REC* g_Kept = nullptr;
+uint32_t g_KeptCount = 0;
+
+KRTMO_REC* RecordAlloc() {
+    KRTMO_REC* rec = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_KeptLock);
+        rec = g_Kept;
+        if (rec) {
+            g_Kept = rec->next;
+            --g_KeptCount;
+        }
+    }
+    if (!rec) return static_cast<KRTMO_REC*>(std::calloc(1, sizeof(KRTMO_REC)));
+    *rec = KRTMO_REC{};
+    return rec;
+}
+
+void ReleaseKept() {
+    std::lock_guard<std::mutex> hold(g_KeptLock);
+    while (KRTMO_REC* rec = g_Kept) {
+        g_Kept = rec->next;
+        std::free(rec);
+    }
+    g_KeptCount = 0;
+}
 
 Chain& ChainOf(KRTMO_CBF callback, uintptr_t argument) {
     return g_Tmo.chains[((uintptr_t)callback + argument) % kChains];
@@ -264,7 +295,7 @@ int KrTimeout(KRTMO_CBF callback, uintptr_t argument, uint32_t milliseconds, int
         KrErrorSet(KRERR_PARAM);
         return 1;
     }
-    auto* rec = static_cast<KRTMO_REC*>(std::calloc(1, sizeof(KRTMO_REC)));
+    KRTMO_REC* rec = RecordAlloc();
     if (!rec) {
         KR_LOG(KrAlert, "KrTimeout: Unable to allocate timeout handle.");
         return 1;
@@ -330,6 +361,16 @@ void KrTmoHndlFree(KRTMO_HNDL timer) {
     if (!timer) {
         KR_LOG(KrCrit, "KrTmoHndlFree: Attempt to free null Kr Timeout Handle.");
         return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_KeptLock);
+        if (g_KeptCount < kMostKept) {
+            timer->state = 0;
+            timer->next = g_Kept;
+            g_Kept = timer;
+            ++g_KeptCount;
+            return;
+        }
     }
     std::free(timer);
 }
@@ -403,6 +444,7 @@ void KrTmoCleanup(void) {
     g_Tmo.state = kQuiescent;
     g_Tmo.wakeAsked = false;
     g_Tmo.waitLimited = false;
+    ReleaseKept();
 }
 
 void KrTmoQuiesce(void) {

@@ -1,7 +1,8 @@
 // The UDP back end: messages cut into datagrams of 512 bytes, datagrams read back as a byte stream
 // with their boundaries told to the reader, oversize, empty and short datagrams sent by hand, a
 // new source reaching its clone in the same event, the port search, options and statistics, and
-// datagrams lost on the way (through krfault) seen by the reader as short datagrams.
+// datagrams lost on the way (through krfault) seen by the reader as short datagrams, a burst
+// read one datagram per event.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -158,6 +159,44 @@ TEST_F(Udp, TheReaderGetsTheBytesOfEachDatagramInOrderAndWhereItEnds) {
         EXPECT_EQ(reader.marks[i].count, expected[i].count) << i;
         EXPECT_EQ(reader.marks[i].truncated, 0u) << i;
     }
+    KrIOClose(channel);
+}
+
+// Datagrams that arrive together may be taken from the socket in one receive, after which select
+// no longer announces them: a reader that reads one datagram per readable event still gets every
+// one, once and in order.
+TEST_F(Udp, ABurstReachesAReaderOfOneDatagramPerEventWholeAndInOrder) {
+    RawSocket peer(SOCK_DGRAM);
+    DatagramReader reader;
+    reader.piece = 600;
+    KRIO_HNDL* channel = OpenActive(peer.address, &reader);
+    ASSERT_NE(channel, nullptr);
+    // Bursts of every length up to 16: whichever receive ends a burst with datagrams left over,
+    // they must reach the reader without another datagram arriving after them.
+    std::vector<uint8_t> expected;
+    std::vector<uint32_t> lengths;
+    for (size_t burst = 1; burst <= 16; ++burst) {
+        for (size_t i = 0; i < burst; ++i) {
+            const std::vector<uint8_t> datagram = Pattern(1 + lengths.size() % 40 * 12, (uint8_t)lengths.size());
+            ASSERT_EQ(sendto(peer.fd, datagram.data(), datagram.size(), 0,
+                             reinterpret_cast<const sockaddr*>(&channel->local), sizeof channel->local),
+                      (ssize_t)datagram.size());
+            expected.insert(expected.end(), datagram.begin(), datagram.end());
+            lengths.push_back((uint32_t)datagram.size());
+        }
+        ASSERT_TRUE(kio::WaitUntil([&] {
+            std::lock_guard<std::mutex> hold(reader.lock);
+            return reader.marks.size() >= lengths.size();
+        })) << "burst of " << burst << ": " << reader.marks.size() << " of " << lengths.size() << " datagrams read";
+    }
+    std::lock_guard<std::mutex> hold(reader.lock);
+    EXPECT_EQ(reader.stream, expected);
+    ASSERT_EQ(reader.marks.size(), lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        EXPECT_EQ(reader.marks[i].length, lengths[i]) << i;
+        EXPECT_EQ(reader.marks[i].count, i + 1) << i;
+    }
+    EXPECT_EQ(UdpStatistic(channel, KRUDP_DGRAMS_RECEIVED), (uint32_t)lengths.size());
     KrIOClose(channel);
 }
 

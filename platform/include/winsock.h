@@ -106,6 +106,20 @@ PLATAPI int PlatSendTo(SOCKET s, const char* buffer, int length, int flags, cons
 // start, the rest is lost, and the call fails with WSAEMSGSIZE.
 PLATAPI int PlatRecv(SOCKET s, char* buffer, int length, int flags);
 PLATAPI int PlatRecvFrom(SOCKET s, char* buffer, int length, int flags, struct sockaddr* from, int* fromLength);
+// One datagram of a batch receive: the buffer offered and, once received, its length (at most
+// `size`), whether it was longer than the buffer (its start kept, the rest lost) and its source.
+struct PLAT_DATAGRAM {
+    char* buffer;
+    int size;
+    int length;
+    int truncated;
+    struct sockaddr_in from;
+};
+// Receives, without waiting, the datagrams already waiting, up to `count` of them, in one call
+// (a single receive cannot tell whether another one waits behind it; a batch that comes back
+// short of `count` shows that none did). The number received, at least 1; or SOCKET_ERROR with
+// the Winsock error (WSAEWOULDBLOCK when none waits).
+PLATAPI int PlatRecvDatagrams(SOCKET s, PLAT_DATAGRAM* datagrams, int count);
 
 // Winsock's socket set: a count and an array, at most PLAT_FD_SETSIZE sockets, any socket number.
 constexpr int PLAT_FD_SETSIZE = 64;

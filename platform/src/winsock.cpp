@@ -282,6 +282,35 @@ PLATAPI int PlatRecvFrom(SOCKET s, char* buffer, int length, int flags, struct s
     return ReceiveMessage(s, buffer, length, flags, from, fromLength);
 }
 
+PLATAPI int PlatRecvDatagrams(SOCKET s, PLAT_DATAGRAM* datagrams, int count) {
+    constexpr int kMost = 64;
+    if (!datagrams || count <= 0 || count > kMost) {
+        errno = EINVAL;
+        return SOCKET_ERROR;
+    }
+    iovec parts[kMost];
+    mmsghdr messages[kMost];
+    std::memset(messages, 0, sizeof(mmsghdr) * (size_t)count);
+    for (int i = 0; i < count; ++i) {
+        if (datagrams[i].size < 0) {
+            errno = EINVAL;
+            return SOCKET_ERROR;
+        }
+        parts[i] = iovec{datagrams[i].buffer, (size_t)datagrams[i].size};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i].msg_hdr.msg_name = &datagrams[i].from;
+        messages[i].msg_hdr.msg_namelen = sizeof datagrams[i].from;
+    }
+    const int got = recvmmsg(s, messages, (unsigned)count, MSG_DONTWAIT, nullptr);
+    if (got < 0) return SOCKET_ERROR;
+    for (int i = 0; i < got; ++i) {
+        datagrams[i].length = (int)messages[i].msg_len;
+        datagrams[i].truncated = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) ? 1 : 0;
+    }
+    return got;
+}
+
 PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_FD_SET* exceptional,
                        const struct timeval* timeout) {
     // poll serves any descriptor number (FD_SET stops at 1024); the sets keep Winsock's shape.

@@ -1,6 +1,6 @@
 // Winsock start and stop, and the host and service look-ups (thread-safe, own host name answered
 // with PLATFORM_HOST_ADDRESS when it is set); the socket calls with Winsock's behaviour: error
-// codes, no signal on send, truncated datagrams, select over any socket number.
+// codes, no signal on send, truncated datagrams, batch receives, select over any socket number.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
@@ -170,6 +170,55 @@ TEST(WinsockCalls, DatagramsLongerThanTheBufferAreCutAndReported) {
         EXPECT_EQ(std::memcmp(buffer, sent, (size_t)std::min(c.length, c.buffer)), 0) << "the start is kept";
         EXPECT_EQ(from.sin_port, fromAddress.sin_port);
     }
+    closesocket(sender);
+    closesocket(receiver);
+}
+
+// A batch receive takes what waits, up to its count, each datagram with its length, its cut and
+// its source; a batch that comes back short shows that nothing else waited.
+TEST(WinsockCalls, ABatchReceiveTakesTheDatagramsWaitingUpToItsCount) {
+    sockaddr_in to, fromAddress;
+    SOCKET receiver = BoundSocket(SOCK_DGRAM, &to);
+    SOCKET sender = BoundSocket(SOCK_DGRAM, &fromAddress);
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(receiver, FIONBIO, &on), 0);
+    const char sent[] = "0123456789";
+    const struct {
+        std::vector<int> lengths; // sent, in order
+        int count;                // offered
+        int result;
+        std::vector<int> truncated;
+    } cases[] = {{{10}, 4, 1, {1}},
+                 {{3, 10, 0}, 4, 3, {0, 1, 0}},
+                 {{1, 2, 3, 4, 5}, 4, 4, {0, 0, 0, 0}},
+                 {{}, 4, SOCKET_ERROR, {}}};
+    for (const auto& c : cases) {
+        for (int length : c.lengths)
+            ASSERT_EQ(PlatSendTo(sender, sent, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), length);
+        char buffers[4][8] = {};
+        PLAT_DATAGRAM datagrams[4] = {};
+        for (int i = 0; i < 4; ++i) datagrams[i] = PLAT_DATAGRAM{buffers[i], (int)sizeof buffers[i], -1, -1, {}};
+        const int got = PlatRecvDatagrams(receiver, datagrams, c.count);
+        ASSERT_EQ(got, c.result) << c.lengths.size() << " sent";
+        if (got == SOCKET_ERROR) {
+            EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+            continue;
+        }
+        for (int i = 0; i < got; ++i) {
+            const int kept = std::min(c.lengths[(size_t)i], 8);
+            EXPECT_EQ(datagrams[i].length, kept) << i;
+            EXPECT_EQ(datagrams[i].truncated, c.truncated[(size_t)i]) << i;
+            EXPECT_EQ(std::memcmp(buffers[i], sent, (size_t)kept), 0) << i;
+            EXPECT_EQ(datagrams[i].from.sin_port, fromAddress.sin_port) << i;
+        }
+        // What the batch left waits for the next one (the 5th datagram of the third case).
+        if (c.lengths.size() > (size_t)got) {
+            EXPECT_EQ(PlatRecvDatagrams(receiver, datagrams, 4), (int)c.lengths.size() - got);
+            EXPECT_EQ(datagrams[0].length, c.lengths[(size_t)got]);
+        }
+    }
+    PLAT_DATAGRAM one{};
+    EXPECT_EQ(PlatRecvDatagrams(receiver, &one, 0), SOCKET_ERROR) << "no room offered";
     closesocket(sender);
     closesocket(receiver);
 }
