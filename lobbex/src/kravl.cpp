@@ -4,7 +4,8 @@
 #include "kravl.h"
 
 #include <cstdlib>
-#include <mutex>
+
+#include "krkept.h"
 
 namespace {
 
@@ -69,40 +70,12 @@ bool FixRightHeavy(KRAVL_NODE** p) {
     return true;
 }
 
-// Freed nodes are kept for reuse (up to kMostKept), so that a tree whose entries come and go (a
-// timer per request) takes nothing from the process heap once it has grown.
-constexpr uint32_t kMostKept = 1024;
-std::mutex g_KeptLock;
-KRAVL_NODE* g_Kept = nullptr; // linked through `left`
-uint32_t g_KeptCount = 0;
+// Freed nodes are kept for reuse, so that a tree whose entries come and go (a timer per request)
+// takes nothing from the process heap once it has grown.
+KrKeptRecords<KRAVL_NODE, &KRAVL_NODE::left> g_KeptNodes;
 
-KRAVL_NODE* NodeAlloc() {
-    KRAVL_NODE* node = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(g_KeptLock);
-        node = g_Kept;
-        if (node) {
-            g_Kept = node->left;
-            --g_KeptCount;
-        }
-    }
-    if (!node) return static_cast<KRAVL_NODE*>(std::calloc(1, sizeof(KRAVL_NODE)));
-    *node = KRAVL_NODE{};
-    return node;
-}
-
-void NodeFree(KRAVL_NODE* node) {
-    {
-        std::lock_guard<std::mutex> hold(g_KeptLock);
-        if (g_KeptCount < kMostKept) {
-            node->left = g_Kept;
-            g_Kept = node;
-            ++g_KeptCount;
-            return;
-        }
-    }
-    std::free(node);
-}
+KRAVL_NODE* NodeAlloc() { return g_KeptNodes.Take(); }
+void NodeFree(KRAVL_NODE* node) { g_KeptNodes.Give(node); }
 
 // Returns 0 when out of memory; *grew tells whether the subtree became higher.
 int Insert(KRAVL_NODE** p, KRAVL_COMPARE compare, void* data, KRAVL_DATA_FN replaced, bool* grew) {

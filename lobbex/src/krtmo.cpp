@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kravl.h"
+#include "krkept.h"
 #include "krerrno.h"
 #include "krevent.h"
 #include "krlog.h"
@@ -70,35 +71,8 @@ std::atomic<bool> g_TmoAccepting{false}; // the lock exists and the thread runs
 std::atomic<KRTMO_PASS_HOOK> g_TmoPassHook{nullptr};
 std::atomic<std::thread::id> g_TmoThreadId{};
 
-// Freed records kept for reuse (linked through `next`), at most kMostKept.
-constexpr uint32_t kMostKept = 1024;
-std::mutex g_KeptLock;
-KRTMO_REC* g_Kept = nullptr;
-uint32_t g_KeptCount = 0;
-
-KRTMO_REC* RecordAlloc() {
-    KRTMO_REC* rec = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(g_KeptLock);
-        rec = g_Kept;
-        if (rec) {
-            g_Kept = rec->next;
-            --g_KeptCount;
-        }
-    }
-    if (!rec) return static_cast<KRTMO_REC*>(std::calloc(1, sizeof(KRTMO_REC)));
-    *rec = KRTMO_REC{};
-    return rec;
-}
-
-void ReleaseKept() {
-    std::lock_guard<std::mutex> hold(g_KeptLock);
-    while (KRTMO_REC* rec = g_Kept) {
-        g_Kept = rec->next;
-        std::free(rec);
-    }
-    g_KeptCount = 0;
-}
+// Freed records kept for reuse.
+KrKeptRecords<KRTMO_REC, &KRTMO_REC::next> g_KeptRecords;
 
 Chain& ChainOf(KRTMO_CBF callback, uintptr_t argument) {
     return g_Tmo.chains[((uintptr_t)callback + argument) % kChains];
@@ -295,7 +269,7 @@ int KrTimeout(KRTMO_CBF callback, uintptr_t argument, uint32_t milliseconds, int
         KrErrorSet(KRERR_PARAM);
         return 1;
     }
-    KRTMO_REC* rec = RecordAlloc();
+    KRTMO_REC* rec = g_KeptRecords.Take();
     if (!rec) {
         KR_LOG(KrAlert, "KrTimeout: Unable to allocate timeout handle.");
         return 1;
@@ -362,17 +336,7 @@ void KrTmoHndlFree(KRTMO_HNDL timer) {
         KR_LOG(KrCrit, "KrTmoHndlFree: Attempt to free null Kr Timeout Handle.");
         return;
     }
-    {
-        std::lock_guard<std::mutex> hold(g_KeptLock);
-        if (g_KeptCount < kMostKept) {
-            timer->state = 0;
-            timer->next = g_Kept;
-            g_Kept = timer;
-            ++g_KeptCount;
-            return;
-        }
-    }
-    std::free(timer);
+    g_KeptRecords.Give(timer);
 }
 
 void KrTmoModuleInit(void) {
@@ -444,7 +408,7 @@ void KrTmoCleanup(void) {
     g_Tmo.state = kQuiescent;
     g_Tmo.wakeAsked = false;
     g_Tmo.waitLimited = false;
-    ReleaseKept();
+    g_KeptRecords.FreeAll();
 }
 
 void KrTmoQuiesce(void) {
