@@ -15,18 +15,8 @@ std::set<const IDirect3DViewport2*>& Viewports() {
     return *viewports;
 }
 
-// Fills the rectangle [x0, x1) x [y0, y1) of a 8- or 16-bit surface with one value.
 void Fill(DirectDrawSurface* s, int x0, int y0, int x1, int y1, uint16_t value) {
-    const int bytes = s->BitsPerPixel() / 8;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = s->Pixels() + size_t(y) * size_t(s->Pitch());
-        for (int x = x0; x < x1; ++x) {
-            if (bytes == 1)
-                row[x] = uint8_t(value);
-            else
-                std::memcpy(row + size_t(x) * 2, &value, 2);
-        }
-    }
+    FillPixels(s->Pixels(), size_t(s->Pitch()), s->BitsPerPixel() / 8, x0, y0, x1, y1, value);
 }
 }  // namespace
 

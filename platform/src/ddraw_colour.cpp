@@ -1,5 +1,7 @@
 // Colour conversions shared by the display family: 5-6-5 pixels, the 3-3-2 default palette and
 // the nearest palette entry for a true colour.
+#include <cstring>
+
 #include "ddraw_internal.h"
 
 namespace plat::detail {
@@ -8,16 +10,20 @@ uint16_t PackRgb565(uint8_t r, uint8_t g, uint8_t b) {
     return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-uint32_t Rgb565ToXrgb(uint16_t pixel) {
-    const uint32_t r5 = (pixel >> 11) & 0x1F, g6 = (pixel >> 5) & 0x3F, b5 = pixel & 0x1F;
-    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
-    return (r << 16) | (g << 8) | b;
-}
-
-uint32_t Rgb555ToXrgb(uint16_t pixel) {
-    const uint32_t r5 = (pixel >> 10) & 0x1F, g5 = (pixel >> 5) & 0x1F, b5 = pixel & 0x1F;
-    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g5 << 3) | (g5 >> 2), b = (b5 << 3) | (b5 >> 2);
-    return (r << 16) | (g << 8) | b;
+void FillPixels(uint8_t* pixels, size_t pitch, int bytes, int x0, int y0, int x1, int y1, uint32_t value) {
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const size_t rowBytes = size_t(x1 - x0) * size_t(bytes);
+    uint8_t* first = pixels + size_t(y0) * pitch + size_t(x0) * size_t(bytes);
+    if (bytes == 1) {
+        std::memset(first, int(value & 0xFF), rowBytes);
+    } else {
+        const uint16_t v = uint16_t(value);
+        for (size_t i = 0; i < rowBytes; i += 2)
+            std::memcpy(first + i, &v, 2);
+    }
+    for (int y = y0 + 1; y < y1; ++y)
+        std::memcpy(pixels + size_t(y) * pitch + size_t(x0) * size_t(bytes), first, rowBytes);
 }
 
 PALETTEENTRY ThreeThreeTwoEntry(int index) {

@@ -15,10 +15,19 @@ namespace plat::detail {
 
 // ---- Colours (ddraw_colour.cpp) ----
 // 5-6-5 by truncation, and back to 8 bits per channel by repeating the top bits.
+// Inline: every presented frame converts each of its pixels.
 uint16_t PackRgb565(uint8_t r, uint8_t g, uint8_t b);
-uint32_t Rgb565ToXrgb(uint16_t pixel);
+inline uint32_t Rgb565ToXrgb(uint16_t pixel) {
+    const uint32_t r5 = (pixel >> 11) & 0x1F, g6 = (pixel >> 5) & 0x3F, b5 = pixel & 0x1F;
+    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
+    return (r << 16) | (g << 8) | b;
+}
 // 5-5-5 (bit 15 ignored) to 8 bits per channel the same way.
-uint32_t Rgb555ToXrgb(uint16_t pixel);
+inline uint32_t Rgb555ToXrgb(uint16_t pixel) {
+    const uint32_t r5 = (pixel >> 10) & 0x1F, g5 = (pixel >> 5) & 0x1F, b5 = pixel & 0x1F;
+    const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g5 << 3) | (g5 >> 2), b = (b5 << 3) | (b5 >> 2);
+    return (r << 16) | (g << 8) | b;
+}
 // The 3-3-2 palette: entry i is red (i >> 5) << 5, green ((i >> 2) & 7) << 5, blue (i & 3) << 6.
 PALETTEENTRY ThreeThreeTwoEntry(int index);
 // The entry of count nearest to (r, g, b) (squared distance, the lowest index on a tie); the
@@ -27,6 +36,11 @@ uint8_t NearestPaletteIndex(const PALETTEENTRY* entries, int count, uint8_t r, u
 // A colour as a pixel of a surface format: 5-6-5 at 16 bits, the nearest palette entry at 8.
 uint32_t ColourToPixel(int bitsPerPixel, const PALETTEENTRY* palette, int paletteCount, uint8_t r, uint8_t g,
                        uint8_t b);
+
+// Fills the rectangle [x0, x1) x [y0, y1) of 8- or 16-bit pixels (rows `pitch` bytes apart) with
+// one value: the first row pixel by pixel, the others copied from it (surfaces and Z buffers are
+// cleared every frame).
+void FillPixels(uint8_t* pixels, size_t pitch, int bytes, int x0, int y0, int x1, int y1, uint32_t value);
 
 // ---- Objects ----
 // Surfaces, palettes and Direct3D objects alive (ddraw_object.cpp).

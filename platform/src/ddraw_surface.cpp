@@ -4,16 +4,21 @@
 // buffers and palettes, and loss and restore. Nothing ever writes outside a surface: rectangles
 // that do not lie inside are refused.
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ddraw_internal.h"
 
 namespace plat::detail {
 namespace {
 std::mutex g_SurfaceLock;
-std::set<DirectDrawSurface*>& Surfaces() {
-    static auto* surfaces = new std::set<DirectDrawSurface*>;
+// The surfaces alive, by the interface pointer callers hold (looked up on every blit).
+std::map<const IDirectDrawSurface3*, DirectDrawSurface*>& Surfaces() {
+    static auto* surfaces = new std::map<const IDirectDrawSurface3*, DirectDrawSurface*>;
     return *surfaces;
 }
 
@@ -23,6 +28,35 @@ uint32_t ReadPixel(const uint8_t* at, int bytes) {
     uint16_t v;
     std::memcpy(&v, at, 2);
     return v;
+}
+
+// One row of 5-6-5 (or 5-5-5) pixels as XRGB, as Rgb565ToXrgb and Rgb555ToXrgb give them; eight
+// at a time with SSE2 (every presented frame converts the whole surface).
+void SixteenBitRowToXrgb(const uint8_t* row, uint32_t* out, int width, bool rgb555) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
+    const __m128i greenMask = rgb555 ? low5 : low6;
+    const int redShift = rgb555 ? 10 : 11;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(x) * 2));
+        const __m128i r5 = _mm_and_si128(_mm_srl_epi16(p, _mm_cvtsi32_si128(redShift)), low5);
+        const __m128i gn = _mm_and_si128(_mm_srli_epi16(p, 5), greenMask);
+        const __m128i b5 = _mm_and_si128(p, low5);
+        const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+        const __m128i g = rgb555 ? _mm_or_si128(_mm_slli_epi16(gn, 3), _mm_srli_epi16(gn, 2))
+                                 : _mm_or_si128(_mm_slli_epi16(gn, 2), _mm_srli_epi16(gn, 4));
+        const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);  // per pixel: g << 8 | b
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r));
+    }
+#endif
+    for (; x < width; ++x) {
+        uint16_t pixel;
+        std::memcpy(&pixel, row + size_t(x) * 2, 2);
+        out[x] = rgb555 ? Rgb555ToXrgb(pixel) : Rgb565ToXrgb(pixel);
+    }
 }
 
 void WritePixel(uint8_t* at, int bytes, uint32_t value) {
@@ -51,7 +85,7 @@ DirectDrawSurface::DirectDrawSurface(std::shared_ptr<DisplayMachine> machine, ui
       videoMemory_(videoMemory),
       memory_(size_t(pitch_) * size_t(height), 0) {
     std::lock_guard<std::mutex> guard(g_SurfaceLock);
-    Surfaces().insert(this);
+    Surfaces()[this] = this;
     CountObject(1);
 }
 
@@ -69,21 +103,19 @@ DirectDrawSurface::~DirectDrawSurface() {
     if (caps_ & DDSCAPS_PRIMARYSURFACE)
         machine_->primaryExists = false;
     std::lock_guard<std::mutex> guard(g_SurfaceLock);
-    Surfaces().erase(this);
+    Surfaces().erase(static_cast<const IDirectDrawSurface3*>(this));
     CountObject(-1);
 }
 
 DirectDrawSurface* DirectDrawSurface::From(IDirectDrawSurface3* surface) {
     std::lock_guard<std::mutex> guard(g_SurfaceLock);
-    for (DirectDrawSurface* s : Surfaces())
-        if (static_cast<IDirectDrawSurface3*>(s) == surface)
-            return s;
-    return nullptr;
+    const auto it = Surfaces().find(surface);
+    return it == Surfaces().end() ? nullptr : it->second;
 }
 
 void DirectDrawSurface::LoseVideoSurfaces(const DisplayMachine* machine) {
     std::lock_guard<std::mutex> guard(g_SurfaceLock);
-    for (DirectDrawSurface* s : Surfaces())
+    for (const auto& [unused, s] : Surfaces())
         if (s->videoMemory_ && (!machine || s->machine_.get() == machine))
             s->lost_ = true;
 }
@@ -165,12 +197,8 @@ HRESULT DirectDrawSurface::Blt(const RECT* dest, IDirectDrawSurface3* source, co
     const uint32_t c = fx->dwFillColor;
     const uint32_t value = ColourToPixel(BitsPerPixel(), palette_ ? palette_->Entries() : nullptr,
                                          palette_ ? palette_->Count() : 0, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
-    const int bytes = BitsPerPixel() / 8;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = memory_.data() + size_t(y) * size_t(pitch_);
-        for (LONG x = r.left; x < r.right; ++x)
-            WritePixel(row + size_t(x) * size_t(bytes), bytes, value);
-    }
+    FillPixels(memory_.data(), size_t(pitch_), BitsPerPixel() / 8, int(r.left), int(r.top), int(r.right), int(r.bottom),
+               value);
     return DD_OK;
 }
 
@@ -255,17 +283,15 @@ void DirectDrawSurface::Present() {
             palette[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
         }
     const bool rgb555 = bytes == 2 && format_.dwGBitMask == 0x3E0;
-    for (int y = 0; y < height_; ++y) {
+    const int width = width_, height = height_;
+    for (int y = 0; y < height; ++y) {
         const uint8_t* row = memory_.data() + size_t(y) * size_t(pitch_);
-        uint32_t* out = shown_.data() + size_t(y) * size_t(width_);
-        for (int x = 0; x < width_; ++x) {
-            if (bytes == 1) {
+        uint32_t* out = shown_.data() + size_t(y) * size_t(width);
+        if (bytes == 1)
+            for (int x = 0; x < width; ++x)
                 out[x] = palette[row[x]];
-                continue;
-            }
-            const uint16_t pixel = uint16_t(ReadPixel(row + size_t(x) * 2, 2));
-            out[x] = rgb555 ? Rgb555ToXrgb(pixel) : Rgb565ToXrgb(pixel);
-        }
+        else
+            SixteenBitRowToXrgb(row, out, width, rgb555);
     }
     plat::PresentFrame(shown_.data(), width_, height_);
 }

@@ -254,6 +254,42 @@ TEST_F(DirectDrawTest, FlipShowsSixteenBitPixelsExpanded) {
         EXPECT_EQ(ShownPixel(int(i), 7), shown[i]) << "pixel " << std::hex << pixels[i];
 }
 
+// Every 16-bit value in both formats, through a mode whose rows end off a multiple of eight
+// pixels: each channel widened to 8 bits by repeating its top bits.
+TEST_F(DirectDrawTest, FlipShowsEverySixteenBitValueExpandedInBothFormats) {
+    const auto widen = [](uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
+    for (const bool rgb555 : {false, true}) {
+        SCOPED_TRACE(rgb555 ? "5-5-5" : "5-6-5");
+        plat::DisplayDriverSpec driver = plat::DefaultDisplayDrivers()[0];
+        driver.modes = {{643, 110, 16}};
+        driver.rgb555 = rgb555;
+        plat::SetDisplayDrivers({driver});
+        primary.reset();
+        back.reset();
+        dd.reset();
+        first.reset();
+        OpenDisplay(643, 110, 16);
+        MakeFlipChain();
+        std::vector<uint16_t> row(643);
+        for (int y = 0; y < 110; ++y) {
+            for (int x = 0; x < 643; ++x)
+                row[size_t(x)] = uint16_t(y * 643 + x);
+            PutRow(back.get(), y, row);
+        }
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        int wrong = 0;
+        for (uint32_t v = 0; v < 0x10000; ++v) {
+            const uint32_t r = rgb555 ? widen((v >> 10) & 0x1F, 5) : widen(v >> 11, 5);
+            const uint32_t g = rgb555 ? widen((v >> 5) & 0x1F, 5) : widen((v >> 5) & 0x3F, 6);
+            const uint32_t expected = (r << 16) | (g << 8) | widen(v & 0x1F, 5);
+            const uint32_t seen = ShownPixel(int(v % 643), int(v / 643));
+            if (seen != expected && ++wrong <= 5)
+                ADD_FAILURE() << "value " << std::hex << v << ": shown " << seen << ", expected " << expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(DirectDrawTest, ColourFillIsConvertedToThePixelFormat) {
     struct Case {
         const char* name;
