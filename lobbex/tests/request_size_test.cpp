@@ -53,12 +53,18 @@ TEST(RequestSize, LongRequestsAndResponsesGoWhole) {
             std::vector<uint8_t> huge(KR_MUX_MAX_BODY + 1);
             EXPECT_NE(KrCReq(client, 77, huge.data(), (uint32_t)huge.size(), nullptr, nullptr), 0);
         }
-        KrSessClose(client);
-        KrSessClose(listener);
+        // The listener goes last: over UDP its clone hears the client's disconnect through the
+        // listener's channel, and with the listener closed first would only time out (30 s).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (KrSessCount() != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(KrSessCount(), 0u);
+        const auto waitFor = [&](uint32_t sessions) {
+            while (KrSessCount() != sessions && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(KrSessCount(), sessions);
+        };
+        KrSessClose(client);
+        waitFor(1);
+        KrSessClose(listener);
+        waitFor(0);
     }
     LobbexDestroy();
 }
