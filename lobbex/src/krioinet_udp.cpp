@@ -6,8 +6,9 @@
 // each datagram begins and ends (KrIORxMark), so that its framing can restart at the next
 // datagram when one is lost. On the io thread a socket is received from once per pass (select
 // announces what is left): as many datagrams as the last receive found, twice as many when it
-// found all it asked for, up to a few; so one datagram at a time costs one receive, as a plain
-// socket's does, and a burst is taken in batches. Other threads receive one datagram at a time.
+// found all it asked for in the pass right after the one before, up to a few; so one datagram at
+// a time costs one receive of one, as a plain socket's does, and a burst is taken in batches.
+// Other threads receive one datagram at a time.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -192,9 +193,17 @@ int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
     }
     const int got = PlatRecvDatagrams(owner->socket, batch.got, (int)want);
     if (pass != 0) {
-        batch.readPass = pass;
+        // A batch grows only while datagrams keep coming: when it was filled and the socket was
+        // also received from in the pass before. A socket that has one datagram every other pass
+        // (a request and its response in turn) keeps asking for one, and does not pay for a
+        // second look that finds nothing.
         const uint32_t found = got > 0 ? (uint32_t)got : 1;
-        batch.want = found < want ? found : want * 2 < batch.slots ? want * 2 : batch.slots;
+        const bool streaming = batch.readPass + 1 == pass;
+        batch.readPass = pass;
+        if (found < want)
+            batch.want = found;
+        else if (streaming)
+            batch.want = want * 2 < batch.slots ? want * 2 : batch.slots;
     }
     if (got > 0) {
         __atomic_store_n(&batch.received, (uint32_t)got, __ATOMIC_RELAXED);
