@@ -192,15 +192,27 @@ void SetRemoveFirst(PLAT_FD_SET& set, SOCKET s) {
     }
 }
 
-// A reference on a channel found in the live table (io lock held).
-bool RefLocked(KRIO_HNDL* channel) {
+// A channel's callback, its argument and its interest, as read together under the channel's lock.
+struct Callback {
+    KRIO_CBF callback = nullptr;
+    void* argument = nullptr;
+    uint32_t interest = 0;
+};
+
+// A reference on a channel found in the live table (io lock held); with `callback`, the
+// channel's callback is read under the same hold of its lock.
+bool RefLocked(KRIO_HNDL* channel, Callback* callback = nullptr) {
     if (!channel || !LiveHas(channel)) return false;
     KrLockEnter(&channel->lock);
     bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
     if (usable) channel->refCount++;
+    if (usable && callback) *callback = Callback{channel->callback, channel->argument, channel->interest};
     KrLockLeave(&channel->lock);
     return usable;
 }
+
+// Calls a callback read from the channel (see KrIOCallbackCall).
+void CallCallback(KRIO_HNDL* channel, uint32_t eventClass, const Callback& c);
 
 KRIO_HNDL* NewHandle(void) {
     auto* channel = static_cast<KRIO_HNDL*>(std::calloc(1, sizeof(KRIO_HNDL)));
@@ -259,7 +271,8 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
         g_KrIO.eventsBegun.fetch_add(1, std::memory_order_release);
         KrLockEnter(&g_KrIO.lock);
         KRIO_HNDL* channel = MapFind(s);
-        bool held = channel && RefLocked(channel);
+        Callback callback;
+        bool held = channel && RefLocked(channel, &callback);
         if (!channel) {
             if (SetHas(g_KrIO.sets[setIndex], s))
                 KR_LOG(KrErr, "KrIOEventLoop: Can't find handle for socket (fd=%u).", (unsigned)s);
@@ -268,7 +281,7 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
         }
         KrLockLeave(&g_KrIO.lock);
         if (held) {
-            KrIOCallbackCall(channel, eventClass);
+            CallCallback(channel, eventClass, callback);
             if (eventClass == KRIO_READABLE) CallWhileHeld(channel);
             KrIOHndlDeref(channel);
         }
@@ -435,16 +448,20 @@ void KrIOCallbackGet(KRIO_HNDL* channel, KRIO_CBF* callback, void** argument, ui
     KrLockLeave(&channel->lock);
 }
 
-void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
-    KRIO_CBF callback;
-    void* argument;
-    uint32_t interest;
-    KrIOCallbackGet(channel, &callback, &argument, &interest);
-    if (!(interest & eventClass) || !callback) return;
+namespace {
+void CallCallback(KRIO_HNDL* channel, uint32_t eventClass, const Callback& c) {
+    if (!(c.interest & eventClass) || !c.callback) return;
     KRIO_HNDL* const outer = t_KrIOCalled;
     t_KrIOCalled = channel;
-    callback(argument, eventClass);
+    c.callback(c.argument, eventClass);
     t_KrIOCalled = outer;
+}
+}  // namespace
+
+void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
+    Callback c;
+    KrIOCallbackGet(channel, &c.callback, &c.argument, &c.interest);
+    CallCallback(channel, eventClass, c);
 }
 
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest) {

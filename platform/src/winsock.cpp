@@ -334,14 +334,20 @@ PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_F
                        const struct timeval* timeout) {
     // poll serves any descriptor number (FD_SET stops at 1024); the sets keep Winsock's shape. A
     // socket named in several sets is one poll entry asking for all of their events (the kernel
-    // then looks at it once), found again through a small table keyed by descriptor.
+    // then looks at it once), found again among the few entries made so far, or through a small
+    // table keyed by descriptor when the sets are long.
     PLAT_FD_SET* sets[3] = {readable, writable, exceptional};
     constexpr short kAsk[3] = {POLLIN, POLLOUT, POLLPRI};
     constexpr short kReady[3] = {POLLIN | POLLHUP | POLLERR | POLLRDHUP, POLLOUT | POLLHUP | POLLERR, POLLPRI};
     constexpr uint32_t kSlots = 512; // a power of two, at least twice the entries of three full sets
     static_assert(kSlots >= 2 * 3 * PLAT_FD_SETSIZE, "the table stays at most half full");
+    constexpr u_int kFewEntries = 16;
+    u_int entries = 0;
+    for (PLAT_FD_SET* set : sets)
+        if (set) entries += set->fd_count;
+    const bool few = entries <= kFewEntries;
     int16_t slots[kSlots];
-    std::memset(slots, 0xff, sizeof slots); // -1: empty
+    if (!few) std::memset(slots, 0xff, sizeof slots); // -1: empty
     pollfd fds[3 * PLAT_FD_SETSIZE];
     int16_t entryOf[3][PLAT_FD_SETSIZE];
     nfds_t count = 0;
@@ -357,14 +363,22 @@ PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_F
                 errno = WSAENOTSOCK;
                 return SOCKET_ERROR;
             }
-            uint32_t at = ((uint32_t)fd * 2654435761u >> 23) & (kSlots - 1);
-            while (slots[at] >= 0 && fds[slots[at]].fd != fd) at = (at + 1) & (kSlots - 1);
-            if (slots[at] < 0) {
-                slots[at] = (int16_t)count;
+            int16_t entry = -1;
+            if (few) {
+                for (nfds_t e = 0; e < count && entry < 0; ++e)
+                    if (fds[e].fd == fd) entry = (int16_t)e;
+            } else {
+                uint32_t at = ((uint32_t)fd * 2654435761u >> 23) & (kSlots - 1);
+                while (slots[at] >= 0 && fds[slots[at]].fd != fd) at = (at + 1) & (kSlots - 1);
+                if (slots[at] < 0) slots[at] = (int16_t)count;
+                entry = slots[at];
+            }
+            if (entry < 0 || entry == (int16_t)count) {
+                entry = (int16_t)count;
                 fds[count++] = pollfd{fd, 0, 0};
             }
-            fds[slots[at]].events |= kAsk[k];
-            entryOf[k][i] = slots[at];
+            fds[entry].events |= kAsk[k];
+            entryOf[k][i] = entry;
         }
     }
     if (count == 0) {

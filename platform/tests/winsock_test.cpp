@@ -289,6 +289,30 @@ TEST(WinsockCalls, SelectKeepsTheReadySocketsOfEachSetInOrder) {
     closesocket(first);
 }
 
+// Long sets (many sockets, each named in two of them) report each ready socket in its own set,
+// in the set's order, as short ones do.
+TEST(WinsockCalls, SelectOverLongSetsReportsEachSocketPerSet) {
+    constexpr int kSockets = 20;
+    SOCKET sockets[kSockets];
+    sockaddr_in addresses[kSockets];
+    PLAT_FD_SET readable{0, {}}, exceptional{0, {}};
+    for (int i = 0; i < kSockets; ++i) sockets[i] = BoundSocket(SOCK_DGRAM, &addresses[i]);
+    for (int i = 0; i < kSockets; ++i) {
+        readable.fd_array[readable.fd_count++] = sockets[kSockets - 1 - i];
+        exceptional.fd_array[exceptional.fd_count++] = sockets[i];
+    }
+    for (int i : {3, 11, 17})
+        ASSERT_EQ(PlatSendTo(sockets[0], "x", 1, 0, reinterpret_cast<sockaddr*>(&addresses[i]), sizeof addresses[i]), 1);
+    // A datagram on loopback has arrived by the time its send returns.
+    EXPECT_EQ(PlatSelect(0, &readable, nullptr, &exceptional, nullptr), 3);
+    ASSERT_EQ(readable.fd_count, 3u);
+    EXPECT_EQ(readable.fd_array[0], sockets[17]);
+    EXPECT_EQ(readable.fd_array[1], sockets[11]);
+    EXPECT_EQ(readable.fd_array[2], sockets[3]);
+    EXPECT_EQ(exceptional.fd_count, 0u);
+    for (SOCKET s : sockets) closesocket(s);
+}
+
 TEST(WinsockCalls, ARefusedConnectIsWritableAndTellsItsErrorThroughSoError) {
     sockaddr_in address;
     SOCKET closedPort = BoundSocket(SOCK_STREAM, &address); // bound, not listening: refuses
