@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -175,16 +176,21 @@ NamedEvents& Named() {
     return *n;
 }
 
-std::shared_ptr<WaitableObject> LookupWaitable(HANDLE handle) {
-    std::shared_ptr<KernelObject> object = LookupHandle(handle);
+// The object as a waitable one (an event or a thread), or null.
+std::shared_ptr<WaitableObject> AsWaitable(std::shared_ptr<KernelObject> object) {
     if (!object) return nullptr;
     if (object->kind != KernelObject::Kind::Event && object->kind != KernelObject::Kind::Thread) return nullptr;
-    return std::static_pointer_cast<WaitableObject>(object);
+    return std::static_pointer_cast<WaitableObject>(std::move(object));
+}
+
+std::shared_ptr<WaitableObject> LookupWaitable(HANDLE handle) {
+    return AsWaitable(LookupHandle(handle));
 }
 
 // Waits for one or all of the objects; returns the index of the one taken (0 for all), -1 on
 // time-out.
-int WaitObjects(const std::vector<std::shared_ptr<WaitableObject>>& objects, bool all, DWORD milliseconds) {
+// (A span, not a vector: a wait for one object takes nothing from the process heap.)
+int WaitObjects(std::span<const std::shared_ptr<WaitableObject>> objects, bool all, DWORD milliseconds) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     Waiter me;
@@ -443,12 +449,12 @@ PLATAPI DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     std::shared_ptr<KernelObject> any = LookupHandle(object);
     if (!any) return WAIT_FAILED;
     if (any->kind == KernelObject::Kind::Mutex) return WaitNamedMutex(any, milliseconds);
-    auto waitable = LookupWaitable(object);
+    auto waitable = AsWaitable(std::move(any));
     if (!waitable) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    int got = WaitObjects({waitable}, false, milliseconds);
+    int got = WaitObjects({&waitable, 1}, false, milliseconds);
     if (got < 0) return WAIT_TIMEOUT;
     if (waitable->kind == KernelObject::Kind::Thread) JoinEnded(static_cast<ThreadObject&>(*waitable));
     return WAIT_OBJECT_0;
