@@ -105,36 +105,48 @@ void KrHeapDestroy(KRHEAP* heap) {
     delete heap;
 }
 
-void* KrHeapAlloc(KRHEAP* heap, size_t size) {
-    if (!heap || size > SIZE_MAX - sizeof(BlockHeader) || FailNow()) return nullptr;
-    const int sizeClass = SizeClass(size);
-    BlockHeader* block = nullptr;
-    if (sizeClass >= 0) {
-        std::lock_guard<std::mutex> hold(heap->lock);
-        block = heap->kept[sizeClass];
-        if (block) {
-            heap->kept[sizeClass] = block->next;
-            --heap->keptCount[sizeClass];
-        }
-    }
-    if (block) {
-        KR_HEAP_UNPOISON(block + 1, ClassBytes(sizeClass));
-        std::memset(block + 1, 0, size);
-    } else {
-        const size_t room = sizeClass >= 0 ? ClassBytes(sizeClass) : size;
-        block = static_cast<BlockHeader*>(calloc(1, sizeof(BlockHeader) + room));
-        if (!block) return nullptr;
-        ++t_FreshBlocks;
-    }
+namespace {
+// Marks a block live and links it into its heap's list. Heap lock held.
+void LinkLocked(KRHEAP* heap, BlockHeader* block, int sizeClass) {
     block->heap = heap;
     block->magic = kMagic;
     block->sizeClass = (uint32_t)(sizeClass + 1);
     block->prev = nullptr;
-    std::lock_guard<std::mutex> hold(heap->lock);
     block->next = heap->head;
     if (heap->head) heap->head->prev = block;
     heap->head = block;
     ++heap->count;
+}
+}  // namespace
+
+void* KrHeapAlloc(KRHEAP* heap, size_t size) {
+    if (!heap || size > SIZE_MAX - sizeof(BlockHeader) || FailNow()) return nullptr;
+    const int sizeClass = SizeClass(size);
+    if (sizeClass >= 0) {
+        // A kept block leaves its free list and joins the live ones in one step under the lock;
+        // it is zeroed after, being nobody else's.
+        BlockHeader* block = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(heap->lock);
+            block = heap->kept[sizeClass];
+            if (block) {
+                heap->kept[sizeClass] = block->next;
+                --heap->keptCount[sizeClass];
+                LinkLocked(heap, block, sizeClass);
+            }
+        }
+        if (block) {
+            KR_HEAP_UNPOISON(block + 1, ClassBytes(sizeClass));
+            std::memset(block + 1, 0, size);
+            return block + 1;
+        }
+    }
+    const size_t room = sizeClass >= 0 ? ClassBytes(sizeClass) : size;
+    auto* block = static_cast<BlockHeader*>(calloc(1, sizeof(BlockHeader) + room));
+    if (!block) return nullptr;
+    ++t_FreshBlocks;
+    std::lock_guard<std::mutex> hold(heap->lock);
+    LinkLocked(heap, block, sizeClass);
     return block + 1;
 }
 

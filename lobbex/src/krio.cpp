@@ -85,10 +85,11 @@ struct IoModule {
     uint32_t wakeupsPending = 0;
     HANDLE thread = nullptr;
     HANDLE exitEvent = nullptr;
-    // Dead-man accounting.
-    uint32_t eventsBegun = 0;
-    uint32_t eventsEnded = 0;
-    uint32_t eventStart = 0; // KrTickCount of the event being handled
+    // Dead-man accounting: written by the io thread (and the start moved on by a report), read
+    // by any thread, without the io lock. An event's start is stored before it is counted begun.
+    std::atomic<uint32_t> eventsBegun{0};
+    std::atomic<uint32_t> eventsEnded{0};
+    std::atomic<uint32_t> eventStart{0}; // KrTickCount of the event being handled
     KRIO_HNDL* live[kChains] = {};
     KRIO_HNDL* map[kChains] = {};
 };
@@ -116,6 +117,12 @@ uint32_t MapChain(SOCKET s) {
 
 void StatAdd(KRIO_HNDL* channel, int word, uint32_t amount) {
     __atomic_fetch_add(&channel->statistics[word], amount, __ATOMIC_RELAXED);
+}
+
+// A channel's state changes under its lock (or before anyone else knows the channel), and is
+// stored atomically so that KrIOUsable may read it without the lock.
+void SetState(KRIO_HNDL* channel, int32_t state) {
+    __atomic_store_n(&channel->state, state, __ATOMIC_RELEASE);
 }
 
 // ---- the live table and the socket map (io lock held) ----
@@ -185,15 +192,27 @@ void SetRemoveFirst(PLAT_FD_SET& set, SOCKET s) {
     }
 }
 
-// A reference on a channel found in the live table (io lock held).
-bool RefLocked(KRIO_HNDL* channel) {
+// A channel's callback, its argument and its interest, as read together under the channel's lock.
+struct Callback {
+    KRIO_CBF callback = nullptr;
+    void* argument = nullptr;
+    uint32_t interest = 0;
+};
+
+// A reference on a channel found in the live table (io lock held); with `callback`, the
+// channel's callback is read under the same hold of its lock.
+bool RefLocked(KRIO_HNDL* channel, Callback* callback = nullptr) {
     if (!channel || !LiveHas(channel)) return false;
     KrLockEnter(&channel->lock);
     bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
     if (usable) channel->refCount++;
+    if (usable && callback) *callback = Callback{channel->callback, channel->argument, channel->interest};
     KrLockLeave(&channel->lock);
     return usable;
 }
+
+// Calls a callback read from the channel (see KrIOCallbackCall).
+void CallCallback(KRIO_HNDL* channel, uint32_t eventClass, const Callback& c);
 
 KRIO_HNDL* NewHandle(void) {
     auto* channel = static_cast<KRIO_HNDL*>(std::calloc(1, sizeof(KRIO_HNDL)));
@@ -235,10 +254,7 @@ void CallWhileHeld(KRIO_HNDL* channel) {
     const KRIO_OPS* ops = Ops(channel);
     if (!ops->rxHeld) return;
     for (uint32_t held = ops->rxHeld(channel); held > 0;) {
-        KrLockEnter(&channel->lock);
-        const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
-        KrLockLeave(&channel->lock);
-        if (!usable) return;
+        if (!KrIOUsable(channel)) return;
         KrIOCallbackCall(channel, KRIO_READABLE);
         const uint32_t left = ops->rxHeld(channel);
         if (left >= held) return;
@@ -251,11 +267,12 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
     for (u_int i = 0; i < ready.fd_count; ++i) {
         const SOCKET s = ready.fd_array[i];
         if (s == g_KrIO.wakeup) continue;
+        g_KrIO.eventStart.store(KrTickCount(), std::memory_order_relaxed);
+        g_KrIO.eventsBegun.fetch_add(1, std::memory_order_release);
         KrLockEnter(&g_KrIO.lock);
-        g_KrIO.eventsBegun++;
-        g_KrIO.eventStart = KrTickCount();
         KRIO_HNDL* channel = MapFind(s);
-        bool held = channel && RefLocked(channel);
+        Callback callback;
+        bool held = channel && RefLocked(channel, &callback);
         if (!channel) {
             if (SetHas(g_KrIO.sets[setIndex], s))
                 KR_LOG(KrErr, "KrIOEventLoop: Can't find handle for socket (fd=%u).", (unsigned)s);
@@ -264,16 +281,14 @@ void EventLoop(const PLAT_FD_SET& ready, int setIndex) {
         }
         KrLockLeave(&g_KrIO.lock);
         if (held) {
-            KrIOCallbackCall(channel, eventClass);
+            CallCallback(channel, eventClass, callback);
             if (eventClass == KRIO_READABLE) CallWhileHeld(channel);
             KrIOHndlDeref(channel);
         }
-        KrLockEnter(&g_KrIO.lock);
         uint32_t elapsed = 0;
-        if (KrIOThreadBlockedLocked(&elapsed) != 0)
+        if (KrIOThreadBlocked(&elapsed) != 0)
             KR_LOG(KrErr, "KrIOEventLoop: %ums. delay handling io event.", elapsed);
-        g_KrIO.eventsEnded++;
-        KrLockLeave(&g_KrIO.lock);
+        g_KrIO.eventsEnded.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -350,9 +365,9 @@ namespace {
 void Discard(KRIO_HNDL* channel) {
     KrLockEnter(&g_KrIO.lock);
     KrLockEnter(&channel->lock);
-    channel->state = KRIO_CLOSING;
+    SetState(channel, KRIO_CLOSING);
     const bool idle = channel->refCount < 1;
-    if (idle) channel->state = KRIO_DESTROYING;
+    if (idle) SetState(channel, KRIO_DESTROYING);
     KrLockLeave(&channel->lock);
     if (idle) LiveRemove(channel);
     KrLockLeave(&g_KrIO.lock);
@@ -369,16 +384,18 @@ namespace {
 // OpDeref ends it.
 int OpRef(KRIO_HNDL* channel) {
     if (!channel || channel != t_KrIOCalled) return KrIOHndlRef(channel);
-    KrLockEnter(&channel->lock);
-    const bool usable = channel->state == KRIO_OPENING || channel->state == KRIO_OPEN;
-    KrLockLeave(&channel->lock);
-    return usable ? 0 : 1;
+    return KrIOUsable(channel) ? 0 : 1;
 }
 
 void OpDeref(KRIO_HNDL* channel) {
     if (channel != t_KrIOCalled) KrIOHndlDeref(channel);
 }
 }  // namespace
+
+int KrIOUsable(const KRIO_HNDL* channel) {
+    const int32_t state = __atomic_load_n(&channel->state, __ATOMIC_ACQUIRE);
+    return state == KRIO_OPENING || state == KRIO_OPEN;
+}
 
 int KrIOHndlRef(KRIO_HNDL* channel) {
     if (!channel || !g_KrIOStarted.load()) return 1;
@@ -404,7 +421,7 @@ void KrIOHndlDeref(KRIO_HNDL* channel) {
     channel->refCount--;
     KR_INVARIANT(channel->refCount >= 0);
     bool destroy = channel->refCount < 1 && channel->state == KRIO_CLOSING;
-    if (destroy) channel->state = KRIO_DESTROYING;
+    if (destroy) SetState(channel, KRIO_DESTROYING);
     KrLockLeave(&channel->lock);
     if (destroy) LiveRemove(channel);
     KrLockLeave(&g_KrIO.lock);
@@ -431,16 +448,20 @@ void KrIOCallbackGet(KRIO_HNDL* channel, KRIO_CBF* callback, void** argument, ui
     KrLockLeave(&channel->lock);
 }
 
-void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
-    KRIO_CBF callback;
-    void* argument;
-    uint32_t interest;
-    KrIOCallbackGet(channel, &callback, &argument, &interest);
-    if (!(interest & eventClass) || !callback) return;
+namespace {
+void CallCallback(KRIO_HNDL* channel, uint32_t eventClass, const Callback& c) {
+    if (!(c.interest & eventClass) || !c.callback) return;
     KRIO_HNDL* const outer = t_KrIOCalled;
     t_KrIOCalled = channel;
-    callback(argument, eventClass);
+    c.callback(c.argument, eventClass);
     t_KrIOCalled = outer;
+}
+}  // namespace
+
+void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass) {
+    Callback c;
+    KrIOCallbackGet(channel, &c.callback, &c.argument, &c.interest);
+    CallCallback(channel, eventClass, c);
 }
 
 void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint32_t interest) {
@@ -559,7 +580,7 @@ KRIO_HNDL* KrIOOpen(uint32_t active, uint32_t ioType, const sockaddr_in* local, 
     channel->callback = callback;
     channel->interest = interest;
     channel->argument = argument;
-    channel->state = KRIO_OPENING;
+    SetState(channel, KRIO_OPENING);
     KrLockEnter(&g_KrIO.lock);
     LiveAdd(channel);
     KrLockLeave(&g_KrIO.lock);
@@ -569,7 +590,7 @@ KRIO_HNDL* KrIOOpen(uint32_t active, uint32_t ioType, const sockaddr_in* local, 
         KrLockEnter(&g_KrIO.lock);
         if (KrIOEventListAddLocked(channel) == 0) {
             KrLockEnter(&channel->lock);
-            channel->state = KRIO_OPEN;
+            SetState(channel, KRIO_OPEN);
             KrLockLeave(&channel->lock);
             KrLockLeave(&g_KrIO.lock);
             return channel;
@@ -591,7 +612,7 @@ void KrIOClose(KRIO_HNDL* channel) {
     KrLockEnter(&g_KrIO.lock);
     KrLockEnter(&channel->lock);
     bool closing = channel->state != KRIO_CLOSING;
-    if (closing) channel->state = KRIO_CLOSING;
+    if (closing) SetState(channel, KRIO_CLOSING);
     KrLockLeave(&channel->lock);
     if (closing && channel->socket != INVALID_SOCKET && MapFind(channel->socket) == channel)
         KrIOEventListRemoveLocked(channel);
@@ -625,7 +646,7 @@ KRIO_HNDL* KrIOClone(KRIO_HNDL* passive, KRIO_CBF callback, void* argument, uint
     channel->callback = callback;
     channel->argument = argument;
     channel->interest = interest;
-    channel->state = KRIO_OPENING;
+    SetState(channel, KRIO_OPENING);
     const KRIO_OPS* ops = Ops(channel);
     if (ops->clone(passive, channel) != 0) {
         uint32_t why = KrErrorGet();
@@ -648,7 +669,7 @@ KRIO_HNDL* KrIOClone(KRIO_HNDL* passive, KRIO_CBF callback, void* argument, uint
         return nullptr;
     }
     KrLockEnter(&channel->lock);
-    channel->state = KRIO_OPEN;
+    SetState(channel, KRIO_OPEN);
     KrLockLeave(&channel->lock);
     LiveAdd(channel);
     KrLockLeave(&g_KrIO.lock);
@@ -868,31 +889,25 @@ void KrIOThreadWakeup(void) {
     KrLockLeave(&g_KrIO.lock);
 }
 
-uint32_t KrIOThreadBlockedLocked(uint32_t* elapsed) {
+// Reads the accounting without the io lock: an event counted begun has its start stored, and a
+// report moves the start on only while it is still that event's.
+uint32_t KrIOThreadBlocked(uint32_t* elapsed) {
     uint32_t ms = 0, deadClass = 0;
-    if (g_KrIO.eventsEnded != g_KrIO.eventsBegun) {
+    const uint32_t begun = g_KrIO.eventsBegun.load(std::memory_order_acquire);
+    if (g_KrIOStarted.load() && g_KrIO.eventsEnded.load(std::memory_order_acquire) != begun) {
+        uint32_t start = g_KrIO.eventStart.load(std::memory_order_relaxed);
         const uint32_t now = KrTickCount();
-        ms = now - g_KrIO.eventStart;
+        ms = now - start;
         deadClass = ms < 20 ? 0 : ms < 2000 ? 1 : ms < 30000 ? 2 : 3;
-        if (g_KrIO.eventsBegun <= kGraceEvents && (deadClass == 1 || deadClass == 2)) deadClass = 0;
-        if (deadClass) g_KrIO.eventStart = now; // the next report counts from this one
+        if (begun <= kGraceEvents && (deadClass == 1 || deadClass == 2)) deadClass = 0;
+        // The next report counts from this one.
+        if (deadClass) g_KrIO.eventStart.compare_exchange_strong(start, now, std::memory_order_relaxed);
     }
     if (elapsed) *elapsed = ms;
     return deadClass;
 }
 
 uint64_t KrIOPassNow(void) { return t_KrIOPass; }
-
-uint32_t KrIOThreadBlocked(uint32_t* elapsed) {
-    if (!g_KrIOStarted.load()) {
-        if (elapsed) *elapsed = 0;
-        return 0;
-    }
-    KrLockEnter(&g_KrIO.lock);
-    uint32_t deadClass = KrIOThreadBlockedLocked(elapsed);
-    KrLockLeave(&g_KrIO.lock);
-    return deadClass;
-}
 
 void KrIOThreadDeadManTimer(uintptr_t) {
     uint32_t elapsed = 0;
@@ -937,7 +952,8 @@ void KrIOModuleInit(void) {
         std::memset(g_KrIO.live, 0, sizeof g_KrIO.live);
         std::memset(g_KrIO.map, 0, sizeof g_KrIO.map);
         g_KrIO.wakeupsPending = 0;
-        g_KrIO.eventsBegun = g_KrIO.eventsEnded = 0;
+        g_KrIO.eventsBegun = 0;
+        g_KrIO.eventsEnded = 0;
         g_KrIOStarted = true;
         g_KrIO.wakeup = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         if (g_KrIO.wakeup == INVALID_SOCKET) {

@@ -85,7 +85,7 @@ struct KRIO_HNDL {
     KRIO_HNDL* mapNext; // the socket map
     KRIO_HNDL* mapPrev;
     int inMap;
-    int32_t state;    // under `lock`
+    int32_t state;    // written under `lock` by atomic stores; read under it, or atomically (KrIOUsable)
     int32_t refCount; // under `lock`
     SOCKET socket;
     uint32_t family;
@@ -147,6 +147,10 @@ void KrIOCallbackSet(KRIO_HNDL* channel, KRIO_CBF callback, void* argument, uint
 // receives, marks and transmits on that channel take no reference of their own.
 void KrIOCallbackCall(KRIO_HNDL* channel, uint32_t eventClass);
 
+// Whether the channel is in a usable state (opening or open) at this moment, read without its
+// lock: for a caller that holds a reference on it, to which the answer is only ever a snapshot.
+int KrIOUsable(const KRIO_HNDL* channel);
+
 // References: 0 and a reference taken when the channel is live and usable.
 int KrIOHndlRef(KRIO_HNDL* channel);
 void KrIOHndlDeref(KRIO_HNDL* channel);
@@ -155,9 +159,9 @@ void KrIOHndlFree(KRIO_HNDL* channel);
 // ---- the io thread ----
 void KrIOThreadWakeup(void);
 // The dead-man class of the event being handled: 0 none or under 20 ms, 1 under 2 s, 2 under
-// 30 s, 3 longer; `elapsed` gets its milliseconds. The Locked form expects the io lock held.
+// 30 s, 3 longer; `elapsed` gets its milliseconds. Takes no lock: the library's callbacks ask it
+// around every call into the upper layer.
 uint32_t KrIOThreadBlocked(uint32_t* elapsed);
-uint32_t KrIOThreadBlockedLocked(uint32_t* elapsed);
 void KrIOThreadDeadManTimer(uintptr_t argument);
 // The io thread's pass over the sockets that one select found ready: its number (never 0, never
 // reused) on the io thread, 0 on every other thread. A back end that has read a socket empty

@@ -6,8 +6,9 @@
 // each datagram begins and ends (KrIORxMark), so that its framing can restart at the next
 // datagram when one is lost. On the io thread a socket is received from once per pass (select
 // announces what is left): as many datagrams as the last receive found, twice as many when it
-// found all it asked for, up to a few; so one datagram at a time costs one receive, as a plain
-// socket's does, and a burst is taken in batches. Other threads receive one datagram at a time.
+// found all it asked for in the pass right after the one before, up to a few; so one datagram at
+// a time costs one receive of one, as a plain socket's does, and a burst is taken in batches.
+// Other threads receive one datagram at a time.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,9 @@ struct UdpHandle {
     Datagram buffer;  // passive and active
     Batch batch;      // passive and active
     uint32_t statistics[KRUDP_STATISTICS]; // updated atomically
-    // Passive: under `lock`.
+    // Passive: under `lock`; but `current`, the clone whose datagram is being read, is set under
+    // `lock` by atomic stores and is read and given up atomically (IsCurrent, LeaveCurrent) by the
+    // clone reading, without the lock.
     KRLOCK lock;
     UdpHandle* clones[kCloneChains];
     UdpHandle* current;
@@ -77,6 +80,22 @@ struct UdpHandle {
 
 void StatAdd(UdpHandle* h, int word, uint32_t amount) {
     __atomic_fetch_add(&h->statistics[word], amount, __ATOMIC_RELAXED);
+}
+
+// Whether clone `c` reads the current datagram of its passive handle.
+bool IsCurrent(const UdpHandle* c) {
+    return __atomic_load_n(&c->passive->current, __ATOMIC_ACQUIRE) == c;
+}
+
+void SetCurrent(UdpHandle* p, UdpHandle* c) {
+    __atomic_store_n(&p->current, c, __ATOMIC_RELEASE);
+}
+
+// Clone `c` stops being current (when it still is); true when it was.
+bool LeaveCurrent(UdpHandle* c) {
+    UdpHandle* expected = c;
+    return __atomic_compare_exchange_n(&c->passive->current, &expected, nullptr, false, __ATOMIC_ACQ_REL,
+                                       __ATOMIC_ACQUIRE);
 }
 
 uint32_t CloneChain(const sockaddr_in& a) {
@@ -113,7 +132,7 @@ void CloneRemove(UdpHandle* p, UdpHandle* c) {
     if (c->chainNext) c->chainNext->chainPrev = c->chainPrev;
     c->chainNext = c->chainPrev = nullptr;
     c->inTable = 0;
-    if (p->current == c) p->current = nullptr;
+    LeaveCurrent(c);
 }
 
 bool TableEmpty(const UdpHandle* p) {
@@ -192,9 +211,17 @@ int ReceiveBatch(UdpHandle* owner, KRIO_HNDL* channel) {
     }
     const int got = PlatRecvDatagrams(owner->socket, batch.got, (int)want);
     if (pass != 0) {
-        batch.readPass = pass;
+        // A batch grows only while datagrams keep coming: when it was filled and the socket was
+        // also received from in the pass before. A socket that has one datagram every other pass
+        // (a request and its response in turn) keeps asking for one, and does not pay for a
+        // second look that finds nothing.
         const uint32_t found = got > 0 ? (uint32_t)got : 1;
-        batch.want = found < want ? found : want * 2 < batch.slots ? want * 2 : batch.slots;
+        const bool streaming = batch.readPass + 1 == pass;
+        batch.readPass = pass;
+        if (found < want)
+            batch.want = found;
+        else if (streaming)
+            batch.want = want * 2 < batch.slots ? want * 2 : batch.slots;
     }
     if (got > 0) {
         __atomic_store_n(&batch.received, (uint32_t)got, __ATOMIC_RELAXED);
@@ -267,10 +294,7 @@ constexpr uint32_t kDatagramsPerEvent = 32;
 
 // Whether a channel is still open (a callback may have closed it).
 bool StillOpen(KRIO_HNDL* channel) {
-    KrLockEnter(&channel->lock);
-    const bool open = channel->state != KRIO_CLOSING && channel->state != KRIO_DESTROYING;
-    KrLockLeave(&channel->lock);
-    return open;
+    return KrIOUsable(channel) != 0;
 }
 
 // Hands the datagram just received to the clone of its source, or to the saved callback (the
@@ -279,7 +303,7 @@ void DeliverDatagram(UdpHandle* p, const sockaddr_in& from, uint32_t eventClass)
     KrLockEnter(&p->lock);
     p->source = from;
     UdpHandle* clone = CloneFind(p, from);
-    p->current = clone;
+    SetCurrent(p, clone);
     KRIO_HNDL* cloneChannel = clone ? clone->channel : nullptr;
     KRIO_CBF saved = p->savedCallback;
     void* savedArgument = p->savedArgument;
@@ -290,7 +314,8 @@ void DeliverDatagram(UdpHandle* p, const sockaddr_in& from, uint32_t eventClass)
     }
     if (saved) saved(savedArgument, eventClass);
     KrLockEnter(&p->lock);
-    cloneChannel = p->current ? p->current->channel : nullptr;
+    UdpHandle* current = __atomic_load_n(&p->current, __ATOMIC_ACQUIRE);
+    cloneChannel = current ? current->channel : nullptr;
     KrLockLeave(&p->lock);
     if (cloneChannel) CallChannel(cloneChannel, eventClass);
 }
@@ -478,7 +503,7 @@ int UDPClone(KRIO_HNDL* passive, KRIO_HNDL* channel) {
     KrLockEnter(&p->lock);
     channel->remote = p->source;
     CloneInsert(p, c);
-    p->current = c;
+    SetCurrent(p, c);
     p->users++;
     KrLockLeave(&p->lock);
     return 0;
@@ -515,10 +540,7 @@ int UDPRxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
     UdpHandle* owner = h->kind == kClone ? h->passive : h;
     if (h->kind == kClone) {
         // Only the clone of the current datagram's source may read it.
-        KrLockEnter(&owner->lock);
-        bool current = owner->current == h;
-        KrLockLeave(&owner->lock);
-        if (!current) return 0;
+        if (!IsCurrent(h)) return 0;
     }
     Datagram& b = owner->buffer;
     if (b.left == 0) {
@@ -542,11 +564,7 @@ int UDPRxV(KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
     }
     if (b.left == 0) {
         b.offset = 0;
-        if (h->kind == kClone) {
-            KrLockEnter(&owner->lock);
-            if (owner->current == h) owner->current = nullptr;
-            KrLockLeave(&owner->lock);
-        }
+        if (h->kind == kClone) LeaveCurrent(h);
     }
     StatAdd(h, KRUDP_BYTES_RECEIVED, copied);
     return (int)copied;
@@ -618,11 +636,7 @@ uint32_t UDPRxDiscard(KRIO_HNDL* channel) {
     auto* h = static_cast<UdpHandle*>(channel->backEnd);
     UdpHandle* owner = h->kind == kClone ? h->passive : h;
     if (h->kind == kClone) {
-        KrLockEnter(&owner->lock);
-        bool current = owner->current == h;
-        if (current) owner->current = nullptr;
-        KrLockLeave(&owner->lock);
-        if (!current) return 0;
+        if (!LeaveCurrent(h)) return 0;
     }
     Datagram& b = owner->buffer;
     uint32_t dropped = b.left;

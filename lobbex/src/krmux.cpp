@@ -33,7 +33,7 @@ struct SessList {
 struct KRMUX_HNDL {
     KRMUX_HNDL* chainNext; // the module table
     KRLOCK lock;
-    uint32_t state;    // under the module lock
+    uint32_t state;    // written under the module lock by atomic stores; read under it, or atomically by a holder
     int32_t refs;      // under the module lock
     uint32_t active;   // 1 active, 0 passive
     uint32_t cloned;   // made for a peer of a passive mux
@@ -67,6 +67,11 @@ std::atomic<void (*)(KRMUX_SESS*)> g_ListenerHook{nullptr};
 void ModLock() { KrLockEnter(&g_ModLock); }
 void ModUnlock() { KrLockLeave(&g_ModLock); }
 
+// A mux's state changes under the module lock and is stored atomically, so that a holder of a
+// reference (which keeps the mux in the table) may read it without that lock (StateHeld).
+void SetState(KRMUX_HNDL* mux, uint32_t state) { __atomic_store_n(&mux->state, state, __ATOMIC_RELEASE); }
+uint32_t StateHeld(const KRMUX_HNDL* mux) { return __atomic_load_n(&mux->state, __ATOMIC_ACQUIRE); }
+
 uint32_t Chain(const KRMUX_HNDL* mux) { return (uint32_t)(((uintptr_t)mux >> 4) % kChains); }
 
 bool ListAdd(ModList& list, KRMUX_HNDL* mux) {
@@ -98,7 +103,7 @@ bool Enter(KRMUX_HNDL* mux, uint32_t state) {
     uint32_t c = Chain(mux);
     mux->chainNext = g_Table[c];
     g_Table[c] = mux;
-    mux->state = state;
+    SetState(mux, state);
     mux->refs = 1;
     g_Live.fetch_add(1);
     return true;
@@ -140,7 +145,7 @@ void Unref(KRMUX_HNDL* mux) {
     ModLock();
     bool last = --mux->refs == 0;
     if (last) {
-        mux->state = KRMUX_DESTROYING;
+        SetState(mux, KRMUX_DESTROYING);
         KRMUX_HNDL** at = &g_Table[Chain(mux)];
         while (*at && *at != mux) at = &(*at)->chainNext;
         if (*at) *at = mux->chainNext;
@@ -293,7 +298,7 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
             return;
         }
         ModLock();
-        if (mux->state == KRMUX_NEW) mux->state = KRMUX_OPEN;
+        if (mux->state == KRMUX_NEW) SetState(mux, KRMUX_OPEN);
         ModUnlock();
     }
     if (ops && ops->connect) ops->connect(s, h, payload, length);
@@ -322,6 +327,9 @@ void ConnectAckHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, ui
     Release(s);
 }
 
+KRMUX_SESS* LocalIdToSessHeld(KRMUX_HNDL* mux, uint32_t id);
+
+// A whole packet read by the receive handler, which holds the mux.
 void Dispatch(KRMUX_HNDL* mux) {
     KRHDR h{};
     uint32_t offset = 0;
@@ -329,7 +337,7 @@ void Dispatch(KRMUX_HNDL* mux) {
     const uint8_t* payload = mux->rx.body + offset;
     const KRMUX_SESSOPS* ops = g_Ops.load();
     if (h.kind == KRHDR_KIND_REQUEST) {
-        KRMUX_SESS* s = KrMuxLocalIdToSess(mux, h.id);
+        KRMUX_SESS* s = LocalIdToSessHeld(mux, h.id);
         if (!s) {
             KR_LOG(KrWarning, "KrMuxRxEventHndlr[0x%x]: Failed to find session handle for id %x", (unsigned)(uintptr_t)mux, h.id);
             return;
@@ -343,7 +351,7 @@ void Dispatch(KRMUX_HNDL* mux) {
     } else if (h.sequence == 2) {
         ConnectAckHndlr(mux, &h, payload, h.length);
     } else {
-        KRMUX_SESS* s = KrMuxLocalIdToSess(mux, h.id);
+        KRMUX_SESS* s = LocalIdToSessHeld(mux, h.id);
         if (!s) return;
         if (ops && ops->control) ops->control(s, &h, payload, h.length);
         Release(s);
@@ -446,7 +454,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
     if (!channel) {
         KR_LOG(KrErr, "KrMuxOpen[0x%x]: Unable to create low-level I/O channel.", t);
         ModLock();
-        mux->state = KRMUX_CLOSING;
+        SetState(mux, KRMUX_CLOSING);
         ModUnlock();
         KrBMapListDestroy(mux->ids);
         mux->ids = nullptr;
@@ -459,7 +467,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
     mux->channel = channel;
     KrLockLeave(&mux->lock);
     ModLock();
-    mux->state = KRMUX_OPEN;
+    SetState(mux, KRMUX_OPEN);
     ModUnlock();
     return mux;
 }
@@ -657,8 +665,10 @@ void KrMuxSessRemove(KRMUX_SESS* session) {
     Unref(mux);
 }
 
-KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id) {
-    if (!Ref(mux, KRMUX_OPEN)) return nullptr;
+namespace {
+// KrMuxLocalIdToSess on a mux the caller holds a reference on.
+KRMUX_SESS* LocalIdToSessHeld(KRMUX_HNDL* mux, uint32_t id) {
+    if (StateHeld(mux) < KRMUX_OPEN) return nullptr;
     KR_PRECONDITION(mux->active);
     KrLockEnter(&mux->lock);
     KRMUX_SESS* s = FindIn(mux->activeList, [&](KRMUX_SESS* p) { return p->localId == id; });
@@ -670,6 +680,13 @@ KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id) {
         KR_LOG(KrErr, "KrMuxLocalIdToSess[0x%x]: Mux is open but session list is empty, possible stale session.",
                (unsigned)(uintptr_t)mux);
     }
+    return s;
+}
+}  // namespace
+
+KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id) {
+    if (!Ref(mux, KRMUX_OPEN)) return nullptr;
+    KRMUX_SESS* s = LocalIdToSessHeld(mux, id);
     Unref(mux);
     return s;
 }
@@ -754,7 +771,7 @@ void KrMuxClose(KRMUX_HNDL* mux) {
     // Two closers may both have taken their reference: only the first drops the open one.
     bool first = mux->state > KRMUX_CLOSING;
     if (first) {
-        mux->state = KRMUX_CLOSING;
+        SetState(mux, KRMUX_CLOSING);
         --mux->refs; // the open reference
     }
     ModUnlock();
@@ -833,7 +850,7 @@ void KrMuxRxEventHndlr(void* argument, uint32_t eventClass) {
             KrMuxRxBufFree(mux->rx.body);
             mux->rx.body = nullptr;
         }
-        uint32_t state = KrMuxState(mux);
+        uint32_t state = StateHeld(mux);
         if (state == KRMUX_NEW) {
             KR_LOG(KrWarning, "KrMuxRxEventHndlr[0x%x]: Bogus message on new mux, closing.", (unsigned)(uintptr_t)mux);
             close = true;

@@ -28,7 +28,9 @@ uint32_t RealTicks() {
 }
 
 // The clock base, written by the daily re-base on the timeout thread and read by every thread:
-// the three words are read and written together.
+// the three words are read and written together. Writers take the lock and make the version odd
+// while they write; a reader takes no lock and reads again when the version was odd or moved on
+// meanwhile (the clock is read on every request and message, the base changes once a day).
 struct ClockBase {
     uint32_t sec = 0;
     uint32_t msec = 0;
@@ -36,7 +38,27 @@ struct ClockBase {
     bool set = false;
 };
 std::mutex g_KrBaseLock;
-ClockBase g_KrBase;
+std::atomic<uint32_t> g_KrBaseVersion{0};
+std::atomic<uint32_t> g_KrBaseSec{0};
+std::atomic<uint32_t> g_KrBaseMsec{0};
+std::atomic<uint32_t> g_KrBaseTick{0};
+std::atomic<bool> g_KrBaseSet{false};
+
+// The base and the tick of the same source, read together.
+ClockBase ReadBase(uint32_t* tick) {
+    ClockBase base;
+    for (;;) {
+        const uint32_t version = g_KrBaseVersion.load(std::memory_order_acquire);
+        if (version & 1) continue;
+        // Acquiring loads: the second look at the version cannot move before them.
+        base.sec = g_KrBaseSec.load(std::memory_order_acquire);
+        base.msec = g_KrBaseMsec.load(std::memory_order_acquire);
+        base.tick = g_KrBaseTick.load(std::memory_order_acquire);
+        base.set = g_KrBaseSet.load(std::memory_order_acquire);
+        *tick = KrTickCount();
+        if (g_KrBaseVersion.load(std::memory_order_acquire) == version) return base;
+    }
+}
 
 std::mutex g_KrLocaltimeLock; // serialises the runtime library's local-time conversions
 std::mutex g_KrTimeInitLock;
@@ -84,11 +106,14 @@ void Rebase(bool swap, KRTICK_SOURCE source) {
         KR_LOG(KrWarning, "KrModuleStartTimeReset: disparity in seconds from 1970/1/1 0:0:0 UCT %u %u",
                (unsigned)seconds, (unsigned)((after / 1000) % 60));
     std::lock_guard<std::mutex> hold(g_KrBaseLock);
+    // Odd first (an acquiring step: the stores below cannot move before it), even again last.
+    g_KrBaseVersion.fetch_add(1, std::memory_order_acq_rel);
     if (swap) g_KrTickSource.store(source);
-    g_KrBase.sec = (uint32_t)(agree ? after / 1000 : seconds);
-    g_KrBase.msec = (uint32_t)(after % 1000);
-    g_KrBase.tick = KrTickCount();
-    g_KrBase.set = true;
+    g_KrBaseSec.store((uint32_t)(agree ? after / 1000 : seconds), std::memory_order_release);
+    g_KrBaseMsec.store((uint32_t)(after % 1000), std::memory_order_release);
+    g_KrBaseTick.store(KrTickCount(), std::memory_order_release);
+    g_KrBaseSet.store(true, std::memory_order_release);
+    g_KrBaseVersion.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -103,18 +128,11 @@ void KrModuleStartTimeReset(void) {
 
 LOBBEX_API void KrGetTime(KRTIME* now) {
     if (!now) return;
-    ClockBase base;
     uint32_t tick = 0;
-    {
-        std::lock_guard<std::mutex> hold(g_KrBaseLock);
-        base = g_KrBase;
-        tick = KrTickCount();
-    }
+    ClockBase base = ReadBase(&tick);
     if (!base.set) {
         KrModuleStartTimeReset();
-        std::lock_guard<std::mutex> hold(g_KrBaseLock);
-        base = g_KrBase;
-        tick = KrTickCount();
+        base = ReadBase(&tick);
     }
     const uint64_t ms = (uint64_t)base.msec + (uint32_t)(tick - base.tick);
     now->sec = base.sec + (uint32_t)(ms / 1000);

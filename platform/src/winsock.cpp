@@ -288,6 +288,25 @@ PLATAPI int PlatRecvDatagrams(SOCKET s, PLAT_DATAGRAM* datagrams, int count) {
         errno = EINVAL;
         return SOCKET_ERROR;
     }
+    if (count == 1) {
+        // One datagram asked for: a single receive, which costs the kernel less than a batch of one.
+        PLAT_DATAGRAM& d = datagrams[0];
+        if (d.size < 0) {
+            errno = EINVAL;
+            return SOCKET_ERROR;
+        }
+        iovec part{d.buffer, (size_t)d.size};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_name = &d.from;
+        message.msg_namelen = sizeof d.from;
+        const ssize_t got = recvmsg(s, &message, MSG_DONTWAIT);
+        if (got < 0) return SOCKET_ERROR;
+        d.length = (int)got;
+        d.truncated = (message.msg_flags & MSG_TRUNC) ? 1 : 0;
+        return 1;
+    }
     iovec parts[kMost];
     mmsghdr messages[kMost];
     std::memset(messages, 0, sizeof(mmsghdr) * (size_t)count);
@@ -313,11 +332,24 @@ PLATAPI int PlatRecvDatagrams(SOCKET s, PLAT_DATAGRAM* datagrams, int count) {
 
 PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_FD_SET* exceptional,
                        const struct timeval* timeout) {
-    // poll serves any descriptor number (FD_SET stops at 1024); the sets keep Winsock's shape.
+    // poll serves any descriptor number (FD_SET stops at 1024); the sets keep Winsock's shape. A
+    // socket named in several sets is one poll entry asking for all of their events (the kernel
+    // then looks at it once), found again among the few entries made so far, or through a small
+    // table keyed by descriptor when the sets are long.
     PLAT_FD_SET* sets[3] = {readable, writable, exceptional};
     constexpr short kAsk[3] = {POLLIN, POLLOUT, POLLPRI};
     constexpr short kReady[3] = {POLLIN | POLLHUP | POLLERR | POLLRDHUP, POLLOUT | POLLHUP | POLLERR, POLLPRI};
+    constexpr uint32_t kSlots = 512; // a power of two, at least twice the entries of three full sets
+    static_assert(kSlots >= 2 * 3 * PLAT_FD_SETSIZE, "the table stays at most half full");
+    constexpr u_int kFewEntries = 16;
+    u_int entries = 0;
+    for (PLAT_FD_SET* set : sets)
+        if (set) entries += set->fd_count;
+    const bool few = entries <= kFewEntries;
+    int16_t slots[kSlots];
+    if (!few) std::memset(slots, 0xff, sizeof slots); // -1: empty
     pollfd fds[3 * PLAT_FD_SETSIZE];
+    int16_t entryOf[3][PLAT_FD_SETSIZE];
     nfds_t count = 0;
     for (int k = 0; k < 3; ++k) {
         if (!sets[k]) continue;
@@ -326,11 +358,27 @@ PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_F
             return SOCKET_ERROR;
         }
         for (u_int i = 0; i < sets[k]->fd_count; ++i) {
-            if (sets[k]->fd_array[i] < 0) {
+            const SOCKET fd = sets[k]->fd_array[i];
+            if (fd < 0) {
                 errno = WSAENOTSOCK;
                 return SOCKET_ERROR;
             }
-            fds[count++] = pollfd{sets[k]->fd_array[i], kAsk[k], 0};
+            int16_t entry = -1;
+            if (few) {
+                for (nfds_t e = 0; e < count && entry < 0; ++e)
+                    if (fds[e].fd == fd) entry = (int16_t)e;
+            } else {
+                uint32_t at = ((uint32_t)fd * 2654435761u >> 23) & (kSlots - 1);
+                while (slots[at] >= 0 && fds[slots[at]].fd != fd) at = (at + 1) & (kSlots - 1);
+                if (slots[at] < 0) slots[at] = (int16_t)count;
+                entry = slots[at];
+            }
+            if (entry < 0 || entry == (int16_t)count) {
+                entry = (int16_t)count;
+                fds[count++] = pollfd{fd, 0, 0};
+            }
+            fds[entry].events |= kAsk[k];
+            entryOf[k][i] = entry;
         }
     }
     if (count == 0) {
@@ -351,12 +399,12 @@ PLATAPI int PlatSelect(int, PLAT_FD_SET* readable, PLAT_FD_SET* writable, PLAT_F
         }
     }
     int ready = 0;
-    nfds_t at = 0;
     for (int k = 0; k < 3; ++k) {
         if (!sets[k]) continue;
         u_int kept = 0;
-        for (u_int i = 0; i < sets[k]->fd_count; ++i, ++at) {
-            if (fds[at].revents & kReady[k]) sets[k]->fd_array[kept++] = fds[at].fd;
+        for (u_int i = 0; i < sets[k]->fd_count; ++i) {
+            const pollfd& p = fds[entryOf[k][i]];
+            if (p.revents & kReady[k]) sets[k]->fd_array[kept++] = p.fd;
         }
         sets[k]->fd_count = kept;
         ready += (int)kept;

@@ -222,6 +222,45 @@ TEST(CriticalSections, AreRecursiveAndExcludeOtherThreads) {
     for (HANDLE h : t) CloseHandle(h);
 }
 
+struct Rival {
+    CRITICAL_SECTION* lock;
+    HANDLE tried;
+    BOOL tryResult = TRUE;
+    std::atomic<bool> inside{false};
+};
+DWORD EnterAgainstHolder(void* p) {
+    auto* r = static_cast<Rival*>(p);
+    r->tryResult = TryEnterCriticalSection(r->lock);
+    SetEvent(r->tried);
+    EnterCriticalSection(r->lock); // spins, then sleeps until the holder leaves
+    r->inside = true;
+    LeaveCriticalSection(r->lock);
+    return 0;
+}
+
+// A section held (twice) by one thread refuses another's try, and lets its blocked enter in once
+// the holder has left as often as it entered.
+TEST(CriticalSections, AHeldSectionRefusesATryAndWakesABlockedEnterOnTheLastLeave) {
+    CRITICAL_SECTION lock;
+    InitializeCriticalSection(&lock);
+    EnterCriticalSection(&lock);
+    EnterCriticalSection(&lock);
+    Rival r{&lock, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE t = CreateThread(nullptr, 0, EnterAgainstHolder, &r, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(r.tried, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(r.tryResult);
+    LeaveCriticalSection(&lock);
+    EXPECT_FALSE(r.inside) << "still held once";
+    LeaveCriticalSection(&lock);
+    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(r.inside);
+    EXPECT_TRUE(TryEnterCriticalSection(&lock)) << "free again";
+    LeaveCriticalSection(&lock);
+    DeleteCriticalSection(&lock);
+    CloseHandle(t);
+    CloseHandle(r.tried);
+}
+
 TEST(Interlocked, OperationsReturnWhatWindowsReturns) {
     volatile LONG v = 5;
     EXPECT_EQ(InterlockedIncrement(&v), 6);

@@ -191,7 +191,12 @@ TEST(WinsockCalls, ABatchReceiveTakesTheDatagramsWaitingUpToItsCount) {
     } cases[] = {{{10}, 4, 1, {1}},
                  {{3, 10, 0}, 4, 3, {0, 1, 0}},
                  {{1, 2, 3, 4, 5}, 4, 4, {0, 0, 0, 0}},
-                 {{}, 4, SOCKET_ERROR, {}}};
+                 {{}, 4, SOCKET_ERROR, {}},
+                 // One offered: a single receive with the same results.
+                 {{10}, 1, 1, {1}},
+                 {{3, 5}, 1, 1, {0}},
+                 {{0}, 1, 1, {0}},
+                 {{}, 1, SOCKET_ERROR, {}}};
     for (const auto& c : cases) {
         for (int length : c.lengths)
             ASSERT_EQ(PlatSendTo(sender, sent, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), length);
@@ -262,6 +267,18 @@ TEST(WinsockCalls, SelectKeepsTheReadySocketsOfEachSetInOrder) {
     EXPECT_EQ(readable.fd_array[0], second);
     EXPECT_EQ(readable.fd_array[1], first);
 
+    // One socket named in every set: each set reports it for its own kind of readiness only.
+    readable = PLAT_FD_SET{1, {first}};
+    writable = PLAT_FD_SET{2, {second, first}};
+    PLAT_FD_SET exceptional{2, {first, second}};
+    EXPECT_EQ(PlatSelect(0, &readable, &writable, &exceptional, nullptr), 3);
+    ASSERT_EQ(readable.fd_count, 1u);
+    EXPECT_EQ(readable.fd_array[0], first);
+    ASSERT_EQ(writable.fd_count, 2u);
+    EXPECT_EQ(writable.fd_array[0], second);
+    EXPECT_EQ(writable.fd_array[1], first);
+    EXPECT_EQ(exceptional.fd_count, 0u) << "no out-of-band data waits";
+
     PLAT_FD_SET empty{0, {}};
     EXPECT_EQ(PlatSelect(0, &empty, nullptr, nullptr, &none), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
@@ -270,6 +287,30 @@ TEST(WinsockCalls, SelectKeepsTheReadySocketsOfEachSetInOrder) {
     EXPECT_EQ(PlatSelect(0, &readable, nullptr, nullptr, &none), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK) << "a closed socket in a set";
     closesocket(first);
+}
+
+// Long sets (many sockets, each named in two of them) report each ready socket in its own set,
+// in the set's order, as short ones do.
+TEST(WinsockCalls, SelectOverLongSetsReportsEachSocketPerSet) {
+    constexpr int kSockets = 20;
+    SOCKET sockets[kSockets];
+    sockaddr_in addresses[kSockets];
+    PLAT_FD_SET readable{0, {}}, exceptional{0, {}};
+    for (int i = 0; i < kSockets; ++i) sockets[i] = BoundSocket(SOCK_DGRAM, &addresses[i]);
+    for (int i = 0; i < kSockets; ++i) {
+        readable.fd_array[readable.fd_count++] = sockets[kSockets - 1 - i];
+        exceptional.fd_array[exceptional.fd_count++] = sockets[i];
+    }
+    for (int i : {3, 11, 17})
+        ASSERT_EQ(PlatSendTo(sockets[0], "x", 1, 0, reinterpret_cast<sockaddr*>(&addresses[i]), sizeof addresses[i]), 1);
+    // A datagram on loopback has arrived by the time its send returns.
+    EXPECT_EQ(PlatSelect(0, &readable, nullptr, &exceptional, nullptr), 3);
+    ASSERT_EQ(readable.fd_count, 3u);
+    EXPECT_EQ(readable.fd_array[0], sockets[17]);
+    EXPECT_EQ(readable.fd_array[1], sockets[11]);
+    EXPECT_EQ(readable.fd_array[2], sockets[3]);
+    EXPECT_EQ(exceptional.fd_count, 0u);
+    for (SOCKET s : sockets) closesocket(s);
 }
 
 TEST(WinsockCalls, ARefusedConnectIsWritableAndTellsItsErrorThroughSoError) {
