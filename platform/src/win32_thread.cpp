@@ -2,7 +2,6 @@
 // threads (suspended start, exit code, recorded priority, joined when waited on), critical
 // sections, events, the wait functions, thread-local storage slots and the system information.
 // Named mutexes and file mappings are in win32_named.cpp.
-#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -367,89 +366,37 @@ PLATAPI int GetThreadPriority(HANDLE thread) {
 
 // ---- critical sections ----
 
-namespace {
-
-// A critical section: a lock word (0 free, 1 held, 2 held with a thread asleep on it in the
-// kernel), the owning thread and how deep it has entered. Entering and leaving without a rival
-// take one atomic step each; a thread that finds the section held tries again for a few
-// microseconds (as a Windows critical section's spin count does) before it sleeps on the word.
-struct Section {
-    std::atomic<uint32_t> word{0};
-    std::atomic<pthread_t> owner{};
-    uint32_t depth = 0; // the owner's alone
-};
-
-void FutexWait(std::atomic<uint32_t>* word, uint32_t value) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>* word) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-bool TryTake(Section* s) {
-    uint32_t free = 0;
-    return s->word.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed);
-}
-
-// Whether the calling thread holds the section: only the holder stores its id there, and clears
-// it before it leaves, so a thread can find its own id there only while it holds the section.
-bool OwnedByMe(const Section* s) {
-    return pthread_equal(s->owner.load(std::memory_order_relaxed), pthread_self()) != 0;
-}
-
-}  // namespace
-
 PLATAPI void InitializeCriticalSection(CRITICAL_SECTION* section) {
-    section->impl = new Section;
+    section->impl = new std::recursive_mutex;
 }
 
 PLATAPI void DeleteCriticalSection(CRITICAL_SECTION* section) {
-    delete static_cast<Section*>(section->impl);
+    delete static_cast<std::recursive_mutex*>(section->impl);
     section->impl = nullptr;
 }
 
+// A section held by another thread is usually left within a few microseconds: it is tried again
+// for that long (as a Windows critical section's spin count does) before the thread blocks.
 PLATAPI void EnterCriticalSection(CRITICAL_SECTION* section) {
-    auto* s = static_cast<Section*>(section->impl);
-    if (OwnedByMe(s)) {
-        ++s->depth;
-        return;
-    }
-    if (!TryTake(s)) {
-        bool taken = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
-        for (uint32_t round = 1; !taken; ++round) {
+    auto* mutex = static_cast<std::recursive_mutex*>(section->impl);
+    if (mutex->try_lock()) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
+    for (uint32_t round = 1;; ++round) {
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-            taken = s->word.load(std::memory_order_relaxed) == 0 && TryTake(s);
-            if ((round & 15) == 0 && std::chrono::steady_clock::now() >= until) break;
-        }
-        // Marked as waited on while this thread sleeps; the leaver then wakes one sleeper.
-        if (!taken)
-            while (s->word.exchange(2, std::memory_order_acquire) != 0) FutexWait(&s->word, 2);
+        if (mutex->try_lock()) return;
+        if ((round & 15) == 0 && std::chrono::steady_clock::now() >= until) break;
     }
-    s->owner.store(pthread_self(), std::memory_order_relaxed);
-    s->depth = 1;
+    mutex->lock();
 }
 
 PLATAPI BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
-    auto* s = static_cast<Section*>(section->impl);
-    if (OwnedByMe(s)) {
-        ++s->depth;
-        return TRUE;
-    }
-    if (!TryTake(s)) return FALSE;
-    s->owner.store(pthread_self(), std::memory_order_relaxed);
-    s->depth = 1;
-    return TRUE;
+    return static_cast<std::recursive_mutex*>(section->impl)->try_lock() ? TRUE : FALSE;
 }
 
 PLATAPI void LeaveCriticalSection(CRITICAL_SECTION* section) {
-    auto* s = static_cast<Section*>(section->impl);
-    if (--s->depth > 0) return;
-    s->owner.store(pthread_t{}, std::memory_order_relaxed);
-    if (s->word.exchange(0, std::memory_order_release) == 2) FutexWakeOne(&s->word);
+    static_cast<std::recursive_mutex*>(section->impl)->unlock();
 }
 
 // ---- events ----
