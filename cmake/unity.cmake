@@ -32,10 +32,13 @@ set(GX_UNITY_ALONE
 )
 
 # Targets that stay one file per compile: static libraries whose members programs take one by one
-# (a batch would be one member, and would pull in what the program never needed).
+# (a batch would be one member, and would pull in what the program never needed), and sources split
+# on purpose so that their compiles run side by side and none is long alone.
 #   game_testsupport   worldsim takes its seams, not the GoogleTest-using loopback hub
+#   platform_raster    the rasteriser's row routines, one unit per routine set and target depth
 set(GX_UNITY_OFF
   game_testsupport
+  platform_raster
 )
 
 # A source added later that clashes in a batch shows as a redefinition error in the unity build;

@@ -1,0 +1,982 @@
+// The rasteriser's row routines: for every combination of the states that pick one (target depth,
+// texture filter, modulate or decal, colour key, blending, Z test and Z write) a separate
+// instantiation of one template, so that no state is tested per pixel; pixels are packed and
+// unpacked inline. Every routine does the same arithmetic as every other for what it draws, so the
+// choice changes the speed and never a pixel. DrawRows takes one pixel at a time; with SSE2
+// DrawRowsVector takes four, and on processors with AVX2 DrawRowsWide eight, computing exactly
+// what DrawRows computes. Each d3d_raster_rows_*.cpp instantiates one kind for one target depth
+// (MakeRowHalf), so the routines compile in several units side by side.
+#pragma once
+#include <utility>
+
+#include "d3d_raster_setup.h"
+
+#if RASTER_AVX2
+#include <immintrin.h>
+#endif
+
+namespace plat::detail::raster {
+namespace {
+
+// What the span routines share past the texel and colour: the blend factors as locals, the Z
+// test, and the write of one pixel.
+struct PixelOut {
+    int srcWeights[3], destWeights[3];
+    const PALETTEENTRY* palette;
+    const uint8_t* inverse;
+
+    explicit PixelOut(const TriangleSetup& g)
+        : srcWeights{g.srcWeights[0], g.srcWeights[1], g.srcWeights[2]},
+          destWeights{g.destWeights[0], g.destWeights[1], g.destWeights[2]},
+          palette(g.t->palette),
+          inverse(g.t->inverse) {}
+
+    int Blend(int src, int dst) const {
+        // Every term is 0..255, so the sum divides as unsigned (cheaper than a signed divide).
+        const int v = int(unsigned(src * WeightedFactor(srcWeights, src, dst) + dst * WeightedFactor(destWeights, src, dst) + 127) / 255u);
+        return v > 255 ? 255 : v;
+    }
+    template <int Bits, bool DoBlend>
+    RASTER_INLINE void Write(uint8_t* row, int x, Rgb out) const {
+        if constexpr (Bits == 16) {
+            if constexpr (DoBlend) {
+                uint16_t p;
+                __builtin_memcpy(&p, row + x * 2, 2);
+                const Rgb d = Unpack565(p);
+                out = Rgb{Blend(out.r, d.r), Blend(out.g, d.g), Blend(out.b, d.b)};
+            }
+            const uint16_t p = Pack565(out.r, out.g, out.b);
+            __builtin_memcpy(row + x * 2, &p, 2);
+        } else {
+            if constexpr (DoBlend) {
+                const PALETTEENTRY& e = palette[row[x]];
+                out = Rgb{Blend(out.r, e.peRed), Blend(out.g, e.peGreen), Blend(out.b, e.peBlue)};
+            }
+            row[x] = inverse[((out.r >> 3) << 10) | ((out.g >> 3) << 5) | (out.b >> 3)];
+        }
+    }
+};
+
+template <int Z>
+RASTER_INLINE inline bool ZDraws(uint16_t incoming, uint16_t stored) {
+    if constexpr (Z == kZLess)
+        return incoming < stored;
+    else if constexpr (Z == kZLessEqual)
+        return incoming <= stored;
+    else if constexpr (Z == kZEqual)
+        return incoming == stored;
+    else
+        return true;
+}
+
+inline Rgb Modulated(Rgb tc, Rgb diffuse) {
+    return Rgb{int(unsigned(tc.r * diffuse.r) / 255u), int(unsigned(tc.g * diffuse.g) / 255u),
+               int(unsigned(tc.b * diffuse.b) / 255u)};
+}
+
+// The rows of one triangle for one combination of states, one pixel at a time. This is the
+// plain form of the arithmetic; the vector routines below compute the same values.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRows(const TriangleSetup& g) {
+    constexpr bool kTextured = Tex != kUntextured;
+    constexpr bool kColour = !kTextured || Modulate;
+    constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    // Locals: the pixel stores below may alias anything reached through a pointer.
+    const RasterTarget& t = *g.t;
+    const Sampler sampler = g.sampler;
+    const PixelOut pixel(g);
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        float val[kAttributes];
+        SpanStart(g, y, xs, val);
+        float z = val[kZ], w = val[kW], u = val[kU], v = val[kV], r = val[kR], gr = val[kG], b = val[kB];
+        const float dz = g.ddx[kZ], dw = g.ddx[kW], du = g.ddx[kU], dv = g.ddx[kV];
+        const float dr = g.ddx[kR], dg = g.ddx[kG], db = g.ddx[kB];
+        uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const int groupMask = g.texelGroup - 1;
+        for (int x = xs; x <= xe; ++x) {
+            const int lane = (x - xs) & groupMask;
+            if (kTextured && g.texelGroup && lane == 0)
+                group = steps.Next(x, xe);
+            uint16_t zv = 0;
+            if constexpr (kDepth)
+                zv = ZValue(z);
+            bool draw = true;
+            if constexpr (Z != kNoZTest)
+                draw = ZDraws<Z>(zv, zrow[x]);
+            Rgb out{0, 0, 0};
+            if (draw) {
+                Rgb diffuse{0, 0, 0};
+                if constexpr (kColour)
+                    diffuse = Rgb{Channel(r), Channel(gr), Channel(b)};
+                if constexpr (kTextured) {
+                    uint32_t texel;
+                    if (g.texelGroup) {
+                        texel = sampler.SampleAt<Tex == kBilinear, Keyed>(group.U(lane), group.V(lane));
+                    } else {
+                        const float iw = w != 0.0f ? 1.0f / w : 0.0f;
+                        texel = sampler.Sample<Tex == kBilinear, Keyed>(u * iw, v * iw);
+                    }
+                    if (Keyed && (texel & kTexelKeyed))
+                        draw = false;
+                    else
+                        out = Modulate ? Modulated(Unpack(texel), diffuse) : Unpack(texel);
+                } else {
+                    out = diffuse;
+                }
+            }
+            if (draw) {
+                pixel.Write<Bits, Blend>(row, x, out);
+                if constexpr (ZWrite)
+                    zrow[x] = zv;
+            }
+            if constexpr (kDepth)
+                z += dz;
+            if constexpr (kTextured) {
+                w += dw;
+                u += du;
+                v += dv;
+            }
+            if constexpr (kColour) {
+                r += dr;
+                gr += dg;
+                b += db;
+            }
+        }
+    });
+}
+
+#if RASTER_SSE2
+// The float-to-integer steps of ZValue and Channel on four lanes: NaN and anything not above 0
+// give 0 (MAXPS returns its second operand when either is NaN), the top clamps, the rest
+// truncates.
+RASTER_INLINE inline __m128i Quantise(__m128 v, __m128 top) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
+}
+
+// FloorInt on four lanes (every lane within +-1e8).
+RASTER_INLINE inline __m128i FloorLanes(__m128 f) {
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+// InRange and Scaled on four lanes.
+RASTER_INLINE inline __m128 InRangeLanes(__m128 f) {
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, _mm_set1_ps(-1.0e8f)), _mm_cmplt_ps(f, _mm_set1_ps(1.0e8f)));
+    return _mm_and_ps(f, inside);
+}
+
+RASTER_INLINE inline __m128 ScaledLanes(__m128 t, float n) {
+    return InRangeLanes(_mm_mul_ps(t, _mm_set1_ps(n)));
+}
+
+// Four texels at the wrapped positions (x, y) of four lanes.
+RASTER_INLINE inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
+    alignas(16) int32_t xs[4], ys[4];
+    if (powerOfTwo) {
+        const __m128i at = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(y, _mm_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
+                                        _mm_and_si128(x, _mm_set1_epi32(s.maskU)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
+        return _mm_setr_epi32(int(s.texels[xs[0]]), int(s.texels[xs[1]]), int(s.texels[xs[2]]), int(s.texels[xs[3]]));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    return _mm_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])));
+}
+
+// Four 16-bit values from lanes of 0..65535, in the low half.
+RASTER_INLINE inline __m128i Narrow(__m128i v) {
+    const __m128i signedHalves = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(signedHalves, signedHalves);
+}
+
+// Up to four 16-bit words at p widened to 32-bit lanes; lanes past n are 0.
+RASTER_INLINE inline __m128i LoadWords(const uint16_t* p, int n) {
+    if (n == 4)
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    // Gathered in a register: a store to memory and a wider load back would stall.
+    uint64_t words = 0;
+    for (int i = 0; i < n; ++i)
+        words |= uint64_t(p[i]) << (16 * i);
+    return _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(words)), _mm_setzero_si128());
+}
+
+// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
+RASTER_INLINE inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i mask) {
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(mask));
+    if (bits == 15) {  // all four: no need to wait for the words there
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Narrow(values));
+        return;
+    }
+    if (n == 4) {
+        const __m128i m = _mm_packs_epi32(mask, mask), v = Narrow(values);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old)));
+        return;
+    }
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), values);
+    for (int i = 0; i < n; ++i)
+        if (bits & (1 << i))
+            p[i] = uint16_t(v[i]);
+}
+
+// From here on the colours of two pixels share a register as 16-bit lanes in the order of a
+// texel's bytes: blue, green, red, and a fourth lane nobody reads, for the first pixel and then
+// the second.
+
+// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
+RASTER_INLINE inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
+    p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
+    p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+}
+
+// A lane per pixel (0..256) spread over the four lanes of each pixel.
+RASTER_INLINE inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+    const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
+    w01 = _mm_unpacklo_epi32(doubled, doubled);
+    w23 = _mm_unpackhi_epi32(doubled, doubled);
+}
+
+// Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
+// second step splits them into high and low bytes, t * (256 - wv) + b * wv = 256 A + B with A
+// and B each fitting, and (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
+RASTER_INLINE inline __m128i MixPair(__m128i t00, __m128i t10, __m128i t01, __m128i t11, __m128i wu, __m128i wv) {
+    const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
+    const __m128i ru = _mm_sub_epi16(full, wu), rv = _mm_sub_epi16(full, wv);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(t00, ru), _mm_mullo_epi16(t10, wu));
+    const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(t01, ru), _mm_mullo_epi16(t11, wu));
+    const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(top, 8), rv), _mm_mullo_epi16(_mm_srli_epi16(bottom, 8), wv));
+    const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(top, low), rv), _mm_mullo_epi16(_mm_and_si128(bottom, low), wv));
+    return _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
+}
+
+// unsigned(a * b) / 255 in 16-bit lanes of 0..255: the product fits 16 bits, and for every x
+// of 16 bits, x / 255 is (x * 0x8081) >> 23.
+RASTER_INLINE inline __m128i ModulatePair(__m128i a, __m128i b) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(short(0x8081))), 7);
+}
+
+// PixelOut::Blend in pairs: each factor is one of source, destination or 255 (the weights are
+// 0 or 1 and at most one is 1); source times factor plus destination times factor is one
+// multiply-add of 16-bit lanes, and the sum, below 2^24, divided by 255 in float truncates to
+// the integer quotient.
+struct BlendPairs {
+    __m128i srcS, srcD, srcK, destS, destD, destK;
+    explicit BlendPairs(const TriangleSetup& g)
+        : srcS(_mm_set1_epi16(short(-g.srcWeights[0]))),
+          srcD(_mm_set1_epi16(short(-g.srcWeights[1]))),
+          srcK(_mm_set1_epi16(short(-g.srcWeights[2] & 255))),
+          destS(_mm_set1_epi16(short(-g.destWeights[0]))),
+          destD(_mm_set1_epi16(short(-g.destWeights[1]))),
+          destK(_mm_set1_epi16(short(-g.destWeights[2] & 255))) {}
+    RASTER_INLINE static __m128i Quotient(__m128i sum) {
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(sum, _mm_set1_epi32(127))), _mm_set1_ps(255.0f));
+        return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+    }
+    RASTER_INLINE __m128i operator()(__m128i src, __m128i dst) const {
+        const __m128i fs = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, srcS), _mm_and_si128(dst, srcD)), srcK);
+        const __m128i fd = _mm_or_si128(_mm_or_si128(_mm_and_si128(src, destS), _mm_and_si128(dst, destD)), destK);
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(src, dst), _mm_unpacklo_epi16(fs, fd));
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(src, dst), _mm_unpackhi_epi16(fs, fd));
+        return _mm_packs_epi32(Quotient(lo), Quotient(hi));
+    }
+};
+
+// Two pairs as four 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3 of
+// red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
+// (10, 3).
+template <int RedShift, int GreenDrop>
+RASTER_INLINE inline __m128i PackPairs(__m128i p01, __m128i p23) {
+    const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
+    const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
+    const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
+    const __m128i b = _mm_madd_epi16(_mm_mulhi_epu16(p23, drop), place);
+    const __m128i sa = _mm_add_epi32(a, _mm_srli_epi64(a, 32)), sb = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+inline bool SteadyColour(const TriangleSetup& g) {
+    return g.ddx[kR] == 0.0f && g.ddx[kG] == 0.0f && g.ddx[kB] == 0.0f;
+}
+
+// Four pixels of a row at a time, the same values as DrawRows: the attributes are stepped by ddx
+// one pixel after another exactly as there (lane by lane, in the same order), and the conversions
+// from float to integer, the Z test, the texel filter, MODULATE, blending and the packing of the
+// four pixels are done at once in integer or exact float arithmetic. Four pixels that all fail
+// the Z test go no further. The routines that draw eight at a time draw the ends of their rows
+// with these.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+struct FourPixels {
+    static constexpr bool kTextured = Tex != kUntextured;
+    static constexpr bool kColour = !kTextured || Modulate;
+    static constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    // Locals of the routine: the pixel stores may alias anything reached through a pointer.
+    Sampler sampler;
+    const uint8_t* inverse;
+    const PALETTEENTRY* palette;
+    BlendPairs blend;
+    float texW, texH;
+    bool powerOfTwo;
+    int shift;
+    float x0, y0;
+    // The colour does not change along a row (ddx of red, green and blue are 0, as for a flat
+    // shaded or evenly lit triangle): every pixel of a span has the colour of its first, since
+    // adding a zero changes no value the quantisation can tell apart (at most the sign of a zero).
+    bool steadyColour;
+    int texelGroup;
+    __m128 dzwuv, drgb, dyzwuv, dyrgb, attr0zwuv, attr0rgb;
+
+    explicit FourPixels(const TriangleSetup& g)
+        : sampler(g.sampler),
+          inverse(g.t->inverse),
+          palette(g.t->palette),
+          blend(g),
+          texW(float(sampler.width)),
+          texH(float(sampler.height)),
+          powerOfTwo(sampler.maskU >= 0 && sampler.maskV >= 0),
+          shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
+          x0(g.x0),
+          y0(g.y0),
+          steadyColour(SteadyColour(g)),
+          texelGroup(g.texelGroup),
+          dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
+          drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)),
+          dyzwuv(_mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV])),
+          dyrgb(_mm_setr_ps(g.ddy[kB], g.ddy[kG], g.ddy[kR], 0.0f)),
+          attr0zwuv(_mm_setr_ps(g.attr0[kZ], g.attr0[kW], g.attr0[kU], g.attr0[kV])),
+          attr0rgb(_mm_setr_ps(g.attr0[kB], g.attr0[kG], g.attr0[kR], 0.0f)) {}
+
+    // The values of SpanStart at the first pixel of a span, four at a time (the same products and
+    // sums lane by lane): depth, w, u / w, v / w, and blue, green, red; and that colour as a pair
+    // of pixels, which is every pixel's where the colour is steady.
+    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb, __m128i& steady) const {
+        const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
+        zwuv = rgb = _mm_setzero_ps();
+        steady = _mm_setzero_si128();
+        if constexpr (kDepth || kTextured)
+            zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
+        if constexpr (kColour) {
+            rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
+            const __m128i c = Quantise(rgb, _mm_set1_ps(255.0f));
+            steady = _mm_packs_epi32(c, c);
+        }
+    }
+
+    // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them; with
+    // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group.
+    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
+                                  __m128i steady, const TexelGroup& group, int lane0) const {
+        __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
+        __m128i zv = _mm_setzero_si128();
+        // Both steppings go on for every four pixels, drawn or not.
+        __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, p0 = c0, p1 = c0, p2 = c0, p3 = c0;
+        if constexpr (kColour) {
+            if (!steadyColour) {
+                c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                rgb = _mm_add_ps(c3, drgb);
+            }
+        }
+        if constexpr (kDepth || kTextured) {
+            p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
+            zwuv = _mm_add_ps(p3, dzwuv);
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
+        }
+        if constexpr (kDepth)
+            zv = Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f));
+        if constexpr (Z != kNoZTest) {
+            const __m128i stored = LoadWords(zrow + x, n);
+            if constexpr (Z == kZLess)
+                draw = _mm_and_si128(draw, _mm_cmplt_epi32(zv, stored));
+            else if constexpr (Z == kZLessEqual)
+                draw = _mm_andnot_si128(_mm_cmpgt_epi32(zv, stored), draw);
+            else
+                draw = _mm_and_si128(draw, _mm_cmpeq_epi32(zv, stored));
+            if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
+                return;
+        }
+        __m128i out01 = _mm_setzero_si128(), out23 = out01;  // the colours drawn, in pairs
+        if constexpr (kColour) {
+            // c0..c3 are blue, green, red, 0 of each pixel.
+            const __m128 top = _mm_set1_ps(255.0f);
+            if (steadyColour) {
+                out01 = out23 = steady;
+            } else {
+                out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
+                out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
+            }
+        }
+        if constexpr (kTextured) {
+            __m128 fu, fv;
+            if (texelGroup) {
+                const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(lane0)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+                fu = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.u), _mm_mul_ps(_mm_set1_ps(group.du), lanes)));
+                fv = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.v), _mm_mul_ps(_mm_set1_ps(group.dv), lanes)));
+            } else {
+                const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
+                fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
+                fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
+            }
+            __m128i t01, t23;
+            if constexpr (Tex == kNearest) {
+                const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                if constexpr (Keyed)
+                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
+                                                            _mm_set1_epi32(int(kTexelKeyed))),
+                                            draw);
+                Widen(texels, t01, t23);
+            } else {
+                if constexpr (Keyed) {
+                    const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, _mm_set1_epi32(int(kTexelKeyed))),
+                                                            _mm_set1_epi32(int(kTexelKeyed))),
+                                            draw);
+                }
+                const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
+                const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
+                const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
+                const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
+                const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
+                const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
+                __m128i a01, a23, b01, b23, c01, c23, d01, d23, wu01, wu23, wv01, wv23;
+                const __m128i maskU = _mm_set1_epi32(sampler.maskU);
+                if (powerOfTwo && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(iu, maskU), maskU))) == 0) {
+                    // No texel pair wraps round: each is one 8-byte read within a texel row.
+                    const __m128i column = _mm_and_si128(iu, maskU), maskV = _mm_set1_epi32(sampler.maskV);
+                    const __m128i count = _mm_cvtsi32_si128(shift);
+                    alignas(16) int32_t above[4], below[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(above),
+                                    _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv, maskV), count), column));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(below),
+                                    _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv1, maskV), count), column));
+                    auto pair = [&](const int32_t* at, int i) {
+                        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sampler.texels + at[i]));
+                    };
+                    // Left texels of pixels 0 and 1, then their right ones; and so on.
+                    const __m128i top01 = _mm_unpacklo_epi32(pair(above, 0), pair(above, 1));
+                    const __m128i top23 = _mm_unpacklo_epi32(pair(above, 2), pair(above, 3));
+                    const __m128i bottom01 = _mm_unpacklo_epi32(pair(below, 0), pair(below, 1));
+                    const __m128i bottom23 = _mm_unpacklo_epi32(pair(below, 2), pair(below, 3));
+                    const __m128i zero = _mm_setzero_si128();
+                    a01 = _mm_unpacklo_epi8(top01, zero);
+                    b01 = _mm_unpackhi_epi8(top01, zero);
+                    a23 = _mm_unpacklo_epi8(top23, zero);
+                    b23 = _mm_unpackhi_epi8(top23, zero);
+                    c01 = _mm_unpacklo_epi8(bottom01, zero);
+                    d01 = _mm_unpackhi_epi8(bottom01, zero);
+                    c23 = _mm_unpacklo_epi8(bottom23, zero);
+                    d23 = _mm_unpackhi_epi8(bottom23, zero);
+                } else {
+                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
+                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                }
+                Spread(wu, wu01, wu23);
+                Spread(wv, wv01, wv23);
+                t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
+                t23 = MixPair(a23, b23, c23, d23, wu23, wv23);
+            }
+            if constexpr (Modulate) {
+                out01 = ModulatePair(t01, out01);
+                out23 = ModulatePair(t23, out23);
+            } else {
+                out01 = t01;
+                out23 = t23;
+            }
+        }
+        const int drawBits = _mm_movemask_ps(_mm_castsi128_ps(draw));
+        if (drawBits == 0)
+            return;
+        if constexpr (Bits == 16) {
+            uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+            if constexpr (Blend) {
+                // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
+                const __m128i d = LoadWords(out, n);
+                const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
+                const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
+                const __m128i b5 = _mm_and_si128(d, m5);
+                const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
+                const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
+                const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
+                __m128i d01, d23;
+                Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8), d01, d23);
+                out01 = blend(out01, d01);
+                out23 = blend(out23, d23);
+            }
+            StoreWords(out, n, PackPairs<11, 2>(out01, out23), draw);
+        } else {
+            if constexpr (Blend) {
+                alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const PALETTEENTRY& e = palette[row[x + i]];
+                    dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+                }
+                __m128i d01, d23;
+                Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)), d01, d23);
+                out01 = blend(out01, d01);
+                out23 = blend(out23, d23);
+            }
+            alignas(16) int32_t index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), PackPairs<10, 3>(out01, out23));
+            for (int i = 0; i < n; ++i)
+                if (drawBits & (1 << i))
+                    row[x + i] = inverse[index[i]];
+        }
+        if constexpr (ZWrite)
+            StoreWords(zrow + x, n, zv, draw);
+    }
+};
+
+// The rows of one triangle four pixels at a time.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRowsVector(const TriangleSetup& g) {
+    const FourPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> four(g);
+    const RasterTarget& t = *g.t;
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        __m128 zwuv, rgb;
+        __m128i steady;
+        four.Start(y, xs, zwuv, rgb, steady);
+        uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const int groupMask = four.texelGroup - 1;
+        for (int x = xs; x <= xe; x += 4) {
+            const int lane = (x - xs) & groupMask;
+            if (four.kTextured && four.texelGroup && lane == 0)
+                group = steps.Next(x, xe);
+            four(row, zrow, x, std::min(4, xe - x + 1), zwuv, rgb, steady, group, lane);
+        }
+    });
+}
+#endif
+
+#if RASTER_AVX2
+// Eight pixels at a time with AVX2, for processors that have it (the routines are picked when the
+// processor says so). The same arithmetic as FourPixels on lanes twice as wide. Colours go in two
+// registers of four pixels each, as 16-bit lanes in the order of a texel's bytes: pixels 0, 1, 4
+// and 5 in one (a group), 2, 3, 6 and 7 in the other, which is the order in which the 128-bit
+// halves of the AVX2 instructions pack and unpack them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+RASTER_INLINE inline __m256i Quantise8(__m256 v, __m256 top) {
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top));
+}
+
+// FloorInt of lanes within +-1e8 (as ScaledLanes8 leaves them): the floor is a whole number
+// that converts exactly.
+RASTER_INLINE inline __m256i FloorLanes8(__m256 f) {
+    return _mm256_cvttps_epi32(_mm256_floor_ps(f));
+}
+
+// InRange and Scaled on eight lanes: |f| < 1e8 is false for NaN as both comparisons are.
+RASTER_INLINE inline __m256 InRangeLanes8(__m256 f) {
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), f);
+    return _mm256_and_ps(f, _mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0e8f), _CMP_LT_OQ));
+}
+
+RASTER_INLINE inline __m256 ScaledLanes8(__m256 t, float n) {
+    return InRangeLanes8(_mm256_mul_ps(t, _mm256_set1_ps(n)));
+}
+
+// Eight texels at the wrapped positions (x, y) of eight lanes.
+RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shift, __m256i x, __m256i y) {
+    if (powerOfTwo) {
+        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(_mm256_and_si256(y, _mm256_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
+                                           _mm256_and_si256(x, _mm256_set1_epi32(s.maskU)));
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(s.texels), at, 4);
+    }
+    alignas(32) int32_t xs[8], ys[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
+    return _mm256_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])),
+                             int(s.At(xs[4], ys[4])), int(s.At(xs[5], ys[5])), int(s.At(xs[6], ys[6])), int(s.At(xs[7], ys[7])));
+}
+
+// Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
+RASTER_INLINE inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
+    a = _mm256_unpacklo_epi8(texels, _mm256_setzero_si256());
+    b = _mm256_unpackhi_epi8(texels, _mm256_setzero_si256());
+}
+
+// A lane per pixel (0..256) spread over the four lanes of each pixel, in the two groups.
+RASTER_INLINE inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
+    const __m256i words = _mm256_packs_epi32(w, w), doubled = _mm256_unpacklo_epi16(words, words);
+    a = _mm256_unpacklo_epi32(doubled, doubled);
+    b = _mm256_unpackhi_epi32(doubled, doubled);
+}
+
+// The left and right texels at the positions of four pixels of a group (the two halves of
+// atLow and of atHigh: pixels 0, 1, 4, 5 or 2, 3, 6, 7), as the t00 and t10 (or t01 and t11) of
+// the group: none is at the end of its texel row, so each pair is one 8-byte read. Plain loads:
+// on some processors the gather instructions take longer than the four loads.
+RASTER_INLINE inline void Pairs8(const uint32_t* texels, uint64_t atLow, uint64_t atHigh, __m256i& left, __m256i& right) {
+    auto pair = [&](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
+    const __m128i low = _mm_unpacklo_epi32(pair(uint32_t(atLow)), pair(uint32_t(atLow >> 32)));  // left, left, right, right
+    const __m128i high = _mm_unpacklo_epi32(pair(uint32_t(atHigh)), pair(uint32_t(atHigh >> 32)));
+    const __m256i sorted = _mm256_set_m128i(high, low);
+    left = _mm256_unpacklo_epi8(sorted, _mm256_setzero_si256());
+    right = _mm256_unpackhi_epi8(sorted, _mm256_setzero_si256());
+}
+
+// MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
+// the sum of the high halves of the two products, and one more where their low halves carry.
+RASTER_INLINE inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i ru = _mm256_sub_epi16(full, wu), rv = _mm256_sub_epi16(full, wv);
+    const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(t00, ru), _mm256_mullo_epi16(t10, wu));
+    const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(t01, ru), _mm256_mullo_epi16(t11, wu));
+    const __m256i lowTop = _mm256_mullo_epi16(top, rv), lowSum = _mm256_add_epi16(lowTop, _mm256_mullo_epi16(bottom, wv));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(top, rv), _mm256_mulhi_epu16(bottom, wv));
+    // All ones where lowSum did not wrap below lowTop, 0 where it carried.
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(lowSum, lowTop), lowSum);
+    return _mm256_add_epi16(high, _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
+}
+
+RASTER_INLINE inline __m256i ModulatePair8(__m256i a, __m256i b) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081))), 7);
+}
+
+struct BlendPairs8 {
+    __m256i srcS, srcD, srcK, destS, destD, destK;
+    explicit BlendPairs8(const TriangleSetup& g)
+        : srcS(_mm256_set1_epi16(short(-g.srcWeights[0]))),
+          srcD(_mm256_set1_epi16(short(-g.srcWeights[1]))),
+          srcK(_mm256_set1_epi16(short(-g.srcWeights[2] & 255))),
+          destS(_mm256_set1_epi16(short(-g.destWeights[0]))),
+          destD(_mm256_set1_epi16(short(-g.destWeights[1]))),
+          destK(_mm256_set1_epi16(short(-g.destWeights[2] & 255))) {}
+    RASTER_INLINE static __m256i Quotient(__m256i sum) {
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sum, _mm256_set1_epi32(127))), _mm256_set1_ps(255.0f));
+        return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+    }
+    RASTER_INLINE __m256i operator()(__m256i src, __m256i dst) const {
+        const __m256i fs = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, srcS), _mm256_and_si256(dst, srcD)), srcK);
+        const __m256i fd = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(src, destS), _mm256_and_si256(dst, destD)), destK);
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(src, dst), _mm256_unpacklo_epi16(fs, fd));
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(src, dst), _mm256_unpackhi_epi16(fs, fd));
+        return _mm256_packs_epi32(Quotient(lo), Quotient(hi));
+    }
+};
+
+// The two groups as eight 32-bit lanes of pixels 0 to 7 (see PackPairs).
+template <int RedShift, int GreenDrop>
+RASTER_INLINE inline __m256i PackPairs8(__m256i a, __m256i b) {
+    const short d = short(1 << (16 - GreenDrop)), p = short(1 << RedShift);
+    const __m256i drop = _mm256_setr_epi16(1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0);
+    const __m256i place = _mm256_setr_epi16(1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0);
+    const __m256i ma = _mm256_madd_epi16(_mm256_mulhi_epu16(a, drop), place);
+    const __m256i mb = _mm256_madd_epi16(_mm256_mulhi_epu16(b, drop), place);
+    const __m256i sa = _mm256_add_epi32(ma, _mm256_srli_epi64(ma, 32)), sb = _mm256_add_epi32(mb, _mm256_srli_epi64(mb, 32));
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Eight lanes of 0..65535 as eight 16-bit words.
+RASTER_INLINE inline __m128i Narrow8(__m256i v) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Up to eight 16-bit words at p (n of 5 to 8) widened to 32-bit lanes; lanes past n are 0.
+RASTER_INLINE inline __m256i LoadWords8(const uint16_t* p, int n) {
+    if (n == 8)
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    uint64_t low, high = 0;  // gathered in registers, as LoadWords does
+    __builtin_memcpy(&low, p, 8);
+    for (int i = 4; i < n; ++i)
+        high |= uint64_t(p[i]) << (16 * (i - 4));
+    return _mm256_cvtepu16_epi32(_mm_set_epi64x(int64_t(high), int64_t(low)));
+}
+
+// Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
+RASTER_INLINE inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256i mask) {
+    const __m128i v = Narrow8(values);
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+    if (n < 8) {
+        alignas(16) uint16_t words[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(words), v);
+        for (int i = 0; i < n; ++i)
+            if (bits & (1 << i))
+                p[i] = words[i];
+        return;
+    }
+    if (bits != 0xFF) {
+        const __m128i m = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(mask, mask), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, old)));
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+struct EightPixels {
+    static constexpr bool kTextured = Tex != kUntextured;
+    static constexpr bool kColour = !kTextured || Modulate;
+    static constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    Sampler sampler;
+    const uint8_t* inverse;
+    const PALETTEENTRY* palette;
+    BlendPairs8 blend;
+    float texW, texH;
+    bool powerOfTwo;
+    int shift;
+    bool steadyColour;  // as in FourPixels
+    int texelGroup;
+    __m128 dzwuv, drgb;
+
+    explicit EightPixels(const TriangleSetup& g)
+        : sampler(g.sampler),
+          inverse(g.t->inverse),
+          palette(g.t->palette),
+          blend(g),
+          texW(float(sampler.width)),
+          texH(float(sampler.height)),
+          powerOfTwo(sampler.maskU >= 0 && sampler.maskV >= 0),
+          shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
+          steadyColour(SteadyColour(g)),
+          texelGroup(g.texelGroup),
+          dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
+          drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
+
+    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
+    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group.
+    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
+                                  __m128i steady, const TexelGroup& group, int lane0) const {
+        __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i zv = _mm256_setzero_si256();
+        // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
+        // the compiler keeps the steps in memory). A steady colour is the same at every pixel.
+        __m128 c[8] = {rgb, rgb, rgb, rgb, rgb, rgb, rgb, rgb}, p[8];
+        if constexpr (kColour) {
+            if (!steadyColour) {
+                c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
+                c[4] = _mm_add_ps(c[3], drgb), c[5] = _mm_add_ps(c[4], drgb), c[6] = _mm_add_ps(c[5], drgb);
+                c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
+            }
+        }
+        __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
+        if constexpr (kDepth || kTextured) {
+            p[0] = zwuv, p[1] = _mm_add_ps(p[0], dzwuv), p[2] = _mm_add_ps(p[1], dzwuv), p[3] = _mm_add_ps(p[2], dzwuv);
+            p[4] = _mm_add_ps(p[3], dzwuv), p[5] = _mm_add_ps(p[4], dzwuv), p[6] = _mm_add_ps(p[5], dzwuv);
+            p[7] = _mm_add_ps(p[6], dzwuv), zwuv = _mm_add_ps(p[7], dzwuv);
+            // Transposed: depth, w, u / w and v / w of the eight pixels.
+            const __m256 q0 = _mm256_set_m128(p[4], p[0]), q1 = _mm256_set_m128(p[5], p[1]);
+            const __m256 q2 = _mm256_set_m128(p[6], p[2]), q3 = _mm256_set_m128(p[7], p[3]);
+            const __m256 zw01 = _mm256_unpacklo_ps(q0, q1), zw23 = _mm256_unpacklo_ps(q2, q3);
+            const __m256 uv01 = _mm256_unpackhi_ps(q0, q1), uv23 = _mm256_unpackhi_ps(q2, q3);
+            depth = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
+            w = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(3, 2, 3, 2));
+            u = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(1, 0, 1, 0));
+            v = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        if constexpr (kDepth)
+            zv = Quantise8(_mm256_mul_ps(depth, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
+        if constexpr (Z != kNoZTest) {
+            const __m256i stored = LoadWords8(zrow + x, n);
+            if constexpr (Z == kZLess)
+                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, zv));
+            else if constexpr (Z == kZLessEqual)
+                draw = _mm256_andnot_si256(_mm256_cmpgt_epi32(zv, stored), draw);
+            else
+                draw = _mm256_and_si256(draw, _mm256_cmpeq_epi32(zv, stored));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(draw)) == 0)
+                return;
+        }
+        __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
+        if constexpr (kColour) {
+            const __m256 top = _mm256_set1_ps(255.0f);
+            if (steadyColour) {
+                outA = outB = _mm256_broadcastsi128_si256(steady);
+            } else {
+                outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[4], c[0]), top), Quantise8(_mm256_set_m128(c[5], c[1]), top));
+                outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[6], c[2]), top), Quantise8(_mm256_set_m128(c[7], c[3]), top));
+            }
+        }
+        if constexpr (kTextured) {
+            __m256 fu, fv;
+            if (texelGroup) {
+                const __m256 lanes = _mm256_add_ps(_mm256_set1_ps(float(lane0)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+                fu = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.u), _mm256_mul_ps(_mm256_set1_ps(group.du), lanes)));
+                fv = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.v), _mm256_mul_ps(_mm256_set1_ps(group.dv), lanes)));
+            } else {
+                const __m256 iw = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), w));
+                fu = ScaledLanes8(_mm256_mul_ps(u, iw), texW);
+                fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
+            }
+            const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
+            __m256i tA, tB;
+            if constexpr (Tex == kNearest) {
+                const __m256i texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
+                if constexpr (Keyed)
+                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
+                Widen8(texels, tA, tB);
+            } else {
+                if constexpr (Keyed) {
+                    const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
+                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(nearest, key), key), draw);
+                }
+                const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
+                const __m256 bu = _mm256_sub_ps(fu, half), bv = _mm256_sub_ps(fv, half);
+                const __m256 floorU = _mm256_floor_ps(bu), floorV = _mm256_floor_ps(bv);
+                const __m256i iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
+                const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
+                const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
+                const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
+                const __m256i maskU = _mm256_set1_epi32(sampler.maskU);
+                __m256i a0, a1, b0, b1, c0, c1, d0, d1, wuA, wuB, wvA, wvB;  // t00, t10, t01, t11 of groups A and B
+                const __m256i maskV = _mm256_set1_epi32(sampler.maskV);
+                const __m256i column = _mm256_and_si256(iu, maskU), line = _mm256_and_si256(iv, maskV);
+                if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
+                                      _mm256_cmpeq_epi32(column, maskU), _mm256_cmpeq_epi32(line, maskV)))) == 0) {
+                    // No texel pair wraps round, and no texel row: each pair is one 8-byte read
+                    // within a texel row, and the pair below it is a row further on.
+                    const __m256i at = _mm256_or_si256(_mm256_sll_epi32(line, _mm_cvtsi32_si128(shift)), column);
+                    const uint32_t* above = sampler.texels;
+                    const uint32_t* below = above + sampler.width;
+                    const __m128i low = _mm256_castsi256_si128(at), high = _mm256_extracti128_si256(at, 1);
+                    const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(low)), at23 = uint64_t(_mm_extract_epi64(low, 1));
+                    const uint64_t at45 = uint64_t(_mm_cvtsi128_si64(high)), at67 = uint64_t(_mm_extract_epi64(high, 1));
+                    Pairs8(above, at01, at45, a0, b0);
+                    Pairs8(above, at23, at67, a1, b1);
+                    Pairs8(below, at01, at45, c0, d0);
+                    Pairs8(below, at23, at67, c1, d1);
+                } else {
+                    Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv), a0, a1);
+                    Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv), b0, b1);
+                    Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1), c0, c1);
+                    Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1), d0, d1);
+                }
+                Spread8(wu, wuA, wuB);
+                Spread8(wv, wvA, wvB);
+                tA = MixPair8(a0, b0, c0, d0, wuA, wvA);
+                tB = MixPair8(a1, b1, c1, d1, wuB, wvB);
+            }
+            if constexpr (Modulate) {
+                outA = ModulatePair8(tA, outA);
+                outB = ModulatePair8(tB, outB);
+            } else {
+                outA = tA;
+                outB = tB;
+            }
+        }
+        const int drawBits = _mm256_movemask_ps(_mm256_castsi256_ps(draw));
+        if (drawBits == 0)
+            return;
+        if constexpr (Bits == 16) {
+            uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+            if constexpr (Blend) {
+                // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
+                const __m256i d = LoadWords8(out, n);
+                const __m256i m5 = _mm256_set1_epi32(0x1F), m6 = _mm256_set1_epi32(0x3F);
+                const __m256i r5 = _mm256_and_si256(_mm256_srli_epi32(d, 11), m5), g6 = _mm256_and_si256(_mm256_srli_epi32(d, 5), m6);
+                const __m256i b5 = _mm256_and_si256(d, m5);
+                const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
+                const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
+                const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
+                __m256i dA, dB;
+                Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8), dA, dB);
+                outA = blend(outA, dA);
+                outB = blend(outB, dB);
+            }
+            StoreWords8(out, n, PackPairs8<11, 2>(outA, outB), draw);
+        } else {
+            if constexpr (Blend) {
+                alignas(32) uint32_t dst[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const PALETTEENTRY& e = palette[row[x + i]];
+                    dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+                }
+                __m256i dA, dB;
+                Widen8(_mm256_load_si256(reinterpret_cast<const __m256i*>(dst)), dA, dB);
+                outA = blend(outA, dA);
+                outB = blend(outB, dB);
+            }
+            alignas(32) int32_t index[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index), PackPairs8<10, 3>(outA, outB));
+            for (int i = 0; i < n; ++i)
+                if (drawBits & (1 << i))
+                    row[x + i] = inverse[index[i]];
+        }
+        if constexpr (ZWrite)
+            StoreWords8(zrow + x, n, zv, draw);
+    }
+};
+
+// The rows of one triangle eight pixels at a time; a last five to seven pixels of a row too, and
+// a last one to four four at a time.
+template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+void DrawRowsWide(const TriangleSetup& g) {
+    const FourPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> four(g);
+    const EightPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> eight(g);
+    const RasterTarget& t = *g.t;
+    ForEachRow(g, [&](int y, int xs, int xe) {
+        __m128 zwuv, rgb;
+        __m128i steady;
+        four.Start(y, xs, zwuv, rgb, steady);
+        uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+        uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
+        TexelSteps steps(g, y, xs);
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        const bool stepped = four.kTextured && four.texelGroup;
+        const int groupMask = four.texelGroup - 1;
+        int x = xs;
+        for (; xe - x >= 4; x += 8) {
+            const int lane = (x - xs) & groupMask;
+            if (stepped && lane == 0)
+                group = steps.Next(x, xe);
+            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady, group, lane);
+        }
+        if (x <= xe) {
+            const int lane = (x - xs) & groupMask;
+            if (stepped && lane == 0)
+                group = steps.Next(x, xe);
+            four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
+        }
+    });
+}
+
+#pragma GCC pop_options
+#endif
+
+// The routine of kind Kind for Bits-bit targets at index I of its half of the table (RowIndex
+// without the depth).
+template <int Kind, int Bits, size_t I>
+constexpr RowRoutine RowAt() {
+    constexpr int zWrite = I % 2, z = (I / 2) % 4, blend = (I / 8) % 2, tex = int(I / 16);
+    constexpr int mode = tex == 0 ? kUntextured : (((tex - 1) & 4) ? kBilinear : kNearest);
+    constexpr bool modulate = tex != 0 && ((tex - 1) & 2) != 0, keyed = tex != 0 && ((tex - 1) & 1) != 0;
+    // Only the routine asked for is instantiated: each unit compiles its own kind alone.
+    if constexpr (Kind == kOneByOne) {
+        return &DrawRows<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+#if RASTER_SSE2
+    } else if constexpr (Kind == kFour) {
+        return &DrawRowsVector<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+#endif
+#if RASTER_AVX2
+    } else if constexpr (Kind == kEight) {
+        return &DrawRowsWide<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+#endif
+    } else {
+        static_assert(Kind == kOneByOne, "this kind of row routine is not built for this target");
+        return nullptr;
+    }
+}
+
+template <int Kind, int Bits, size_t... I>
+constexpr RowHalf MakeRowHalf(std::index_sequence<I...>) {
+    return {RowAt<Kind, Bits, I>()...};
+}
+
+// The half of the table of kind Kind for Bits-bit targets.
+template <int Kind, int Bits>
+constexpr RowHalf MakeRowHalf() {
+    static_assert(RowIndex(true, 0, false, 0, false) == kRowHalf);
+    return MakeRowHalf<Kind, Bits>(std::make_index_sequence<kRowHalf>());
+}
+
+}  // namespace
+}  // namespace plat::detail::raster

@@ -1,0 +1,10 @@
+// The row routines that draw eight pixels at a time (AVX2, used where the processor has it) into
+// 8-bit palettised targets: their half of the table of routines, compiled on its own
+// (d3d_raster_rows.h).
+#include "d3d_raster_rows.h"
+
+#if RASTER_AVX2
+namespace plat::detail::raster {
+constinit const RowHalf kRowsEight8 = MakeRowHalf<kEight, 8>();
+}  // namespace plat::detail::raster
+#endif

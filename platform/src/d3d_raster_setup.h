@@ -1,0 +1,322 @@
+// The rasteriser's shared inside: what the triangle set-up (d3d_raster.cpp) hands the row
+// routines (d3d_raster_rows.h), the helpers both use, and the tables of row routines. The row
+// routines are compiled in several units of their own (d3d_raster_rows_*.cpp, one set of routines
+// for one target depth each) so that none of them is a long compile alone; each unit fills its part
+// of the tables, and d3d_raster.cpp puts the tables together.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "d3d_raster.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define RASTER_SSE2 1
+#else
+#define RASTER_SSE2 0
+#endif
+// The routines that draw eight pixels at a time are built for AVX2 whatever the compiler's own
+// target, and used only where the processor has it. Only with g++: clang does not carry the
+// target pragma into the lambdas inside them, so its builds keep the four-pixel routines.
+#if RASTER_SSE2 && defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#define RASTER_AVX2 1
+#else
+#define RASTER_AVX2 0
+#endif
+
+// The small helpers of the span routines are forced inline: left to itself the compiler calls
+// many of them, and the routines draw about a quarter slower.
+#define RASTER_INLINE __attribute__((always_inline))
+
+namespace plat::detail::raster {
+
+inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+    int64_t q = n / d;
+    if ((n % d) != 0 && n < 0)
+        --q;
+    return q;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+inline Rgb Unpack(uint32_t c) {
+    return Rgb{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
+
+// The 5-6-5 packing and unpacking of the display family, here so that they inline into the spans.
+inline uint16_t Pack565(int r, int g, int b) {
+    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+inline Rgb Unpack565(uint16_t pixel) {
+    const int r5 = (pixel >> 11) & 0x1F, g6 = (pixel >> 5) & 0x3F, b5 = pixel & 0x1F;
+    return Rgb{(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)};
+}
+
+// floor(f) as an integer for |f| < 2^31: truncation rounds towards zero, so negatives with a
+// fraction go one down.
+inline int FloorInt(float f) {
+    const int i = int(f);
+    return f < float(i) ? i - 1 : i;
+}
+
+inline int Wrap(int i, int n, int mask) {
+    if (mask >= 0)
+        return i & mask;
+    i %= n;
+    return i < 0 ? i + n : i;
+}
+
+// A texel coordinate in texels; values too large to wrap exactly fall back to 0.
+inline float InRange(float f) {
+    return (f > -1.0e8f && f < 1.0e8f) ? f : 0.0f;
+}
+
+inline float Scaled(float t, int n) {
+    return InRange(t * float(n));
+}
+
+// The texture as the spans read it, held by value so that it stays in registers across the
+// pixel writes.
+struct Sampler {
+    const uint32_t* texels;
+    int width, height;
+    int maskU, maskV;
+
+    explicit Sampler(const RasterTexture* t)
+        : texels(t ? t->texels : nullptr), width(t ? t->width : 0), height(t ? t->height : 0), maskU(-1), maskV(-1) {
+        if (t) {
+            maskU = (width & (width - 1)) == 0 ? width - 1 : -1;
+            maskV = (height & (height - 1)) == 0 ? height - 1 : -1;
+        }
+    }
+    uint32_t At(int x, int y) const {
+        return texels[size_t(Wrap(y, height, maskV)) * size_t(width) + size_t(Wrap(x, width, maskU))];
+    }
+    // The texel at (u, v); with Keyed the result carries the key bit of the nearest texel, without
+    // it the key bit is left out of a bilinear mix (nobody looks at it).
+    template <bool Bilinear, bool Keyed>
+    uint32_t Sample(float u, float v) const {
+        return SampleAt<Bilinear, Keyed>(Scaled(u, width), Scaled(v, height));
+    }
+    // The same at (fu, fv) in texels.
+    template <bool Bilinear, bool Keyed>
+    uint32_t SampleAt(float fu, float fv) const {
+        if constexpr (!Bilinear) {
+            return At(FloorInt(fu), FloorInt(fv));
+        } else {
+            // Whether a texel is keyed follows the nearest texel; the colour mixes the four around.
+            uint32_t out = 0;
+            if constexpr (Keyed)
+                out = At(FloorInt(fu), FloorInt(fv)) & kTexelKeyed;
+            const float bu = fu - 0.5f, bv = fv - 0.5f;
+            const int x = FloorInt(bu), y = FloorInt(bv);
+            const float iu = float(x), iv = float(y);
+            const int wu = int((bu - iu) * 256.0f), wv = int((bv - iv) * 256.0f);
+            return out | Mix(x, y, wu, wv);
+        }
+    }
+    // The four texels from (x, y) to (x + 1, y + 1) mixed by weights wu, wv of 0..255 (of 256)
+    // towards the second; no key bit.
+    RASTER_INLINE uint32_t Mix(int x, int y, int wu, int wv) const {
+        const uint32_t t00 = At(x, y), t10 = At(x + 1, y), t01 = At(x, y + 1), t11 = At(x + 1, y + 1);
+        uint32_t out = 0;
+#pragma GCC unroll 3
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int c00 = int((t00 >> shift) & 0xFF), c10 = int((t10 >> shift) & 0xFF);
+            const int c01 = int((t01 >> shift) & 0xFF), c11 = int((t11 >> shift) & 0xFF);
+            const int top = c00 * (256 - wu) + c10 * wu, bottom = c01 * (256 - wu) + c11 * wu;
+            out |= uint32_t(((top * (256 - wv) + bottom * wv) >> 16) & 0xFF) << shift;
+        }
+        return out;
+    }
+};
+
+inline uint16_t ZValue(float z) {
+    const float v = z * 65535.0f;
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 65535.0f ? 0xFFFF : uint16_t(v);
+}
+
+inline int Channel(float v) {
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : int(v);
+}
+
+// Attributes interpolated across a triangle, in this order.
+enum { kZ, kW, kU, kV, kR, kG, kB, kAttributes };
+
+// A triangle ready for its rows: edges, the box of pixels it may cover, attribute planes, and the
+// states the row routine reads that are not part of its choice.
+struct TriangleSetup {
+    const RasterTarget* t;
+    Sampler sampler{nullptr};
+    // The blend factors as 0/1 weights of source, destination and 255, so that any pair is
+    // computed without a test per pixel.
+    int srcWeights[3], destWeights[3];
+    int64_t A[3], B[3], C[3];
+    int bx0, bx1, by0, by1;
+    float x0, y0;
+    float attr0[kAttributes], ddx[kAttributes], ddy[kAttributes];
+    // Texel positions divided out once a group of 16 or 8 pixels and stepped between (TexelSteps),
+    // the longer where that stays within kStepError of a divide at every pixel; 0 for a divide at
+    // every pixel.
+    int texelGroup = 0;
+};
+
+// Texel positions along a span in groups of 16 or 8 pixels from its first pixel: u w / w and
+// v w / w divided exactly at the first pixel of each group and at the first of the next (at the
+// last pixel of the span for the last group), and stepped evenly in between. Every routine takes
+// its positions from here, pixel i of a group at InRange(u + du * i), so that all draw alike.
+// The routines that draw eight pixels at a time begin a group at every first or second call.
+constexpr int kLongTexelGroup = 16, kShortTexelGroup = 8;
+
+struct TexelGroup {
+    float u, v, du, dv;  // in texels, at the group's first pixel, and per pixel
+    // The position of the pixel lane pixels into the group.
+    float U(int lane) const { return InRange(u + du * float(lane)); }
+    float V(int lane) const { return InRange(v + dv * float(lane)); }
+};
+
+class TexelSteps {
+    // 1 / n for the n pixels from the first to the last of a last group shorter than a whole one
+    // (0 for a group of one pixel): no divide for it.
+    static constexpr float kInverses[kLongTexelGroup] = {0.0f,        1.0f,        1.0f / 2.0f,  1.0f / 3.0f,
+                                                         1.0f / 4.0f, 1.0f / 5.0f, 1.0f / 6.0f,  1.0f / 7.0f,
+                                                         1.0f / 8.0f, 1.0f / 9.0f, 1.0f / 10.0f, 1.0f / 11.0f,
+                                                         1.0f / 12.0f, 1.0f / 13.0f, 1.0f / 14.0f, 1.0f / 15.0f};
+
+public:
+    TexelSteps(const TriangleSetup& g, int y, int xs)
+        : length_(g.texelGroup),
+          x0_(g.x0),
+          texW_(float(g.sampler.width)),
+          texH_(float(g.sampler.height)),
+          dw_(g.ddx[kW]),
+          du_(g.ddx[kU]),
+          dv_(g.ddx[kV]) {
+        const float fy = float(y) + 0.5f - g.y0;
+        w_ = g.attr0[kW] + g.ddy[kW] * fy;
+        u_ = g.attr0[kU] + g.ddy[kU] * fy;
+        v_ = g.attr0[kV] + g.ddy[kV] * fy;
+        At(xs, nextU_, nextV_);
+    }
+    // The group that begins at pixel first of a span that ends at pixel last.
+    RASTER_INLINE TexelGroup Next(int first, int last) {
+        float u, v;
+        TexelGroup group{nextU_, nextV_, 0.0f, 0.0f};
+        if (last - first >= length_) {
+            // A whole group: the division by its length (a power of two) as the multiplication
+            // that gives the same value.
+            At(first + length_, u, v);
+            const float inverse = 1.0f / float(length_);
+            group.du = (u - nextU_) * inverse;
+            group.dv = (v - nextV_) * inverse;
+        } else {
+            At(last, u, v);
+            const float inverse = kInverses[last - first];
+            group.du = (u - nextU_) * inverse;
+            group.dv = (v - nextV_) * inverse;
+        }
+        nextU_ = u;
+        nextV_ = v;
+        return group;
+    }
+
+private:
+    RASTER_INLINE void At(int x, float& u, float& v) const {
+        const float fx = float(x) + 0.5f - x0_, w = w_ + dw_ * fx;
+        const float iw = w != 0.0f ? 1.0f / w : 0.0f;
+        u = (u_ + du_ * fx) * iw * texW_;
+        v = (v_ + dv_ * fx) * iw * texH_;
+    }
+    int length_;
+    float x0_, texW_, texH_, dw_, du_, dv_;
+    float w_ = 0, u_ = 0, v_ = 0;  // w, u w and v w of the row at x0
+    float nextU_ = 0, nextV_ = 0;
+};
+
+enum TextureMode { kUntextured, kNearest, kBilinear };
+enum ZMode { kNoZTest, kZLess, kZLessEqual, kZEqual };
+
+inline int WeightedFactor(const int* w, int src, int dst) {
+    return w[0] * src + w[1] * dst + w[2] * 255;
+}
+
+// Calls span(y, first, last) for every row of the triangle that has pixels inside it. Edge i at
+// the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
+// it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
+// exactly, as quotient and remainder, instead of divided anew.
+template <class Span>
+RASTER_INLINE inline void ForEachRow(const TriangleSetup& g, Span&& span) {
+    int64_t q[3], r[3], qStep[3], rStep[3], d[3];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
+        d[i] = g.A[i] != 0 ? 16 * (g.A[i] > 0 ? g.A[i] : -g.A[i]) : 1;
+        q[i] = FloorDiv(k, d[i]);
+        r[i] = k - q[i] * d[i];
+        qStep[i] = FloorDiv(16 * g.B[i], d[i]);
+        rStep[i] = 16 * g.B[i] - qStep[i] * d[i];
+    }
+    for (int y = g.by0; y <= g.by1; ++y) {
+        int64_t xs = g.bx0, xe = g.bx1;
+        for (int i = 0; i < 3; ++i) {
+            if (g.A[i] > 0)
+                xs = std::max(xs, -q[i]);
+            else if (g.A[i] < 0)
+                xe = std::min(xe, q[i]);
+            else if (q[i] < 0)  // k itself when A is 0
+                xe = xs - 1;
+            q[i] += qStep[i];
+            r[i] += rStep[i];
+            if (r[i] >= d[i]) {
+                r[i] -= d[i];
+                ++q[i];
+            }
+        }
+        if (xs <= xe)
+            span(y, int(xs), int(xe));
+    }
+}
+
+// The attributes at the centre of the first pixel of a span: every routine starts a span from
+// these and steps them by ddx one pixel at a time, in this order, so that all draw alike.
+inline void SpanStart(const TriangleSetup& g, int y, int xs, float* val) {
+    const float fx = float(xs) + 0.5f - g.x0, fy = float(y) + 0.5f - g.y0;
+    for (int k = 0; k < kAttributes; ++k)
+        val[k] = g.attr0[k] + g.ddx[k] * fx + g.ddy[k] * fy;
+}
+
+// The table of row routines, indexed by RowIndex: a half for each target depth, 8 bits first.
+using RowRoutine = void (*)(const TriangleSetup&);
+constexpr int kTextureCombinations = 9;  // untextured, or filter x modulate x key
+constexpr int kRowHalf = kTextureCombinations * 2 * 4 * 2;
+constexpr int kRowRoutines = 2 * kRowHalf;
+
+constexpr int RowIndex(bool sixteen, int textureCombination, bool blend, int z, bool zWrite) {
+    return (((int(sixteen) * kTextureCombinations + textureCombination) * 2 + int(blend)) * 4 + z) * 2 + int(zWrite);
+}
+static_assert(RowIndex(true, kTextureCombinations - 1, true, 3, true) == kRowRoutines - 1);
+
+using RowHalf = std::array<RowRoutine, kRowHalf>;
+using RowTable = std::array<const RowHalf*, 2>;
+
+// The routine sets: one pixel at a time, four (SSE2) and eight (AVX2); each half compiled in a
+// unit of its own. Where a wider kind is not built the narrower stands in (d3d_raster.cpp).
+enum RowKind { kOneByOne, kFour, kEight };
+extern const RowHalf kRowsOneByOne8, kRowsOneByOne16;
+#if RASTER_SSE2
+extern const RowHalf kRowsFour8, kRowsFour16;
+#endif
+#if RASTER_AVX2
+extern const RowHalf kRowsEight8, kRowsEight16;
+#endif
+
+}  // namespace plat::detail::raster
