@@ -152,33 +152,21 @@ void WriteFrameFile(BackendState& s, const Config& config, uint64_t frames) {
                      config.frameFilePath.c_str());
 }
 
-}  // namespace detail
-
-using namespace detail;
-
-Backend CurrentBackend() {
-    return GetConfig().backend;
-}
-
-void PresentFrame(const uint32_t* xrgb, int width, int height) {
-    const Config& config = GetConfig();
-    BackendState& s = S();
-    uint64_t frames;
+namespace {
+// Counts a presented frame whose pixels are already the last frame's (or that has none), and does
+// what follows a present: the frame file, the frame limit, the SDL window, the observer, and on the
+// headless backend the script's pace and the virtual clock. Entered with s.lock held by guard,
+// which it releases before the observer runs.
+void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::mutex>& guard, const uint32_t* xrgb,
+                   int width, int height) {
+    const uint64_t frames = ++s.frames;
+    WriteFrameFile(s, config, frames);
     bool postClose = false;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (xrgb && width > 0 && height > 0) {
-            s.lastFrame.assign(xrgb, xrgb + static_cast<size_t>(width) * static_cast<size_t>(height));
-            s.lastWidth = width;
-            s.lastHeight = height;
-        }
-        frames = ++s.frames;
-        WriteFrameFile(s, config, frames);
-        if (config.frameLimit != 0 && frames >= config.frameLimit && !s.closePosted) {
-            s.closePosted = true;
-            postClose = true;
-        }
+    if (config.frameLimit != 0 && frames >= config.frameLimit && !s.closePosted) {
+        s.closePosted = true;
+        postClose = true;
     }
+    guard.unlock();
 #if defined(PLATFORM_HAVE_SDL2)
     if (config.backend == Backend::Sdl && xrgb && width > 0 && height > 0)
         SdlPresent(xrgb, width, height);
@@ -200,10 +188,46 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
             PostToWindow(main, WM_CLOSE, 0, 0);
         } else {
             // No window to close yet: try again on the next frame.
-            std::lock_guard<std::mutex> guard(s.lock);
+            std::lock_guard<std::mutex> again(s.lock);
             s.closePosted = false;
         }
     }
+}
+}  // namespace
+
+void PresentFrameTaken(std::vector<uint32_t>& xrgb, int width, int height) {
+    const Config& config = GetConfig();
+    BackendState& s = S();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (width <= 0 || height <= 0 || xrgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        FinishPresent(s, config, guard, nullptr, 0, 0);
+        return;
+    }
+    s.lastFrame.swap(xrgb);
+    s.lastWidth = width;
+    s.lastHeight = height;
+    // The pixels stay where they are until the next present, which comes from this thread too.
+    FinishPresent(s, config, guard, s.lastFrame.data(), width, height);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Backend CurrentBackend() {
+    return GetConfig().backend;
+}
+
+void PresentFrame(const uint32_t* xrgb, int width, int height) {
+    const Config& config = GetConfig();
+    BackendState& s = S();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (xrgb && width > 0 && height > 0) {
+        s.lastFrame.assign(xrgb, xrgb + static_cast<size_t>(width) * static_cast<size_t>(height));
+        s.lastWidth = width;
+        s.lastHeight = height;
+    }
+    FinishPresent(s, config, guard, xrgb, width, height);
 }
 
 void SetFrameObserver(FrameObserver observer) {

@@ -12,6 +12,7 @@
 #endif
 
 #include "ddraw_internal.h"
+#include "internal.h"
 
 namespace plat::detail {
 namespace {
@@ -293,7 +294,8 @@ void DirectDrawSurface::Present() {
         else
             SixteenBitRowToXrgb(row, out, width, rgb555);
     }
-    plat::PresentFrame(shown_.data(), width_, height_);
+    // Handed over without a copy; shown_ gets the buffer of the frame before.
+    PresentFrameTaken(shown_, width_, height_);
 }
 
 HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface3** out) {

@@ -54,6 +54,10 @@ void CdPoll();
 
 // Presented frames (backend.cpp).
 void ResetFrames();
+// PresentFrame of a whole width x height frame held in xrgb, taken without a copy: the frame
+// becomes the last frame and xrgb gets the buffer of the one before (of any size; the caller
+// writes every pixel again before the next present).
+void PresentFrameTaken(std::vector<uint32_t>& xrgb, int width, int height);
 
 // Screenshot at process end (screenshot.cpp): writes PLATFORM_SCREENSHOT once.
 void WriteExitScreenshot();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display_fixture.h"
@@ -288,6 +289,32 @@ TEST_F(DirectDrawTest, FlipShowsEverySixteenBitValueExpandedInBothFormats) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Each flip shows its own frame whole (the shown frame is handed over, not copied, so the buffers
+// go round), and the last one stays readable after the surfaces are gone.
+TEST_F(DirectDrawTest, EveryFlipShowsItsOwnFrameAndTheLastOutlivesTheSurfaces) {
+    OpenDisplay(640, 480, 16);
+    MakeFlipChain();
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000};
+    for (const uint32_t colour : colours) {
+        Fill(back.get(), colour);
+        RECT corner{630, 470, 640, 480};
+        Fill(back.get(), colour ^ 0xFFFFFF, &corner);
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {320, 240}, {0, 479}, {629, 479}})
+            EXPECT_EQ(ShownPixel(x, y), colour) << std::hex << colour << " at " << std::dec << x << "," << y;
+        EXPECT_EQ(ShownPixel(639, 479), colour ^ 0xFFFFFF) << std::hex << colour;
+    }
+    primary.reset();
+    back.reset();
+    const uint32_t* frame = nullptr;
+    int width = 0, height = 0;
+    ASSERT_TRUE(plat::LastFrame(&frame, &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(ShownPixel(100, 100), 0x000000u);
+    EXPECT_EQ(ShownPixel(635, 475), 0xFFFFFFu);
 }
 
 TEST_F(DirectDrawTest, ColourFillIsConvertedToThePixelFormat) {
