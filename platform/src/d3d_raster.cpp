@@ -273,6 +273,8 @@ int SetUpTriangle(const RasterTarget& t, const RasterTexture* texture, const Ras
             : s.zFunc == D3DCMP_LESS  ? kZLess
             : s.zFunc == D3DCMP_EQUAL ? kZEqual
                                       : kZLessEqual;
+    g.zMode = z;
+    g.keyed = textured && s.colourKey;
     return RowIndex(t.bitsPerPixel == 16, textureCombination, s.blend, z, s.zWrite && t.z);
 }
 

@@ -1,10 +1,15 @@
 // The rasteriser's row routines: for every combination of the states that pick one (target depth,
-// texture filter, modulate or decal, colour key, blending, Z test and Z write) a separate
-// instantiation of one template, so that no state is tested per pixel; pixels are packed and
-// unpacked inline. Every routine does the same arithmetic as every other for what it draws, so the
-// choice changes the speed and never a pixel. DrawRows takes one pixel at a time; with SSE2
-// DrawRowsVector takes four, and on processors with AVX2 DrawRowsWide eight, computing exactly
-// what DrawRows computes. Each d3d_raster_rows_*.cpp instantiates one kind for one target depth
+// texture filter, modulate or decal, colour key, blending, Z test and Z write) a routine made for
+// it, so that no state is tested per pixel; pixels are packed and unpacked inline. Every routine
+// does the same arithmetic as every other for what it draws, so the choice changes the speed and
+// never a pixel. DrawRows takes one pixel at a time, one instantiation of its template for each
+// combination; with SSE2 DrawRowsVector takes four, and on processors with AVX2 DrawRowsWide eight,
+// computing exactly what DrawRows computes. These two are instantiated for the depth, the filter,
+// modulate, blending, Z test or not and Z write or not, and take the Z function and the colour key
+// from the triangle, tested once for each four or eight pixels (a predicted branch, and less or
+// less-or-equal as a bias on the depth): about 2% more instructions than one routine for each,
+// and 40 routines of each kind for each depth to compile instead of 144.
+// Each d3d_raster_rows_*.cpp instantiates one kind for one target depth
 // (MakeRowHalf), so the routines compile in several units side by side.
 #pragma once
 #include <utility>
@@ -308,11 +313,11 @@ inline bool SteadyColour(const TriangleSetup& g) {
 // four pixels are done at once in integer or exact float arithmetic. Four pixels that all fail
 // the Z test go no further. The routines that draw eight at a time draw the ends of their rows
 // with these.
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 struct FourPixels {
     static constexpr bool kTextured = Tex != kUntextured;
     static constexpr bool kColour = !kTextured || Modulate;
-    static constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    static constexpr bool kDepth = ZTest || ZWrite;
     // Locals of the routine: the pixel stores may alias anything reached through a pointer.
     Sampler sampler;
     const uint8_t* inverse;
@@ -327,6 +332,10 @@ struct FourPixels {
     // adding a zero changes no value the quantisation can tell apart (at most the sign of a zero).
     bool steadyColour;
     int texelGroup;
+    // The colour key of the triangle, and its Z function: equal, or else less (zBias 0) or less
+    // or equal (zBias 1: depth - 1 < stored), on depths of 0..65535 in 32-bit lanes.
+    bool keyed, zEqual;
+    __m128i zBias;
     __m128 dzwuv, drgb, dyzwuv, dyrgb, attr0zwuv, attr0rgb;
 
     explicit FourPixels(const TriangleSetup& g)
@@ -342,6 +351,9 @@ struct FourPixels {
           y0(g.y0),
           steadyColour(SteadyColour(g)),
           texelGroup(g.texelGroup),
+          keyed(kTextured && g.keyed),
+          zEqual(g.zMode == kZEqual),
+          zBias(_mm_set1_epi32(g.zMode == kZLessEqual ? 1 : 0)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)),
           dyzwuv(_mm_setr_ps(g.ddy[kZ], g.ddy[kW], g.ddy[kU], g.ddy[kV])),
@@ -356,7 +368,7 @@ struct FourPixels {
         const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
         zwuv = rgb = _mm_setzero_ps();
         steady = _mm_setzero_si128();
-        if constexpr (kDepth || kTextured)
+        if constexpr (kTextured || kDepth)
             zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
         if constexpr (kColour) {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
@@ -379,21 +391,19 @@ struct FourPixels {
                 rgb = _mm_add_ps(c3, drgb);
             }
         }
-        if constexpr (kDepth || kTextured) {
+        if constexpr (kTextured || kDepth) {
             p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
             zwuv = _mm_add_ps(p3, dzwuv);
             _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
         }
         if constexpr (kDepth)
             zv = Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f));
-        if constexpr (Z != kNoZTest) {
+        if constexpr (ZTest) {
             const __m128i stored = LoadWords(zrow + x, n);
-            if constexpr (Z == kZLess)
-                draw = _mm_and_si128(draw, _mm_cmplt_epi32(zv, stored));
-            else if constexpr (Z == kZLessEqual)
-                draw = _mm_andnot_si128(_mm_cmpgt_epi32(zv, stored), draw);
-            else
+            if (zEqual)
                 draw = _mm_and_si128(draw, _mm_cmpeq_epi32(zv, stored));
+            else
+                draw = _mm_and_si128(draw, _mm_cmplt_epi32(_mm_sub_epi32(zv, zBias), stored));
             if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
                 return;
         }
@@ -422,13 +432,13 @@ struct FourPixels {
             __m128i t01, t23;
             if constexpr (Tex == kNearest) {
                 const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
-                if constexpr (Keyed)
+                if (keyed)
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
                                                             _mm_set1_epi32(int(kTexelKeyed))),
                                             draw);
                 Widen(texels, t01, t23);
             } else {
-                if constexpr (Keyed) {
+                if (keyed) {
                     const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, _mm_set1_epi32(int(kTexelKeyed))),
                                                             _mm_set1_epi32(int(kTexelKeyed))),
@@ -531,9 +541,9 @@ struct FourPixels {
 };
 
 // The rows of one triangle four pixels at a time.
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 void DrawRowsVector(const TriangleSetup& g) {
-    const FourPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> four(g);
+    const FourPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> four(g);
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
@@ -712,11 +722,11 @@ RASTER_INLINE inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 struct EightPixels {
     static constexpr bool kTextured = Tex != kUntextured;
     static constexpr bool kColour = !kTextured || Modulate;
-    static constexpr bool kDepth = Z != kNoZTest || ZWrite;
+    static constexpr bool kDepth = ZTest || ZWrite;
     Sampler sampler;
     const uint8_t* inverse;
     const PALETTEENTRY* palette;
@@ -726,6 +736,8 @@ struct EightPixels {
     int shift;
     bool steadyColour;  // as in FourPixels
     int texelGroup;
+    bool keyed, zEqual;  // as in FourPixels
+    __m256i zBias;
     __m128 dzwuv, drgb;
 
     explicit EightPixels(const TriangleSetup& g)
@@ -739,6 +751,9 @@ struct EightPixels {
           shift(powerOfTwo ? __builtin_ctz(unsigned(sampler.width)) : 0),
           steadyColour(SteadyColour(g)),
           texelGroup(g.texelGroup),
+          keyed(kTextured && g.keyed),
+          zEqual(g.zMode == kZEqual),
+          zBias(_mm256_set1_epi32(g.zMode == kZLessEqual ? 1 : 0)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
@@ -758,8 +773,8 @@ struct EightPixels {
                 c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
             }
         }
-        __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
-        if constexpr (kDepth || kTextured) {
+        __m256 z = _mm256_setzero_ps(), w = z, u = z, v = z;
+        if constexpr (kTextured || kDepth) {
             p[0] = zwuv, p[1] = _mm_add_ps(p[0], dzwuv), p[2] = _mm_add_ps(p[1], dzwuv), p[3] = _mm_add_ps(p[2], dzwuv);
             p[4] = _mm_add_ps(p[3], dzwuv), p[5] = _mm_add_ps(p[4], dzwuv), p[6] = _mm_add_ps(p[5], dzwuv);
             p[7] = _mm_add_ps(p[6], dzwuv), zwuv = _mm_add_ps(p[7], dzwuv);
@@ -768,21 +783,19 @@ struct EightPixels {
             const __m256 q2 = _mm256_set_m128(p[6], p[2]), q3 = _mm256_set_m128(p[7], p[3]);
             const __m256 zw01 = _mm256_unpacklo_ps(q0, q1), zw23 = _mm256_unpacklo_ps(q2, q3);
             const __m256 uv01 = _mm256_unpackhi_ps(q0, q1), uv23 = _mm256_unpackhi_ps(q2, q3);
-            depth = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
+            z = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
             w = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(3, 2, 3, 2));
             u = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(1, 0, 1, 0));
             v = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 2, 3, 2));
         }
         if constexpr (kDepth)
-            zv = Quantise8(_mm256_mul_ps(depth, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
-        if constexpr (Z != kNoZTest) {
+            zv = Quantise8(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
+        if constexpr (ZTest) {
             const __m256i stored = LoadWords8(zrow + x, n);
-            if constexpr (Z == kZLess)
-                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, zv));
-            else if constexpr (Z == kZLessEqual)
-                draw = _mm256_andnot_si256(_mm256_cmpgt_epi32(zv, stored), draw);
-            else
+            if (zEqual)
                 draw = _mm256_and_si256(draw, _mm256_cmpeq_epi32(zv, stored));
+            else
+                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, _mm256_sub_epi32(zv, zBias)));
             if (_mm256_movemask_ps(_mm256_castsi256_ps(draw)) == 0)
                 return;
         }
@@ -811,11 +824,11 @@ struct EightPixels {
             __m256i tA, tB;
             if constexpr (Tex == kNearest) {
                 const __m256i texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
-                if constexpr (Keyed)
+                if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
                 Widen8(texels, tA, tB);
             } else {
-                if constexpr (Keyed) {
+                if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(nearest, key), key), draw);
                 }
@@ -908,10 +921,10 @@ struct EightPixels {
 
 // The rows of one triangle eight pixels at a time; a last five to seven pixels of a row too, and
 // a last one to four four at a time.
-template <int Bits, int Tex, bool Modulate, bool Keyed, bool Blend, int Z, bool ZWrite>
+template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 void DrawRowsWide(const TriangleSetup& g) {
-    const FourPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> four(g);
-    const EightPixels<Bits, Tex, Modulate, Keyed, Blend, Z, ZWrite> eight(g);
+    const FourPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> four(g);
+    const EightPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> eight(g);
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
@@ -954,11 +967,11 @@ constexpr RowRoutine RowAt() {
         return &DrawRows<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
 #if RASTER_SSE2
     } else if constexpr (Kind == kFour) {
-        return &DrawRowsVector<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+        return &DrawRowsVector<Bits, mode, modulate, blend != 0, z != kNoZTest, zWrite != 0>;
 #endif
 #if RASTER_AVX2
     } else if constexpr (Kind == kEight) {
-        return &DrawRowsWide<Bits, mode, modulate, keyed, blend != 0, z, zWrite != 0>;
+        return &DrawRowsWide<Bits, mode, modulate, blend != 0, z != kNoZTest, zWrite != 0>;
 #endif
     } else {
         static_assert(Kind == kOneByOne, "this kind of row routine is not built for this target");

@@ -169,6 +169,12 @@ struct TriangleSetup {
     // the longer where that stays within kStepError of a divide at every pixel; 0 for a divide at
     // every pixel.
     int texelGroup = 0;
+    // The states that the routines drawing four or eight pixels at a time take from the triangle
+    // rather than from their instantiation (tested once for four or eight pixels, never per
+    // pixel): the Z function (a ZMode) and the colour key. The one-pixel routines are made for
+    // every value of both.
+    int zMode = 0;
+    bool keyed = false;
 };
 
 // Texel positions along a span in groups of 16 or 8 pixels from its first pixel: u w / w and
