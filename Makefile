@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
-# Two tests more than cores: many tests spend most of their time waiting (for sockets, other
-# processes and paced frames), and one per core left a two-core machine more than half idle.
-CTEST_JOBS ?= $(shell expr $(JOBS) + 2)
+# Twice as many tests as cores and four more: many tests spend most of their time waiting (for
+# sockets, other processes and paced frames). On two cores, eight at a time keep both busy through
+# the suites (the plain suite in 117 s against 158 s with four, the ASan/UBSan one in 250 s
+# against about 340 s), and the long waiting tests no longer hold most of the slots to themselves.
+CTEST_JOBS ?= $(shell expr 2 \* $(JOBS) + 4)
 CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(CTEST_JOBS)
 
 # Debian packages the build needs (xvfb and xdotool: the window tests' virtual X display and its
