@@ -78,6 +78,15 @@ std::vector<uint32_t> Row(IDirectDrawSurface3* s, int y, int width) {
     return out;
 }
 
+// The size of the last frame shown, {0, 0} when none has been.
+std::pair<int, int> ShownSize() {
+    const uint32_t* frame = nullptr;
+    int width = 0, height = 0;
+    if (!plat::LastFrame(&frame, &width, &height))
+        return {0, 0};
+    return {width, height};
+}
+
 uint32_t ShownPixel(int x, int y) {
     const uint32_t* frame = nullptr;
     int width = 0, height = 0;
@@ -222,11 +231,7 @@ TEST_F(DirectDrawTest, FlipShowsTheBackBufferThroughThePalette) {
     RECT corner{0, 0, 2, 2};
     Fill(back.get(), 0x0000F0, &corner);  // entry 2
     ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-    const uint32_t* frame = nullptr;
-    int width = 0, height = 0;
-    ASSERT_TRUE(plat::LastFrame(&frame, &width, &height));
-    EXPECT_EQ(width, 320);
-    EXPECT_EQ(height, 240);
+    EXPECT_EQ(ShownSize(), std::pair(320, 240));
     EXPECT_EQ(ShownPixel(0, 0), 0x0A0AC8u);
     EXPECT_EQ(ShownPixel(2, 0), 0xC80A0Au);
     EXPECT_EQ(ShownPixel(319, 239), 0xC80A0Au);
@@ -308,11 +313,7 @@ TEST_F(DirectDrawTest, EveryFlipShowsItsOwnFrameAndTheLastOutlivesTheSurfaces) {
     }
     primary.reset();
     back.reset();
-    const uint32_t* frame = nullptr;
-    int width = 0, height = 0;
-    ASSERT_TRUE(plat::LastFrame(&frame, &width, &height));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    EXPECT_EQ(ShownSize(), std::pair(640, 480)) << "the last frame outlives the surfaces";
     EXPECT_EQ(ShownPixel(100, 100), 0x000000u);
     EXPECT_EQ(ShownPixel(635, 475), 0xFFFFFFu);
 }
