@@ -13,13 +13,11 @@ function(gx_add_tests name)
   add_executable(${name} ${T_SOURCES})
   # The test programs' own code (GoogleTest's expectations above all) is most of what the build
   # compiles and little of what the tests run: the code under test comes from the libraries and
-  # object libraries, which keep their level. So the tests themselves compile one level lower:
-  # -O1 in the plain build (about 40% less compile time than -O2) and -O0 under the sanitizers
-  # (about 60% less than -O1), every check still in.
-  if(SANITIZE OR TSAN)
+  # object libraries, which keep their level. So the tests themselves compile at -O0 in every
+  # build, every check still in: under the sanitizers about 60% less compile time than -O1, in the
+  # plain build 20-40% less (and -O1 about 40% less than -O2).
+  if(NOT FUZZ)
     target_compile_options(${name} PRIVATE -O0)
-  elseif(NOT FUZZ)
-    target_compile_options(${name} PRIVATE -O1)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Shared helpers of tests that run the tools (tools/testing/tool_test.h).
