@@ -368,7 +368,7 @@ struct FourPixels {
         const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
         zwuv = rgb = _mm_setzero_ps();
         steady = _mm_setzero_si128();
-        if constexpr (kTextured || kDepth)
+        if constexpr (kDepth || kTextured)
             zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
         if constexpr (kColour) {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
@@ -391,7 +391,7 @@ struct FourPixels {
                 rgb = _mm_add_ps(c3, drgb);
             }
         }
-        if constexpr (kTextured || kDepth) {
+        if constexpr (kDepth || kTextured) {
             p0 = zwuv, p1 = _mm_add_ps(p0, dzwuv), p2 = _mm_add_ps(p1, dzwuv), p3 = _mm_add_ps(p2, dzwuv);
             zwuv = _mm_add_ps(p3, dzwuv);
             _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // now depth, w, u / w, v / w of the four pixels
@@ -773,8 +773,8 @@ struct EightPixels {
                 c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
             }
         }
-        __m256 z = _mm256_setzero_ps(), w = z, u = z, v = z;
-        if constexpr (kTextured || kDepth) {
+        __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
+        if constexpr (kDepth || kTextured) {
             p[0] = zwuv, p[1] = _mm_add_ps(p[0], dzwuv), p[2] = _mm_add_ps(p[1], dzwuv), p[3] = _mm_add_ps(p[2], dzwuv);
             p[4] = _mm_add_ps(p[3], dzwuv), p[5] = _mm_add_ps(p[4], dzwuv), p[6] = _mm_add_ps(p[5], dzwuv);
             p[7] = _mm_add_ps(p[6], dzwuv), zwuv = _mm_add_ps(p[7], dzwuv);
@@ -783,13 +783,13 @@ struct EightPixels {
             const __m256 q2 = _mm256_set_m128(p[6], p[2]), q3 = _mm256_set_m128(p[7], p[3]);
             const __m256 zw01 = _mm256_unpacklo_ps(q0, q1), zw23 = _mm256_unpacklo_ps(q2, q3);
             const __m256 uv01 = _mm256_unpackhi_ps(q0, q1), uv23 = _mm256_unpackhi_ps(q2, q3);
-            z = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
+            depth = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
             w = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(3, 2, 3, 2));
             u = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(1, 0, 1, 0));
             v = _mm256_shuffle_ps(uv01, uv23, _MM_SHUFFLE(3, 2, 3, 2));
         }
         if constexpr (kDepth)
-            zv = Quantise8(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
+            zv = Quantise8(_mm256_mul_ps(depth, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
         if constexpr (ZTest) {
             const __m256i stored = LoadWords8(zrow + x, n);
             if (zEqual)
