@@ -5,6 +5,7 @@
 #include "datakit/vidvex_rowenc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -82,10 +83,6 @@ public:
             const std::vector<uint16_t>* under)
         : t_(t), is565_(is565), partial_(partial), w_(w), h_(h), words_((w / 4) * 2), src_(src) {
         rows_.assign(size_t(h) + 1, std::vector<uint32_t>(size_t(words_), 0));
-        for (int i = 0; i < 8; ++i) {
-            lumaSteps_.push_back(t.lumaStep[i]);
-            chromaSteps_.push_back(t.chromaStep[i]);
-        }
         ops_.resize(size_t(h) + 1);
         if (under) shown_ = *under;
     }
@@ -162,20 +159,43 @@ private:
         int byte = 1;
         double score = 0;
     };
-    // Words written while trying a choice, over the committed rows.
-    struct Scratch {
-        int n = 0;
-        int row[24];
-        int word[24];
-        uint32_t val[24];
-        void Put(int r, int q, uint32_t v) {
-            if (n < 24) {
-                row[n] = r;
-                word[n] = q;
-                val[n] = v;
-                ++n;
-            }
-        }
+
+    // At most this many words written while trying a choice are kept; later ones are read back
+    // from the committed rows.
+    static constexpr int kKept = 24;
+    static constexpr int kWindow = 6;  // slots of the full look
+
+    // The channels of a source pixel, as Channels gives them.
+    struct Pix {
+        int c[3];
+    };
+    // A word read while trying a choice: a committed word (or zero, for a skipped block passed on
+    // the way), or the word that an earlier slot of the same try wrote (`put` >= 0).
+    struct Ref {
+        uint32_t base = 0;
+        int put = -1;
+    };
+    // One slot of the look-ahead, with all that does not depend on the choice tried.
+    struct Step {
+        OpKind kind = kOpNone;
+        bool resetD = false;  // unchanged or skipped blocks, or a new row, passed before the slot
+        uint32_t dBase = 0;   // ... leave the running delta at dBase minus the word of dPut
+        int dPut = -1;
+        Ref word;             // luma: the word above; chroma: the word above the aimed word;
+                              // selector: the fresh word
+        int put = -1;         // luma: where its word is kept, -1 when past kKept
+        Pix src[2];           // source pixels of the word (chroma: of the aimed word)
+        uint16_t under[2] = {};
+        int modeErr[2][5] = {};  // selector over a committed word: error of each pixel mode
+        int bestModes = 0;       // ... and of the best pair
+    };
+    // The slots that every choice at one place looks at, in order.
+    struct Plan {
+        OpKind pending = kOpNone;
+        uint32_t pendingBase = 0;  // pending luma: the word above
+        Pix pendingSrc[2];
+        int steps = 0;
+        Step step[kWindow];
     };
 
     void TakeSelect(const Choice& c) {
@@ -184,25 +204,18 @@ private:
         pair_ = 0;
     }
 
-    uint32_t Word(int r, int q, const Scratch& s) const {
-        for (int i = s.n - 1; i >= 0; --i)
-            if (s.row[i] == r && s.word[i] == q) return s.val[i];
-        return rows_[size_t(r)][size_t(q)];
-    }
-
     uint16_t Src(int r, int px) const { return src_[size_t(r - 1) * size_t(w_) + size_t(px)]; }
 
-    int PixErr(uint32_t a, uint16_t target) const {
+    int PixErr(uint32_t a, const Pix& t) const {
         a &= 0xFFFF;
         if (is565_) {
-            return std::abs(int((a >> 11) & 31) - int((target >> 11) & 31)) +
-                   std::abs(int((a >> 5) & 63) - int((target >> 5) & 63)) / 2 + std::abs(int(a & 31) - int(target & 31));
+            return std::abs(int((a >> 11) & 31) - t.c[0]) + std::abs(int((a >> 5) & 63) - t.c[1]) / 2 +
+                   std::abs(int(a & 31) - t.c[2]);
         }
-        return std::abs(int((a >> 10) & 31) - int((target >> 10) & 31)) +
-               std::abs(int((a >> 5) & 31) - int((target >> 5) & 31)) + std::abs(int(a & 31) - int(target & 31)) +
-               ((a & 0x8000) ? 8 : 0);
+        return std::abs(int((a >> 10) & 31) - t.c[0]) + std::abs(int((a >> 5) & 31) - t.c[1]) +
+               std::abs(int(a & 31) - t.c[2]) + ((a & 0x8000) ? 8 : 0);
     }
-    int WordErr(int r, int q, uint32_t v) const { return PixErr(v, Src(r, 2 * q)) + PixErr(v >> 16, Src(r, 2 * q + 1)); }
+    int WordErr(const Pix src[2], uint32_t v) const { return PixErr(v, src[0]) + PixErr(v >> 16, src[1]); }
 
     uint16_t Compose(int mode, uint32_t fresh, uint32_t old) const {
         fresh &= 0xFFFF;
@@ -224,9 +237,13 @@ private:
         shown_[at] = Compose(modeA, fresh, shown_[at]);
         shown_[at + 1] = Compose(modeB, fresh >> 16, shown_[at + 1]);
     }
-    int SelectErr(int r, int q, int modeA, int modeB, uint32_t fresh) const {
-        return PixErr(Compose(modeA, fresh, Under(r, 2 * q)), Src(r, 2 * q)) +
-               PixErr(Compose(modeB, fresh >> 16, Under(r, 2 * q + 1)), Src(r, 2 * q + 1));
+    // Error of one pixel of a selector slot shown in `mode` (half 0: first pixel).
+    int ModeErr(const Step& st, int half, int mode, uint32_t fresh) const {
+        return PixErr(Compose(mode, fresh >> (16 * half), st.under[half]), st.src[half]);
+    }
+    int SelectErr(const Step& st, int modeA, int modeB, uint32_t fresh) const {
+        if (st.word.put < 0) return st.modeErr[0][modeA] + st.modeErr[1][modeB];
+        return ModeErr(st, 0, modeA, fresh) + ModeErr(st, 1, modeB, fresh);
     }
 
     // Channels of a pixel in 5-bit steps (green in its own width).
@@ -236,47 +253,125 @@ private:
         c[1] = int((p >> 5) & (is565_ ? 63 : 31));
         c[2] = int(p & 31);
     }
+    Pix SrcPix(int r, int px) const {
+        Pix t;
+        Channels(Src(r, px), t.c);
+        return t;
+    }
 
-    // The slot after (cr, cj), moving through unchanged and skipped blocks (which set the running
-    // delta) and at most into the row after `limitRow`. Null when there is none.
-    const Op* NextSlot(int& cr, int& cj, int limitRow, uint32_t& d, Scratch& s) const {
-        for (;;) {
-            ++cj;
-            if (cj >= int(ops_[size_t(cr)].size())) {
-                if (cr >= h_ || cr > limitRow) return nullptr;
-                ++cr;
-                cj = -1;
-                d = 0;
-                continue;
-            }
-            const Op& o = ops_[size_t(cr)][size_t(cj)];
-            if (o.kind == kOpAssign) {
-                d = rows_[size_t(cr)][size_t(o.word)] - Word(cr - 1, o.word, s);
-            } else if (o.kind == kOpZero) {
-                d = 0;
-                s.Put(cr, o.word, 0);
-                s.Put(cr, o.word + 1, 0);
-            } else {
-                return &o;
-            }
+    // Works out the slots that a choice ending an entry at the slot (r, j) (of kind pending)
+    // looks at: the next kWindow slots, moving through unchanged and skipped blocks (which set the
+    // running delta) and at most into the row after r. Every try writes the same words in the
+    // same order (only their values differ), so where each read finds its word is fixed here.
+    Plan MakePlan(int r, int j, OpKind pending) const {
+        Plan pl;
+        pl.pending = pending;
+        int keptRow[kKept], keptWord[kKept];
+        bool keptZero[kKept];
+        int kept = 0;
+        auto put = [&](int row, int word, bool zero) {
+            if (kept == kKept) return -1;
+            keptRow[kept] = row;
+            keptWord[kept] = word;
+            keptZero[kept] = zero;
+            return kept++;
+        };
+        auto look = [&](int row, int word) {
+            Ref ref;
+            for (int i = kept - 1; i >= 0; --i)
+                if (keptRow[i] == row && keptWord[i] == word) {
+                    if (!keptZero[i]) ref.put = i;
+                    return ref;
+                }
+            ref.base = rows_[size_t(row)][size_t(word)];
+            return ref;
+        };
+        if (pending == kOpLuma) {
+            int q = ops_[size_t(r)][size_t(j)].word;
+            pl.pendingBase = rows_[size_t(r) - 1][size_t(q)];
+            pl.pendingSrc[0] = SrcPix(r, 2 * q);
+            pl.pendingSrc[1] = SrcPix(r, 2 * q + 1);
+            put(r, q, false);
         }
+        int cr = r, cj = j;
+        while (pl.steps < kWindow) {
+            Step& st = pl.step[pl.steps];
+            const Op* op = nullptr;
+            while (!op) {
+                ++cj;
+                if (cj >= int(ops_[size_t(cr)].size())) {
+                    if (cr >= h_ || cr > r) return pl;
+                    ++cr;
+                    cj = -1;
+                    st.resetD = true;
+                    st.dBase = 0;
+                    st.dPut = -1;
+                    continue;
+                }
+                const Op& o = ops_[size_t(cr)][size_t(cj)];
+                if (o.kind == kOpAssign) {
+                    Ref above = look(cr - 1, o.word);
+                    st.resetD = true;
+                    st.dBase = rows_[size_t(cr)][size_t(o.word)] - above.base;
+                    st.dPut = above.put;
+                } else if (o.kind == kOpZero) {
+                    st.resetD = true;
+                    st.dBase = 0;
+                    st.dPut = -1;
+                    put(cr, o.word, true);
+                    put(cr, o.word + 1, true);
+                } else {
+                    op = &o;
+                }
+            }
+            st.kind = op->kind;
+            if (op->kind == kOpLuma) {
+                st.word = look(cr - 1, op->word);
+                st.src[0] = SrcPix(cr, 2 * op->word);
+                st.src[1] = SrcPix(cr, 2 * op->word + 1);
+                st.put = put(cr, op->word, false);
+            } else if (op->kind == kOpChroma) {
+                int wq = std::min(op->word, words_ - 1);
+                st.word = look(cr - 1, wq);
+                st.src[0] = SrcPix(cr, 2 * wq);
+                st.src[1] = SrcPix(cr, 2 * wq + 1);
+            } else {
+                st.word = look(cr, op->word);
+                for (int half = 0; half < 2; ++half) {
+                    st.src[half] = SrcPix(cr, 2 * op->word + half);
+                    st.under[half] = Under(cr, 2 * op->word + half);
+                }
+                if (st.word.put < 0) {
+                    int best[2] = {1 << 30, 1 << 30};
+                    for (int half = 0; half < 2; ++half)
+                        for (int m = 0; m < 5; ++m) {
+                            st.modeErr[half][m] = ModeErr(st, half, m, st.word.base);
+                            best[half] = std::min(best[half], st.modeErr[half][m]);
+                        }
+                    st.bestModes = best[0] + best[1];
+                }
+            }
+            ++pl.steps;
+        }
+        return pl;
     }
 
     // An estimate of a slot that a later entry will fill: the best single delta per pixel (luma)
-    // or per colour difference (chroma), or the best pixel modes (selector).
-    double Continue(const Op& op, int cr, uint32_t& d, Scratch& s) const {
+    // or per colour difference (chroma), or the best pixel modes (selector). `word` is the step's
+    // word as read in this try.
+    int Continue(const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) const {
         const uint32_t k = 1u + (1u << (is565_ ? 6 : 5)) + (1u << (is565_ ? 11 : 10));
-        if (op.kind == kOpLuma) {
-            uint32_t pred = Word(cr - 1, op.word, s) + d;
-            double cost = 0;
+        if (st.kind == kOpLuma) {
+            uint32_t pred = word + d;
+            int cost = 0;
             uint32_t add = 0;
             for (int half = 0; half < 2; ++half) {
-                int c[3], t[3];
+                int c[3];
                 Channels(pred >> (16 * half), c);
-                Channels(Src(cr, 2 * op.word + half), t);
+                const int* t = st.src[half].c;
                 int bestErr = 1 << 30, bestY = 0;
                 const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
-                for (int y : lumaSteps_) {
+                for (int y : t_.lumaStep) {
                     int err = std::abs(c[0] + y - t[0]) + (std::abs(c[1] + y - t[1]) >> greenShift) +
                               std::abs(c[2] + y - t[2]);
                     if (err < bestErr) {
@@ -288,24 +383,25 @@ private:
                 add += (uint32_t(bestY) * k) << (16 * half);
             }
             d += add;
-            s.Put(cr, op.word, pred + add);
+            if (st.put >= 0) kept[st.put] = pred + add;
             return cost;
         }
-        if (op.kind == kOpChroma) {
+        if (st.kind == kOpChroma) {
             // Aim the colour differences of the next word at the source's.
-            int wq = std::min(op.word, words_ - 1);
-            uint32_t pred = Word(cr - 1, wq, s) + d;
+            uint32_t pred = word + d;
+            int diffR[2], diffB[2];  // the word's colour differences less the source's
+            for (int half = 0; half < 2; ++half) {
+                int c[3];
+                Channels(pred >> (16 * half), c);
+                const int* t = st.src[half].c;
+                int g = is565_ ? c[1] / 2 : c[1], tg = is565_ ? t[1] / 2 : t[1];
+                diffR[half] = (c[0] - g) - (t[0] - tg);
+                diffB[half] = (c[2] - g) - (t[2] - tg);
+            }
             int bestR = 0, bestB = 0, errR = 1 << 30, errB = 1 << 30;
-            for (int cv : chromaSteps_) {
-                int er = 0, eb = 0;
-                for (int half = 0; half < 2; ++half) {
-                    int c[3], t[3];
-                    Channels(pred >> (16 * half), c);
-                    Channels(Src(cr, 2 * wq + half), t);
-                    int g = is565_ ? c[1] / 2 : c[1], tg = is565_ ? t[1] / 2 : t[1];
-                    er += std::abs((c[0] + cv - g) - (t[0] - tg));
-                    eb += std::abs((c[2] + cv - g) - (t[2] - tg));
-                }
+            for (int cv : t_.chromaStep) {
+                int er = std::abs(diffR[0] + cv) + std::abs(diffR[1] + cv);
+                int eb = std::abs(diffB[0] + cv) + std::abs(diffB[1] + cv);
                 if (er < errR) {
                     errR = er;
                     bestR = cv;
@@ -318,44 +414,46 @@ private:
             d += (uint32_t(bestB) + (uint32_t(bestR) << (is565_ ? 11 : 10))) * 0x10001u;
             return 0;
         }
-        int best = 1 << 30;
-        for (int a = 0; a < 5; ++a)
-            for (int b = 0; b < 5; ++b) best = std::min(best, SelectErr(cr, op.word, a, b, Word(cr, op.word, s)));
-        return best;
+        if (st.word.put < 0) return st.bestModes;
+        // The two pixels' modes are chosen independently: the best pair is the best of each.
+        int best[2] = {1 << 30, 1 << 30};
+        for (int half = 0; half < 2; ++half)
+            for (int m = 0; m < 5; ++m) best[half] = std::min(best[half], ModeErr(st, half, m, word));
+        return best[0] + best[1];
     }
 
-    // Cost of a choice taken when the slot at (r, j) (of kind pending, running delta d with its
+    // Cost of a choice taken when the slot of the plan (of kind pending, running delta d with its
     // pair) ends an entry: the pending word and the next `window` slots, those past the choice's
     // pairs estimated.
-    double Try(int r, int j, OpKind pending, uint32_t d, bool escape, int byte, int window) const {
-        Scratch s;
-        double cost = 0;
-        if (escape) d += 5u * (pending == kOpLuma ? t_.luma[byte][0] : t_.chroma[byte][0]);
-        if (pending == kOpLuma) {
-            int q = ops_[size_t(r)][size_t(j)].word;
-            uint32_t v = Word(r - 1, q, s) + d;
-            s.Put(r, q, v);
-            cost += WordErr(r, q, v);
+    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) const {
+        uint32_t kept[kKept];
+        int cost = 0;
+        if (escape) d += 5u * (pl.pending == kOpLuma ? t_.luma[byte][0] : t_.chroma[byte][0]);
+        if (pl.pending == kOpLuma) {
+            uint32_t v = pl.pendingBase + d;
+            kept[0] = v;
+            cost += WordErr(pl.pendingSrc, v);
         }
         int p = escape ? 1 : 0;
         if (escape && t_.pairs[byte] == 1) p = 4;  // used up: a later entry follows
-        int cr = r, cj = j;
-        for (int n = 0; n < window; ++n) {
-            const Op* op = NextSlot(cr, cj, r, d, s);
-            if (!op) break;
+        const int steps = std::min(window, pl.steps);
+        for (int n = 0; n < steps; ++n) {
+            const Step& st = pl.step[n];
+            if (st.resetD) d = st.dBase - (st.dPut >= 0 ? kept[st.dPut] : 0);
+            const uint32_t word = st.word.put >= 0 ? kept[st.word.put] : st.word.base;
             if (p >= t_.pairs[byte]) {
-                cost += Continue(*op, cr, d, s);
+                cost += Continue(st, word, d, kept);
                 continue;
             }
-            if (op->kind == kOpChroma) {
+            if (st.kind == kOpChroma) {
                 d += t_.chroma[byte][p];
-            } else if (op->kind == kOpLuma) {
+            } else if (st.kind == kOpLuma) {
                 d += t_.luma[byte][p];
-                uint32_t v = Word(cr - 1, op->word, s) + d;
-                s.Put(cr, op->word, v);
-                cost += WordErr(cr, op->word, v);
+                uint32_t v = word + d;
+                if (st.put >= 0) kept[st.put] = v;
+                cost += WordErr(st.src, v);
             } else {
-                cost += SelectErr(cr, op->word, t_.modeA[byte][p], t_.modeB[byte][p], Word(cr, op->word, s));
+                cost += SelectErr(st, t_.modeA[byte][p], t_.modeB[byte][p], word);
             }
             ++p;
         }
@@ -364,20 +462,22 @@ private:
 
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
     Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) const {
-        std::vector<Choice> cands;
-        cands.reserve(512);
-        for (int b = allowEscape ? 1 : 0; b < 256; ++b) cands.push_back({false, b, 0});
+        const Plan pl = MakePlan(r, j, pending);
+        std::array<Choice, 511> all;
+        size_t n = 0;
+        for (int b = allowEscape ? 1 : 0; b < 256; ++b) all[n++] = {false, b, 0};
         if (allowEscape)
-            for (int e = 0; e < 256; ++e) cands.push_back({true, e, 0});
+            for (int e = 0; e < 256; ++e) all[n++] = {true, e, 0};
+        Choice* cands = all.data();
         // A short look first, then a full look at the best few.
-        for (Choice& c : cands) c.score = Try(r, j, pending, d, c.escape, c.byte, 2);
-        size_t keep = std::min<size_t>(16, cands.size());
-        std::partial_sort(cands.begin(), cands.begin() + ptrdiff_t(keep), cands.end(),
+        for (size_t i = 0; i < n; ++i) cands[i].score = Try(pl, d, cands[i].escape, cands[i].byte, 2);
+        size_t keep = std::min<size_t>(16, n);
+        std::partial_sort(cands, cands + keep, cands + n,
                           [](const Choice& a, const Choice& b) { return a.score < b.score; });
         Choice best = cands[0];
         double bestScore = 1e300;
         for (size_t i = 0; i < keep; ++i) {
-            double sc = Try(r, j, pending, d, cands[i].escape, cands[i].byte, 6);
+            double sc = Try(pl, d, cands[i].escape, cands[i].byte, kWindow);
             // Prefer plain entries over escapes at equal cost.
             if (sc < bestScore - 1e-9 || (sc < bestScore + 1e-9 && best.escape && !cands[i].escape)) {
                 bestScore = sc;
@@ -388,7 +488,6 @@ private:
     }
 
     const Tables& t_;
-    std::vector<int> lumaSteps_, chromaSteps_;  // per-pixel deltas a single pair can give
     bool is565_;
     bool partial_;
     int w_, h_, words_;
