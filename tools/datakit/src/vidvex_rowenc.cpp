@@ -356,31 +356,49 @@ private:
         return pl;
     }
 
+    // The best single luma delta for one pixel (the first of the deltas at equal error), as
+    // Continue needs it for the pixel of step n. Many choices reach the same pixel value, so the
+    // answers are kept for the current decision.
+    struct LumaBest {
+        uint64_t key = 0;  // decision number and pixel value; 0: empty
+        int err = 0, y = 0;
+    };
+    static constexpr int kMemo = 64;
+    const LumaBest& BestLuma(int n, int half, const Pix& target, uint32_t px) {
+        LumaBest& b = memo_[n][half][(px * 0x9E37u >> 10) & (kMemo - 1)];
+        const uint64_t key = decision_ << 16 | px;
+        if (b.key == key) return b;
+        int c[3];
+        Channels(px, c);
+        const int* t = target.c;
+        int bestErr = 1 << 30, bestY = 0;
+        const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
+        for (int y : t_.lumaStep) {
+            int err = std::abs(c[0] + y - t[0]) + (std::abs(c[1] + y - t[1]) >> greenShift) + std::abs(c[2] + y - t[2]);
+            if (err < bestErr) {
+                bestErr = err;
+                bestY = y;
+            }
+        }
+        b.key = key;
+        b.err = bestErr;
+        b.y = bestY;
+        return b;
+    }
+
     // An estimate of a slot that a later entry will fill: the best single delta per pixel (luma)
     // or per colour difference (chroma), or the best pixel modes (selector). `word` is the step's
     // word as read in this try.
-    int Continue(const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) const {
+    int Continue(int n, const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) {
         const uint32_t k = 1u + (1u << (is565_ ? 6 : 5)) + (1u << (is565_ ? 11 : 10));
         if (st.kind == kOpLuma) {
             uint32_t pred = word + d;
             int cost = 0;
             uint32_t add = 0;
             for (int half = 0; half < 2; ++half) {
-                int c[3];
-                Channels(pred >> (16 * half), c);
-                const int* t = st.src[half].c;
-                int bestErr = 1 << 30, bestY = 0;
-                const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
-                for (int y : t_.lumaStep) {
-                    int err = std::abs(c[0] + y - t[0]) + (std::abs(c[1] + y - t[1]) >> greenShift) +
-                              std::abs(c[2] + y - t[2]);
-                    if (err < bestErr) {
-                        bestErr = err;
-                        bestY = y;
-                    }
-                }
-                cost += bestErr;
-                add += (uint32_t(bestY) * k) << (16 * half);
+                const LumaBest& b = BestLuma(n, half, st.src[half], (pred >> (16 * half)) & 0xFFFF);
+                cost += b.err;
+                add += (uint32_t(b.y) * k) << (16 * half);
             }
             d += add;
             if (st.put >= 0) kept[st.put] = pred + add;
@@ -425,7 +443,7 @@ private:
     // Cost of a choice taken when the slot of the plan (of kind pending, running delta d with its
     // pair) ends an entry: the pending word and the next `window` slots, those past the choice's
     // pairs estimated.
-    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) const {
+    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) {
         uint32_t kept[kKept];
         int cost = 0;
         if (escape) d += 5u * (pl.pending == kOpLuma ? t_.luma[byte][0] : t_.chroma[byte][0]);
@@ -442,7 +460,7 @@ private:
             if (st.resetD) d = st.dBase - (st.dPut >= 0 ? kept[st.dPut] : 0);
             const uint32_t word = st.word.put >= 0 ? kept[st.word.put] : st.word.base;
             if (p >= t_.pairs[byte]) {
-                cost += Continue(st, word, d, kept);
+                cost += Continue(n, st, word, d, kept);
                 continue;
             }
             if (st.kind == kOpChroma) {
@@ -461,8 +479,9 @@ private:
     }
 
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
-    Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) const {
+    Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) {
         const Plan pl = MakePlan(r, j, pending);
+        ++decision_;
         std::array<Choice, 511> all;
         size_t n = 0;
         for (int b = allowEscape ? 1 : 0; b < 256; ++b) all[n++] = {false, b, 0};
@@ -496,6 +515,8 @@ private:
     std::vector<std::vector<Op>> ops_;
     std::vector<uint16_t> shown_;
     std::vector<uint8_t> code_;
+    uint64_t decision_ = 0;  // decisions taken so far (numbers the memo's entries)
+    LumaBest memo_[kWindow][2][kMemo];
     int entry_ = 0, pair_ = 0;
 };
 
