@@ -24,6 +24,7 @@ struct Tables {
     uint32_t chroma[256][4] = {};
     uint8_t modeA[256][4] = {};  // first pixel
     uint8_t modeB[256][4] = {};  // second pixel
+    uint8_t pairByte[256][4] = {};  // the pair as stored: delta index of each pixel
     int pairs[256] = {};
     int lumaStep[8] = {};    // per-pixel deltas of the delta set's indices
     int chromaStep[8] = {};
@@ -48,6 +49,7 @@ Tables MakeTables(int set, int source, bool is565) {
         t.pairs[e] = n;
         for (int j = 0; j < n; ++j) {
             uint8_t b = s[at++];
+            t.pairByte[e][j] = b;
             int ia = b >> 4, ib = b & 15;
             int32_t ya = kLumaDeltas[set][ia] / 2 - (kLumaDeltas[set][ia] < 0 && (kLumaDeltas[set][ia] & 1) ? 1 : 0);
             int32_t yb = kLumaDeltas[set][ib] / 2 - (kLumaDeltas[set][ib] < 0 && (kLumaDeltas[set][ib] & 1) ? 1 : 0);
@@ -195,6 +197,7 @@ private:
         uint32_t pendingBase = 0;  // pending luma: the word above
         Pix pendingSrc[2];
         int steps = 0;
+        int keptShort = 0;  // words kept by the end of the second slot
         Step step[kWindow];
     };
 
@@ -300,7 +303,10 @@ private:
             while (!op) {
                 ++cj;
                 if (cj >= int(ops_[size_t(cr)].size())) {
-                    if (cr >= h_ || cr > r) return pl;
+                    if (cr >= h_ || cr > r) {
+                        if (pl.steps < 2) pl.keptShort = kept;
+                        return pl;
+                    }
                     ++cr;
                     cj = -1;
                     st.resetD = true;
@@ -352,6 +358,7 @@ private:
                 }
             }
             ++pl.steps;
+            if (pl.steps <= 2) pl.keptShort = kept;
         }
         return pl;
     }
@@ -440,42 +447,148 @@ private:
         return best[0] + best[1];
     }
 
-    // Cost of a choice taken when the slot of the plan (of kind pending, running delta d with its
-    // pair) ends an entry: the pending word and the next `window` slots, those past the choice's
-    // pairs estimated.
-    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) {
-        uint32_t kept[kKept];
+    // A try in progress: the running delta, the error so far and the words it wrote.
+    struct Trial {
+        uint32_t d = 0;
         int cost = 0;
+        uint32_t kept[kKept];  // read only where the plan wrote them
+    };
+    // Copies what the short look reads of a try.
+    static void CopyShort(const Plan& pl, const Trial& from, Trial& to) {
+        to.d = from.d;
+        to.cost = from.cost;
+        std::copy_n(from.kept, pl.keptShort, to.kept);
+    }
+
+    // Starts a try of a choice taken when the slot of the plan (of kind pending, running delta d
+    // with its pair) ends an entry: an escape's first pair, then the pending word.
+    void Begin(const Plan& pl, Trial& tr, uint32_t d, bool escape, int byte) const {
+        tr.cost = 0;
         if (escape) d += 5u * (pl.pending == kOpLuma ? t_.luma[byte][0] : t_.chroma[byte][0]);
         if (pl.pending == kOpLuma) {
             uint32_t v = pl.pendingBase + d;
-            kept[0] = v;
-            cost += WordErr(pl.pendingSrc, v);
+            tr.kept[0] = v;
+            tr.cost += WordErr(pl.pendingSrc, v);
         }
-        int p = escape ? 1 : 0;
-        if (escape && t_.pairs[byte] == 1) p = 4;  // used up: a later entry follows
-        const int steps = std::min(window, pl.steps);
-        for (int n = 0; n < steps; ++n) {
+        tr.d = d;
+    }
+    // The pair of its entry that a choice gives to its first slot: escapes have used their first
+    // pair, and an escaped entry of one pair is used up (a later entry follows).
+    int FirstPair(bool escape, int byte) const {
+        if (!escape) return 0;
+        return t_.pairs[byte] == 1 ? 4 : 1;
+    }
+    // Goes on with the steps [from, to) of the plan: the choice's pairs (the first slot took pair
+    // p0), then estimates once they are used up.
+    void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to) {
+        uint32_t d = tr.d;
+        int cost = tr.cost;
+        for (int n = from; n < to; ++n) {
             const Step& st = pl.step[n];
-            if (st.resetD) d = st.dBase - (st.dPut >= 0 ? kept[st.dPut] : 0);
-            const uint32_t word = st.word.put >= 0 ? kept[st.word.put] : st.word.base;
+            if (st.resetD) d = st.dBase - (st.dPut >= 0 ? tr.kept[st.dPut] : 0);
+            const uint32_t word = st.word.put >= 0 ? tr.kept[st.word.put] : st.word.base;
+            const int p = p0 + n;
             if (p >= t_.pairs[byte]) {
-                cost += Continue(n, st, word, d, kept);
-                continue;
-            }
-            if (st.kind == kOpChroma) {
+                cost += Continue(n, st, word, d, tr.kept);
+            } else if (st.kind == kOpChroma) {
                 d += t_.chroma[byte][p];
             } else if (st.kind == kOpLuma) {
                 d += t_.luma[byte][p];
                 uint32_t v = word + d;
-                if (st.put >= 0) kept[st.put] = v;
+                if (st.put >= 0) tr.kept[st.put] = v;
                 cost += WordErr(st.src, v);
             } else {
                 cost += SelectErr(st, t_.modeA[byte][p], t_.modeB[byte][p], word);
             }
-            ++p;
         }
-        return cost;
+        tr.d = d;
+        tr.cost = cost;
+    }
+    // Cost of a choice over the next `window` slots.
+    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) {
+        Trial tr;
+        Begin(pl, tr, d, escape, byte);
+        Steps(pl, tr, byte, FirstPair(escape, byte), 0, std::min(window, pl.steps));
+        return tr.cost;
+    }
+
+    // The `keep` lowest scores of the short look so far (all of them while there are fewer).
+    class Lowest {
+    public:
+        explicit Lowest(size_t keep) : keep_(keep) {}
+        // Whether a score of at least `cost` stays out of the lowest.
+        bool Beaten(int cost) const { return n_ == keep_ && cost >= score_[worst_]; }
+        void Add(int cost) {
+            if (n_ < keep_) {
+                score_[n_++] = cost;
+            } else if (cost < score_[worst_]) {
+                score_[worst_] = cost;
+            } else {
+                return;
+            }
+            worst_ = 0;
+            for (size_t i = 1; i < n_; ++i)
+                if (score_[i] > score_[worst_]) worst_ = i;
+        }
+
+    private:
+        size_t keep_, n_ = 0, worst_ = 0;
+        int score_[16] = {};
+    };
+
+    // The short look (two slots) at every choice, in the order of `cands`, of which the best
+    // `keep` go on to the full look. A try depends on the choice only through the pairs it uses,
+    // so choices whose first pair is the same share what comes before the second slot (plain
+    // entries) or before the first slot (escapes: their first pair is spent at once).
+    //
+    // The best few are picked by std::partial_sort, which first takes `keep` choices and then
+    // swaps in each later one that scores less than the worst it holds, the keep-th lowest score
+    // so far. Every slot adds a cost of zero or more, so a try whose cost reaches that score
+    // before its last slot is not taken in whatever the rest adds: it stops there and keeps the
+    // cost so far as its score, which partial_sort then passes over exactly as the full score.
+    void ShortLook(const Plan& pl, uint32_t d, Choice* cands, size_t n, size_t keep) {
+        const int last = std::min(2, pl.steps);
+        constexpr int kUsedUp = 256;  // in place of a pair: no pair left
+        Trial common;
+        Begin(pl, common, d, false, 0);
+        bool done[2][257] = {};
+        Lowest lowest(keep);
+        for (size_t i = 0; i < n; ++i) {
+            Choice& c = cands[i];
+            const int b = c.byte, p0 = FirstPair(c.escape, b);
+            const Trial* shared;
+            int from = 0;
+            if (!c.escape) {
+                // Before the second slot: the first pair, or none.
+                const int key = last > 0 && t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
+                Trial& s = sharedTrials_[size_t(key)];
+                if (!done[0][key]) {
+                    CopyShort(pl, common, s);
+                    Steps(pl, s, b, p0, 0, std::min(1, last));
+                    done[0][key] = true;
+                }
+                shared = &s;
+                from = std::min(1, last);
+            } else {
+                const int key = t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
+                Trial& s = sharedTrials_[257 + size_t(key)];
+                if (!done[1][key]) {
+                    Begin(pl, s, d, true, b);
+                    done[1][key] = true;
+                }
+                shared = &s;
+            }
+            if (from == last || lowest.Beaten(shared->cost)) {
+                c.score = shared->cost;
+                lowest.Add(shared->cost);  // no change when beaten
+                continue;
+            }
+            Trial tr;
+            CopyShort(pl, *shared, tr);
+            for (int step = from; step < last && !lowest.Beaten(tr.cost); ++step) Steps(pl, tr, b, p0, step, step + 1);
+            c.score = tr.cost;
+            lowest.Add(tr.cost);
+        }
     }
 
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
@@ -489,8 +602,8 @@ private:
             for (int e = 0; e < 256; ++e) all[n++] = {true, e, 0};
         Choice* cands = all.data();
         // A short look first, then a full look at the best few.
-        for (size_t i = 0; i < n; ++i) cands[i].score = Try(pl, d, cands[i].escape, cands[i].byte, 2);
-        size_t keep = std::min<size_t>(16, n);
+        const size_t keep = std::min<size_t>(16, n);
+        ShortLook(pl, d, cands, n, keep);
         std::partial_sort(cands, cands + keep, cands + n,
                           [](const Choice& a, const Choice& b) { return a.score < b.score; });
         Choice best = cands[0];
@@ -517,6 +630,7 @@ private:
     std::vector<uint8_t> code_;
     uint64_t decision_ = 0;  // decisions taken so far (numbers the memo's entries)
     LumaBest memo_[kWindow][2][kMemo];
+    std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * 257);  // ShortLook's shared beginnings
     int entry_ = 0, pair_ = 0;
 };
 
