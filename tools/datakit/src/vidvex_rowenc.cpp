@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -157,9 +158,9 @@ public:
 
 private:
     struct Choice {
-        bool escape = false;
-        int byte = 1;
-        double score = 0;
+        bool escape;
+        uint8_t byte;
+        int score;  // the error summed over the pixels looked at
     };
 
     // At most this many words written while trying a choice are kept; later ones are read back
@@ -457,7 +458,7 @@ private:
     static void CopyShort(const Plan& pl, const Trial& from, Trial& to) {
         to.d = from.d;
         to.cost = from.cost;
-        std::copy_n(from.kept, pl.keptShort, to.kept);
+        for (int i = 0; i < pl.keptShort; ++i) to.kept[i] = from.kept[i];
     }
 
     // Starts a try of a choice taken when the slot of the plan (of kind pending, running delta d
@@ -479,11 +480,11 @@ private:
         return t_.pairs[byte] == 1 ? 4 : 1;
     }
     // Goes on with the steps [from, to) of the plan: the choice's pairs (the first slot took pair
-    // p0), then estimates once they are used up.
-    void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to) {
+    // p0), then estimates once they are used up. Stops early once the cost reaches stopAt.
+    void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to, int stopAt = INT_MAX) {
         uint32_t d = tr.d;
         int cost = tr.cost;
-        for (int n = from; n < to; ++n) {
+        for (int n = from; n < to && cost < stopAt; ++n) {
             const Step& st = pl.step[n];
             if (st.resetD) d = st.dBase - (st.dPut >= 0 ? tr.kept[st.dPut] : 0);
             const uint32_t word = st.word.put >= 0 ? tr.kept[st.word.put] : st.word.base;
@@ -505,34 +506,34 @@ private:
         tr.cost = cost;
     }
     // Cost of a choice over the next `window` slots.
-    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window) {
+    // Cost of a choice over the next `window` slots, or a cost of at least stopAt.
+    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window, int stopAt) {
         Trial tr;
         Begin(pl, tr, d, escape, byte);
-        Steps(pl, tr, byte, FirstPair(escape, byte), 0, std::min(window, pl.steps));
+        Steps(pl, tr, byte, FirstPair(escape, byte), 0, std::min(window, pl.steps), stopAt);
         return tr.cost;
     }
 
-    // The `keep` lowest scores of the short look so far (all of them while there are fewer).
+    // The `keep` lowest scores of the short look so far (all of them while there are fewer), in
+    // a heap with the highest on top once there are `keep`.
     class Lowest {
     public:
         explicit Lowest(size_t keep) : keep_(keep) {}
-        // Whether a score of at least `cost` stays out of the lowest.
-        bool Beaten(int cost) const { return n_ == keep_ && cost >= score_[worst_]; }
+        // The score from which a try stays out of the lowest.
+        int Bound() const { return n_ == keep_ ? score_[0] : INT_MAX; }
         void Add(int cost) {
             if (n_ < keep_) {
                 score_[n_++] = cost;
-            } else if (cost < score_[worst_]) {
-                score_[worst_] = cost;
-            } else {
-                return;
+                if (n_ == keep_) std::make_heap(score_, score_ + n_);
+            } else if (cost < score_[0]) {
+                std::pop_heap(score_, score_ + n_);
+                score_[n_ - 1] = cost;
+                std::push_heap(score_, score_ + n_);
             }
-            worst_ = 0;
-            for (size_t i = 1; i < n_; ++i)
-                if (score_[i] > score_[worst_]) worst_ = i;
         }
 
     private:
-        size_t keep_, n_ = 0, worst_ = 0;
+        size_t keep_, n_ = 0;
         int score_[16] = {};
     };
 
@@ -578,14 +579,15 @@ private:
                 }
                 shared = &s;
             }
-            if (from == last || lowest.Beaten(shared->cost)) {
+            const int bound = lowest.Bound();
+            if (from == last || shared->cost >= bound) {
                 c.score = shared->cost;
                 lowest.Add(shared->cost);  // no change when beaten
                 continue;
             }
             Trial tr;
             CopyShort(pl, *shared, tr);
-            for (int step = from; step < last && !lowest.Beaten(tr.cost); ++step) Steps(pl, tr, b, p0, step, step + 1);
+            Steps(pl, tr, b, p0, from, last, bound);
             c.score = tr.cost;
             lowest.Add(tr.cost);
         }
@@ -597,9 +599,9 @@ private:
         ++decision_;
         std::array<Choice, 511> all;
         size_t n = 0;
-        for (int b = allowEscape ? 1 : 0; b < 256; ++b) all[n++] = {false, b, 0};
+        for (int b = allowEscape ? 1 : 0; b < 256; ++b) all[n++] = {false, uint8_t(b), 0};
         if (allowEscape)
-            for (int e = 0; e < 256; ++e) all[n++] = {true, e, 0};
+            for (int e = 0; e < 256; ++e) all[n++] = {true, uint8_t(e), 0};
         Choice* cands = all.data();
         // A short look first, then a full look at the best few.
         const size_t keep = std::min<size_t>(16, n);
@@ -609,7 +611,9 @@ private:
         Choice best = cands[0];
         double bestScore = 1e300;
         for (size_t i = 0; i < keep; ++i) {
-            double sc = Try(pl, d, cands[i].escape, cands[i].byte, kWindow);
+            // A try that costs more than the best so far cannot be taken: it may stop early.
+            const int stopAt = bestScore < INT_MAX ? int(bestScore) + 1 : INT_MAX;
+            double sc = Try(pl, d, cands[i].escape, cands[i].byte, kWindow, stopAt);
             // Prefer plain entries over escapes at equal cost.
             if (sc < bestScore - 1e-9 || (sc < bestScore + 1e-9 && best.escape && !cands[i].escape)) {
                 bestScore = sc;
