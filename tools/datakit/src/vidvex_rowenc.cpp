@@ -397,7 +397,7 @@ private:
     // An estimate of a slot that a later entry will fill: the best single delta per pixel (luma)
     // or per colour difference (chroma), or the best pixel modes (selector). `word` is the step's
     // word as read in this try.
-    int Continue(int n, const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) {
+    [[gnu::noinline]] int Continue(int n, const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) {
         const uint32_t k = 1u + (1u << (is565_ ? 6 : 5)) + (1u << (is565_ ? 11 : 10));
         if (st.kind == kOpLuma) {
             uint32_t pred = word + d;
@@ -481,7 +481,7 @@ private:
     }
     // Goes on with the steps [from, to) of the plan: the choice's pairs (the first slot took pair
     // p0), then estimates once they are used up. Stops early once the cost reaches stopAt.
-    void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to, int stopAt = INT_MAX) {
+    [[gnu::always_inline]] void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to, int stopAt = INT_MAX) {
         uint32_t d = tr.d;
         int cost = tr.cost;
         for (int n = from; n < to && cost < stopAt; ++n) {
@@ -505,7 +505,6 @@ private:
         tr.d = d;
         tr.cost = cost;
     }
-    // Cost of a choice over the next `window` slots.
     // Cost of a choice over the next `window` slots, or a cost of at least stopAt.
     int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window, int stopAt) {
         Trial tr;
@@ -521,11 +520,12 @@ private:
         explicit Lowest(size_t keep) : keep_(keep) {}
         // The score from which a try stays out of the lowest.
         int Bound() const { return n_ == keep_ ? score_[0] : INT_MAX; }
+        // Takes in a score below Bound().
         void Add(int cost) {
             if (n_ < keep_) {
                 score_[n_++] = cost;
                 if (n_ == keep_) std::make_heap(score_, score_ + n_);
-            } else if (cost < score_[0]) {
+            } else {
                 std::pop_heap(score_, score_ + n_);
                 score_[n_ - 1] = cost;
                 std::push_heap(score_, score_ + n_);
@@ -553,15 +553,17 @@ private:
         Trial common;
         Begin(pl, common, d, false, 0);
         bool done[2][257] = {};
+        int usedUp[2][257];  // scores of shared beginnings with no pair left, -1: not yet known
+        std::fill_n(&usedUp[0][0], 2 * 257, -1);
         Lowest lowest(keep);
         for (size_t i = 0; i < n; ++i) {
             Choice& c = cands[i];
             const int b = c.byte, p0 = FirstPair(c.escape, b);
             const Trial* shared;
-            int from = 0;
+            int from = 0, key;
             if (!c.escape) {
                 // Before the second slot: the first pair, or none.
-                const int key = last > 0 && t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
+                key = last > 0 && t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
                 Trial& s = sharedTrials_[size_t(key)];
                 if (!done[0][key]) {
                     CopyShort(pl, common, s);
@@ -571,7 +573,7 @@ private:
                 shared = &s;
                 from = std::min(1, last);
             } else {
-                const int key = t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
+                key = t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
                 Trial& s = sharedTrials_[257 + size_t(key)];
                 if (!done[1][key]) {
                     Begin(pl, s, d, true, b);
@@ -580,16 +582,27 @@ private:
                 shared = &s;
             }
             const int bound = lowest.Bound();
+            int score;
             if (from == last || shared->cost >= bound) {
-                c.score = shared->cost;
-                lowest.Add(shared->cost);  // no change when beaten
-                continue;
+                score = shared->cost;
+            } else if (p0 + from >= t_.pairs[b]) {
+                // No pair left for the rest: all choices that share the beginning go on alike.
+                int& known = usedUp[c.escape][key];
+                if (known < 0) {
+                    Trial tr;
+                    CopyShort(pl, *shared, tr);
+                    Steps(pl, tr, b, p0, from, last);
+                    known = tr.cost;
+                }
+                score = known;
+            } else {
+                Trial tr;
+                CopyShort(pl, *shared, tr);
+                Steps(pl, tr, b, p0, from, last, bound);
+                score = tr.cost;
             }
-            Trial tr;
-            CopyShort(pl, *shared, tr);
-            Steps(pl, tr, b, p0, from, last, bound);
-            c.score = tr.cost;
-            lowest.Add(tr.cost);
+            c.score = score;
+            if (score < bound) lowest.Add(score);
         }
     }
 
