@@ -88,6 +88,27 @@ public:
         rows_.assign(size_t(h) + 1, std::vector<uint32_t>(size_t(words_), 0));
         ops_.resize(size_t(h) + 1);
         if (under) shown_ = *under;
+        for (int withEscapes = 0; withEscapes < 2; ++withEscapes) {
+            Candidates& list = candidates_[withEscapes];
+            bool seen[2 * kShared] = {};
+            auto add = [&](bool escape, int byte) {
+                const int pairs = t_.pairs[byte];
+                Candidate c;
+                c.choice = {escape, uint8_t(byte), 0};
+                c.firstPair = uint8_t(FirstPair(escape, byte));
+                // Plain entries share the first slot, escapes their first pair.
+                c.shared = uint16_t((escape ? kShared : 0) + (pairs > 0 ? t_.pairByte[byte][0] : kShared - 1));
+                c.usedUp = pairs <= 1;
+                if (!seen[c.shared]) {
+                    seen[c.shared] = true;
+                    list.sharedBy.push_back(c);
+                }
+                list.all.push_back(c);
+            };
+            for (int b = withEscapes ? 1 : 0; b < 256; ++b) add(false, b);
+            if (withEscapes)
+                for (int e = 0; e < 256; ++e) add(true, e);
+        }
     }
 
     std::vector<std::vector<Op>>& Ops() { return ops_; }
@@ -161,6 +182,18 @@ private:
         bool escape;
         uint8_t byte;
         int score;  // the error summed over the pixels looked at
+    };
+    // A choice as the short look goes through it (see ShortLook).
+    struct Candidate {
+        Choice choice;
+        uint8_t firstPair;  // the pair its first slot takes
+        bool usedUp;        // no pair left after the shared beginning
+        uint16_t shared;    // the beginning it shares with others
+    };
+    static constexpr int kShared = 257;  // beginnings of each kind: by first pair, or none
+    struct Candidates {
+        std::vector<Candidate> all;       // in the order partial_sort sees them
+        std::vector<Candidate> sharedBy;  // the first of each shared beginning
     };
 
     // At most this many words written while trying a choice are kept; later ones are read back
@@ -537,71 +570,64 @@ private:
         int score_[16] = {};
     };
 
-    // The short look (two slots) at every choice, in the order of `cands`, of which the best
+    // The short look (two slots) at every choice, in the order of `list.all`, of which the best
     // `keep` go on to the full look. A try depends on the choice only through the pairs it uses,
     // so choices whose first pair is the same share what comes before the second slot (plain
-    // entries) or before the first slot (escapes: their first pair is spent at once).
+    // entries) or before the first slot (escapes: their first pair is spent at once); and those
+    // with no pair left after that go on alike.
     //
     // The best few are picked by std::partial_sort, which first takes `keep` choices and then
     // swaps in each later one that scores less than the worst it holds, the keep-th lowest score
     // so far. Every slot adds a cost of zero or more, so a try whose cost reaches that score
     // before its last slot is not taken in whatever the rest adds: it stops there and keeps the
     // cost so far as its score, which partial_sort then passes over exactly as the full score.
-    void ShortLook(const Plan& pl, uint32_t d, Choice* cands, size_t n, size_t keep) {
-        const int last = std::min(2, pl.steps);
-        constexpr int kUsedUp = 256;  // in place of a pair: no pair left
+    void ShortLook(const Plan& pl, uint32_t d, const Candidates& list, Choice* cands, size_t keep) {
+        const size_t n = list.all.size();
+        if (pl.steps < 2) {
+            // The end of the picture: few slots left, and every try is a short one.
+            for (size_t i = 0; i < n; ++i) {
+                cands[i] = list.all[i].choice;
+                cands[i].score = Try(pl, d, cands[i].escape, cands[i].byte, 2, INT_MAX);
+            }
+            return;
+        }
         Trial common;
         Begin(pl, common, d, false, 0);
-        bool done[2][257] = {};
-        int usedUp[2][257];  // scores of shared beginnings with no pair left, -1: not yet known
-        std::fill_n(&usedUp[0][0], 2 * 257, -1);
+        for (const Candidate& c : list.sharedBy) {
+            Trial& s = sharedTrials_[c.shared];
+            if (c.choice.escape) {
+                Begin(pl, s, d, true, c.choice.byte);
+            } else {
+                CopyShort(pl, common, s);
+                Steps(pl, s, c.choice.byte, 0, 0, 1);
+            }
+            usedUp_[c.shared] = -1;
+        }
         Lowest lowest(keep);
         for (size_t i = 0; i < n; ++i) {
-            Choice& c = cands[i];
-            const int b = c.byte, p0 = FirstPair(c.escape, b);
-            const Trial* shared;
-            int from = 0, key;
-            if (!c.escape) {
-                // Before the second slot: the first pair, or none.
-                key = last > 0 && t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
-                Trial& s = sharedTrials_[size_t(key)];
-                if (!done[0][key]) {
-                    CopyShort(pl, common, s);
-                    Steps(pl, s, b, p0, 0, std::min(1, last));
-                    done[0][key] = true;
-                }
-                shared = &s;
-                from = std::min(1, last);
-            } else {
-                key = t_.pairs[b] > 0 ? t_.pairByte[b][0] : kUsedUp;
-                Trial& s = sharedTrials_[257 + size_t(key)];
-                if (!done[1][key]) {
-                    Begin(pl, s, d, true, b);
-                    done[1][key] = true;
-                }
-                shared = &s;
-            }
-            const int bound = lowest.Bound();
+            const Candidate& c = list.all[i];
+            const Trial& shared = sharedTrials_[c.shared];
+            const int bound = lowest.Bound(), b = c.choice.byte, from = c.choice.escape ? 0 : 1;
             int score;
-            if (from == last || shared->cost >= bound) {
-                score = shared->cost;
-            } else if (p0 + from >= t_.pairs[b]) {
-                // No pair left for the rest: all choices that share the beginning go on alike.
-                int& known = usedUp[c.escape][key];
+            if (shared.cost >= bound) {
+                score = shared.cost;
+            } else if (c.usedUp) {
+                int& known = usedUp_[c.shared];
                 if (known < 0) {
                     Trial tr;
-                    CopyShort(pl, *shared, tr);
-                    Steps(pl, tr, b, p0, from, last);
+                    CopyShort(pl, shared, tr);
+                    Steps(pl, tr, b, c.firstPair, from, 2);
                     known = tr.cost;
                 }
                 score = known;
             } else {
                 Trial tr;
-                CopyShort(pl, *shared, tr);
-                Steps(pl, tr, b, p0, from, last, bound);
+                CopyShort(pl, shared, tr);
+                Steps(pl, tr, b, c.firstPair, from, 2, bound);
                 score = tr.cost;
             }
-            c.score = score;
+            cands[i] = c.choice;
+            cands[i].score = score;
             if (score < bound) lowest.Add(score);
         }
     }
@@ -610,15 +636,13 @@ private:
     Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) {
         const Plan pl = MakePlan(r, j, pending);
         ++decision_;
+        const Candidates& list = candidates_[allowEscape];
+        const size_t n = list.all.size();
         std::array<Choice, 511> all;
-        size_t n = 0;
-        for (int b = allowEscape ? 1 : 0; b < 256; ++b) all[n++] = {false, uint8_t(b), 0};
-        if (allowEscape)
-            for (int e = 0; e < 256; ++e) all[n++] = {true, uint8_t(e), 0};
         Choice* cands = all.data();
         // A short look first, then a full look at the best few.
         const size_t keep = std::min<size_t>(16, n);
-        ShortLook(pl, d, cands, n, keep);
+        ShortLook(pl, d, list, cands, keep);
         std::partial_sort(cands, cands + keep, cands + n,
                           [](const Choice& a, const Choice& b) { return a.score < b.score; });
         Choice best = cands[0];
@@ -647,7 +671,9 @@ private:
     std::vector<uint8_t> code_;
     uint64_t decision_ = 0;  // decisions taken so far (numbers the memo's entries)
     LumaBest memo_[kWindow][2][kMemo];
-    std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * 257);  // ShortLook's shared beginnings
+    Candidates candidates_[2];  // without and with escapes
+    std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * kShared);  // ShortLook's shared beginnings
+    std::vector<int> usedUp_ = std::vector<int>(2 * kShared);             // ... and the scores of used-up ones
     int entry_ = 0, pair_ = 0;
 };
 
