@@ -98,7 +98,6 @@ public:
                 c.firstPair = uint8_t(FirstPair(escape, byte));
                 // Plain entries share the first slot, escapes their first pair.
                 c.shared = uint16_t((escape ? kShared : 0) + (pairs > 0 ? t_.pairByte[byte][0] : kShared - 1));
-                c.usedUp = pairs <= 1;
                 if (!seen[c.shared]) {
                     seen[c.shared] = true;
                     list.sharedBy.push_back(c);
@@ -187,7 +186,6 @@ private:
     struct Candidate {
         Choice choice;
         uint8_t firstPair;  // the pair its first slot takes
-        bool usedUp;        // no pair left after the shared beginning
         uint16_t shared;    // the beginning it shares with others
     };
     static constexpr int kShared = 257;  // beginnings of each kind: by first pair, or none
@@ -204,6 +202,7 @@ private:
     // The channels of a source pixel, as Channels gives them.
     struct Pix {
         int c[3];
+        uint16_t raw;
     };
     // A word read while trying a choice: a committed word (or zero, for a skipped block passed on
     // the way), or the word that an earlier slot of the same try wrote (`put` >= 0).
@@ -292,7 +291,8 @@ private:
     }
     Pix SrcPix(int r, int px) const {
         Pix t;
-        Channels(Src(r, px), t.c);
+        t.raw = Src(r, px);
+        Channels(t.raw, t.c);
         return t;
     }
 
@@ -397,17 +397,19 @@ private:
         return pl;
     }
 
-    // The best single luma delta for one pixel (the first of the deltas at equal error), as
-    // Continue needs it for the pixel of step n. Many choices reach the same pixel value, so the
-    // answers are kept for the current decision.
+    // The best single luma delta that takes the pixel px towards the source pixel `target` (the
+    // first of the deltas at equal error), as Continue needs it. The same pairs of pixels come
+    // back many times, for many choices and from one decision to the next, so the answers are
+    // kept in a table.
     struct LumaBest {
-        uint64_t key = 0;  // decision number and pixel value; 0: empty
+        uint64_t key = 0;  // source pixel and pixel, with bit 32 set (0: empty)
         int err = 0, y = 0;
     };
-    static constexpr int kMemo = 64;
-    const LumaBest& BestLuma(int n, int half, const Pix& target, uint32_t px) {
-        LumaBest& b = memo_[n][half][(px * 0x9E37u >> 10) & (kMemo - 1)];
-        const uint64_t key = decision_ << 16 | px;
+    static constexpr int kMemoBits = 12;
+    const LumaBest& BestLuma(const Pix& target, uint32_t px) {
+        const uint32_t pair = uint32_t(target.raw) << 16 | px;
+        LumaBest& b = memo_[(pair * 0x9E3779B1u) >> (32 - kMemoBits)];
+        const uint64_t key = uint64_t(1) << 32 | pair;
         if (b.key == key) return b;
         int c[3];
         Channels(px, c);
@@ -429,20 +431,20 @@ private:
 
     // An estimate of a slot that a later entry will fill: the best single delta per pixel (luma)
     // or per colour difference (chroma), or the best pixel modes (selector). `word` is the step's
-    // word as read in this try.
-    [[gnu::noinline]] int Continue(int n, const Step& st, uint32_t word, uint32_t& d, uint32_t* kept) {
+    // word as read in this try; a luma slot's estimated word goes to `written`.
+    [[gnu::noinline]] int Continue(const Step& st, uint32_t word, uint32_t& d, uint32_t& written) {
         const uint32_t k = 1u + (1u << (is565_ ? 6 : 5)) + (1u << (is565_ ? 11 : 10));
         if (st.kind == kOpLuma) {
             uint32_t pred = word + d;
             int cost = 0;
             uint32_t add = 0;
             for (int half = 0; half < 2; ++half) {
-                const LumaBest& b = BestLuma(n, half, st.src[half], (pred >> (16 * half)) & 0xFFFF);
+                const LumaBest& b = BestLuma(st.src[half], (pred >> (16 * half)) & 0xFFFF);
                 cost += b.err;
                 add += (uint32_t(b.y) * k) << (16 * half);
             }
             d += add;
-            if (st.put >= 0) kept[st.put] = pred + add;
+            written = pred + add;
             return cost;
         }
         if (st.kind == kOpChroma) {
@@ -512,28 +514,35 @@ private:
         if (!escape) return 0;
         return t_.pairs[byte] == 1 ? 4 : 1;
     }
-    // Goes on with the steps [from, to) of the plan: the choice's pairs (the first slot took pair
-    // p0), then estimates once they are used up. Stops early once the cost reaches stopAt.
+    // Slot n of the plan in a try whose words written so far are `kept`: returns its cost and
+    // moves the running delta d on; the choice gives it pair p, or an estimate when no pair is
+    // left. The word a luma slot writes goes to `written`.
+    [[gnu::always_inline]] int Slot(const Plan& pl, int n, const uint32_t* kept, uint32_t& d, int byte, int p,
+                                    uint32_t& written) {
+        const Step& st = pl.step[n];
+        if (st.resetD) d = st.dBase - (st.dPut >= 0 ? kept[st.dPut] : 0);
+        const uint32_t word = st.word.put >= 0 ? kept[st.word.put] : st.word.base;
+        if (p >= t_.pairs[byte]) return Continue(st, word, d, written);
+        if (st.kind == kOpChroma) {
+            d += t_.chroma[byte][p];
+            return 0;
+        }
+        if (st.kind == kOpLuma) {
+            d += t_.luma[byte][p];
+            written = word + d;
+            return WordErr(st.src, written);
+        }
+        return SelectErr(st, t_.modeA[byte][p], t_.modeB[byte][p], word);
+    }
+    // Goes on with the slots [from, to) of the plan (the first slot took pair p0). Stops early
+    // once the cost reaches stopAt.
     [[gnu::always_inline]] void Steps(const Plan& pl, Trial& tr, int byte, int p0, int from, int to, int stopAt = INT_MAX) {
         uint32_t d = tr.d;
         int cost = tr.cost;
         for (int n = from; n < to && cost < stopAt; ++n) {
-            const Step& st = pl.step[n];
-            if (st.resetD) d = st.dBase - (st.dPut >= 0 ? tr.kept[st.dPut] : 0);
-            const uint32_t word = st.word.put >= 0 ? tr.kept[st.word.put] : st.word.base;
-            const int p = p0 + n;
-            if (p >= t_.pairs[byte]) {
-                cost += Continue(n, st, word, d, tr.kept);
-            } else if (st.kind == kOpChroma) {
-                d += t_.chroma[byte][p];
-            } else if (st.kind == kOpLuma) {
-                d += t_.luma[byte][p];
-                uint32_t v = word + d;
-                if (st.put >= 0) tr.kept[st.put] = v;
-                cost += WordErr(st.src, v);
-            } else {
-                cost += SelectErr(st, t_.modeA[byte][p], t_.modeB[byte][p], word);
-            }
+            uint32_t written = 0;
+            cost += Slot(pl, n, tr.kept, d, byte, p0 + n, written);
+            if (pl.step[n].put >= 0) tr.kept[pl.step[n].put] = written;
         }
         tr.d = d;
         tr.cost = cost;
@@ -573,8 +582,7 @@ private:
     // The short look (two slots) at every choice, in the order of `list.all`, of which the best
     // `keep` go on to the full look. A try depends on the choice only through the pairs it uses,
     // so choices whose first pair is the same share what comes before the second slot (plain
-    // entries) or before the first slot (escapes: their first pair is spent at once); and those
-    // with no pair left after that go on alike.
+    // entries) or before the first slot (escapes: their first pair is spent at once).
     //
     // The best few are picked by std::partial_sort, which first takes `keep` choices and then
     // swaps in each later one that scores less than the worst it holds, the keep-th lowest score
@@ -601,30 +609,27 @@ private:
                 CopyShort(pl, common, s);
                 Steps(pl, s, c.choice.byte, 0, 0, 1);
             }
-            usedUp_[c.shared] = -1;
         }
         Lowest lowest(keep);
         for (size_t i = 0; i < n; ++i) {
             const Candidate& c = list.all[i];
             const Trial& shared = sharedTrials_[c.shared];
             const int bound = lowest.Bound(), b = c.choice.byte, from = c.choice.escape ? 0 : 1;
-            int score;
-            if (shared.cost >= bound) {
-                score = shared.cost;
-            } else if (c.usedUp) {
-                int& known = usedUp_[c.shared];
-                if (known < 0) {
+            int score = shared.cost;
+            if (score < bound) {
+                // The rest from the shared beginning: plain entries have one slot left, escapes
+                // two, the second only while the cost stays below the bound.
+                uint32_t dd = shared.d, written = 0;
+                score += Slot(pl, from, shared.kept, dd, b, c.firstPair + from, written);
+                if (from == 0 && score < bound) {
                     Trial tr;
                     CopyShort(pl, shared, tr);
-                    Steps(pl, tr, b, c.firstPair, from, 2);
-                    known = tr.cost;
+                    tr.d = dd;
+                    tr.cost = score;
+                    if (pl.step[0].put >= 0) tr.kept[pl.step[0].put] = written;
+                    Steps(pl, tr, b, c.firstPair, 1, 2, bound);
+                    score = tr.cost;
                 }
-                score = known;
-            } else {
-                Trial tr;
-                CopyShort(pl, shared, tr);
-                Steps(pl, tr, b, c.firstPair, from, 2, bound);
-                score = tr.cost;
             }
             cands[i] = c.choice;
             cands[i].score = score;
@@ -635,7 +640,6 @@ private:
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
     Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) {
         const Plan pl = MakePlan(r, j, pending);
-        ++decision_;
         const Candidates& list = candidates_[allowEscape];
         const size_t n = list.all.size();
         std::array<Choice, 511> all;
@@ -669,11 +673,9 @@ private:
     std::vector<std::vector<Op>> ops_;
     std::vector<uint16_t> shown_;
     std::vector<uint8_t> code_;
-    uint64_t decision_ = 0;  // decisions taken so far (numbers the memo's entries)
-    LumaBest memo_[kWindow][2][kMemo];
+    std::vector<LumaBest> memo_ = std::vector<LumaBest>(size_t(1) << kMemoBits);
     Candidates candidates_[2];  // without and with escapes
     std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * kShared);  // ShortLook's shared beginnings
-    std::vector<int> usedUp_ = std::vector<int>(2 * kShared);             // ... and the scores of used-up ones
     int entry_ = 0, pair_ = 0;
 };
 
