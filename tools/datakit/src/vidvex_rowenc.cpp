@@ -80,6 +80,23 @@ int RowKind(int codec, int row) {
     return kColumnShift[codec] ? 1 : 0;
 }
 
+// Distance of a channel value from each target value, whole and halved (5-6-5 green counts
+// half): kChannelErr[half][target][value].
+struct ChannelErr {
+    uint8_t err[2][64][64];
+};
+constexpr ChannelErr MakeChannelErr() {
+    ChannelErr t{};
+    for (int target = 0; target < 64; ++target)
+        for (int v = 0; v < 64; ++v) {
+            const int e = v > target ? v - target : target - v;
+            t.err[0][target][v] = uint8_t(e);
+            t.err[1][target][v] = uint8_t(e / 2);
+        }
+    return t;
+}
+constexpr ChannelErr kChannelErr = MakeChannelErr();
+
 class Encoder {
 public:
     Encoder(const Tables& t, bool is565, bool partial, int w, int h, const std::vector<uint16_t>& src,
@@ -203,6 +220,7 @@ private:
     struct Pix {
         int c[3];
         uint16_t raw;
+        const uint8_t* err[3];  // each channel's distance by value (rows of kChannelErr)
     };
     // A word read while trying a choice: a committed word (or zero, for a skipped block passed on
     // the way), or the word that an earlier slot of the same try wrote (`put` >= 0).
@@ -244,12 +262,8 @@ private:
 
     int PixErr(uint32_t a, const Pix& t) const {
         a &= 0xFFFF;
-        if (is565_) {
-            return std::abs(int((a >> 11) & 31) - t.c[0]) + std::abs(int((a >> 5) & 63) - t.c[1]) / 2 +
-                   std::abs(int(a & 31) - t.c[2]);
-        }
-        return std::abs(int((a >> 10) & 31) - t.c[0]) + std::abs(int((a >> 5) & 31) - t.c[1]) +
-               std::abs(int(a & 31) - t.c[2]) + ((a & 0x8000) ? 8 : 0);
+        if (is565_) return t.err[0][(a >> 11) & 31] + t.err[1][(a >> 5) & 63] + t.err[2][a & 31];
+        return t.err[0][(a >> 10) & 31] + t.err[1][(a >> 5) & 31] + t.err[2][a & 31] + ((a & 0x8000) ? 8 : 0);
     }
     int WordErr(const Pix src[2], uint32_t v) const { return PixErr(v, src[0]) + PixErr(v >> 16, src[1]); }
 
@@ -293,6 +307,9 @@ private:
         Pix t;
         t.raw = Src(r, px);
         Channels(t.raw, t.c);
+        t.err[0] = kChannelErr.err[0][t.c[0]];
+        t.err[1] = kChannelErr.err[is565_ ? 1 : 0][t.c[1]];
+        t.err[2] = kChannelErr.err[0][t.c[2]];
         return t;
     }
 
