@@ -5,7 +5,6 @@
 #include "datakit/vidvex_rowenc.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -111,7 +110,7 @@ public:
             auto add = [&](bool escape, int byte) {
                 const int pairs = t_.pairs[byte];
                 Candidate c;
-                c.choice = {escape, uint8_t(byte), 0};
+                c.choice = {escape, uint8_t(byte), 0, 0};
                 c.firstPair = uint8_t(FirstPair(escape, byte));
                 // Plain entries share the first slot, escapes their first pair.
                 c.shared = uint16_t((escape ? kShared : 0) + (pairs > 0 ? t_.pairByte[byte][0] : kShared - 1));
@@ -197,7 +196,8 @@ private:
     struct Choice {
         bool escape;
         uint8_t byte;
-        int score;  // the error summed over the pixels looked at
+        uint16_t look;  // where the short look left its try
+        int score;      // the error summed over the pixels looked at
     };
     // A choice as the short look goes through it (see ShortLook).
     struct Candidate {
@@ -564,13 +564,6 @@ private:
         tr.d = d;
         tr.cost = cost;
     }
-    // Cost of a choice over the next `window` slots, or a cost of at least stopAt.
-    int Try(const Plan& pl, uint32_t d, bool escape, int byte, int window, int stopAt) {
-        Trial tr;
-        Begin(pl, tr, d, escape, byte);
-        Steps(pl, tr, byte, FirstPair(escape, byte), 0, std::min(window, pl.steps), stopAt);
-        return tr.cost;
-    }
 
     // The `keep` lowest scores of the short look so far (all of them while there are fewer), in
     // a heap with the highest on top once there are `keep`.
@@ -596,25 +589,32 @@ private:
         int score_[16] = {};
     };
 
-    // The short look (two slots) at every choice, in the order of `list.all`, of which the best
+    // The short look (two slots) at every choice, in the order of `list.all`, before the best
     // `keep` go on to the full look. A try depends on the choice only through the pairs it uses,
     // so choices whose first pair is the same share what comes before the second slot (plain
     // entries) or before the first slot (escapes: their first pair is spent at once).
     //
-    // The best few are picked by std::partial_sort, which first takes `keep` choices and then
-    // swaps in each later one that scores less than the worst it holds, the keep-th lowest score
-    // so far. Every slot adds a cost of zero or more, so a try whose cost reaches that score
-    // before its last slot is not taken in whatever the rest adds: it stops there and keeps the
-    // cost so far as its score, which partial_sort then passes over exactly as the full score.
-    void ShortLook(const Plan& pl, uint32_t d, const Candidates& list, Choice* cands, size_t keep) {
+    // The best few are picked by std::partial_sort. It first takes `keep` choices into a heap
+    // and then swaps in each later one that scores less than the worst it holds, the keep-th
+    // lowest score so far; it does nothing with the others, so the same picks come out in the
+    // same order when only the choices it takes in are handed to it. Every slot adds a cost of
+    // zero or more, so a try whose cost reaches that score before its last slot is not taken
+    // whatever the rest adds: it stops there. The choices taken in go to `taken` (their tries
+    // to looks_, for the full look to go on with); returns how many.
+    size_t ShortLook(const Plan& pl, uint32_t d, const Candidates& list, Choice* taken, size_t keep) {
         const size_t n = list.all.size();
         if (pl.steps < 2) {
             // The end of the picture: few slots left, and every try is a short one.
             for (size_t i = 0; i < n; ++i) {
-                cands[i] = list.all[i].choice;
-                cands[i].score = Try(pl, d, cands[i].escape, cands[i].byte, 2, INT_MAX);
+                const Candidate& c = list.all[i];
+                Trial& tr = looks_[i];
+                Begin(pl, tr, d, c.choice.escape, c.choice.byte);
+                Steps(pl, tr, c.choice.byte, c.firstPair, 0, pl.steps);
+                taken[i] = c.choice;
+                taken[i].look = uint16_t(i);
+                taken[i].score = tr.cost;
             }
-            return;
+            return n;
         }
         Trial common;
         Begin(pl, common, d, false, 0);
@@ -628,50 +628,55 @@ private:
             }
         }
         Lowest lowest(keep);
+        size_t m = 0;
         for (size_t i = 0; i < n; ++i) {
             const Candidate& c = list.all[i];
             const Trial& shared = sharedTrials_[c.shared];
-            const int bound = lowest.Bound(), b = c.choice.byte, from = c.choice.escape ? 0 : 1;
-            int score = shared.cost;
-            if (score < bound) {
-                // The rest from the shared beginning: plain entries have one slot left, escapes
-                // two, the second only while the cost stays below the bound.
-                uint32_t dd = shared.d, written = 0;
-                score += Slot(pl, from, shared.kept, dd, b, c.firstPair + from, written);
-                if (from == 0 && score < bound) {
-                    Trial tr;
-                    CopyShort(pl, shared, tr);
-                    tr.d = dd;
-                    tr.cost = score;
-                    if (pl.step[0].put >= 0) tr.kept[pl.step[0].put] = written;
-                    Steps(pl, tr, b, c.firstPair, 1, 2, bound);
-                    score = tr.cost;
-                }
+            const int bound = lowest.Bound();
+            if (shared.cost >= bound) continue;
+            // The rest from the shared beginning: plain entries have one slot left, escapes two,
+            // the second only while the cost stays below the bound.
+            const int b = c.choice.byte, from = c.choice.escape ? 0 : 1;
+            uint32_t dd = shared.d, written = 0;
+            const int score = shared.cost + Slot(pl, from, shared.kept, dd, b, c.firstPair + from, written);
+            if (score >= bound) continue;
+            Trial& tr = looks_[m];
+            CopyShort(pl, shared, tr);
+            tr.d = dd;
+            tr.cost = score;
+            if (pl.step[from].put >= 0) tr.kept[pl.step[from].put] = written;
+            if (from == 0) {
+                Steps(pl, tr, b, c.firstPair, 1, 2, bound);
+                if (tr.cost >= bound) continue;
             }
-            cands[i] = c.choice;
-            cands[i].score = score;
-            if (score < bound) lowest.Add(score);
+            lowest.Add(tr.cost);
+            taken[m] = c.choice;
+            taken[m].look = uint16_t(m);
+            taken[m].score = tr.cost;
+            ++m;
         }
+        return m;
     }
 
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
     Choice Decide(int r, int j, OpKind pending, uint32_t d, bool allowEscape) {
         const Plan pl = MakePlan(r, j, pending);
         const Candidates& list = candidates_[allowEscape];
-        const size_t n = list.all.size();
-        std::array<Choice, 511> all;
-        Choice* cands = all.data();
         // A short look first, then a full look at the best few.
-        const size_t keep = std::min<size_t>(16, n);
-        ShortLook(pl, d, list, cands, keep);
-        std::partial_sort(cands, cands + keep, cands + n,
+        const size_t keep = std::min<size_t>(16, list.all.size());
+        Choice* cands = taken_.data();
+        const size_t m = ShortLook(pl, d, list, cands, keep);
+        std::partial_sort(cands, cands + keep, cands + m,
                           [](const Choice& a, const Choice& b) { return a.score < b.score; });
         Choice best = cands[0];
         double bestScore = 1e300;
+        const int shortSteps = std::min(2, pl.steps), steps = std::min(kWindow, pl.steps);
         for (size_t i = 0; i < keep; ++i) {
             // A try that costs more than the best so far cannot be taken: it may stop early.
             const int stopAt = bestScore < INT_MAX ? int(bestScore) + 1 : INT_MAX;
-            double sc = Try(pl, d, cands[i].escape, cands[i].byte, kWindow, stopAt);
+            Trial& tr = looks_[cands[i].look];
+            Steps(pl, tr, cands[i].byte, FirstPair(cands[i].escape, cands[i].byte), shortSteps, steps, stopAt);
+            double sc = tr.cost;
             // Prefer plain entries over escapes at equal cost.
             if (sc < bestScore - 1e-9 || (sc < bestScore + 1e-9 && best.escape && !cands[i].escape)) {
                 bestScore = sc;
@@ -693,6 +698,8 @@ private:
     std::vector<LumaBest> memo_ = std::vector<LumaBest>(size_t(1) << kMemoBits);
     Candidates candidates_[2];  // without and with escapes
     std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * kShared);  // ShortLook's shared beginnings
+    std::vector<Trial> looks_ = std::vector<Trial>(511);                 // ... and the tries it took in
+    std::vector<Choice> taken_ = std::vector<Choice>(511);               // ... with their choices
     int entry_ = 0, pair_ = 0;
 };
 
