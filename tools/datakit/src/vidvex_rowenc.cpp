@@ -504,13 +504,14 @@ private:
     struct Trial {
         uint32_t d = 0;
         int cost = 0;
-        uint32_t kept[kKept];  // read only where the plan wrote them
+        uint32_t kept[kKept] = {};
     };
-    // Copies what the short look reads of a try.
+    // Copies what the short look reads of a try (the first four words at once: usually all).
     static void CopyShort(const Plan& pl, const Trial& from, Trial& to) {
         to.d = from.d;
         to.cost = from.cost;
-        for (int i = 0; i < pl.keptShort; ++i) to.kept[i] = from.kept[i];
+        for (int i = 0; i < 4; ++i) to.kept[i] = from.kept[i];
+        for (int i = 4; i < pl.keptShort; ++i) to.kept[i] = from.kept[i];
     }
 
     // Starts a try of a choice taken when the slot of the plan (of kind pending, running delta d
@@ -626,14 +627,15 @@ private:
                 CopyShort(pl, common, s);
                 Steps(pl, s, c.choice.byte, 0, 0, 1);
             }
+            sharedCost_[c.shared] = s.cost;
         }
         Lowest lowest(keep);
         size_t m = 0;
         for (size_t i = 0; i < n; ++i) {
             const Candidate& c = list.all[i];
-            const Trial& shared = sharedTrials_[c.shared];
             const int bound = lowest.Bound();
-            if (shared.cost >= bound) continue;
+            if (sharedCost_[c.shared] >= bound) continue;
+            const Trial& shared = sharedTrials_[c.shared];
             // The rest from the shared beginning: plain entries have one slot left, escapes two,
             // the second only while the cost stays below the bound.
             const int b = c.choice.byte, from = c.choice.escape ? 0 : 1;
@@ -698,6 +700,7 @@ private:
     std::vector<LumaBest> memo_ = std::vector<LumaBest>(size_t(1) << kMemoBits);
     Candidates candidates_[2];  // without and with escapes
     std::vector<Trial> sharedTrials_ = std::vector<Trial>(2 * kShared);  // ShortLook's shared beginnings
+    std::vector<int> sharedCost_ = std::vector<int>(2 * kShared);         // ... and their costs
     std::vector<Trial> looks_ = std::vector<Trial>(511);                 // ... and the tries it took in
     std::vector<Choice> taken_ = std::vector<Choice>(511);               // ... with their choices
     int entry_ = 0, pair_ = 0;
