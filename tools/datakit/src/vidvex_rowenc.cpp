@@ -121,6 +121,7 @@ public:
                 list.all.push_back(c);
             };
             for (int b = withEscapes ? 1 : 0; b < 256; ++b) add(false, b);
+            list.plain = list.all.size();
             if (withEscapes)
                 for (int e = 0; e < 256; ++e) add(true, e);
         }
@@ -207,7 +208,8 @@ private:
     };
     static constexpr int kShared = 257;  // beginnings of each kind: by first pair, or none
     struct Candidates {
-        std::vector<Candidate> all;       // in the order partial_sort sees them
+        std::vector<Candidate> all;       // in the order partial_sort sees them: plain entries first
+        size_t plain = 0;                 // how many are plain
         std::vector<Candidate> sharedBy;  // the first of each shared beginning
     };
 
@@ -430,15 +432,18 @@ private:
         if (b.key == key) return b;
         int c[3];
         Channels(px, c);
-        const int* t = target.c;
-        int bestErr = 1 << 30, bestY = 0;
+        const int e0 = c[0] - target.c[0], e1 = c[1] - target.c[1], e2 = c[2] - target.c[2];
         const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
-        for (int y : t_.lumaStep) {
-            int err = std::abs(c[0] + y - t[0]) + (std::abs(c[1] + y - t[1]) >> greenShift) + std::abs(c[2] + y - t[2]);
-            if (err < bestErr) {
-                bestErr = err;
-                bestY = y;
-            }
+        int err[8];
+        for (int i = 0; i < 8; ++i) {
+            const int y = t_.lumaStep[i];
+            err[i] = std::abs(e0 + y) + (std::abs(e1 + y) >> greenShift) + std::abs(e2 + y);
+        }
+        int bestErr = err[0], bestY = t_.lumaStep[0];
+        for (int i = 1; i < 8; ++i) {
+            const bool better = err[i] < bestErr;
+            bestY = better ? t_.lumaStep[i] : bestY;
+            bestErr = better ? err[i] : bestErr;
         }
         b.key = key;
         b.err = bestErr;
@@ -532,12 +537,11 @@ private:
         if (!escape) return 0;
         return t_.pairs[byte] == 1 ? 4 : 1;
     }
-    // Slot n of the plan in a try whose words written so far are `kept`: returns its cost and
+    // One slot of the plan in a try whose words written so far are `kept`: returns its cost and
     // moves the running delta d on; the choice gives it pair p, or an estimate when no pair is
     // left. The word a luma slot writes goes to `written`.
-    [[gnu::always_inline]] int Slot(const Plan& pl, int n, const uint32_t* kept, uint32_t& d, int byte, int p,
+    [[gnu::always_inline]] int Slot(const Step& st, const uint32_t* kept, uint32_t& d, int byte, int p,
                                     uint32_t& written) {
-        const Step& st = pl.step[n];
         if (st.resetD) d = st.dBase - (st.dPut >= 0 ? kept[st.dPut] : 0);
         const uint32_t word = st.word.put >= 0 ? kept[st.word.put] : st.word.base;
         if (p >= t_.pairs[byte]) return Continue(st, word, d, written);
@@ -559,7 +563,7 @@ private:
         int cost = tr.cost;
         for (int n = from; n < to && cost < stopAt; ++n) {
             uint32_t written = 0;
-            cost += Slot(pl, n, tr.kept, d, byte, p0 + n, written);
+            cost += Slot(pl.step[n], tr.kept, d, byte, p0 + n, written);
             if (pl.step[n].put >= 0) tr.kept[pl.step[n].put] = written;
         }
         tr.d = d;
@@ -631,33 +635,41 @@ private:
         }
         Lowest lowest(keep);
         size_t m = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const Candidate& c = list.all[i];
+        const Candidate* all = list.all.data();
+        const size_t plain = list.plain;
+        ShortPass<1>(pl, all, all + plain, lowest, taken, m);
+        ShortPass<0>(pl, all + plain, all + n, lowest, taken, m);
+        return m;
+    }
+    // ShortLook's pass over plain entries (kFrom 1: one slot after the shared beginning) or
+    // escapes (kFrom 0: two slots, the second only while the cost stays below the bound).
+    template <int kFrom>
+    void ShortPass(const Plan& pl, const Candidate* begin, const Candidate* end, Lowest& lowest, Choice* taken,
+                   size_t& m) {
+        const Step st = pl.step[kFrom];
+        for (const Candidate* c = begin; c != end; ++c) {
             const int bound = lowest.Bound();
-            if (sharedCost_[c.shared] >= bound) continue;
-            const Trial& shared = sharedTrials_[c.shared];
-            // The rest from the shared beginning: plain entries have one slot left, escapes two,
-            // the second only while the cost stays below the bound.
-            const int b = c.choice.byte, from = c.choice.escape ? 0 : 1;
+            if (sharedCost_[c->shared] >= bound) continue;
+            const Trial& shared = sharedTrials_[c->shared];
+            const int b = c->choice.byte;
             uint32_t dd = shared.d, written = 0;
-            const int score = shared.cost + Slot(pl, from, shared.kept, dd, b, c.firstPair + from, written);
+            const int score = shared.cost + Slot(st, shared.kept, dd, b, c->firstPair + kFrom, written);
             if (score >= bound) continue;
             Trial& tr = looks_[m];
             CopyShort(pl, shared, tr);
             tr.d = dd;
             tr.cost = score;
-            if (pl.step[from].put >= 0) tr.kept[pl.step[from].put] = written;
-            if (from == 0) {
-                Steps(pl, tr, b, c.firstPair, 1, 2, bound);
+            if (st.put >= 0) tr.kept[st.put] = written;
+            if (kFrom == 0) {
+                Steps(pl, tr, b, c->firstPair, 1, 2, bound);
                 if (tr.cost >= bound) continue;
             }
             lowest.Add(tr.cost);
-            taken[m] = c.choice;
+            taken[m] = c->choice;
             taken[m].look = uint16_t(m);
             taken[m].score = tr.cost;
             ++m;
         }
-        return m;
     }
 
     // Picks the next code byte (and whether it is an escape) at the slot (r, j).
