@@ -417,22 +417,23 @@ private:
     }
 
     // The best single luma delta that takes the pixel px towards the source pixel `target` (the
-    // first of the deltas at equal error), as Continue needs it. The same pairs of pixels come
-    // back many times, for many choices and from one decision to the next, so the answers are
-    // kept in a table.
+    // first of the deltas at equal error), as Continue needs it. The same channel differences
+    // come back many times, for many choices and from one decision to the next, so the answers
+    // are kept in a table.
     struct LumaBest {
-        uint64_t key = 0;  // source pixel and pixel, with bit 32 set (0: empty)
+        uint32_t key = 0;  // channel differences, plus one (0: empty)
         int err = 0, y = 0;
     };
     static constexpr int kMemoBits = 12;
     const LumaBest& BestLuma(const Pix& target, uint32_t px) {
-        const uint32_t pair = uint32_t(target.raw) << 16 | px;
-        LumaBest& b = memo_[(pair * 0x9E3779B1u) >> (32 - kMemoBits)];
-        const uint64_t key = uint64_t(1) << 32 | pair;
-        if (b.key == key) return b;
         int c[3];
         Channels(px, c);
         const int e0 = c[0] - target.c[0], e1 = c[1] - target.c[1], e2 = c[2] - target.c[2];
+        // The answer depends on the channel differences alone.
+        const uint32_t diffs = uint32_t(e0 + 64) << 16 | uint32_t(e1 + 64) << 8 | uint32_t(e2 + 64);
+        LumaBest& b = memo_[(diffs * 0x9E3779B1u) >> (32 - kMemoBits)];
+        const uint32_t key = diffs + 1;
+        if (b.key == key) return b;
         const int greenShift = is565_ ? 1 : 0;  // green has twice the steps in 5-6-5
         int err[8];
         for (int i = 0; i < 8; ++i) {
