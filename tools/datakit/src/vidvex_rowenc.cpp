@@ -218,11 +218,11 @@ private:
     static constexpr int kKept = 24;
     static constexpr int kWindow = 6;  // slots of the full look
 
-    // The channels of a source pixel, as Channels gives them.
+    // A source pixel: its channels as Channels gives them, and for each channel the distance of
+    // every value from it (a row of kChannelErr).
     struct Pix {
         int c[3];
-        uint16_t raw;
-        const uint8_t* err[3];  // each channel's distance by value (rows of kChannelErr)
+        const uint8_t* err[3];
     };
     // A word read while trying a choice: a committed word (or zero, for a skipped block passed on
     // the way), or the word that an earlier slot of the same try wrote (`put` >= 0).
@@ -307,8 +307,7 @@ private:
     }
     Pix SrcPix(int r, int px) const {
         Pix t;
-        t.raw = Src(r, px);
-        Channels(t.raw, t.c);
+        Channels(Src(r, px), t.c);
         t.err[0] = kChannelErr.err[0][t.c[0]];
         t.err[1] = kChannelErr.err[is565_ ? 1 : 0][t.c[1]];
         t.err[2] = kChannelErr.err[0][t.c[2]];
