@@ -686,8 +686,10 @@ private:
         double bestScore = 1e300;
         const int shortSteps = std::min(2, pl.steps), steps = std::min(kWindow, pl.steps);
         for (size_t i = 0; i < keep; ++i) {
-            // A try that costs more than the best so far cannot be taken: it may stop early.
-            const int stopAt = bestScore < INT_MAX ? int(bestScore) + 1 : INT_MAX;
+            // A try that cannot be taken may stop early: one that costs more than the best so
+            // far, or as much unless it is a plain entry against an escape.
+            const bool evenWins = best.escape && !cands[i].escape;
+            const int stopAt = bestScore < INT_MAX ? int(bestScore) + (evenWins ? 1 : 0) : INT_MAX;
             Trial& tr = looks_[cands[i].look];
             Steps(pl, tr, cands[i].byte, FirstPair(cands[i].escape, cands[i].byte), shortSteps, steps, stopAt);
             double sc = tr.cost;
