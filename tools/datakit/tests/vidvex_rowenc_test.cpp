@@ -68,12 +68,7 @@ TEST(RowEncoder, CodeStreamsStayTheSame) {
         {"partial, its own codes", kPartialOwnCodes, 4, 0, 2, 2, true, 20, 8, 0xddb240174aae3cceull},
     };
     for (const Case& c : cases) {
-        dk::VvlRowParams p;
-        p.codec = c.codec;
-        p.deltaSet = c.deltaSet;
-        p.escape = c.escape;
-        p.variant = c.variant;
-        p.is565 = c.is565;
+        dk::VvlRowParams p{c.codec, c.deltaSet, c.escape, c.variant, c.is565};
         const std::vector<uint16_t> source = Picture(c.w, c.h, c.is565, 0);
         dk::VvlEncoded e;
         if (c.kind == kKey) {
