@@ -722,6 +722,46 @@ RASTER_INLINE inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Up to eight bytes at p (n of 1 to 8) as the low bytes of a word; bytes past n are 0.
+RASTER_INLINE inline uint64_t LoadBytes8(const uint8_t* p, int n) {
+    uint64_t v = 0;
+    if (n == 8) {
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    }
+    for (int i = 0; i < n; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+// The low n bytes of v (n of 1 to 8) to p.
+RASTER_INLINE inline void StoreBytes8(uint8_t* p, int n, uint64_t v) {
+    if (n == 8) {
+        __builtin_memcpy(p, &v, 8);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// The low bytes of eight 32-bit lanes as a word, lane i in byte i.
+RASTER_INLINE inline uint64_t LowBytes8(__m256i v) {
+    const __m256i picked = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                    0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const uint32_t low = uint32_t(_mm256_cvtsi256_si32(picked));
+    const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(picked, 1)));
+    return uint64_t(low) | (uint64_t(high) << 32);
+}
+
+// The inverse palette's entries at eight 5-5-5 indices, in the low bytes of the lanes: read as
+// the aligned four bytes that hold each, which lie inside the 32768-byte table wherever it
+// starts, and shifted down.
+RASTER_INLINE inline __m256i InverseLookup8(const uint8_t* inverse, __m256i index) {
+    const __m256i at = _mm256_andnot_si256(_mm256_set1_epi32(3), index);
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(inverse), at, 1);
+    return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3));
+}
+
 template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 struct EightPixels {
     static constexpr bool kTextured = Tex != kUntextured;
@@ -897,22 +937,28 @@ struct EightPixels {
             }
             StoreWords8(out, n, PackPairs8<11, 2>(outA, outB), draw);
         } else {
+            const bool whole = n == 8 && drawBits == 0xFF;
+            const uint64_t old = Blend || !whole ? LoadBytes8(row + x, n) : 0;
             if constexpr (Blend) {
-                alignas(32) uint32_t dst[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                for (int i = 0; i < n; ++i) {
-                    const PALETTEENTRY& e = palette[row[x + i]];
-                    dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
-                }
+                // The colours of the indices there, as 0x00RRGGBB (lanes past n read entry 0).
+                static_assert(sizeof(PALETTEENTRY) == 4, "an entry is one 32-bit read");
+                const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(palette),
+                                                               _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(old))), 4);
+                const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
+                                                       4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
                 __m256i dA, dB;
-                Widen8(_mm256_load_si256(reinterpret_cast<const __m256i*>(dst)), dA, dB);
+                Widen8(_mm256_shuffle_epi8(entries, order), dA, dB);
                 outA = blend(outA, dA);
                 outB = blend(outB, dB);
             }
-            alignas(32) int32_t index[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(index), PackPairs8<10, 3>(outA, outB));
-            for (int i = 0; i < n; ++i)
-                if (drawBits & (1 << i))
-                    row[x + i] = inverse[index[i]];
+            const uint64_t indices = LowBytes8(InverseLookup8(inverse, PackPairs8<10, 3>(outA, outB)));
+            if (whole) {
+                __builtin_memcpy(row + x, &indices, 8);
+            } else {
+                // The bytes drawn from indices, the others as they were.
+                const uint64_t keep = LowBytes8(draw);
+                StoreBytes8(row + x, n, (indices & keep) | (old & ~keep));
+            }
         }
         if constexpr (ZWrite)
             StoreWords8(zrow + x, n, zv, draw);
