@@ -12,9 +12,7 @@
 #include "internal.h"
 #include "win32.h"
 
-#if defined(PLATFORM_HAVE_SDL2)
-#include <SDL.h>
-#endif
+#include "sdl_library.h"
 
 namespace plat {
 namespace {
@@ -161,8 +159,9 @@ void CloseDevice(OutState& s) {
     }
     // Not under the lock: closing waits for the device thread, which takes it.
     if (device) {
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        const detail::SdlLibrary& sdl = *detail::Sdl();  // loaded: the device was opened through it
+        sdl.SDL_CloseAudioDevice(device);
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 #else
     (void)s;
@@ -185,7 +184,13 @@ void DeviceCallback(void*, Uint8* stream, int len) {
 }
 
 void OpenDevice(OutState& s) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const detail::SdlLibrary* loaded = detail::Sdl();
+    if (!loaded) {
+        std::fprintf(stderr, "platform: no audio device (%s); sound is not played\n", detail::SdlLoadError());
+        return;
+    }
+    const detail::SdlLibrary& sdl = *loaded;
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kAudioOutRate);
@@ -194,13 +199,13 @@ void OpenDevice(OutState& s) {
     want.samples = 1024;
     want.callback = DeviceCallback;
     SDL_AudioSpec have{};
-    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    s.device = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.device == 0) {
-        std::fprintf(stderr, "platform: no audio device (%s); sound is not played\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "platform: no audio device (%s); sound is not played\n", sdl.SDL_GetError());
+        sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    SDL_PauseAudioDevice(s.device, 0);
+    sdl.SDL_PauseAudioDevice(s.device, 0);
 }
 #endif
 

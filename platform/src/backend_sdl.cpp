@@ -11,6 +11,7 @@
 #include "dinput.h"
 #include "internal.h"
 #include "plat_input.h"
+#include "sdl_library.h"
 
 namespace plat::detail {
 namespace {
@@ -103,35 +104,41 @@ void Handle(const SDL_Event& e) {
 }  // namespace
 
 bool SdlOpenWindow(const char* caption, int width, int height) {
+    const SdlLibrary* loaded = Sdl();
+    if (!loaded) {
+        std::fprintf(stderr, "platform: SDL video: %s\n", SdlLoadError());
+        return false;
+    }
+    const SdlLibrary& sdl = *loaded;
     SdlState& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.window)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "platform: SDL video: %s\n", SDL_GetError());
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "platform: SDL video: %s\n", sdl.SDL_GetError());
         return false;
     }
     // The window is shown only once its renderer exists: making an OpenGL renderer for a window
     // made without SDL_WINDOW_OPENGL destroys the system window and makes another. Shown at once,
     // the first window would be mapped and then vanish, and whoever found it on the display (a
     // screen reader, a capture, a test driving the game) would hold a window that no longer exists.
-    s.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+    s.window = sdl.SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (s.window)
-        s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+        s.renderer = sdl.SDL_CreateRenderer(s.window, -1, 0);
     if (!s.window || !s.renderer) {
-        std::fprintf(stderr, "platform: SDL window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "platform: SDL window: %s\n", sdl.SDL_GetError());
         if (s.window)
-            SDL_DestroyWindow(s.window);
+            sdl.SDL_DestroyWindow(s.window);
         s.window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_ShowWindow(s.window);
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderPresent(s.renderer);
+    sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl.SDL_ShowWindow(s.window);
+    sdl.SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    sdl.SDL_RenderClear(s.renderer);
+    sdl.SDL_RenderPresent(s.renderer);
     return true;
 }
 
@@ -140,15 +147,16 @@ void SdlCloseWindow() {
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.window)
         return;
+    const SdlLibrary& sdl = *Sdl();  // loaded: the window was opened through it
     if (s.texture)
-        SDL_DestroyTexture(s.texture);
-    SDL_DestroyRenderer(s.renderer);
-    SDL_DestroyWindow(s.window);
+        sdl.SDL_DestroyTexture(s.texture);
+    sdl.SDL_DestroyRenderer(s.renderer);
+    sdl.SDL_DestroyWindow(s.window);
     s.texture = nullptr;
     s.renderer = nullptr;
     s.window = nullptr;
     s.textureWidth = s.textureHeight = 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlPresent(const uint32_t* xrgb, int width, int height) {
@@ -156,22 +164,23 @@ void SdlPresent(const uint32_t* xrgb, int width, int height) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.renderer)
         return;
+    const SdlLibrary& sdl = *Sdl();
     if (!s.texture || s.textureWidth != width || s.textureHeight != height) {
         if (s.texture)
-            SDL_DestroyTexture(s.texture);
+            sdl.SDL_DestroyTexture(s.texture);
         // SDL_PIXELFORMAT_RGB888 is 32-bit XRGB, the layout of the presented frame.
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
+        s.texture = sdl.SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
                                       height);
         if (!s.texture)
             return;
         s.textureWidth = width;
         s.textureHeight = height;
-        SDL_RenderSetLogicalSize(s.renderer, width, height);
+        sdl.SDL_RenderSetLogicalSize(s.renderer, width, height);
     }
-    SDL_UpdateTexture(s.texture, nullptr, xrgb, width * 4);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    sdl.SDL_UpdateTexture(s.texture, nullptr, xrgb, width * 4);
+    sdl.SDL_RenderClear(s.renderer);
+    sdl.SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    sdl.SDL_RenderPresent(s.renderer);
 }
 
 void SdlSetRelativeMouse(bool on) {
@@ -181,7 +190,8 @@ void SdlSetRelativeMouse(bool on) {
         if (!s.window)
             return;
     }
-    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    const SdlLibrary& sdl = *Sdl();
+    sdl.SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
 void SdlPump(int timeoutMs) {
@@ -191,13 +201,14 @@ void SdlPump(int timeoutMs) {
         if (!s.window)
             return;
     }
+    const SdlLibrary& sdl = *Sdl();
     SDL_Event e;
     if (timeoutMs > 0) {
-        if (!SDL_WaitEventTimeout(&e, timeoutMs))
+        if (!sdl.SDL_WaitEventTimeout(&e, timeoutMs))
             return;
         Handle(e);
     }
-    while (SDL_PollEvent(&e))
+    while (sdl.SDL_PollEvent(&e))
         Handle(e);
 }
 

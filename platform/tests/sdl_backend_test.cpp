@@ -1,7 +1,10 @@
 // The sdl backend cannot be watched here (no display), but SDL's offscreen "dummy" video driver
 // still lets it open its window, take frames and pump events; this runs that path end to end.
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform_fixture.h"
@@ -73,6 +76,40 @@ TEST_F(SdlBackendTest, NoUsableVideoFallsBackToHeadless) {
     const uint32_t black = 0;
     plat::PresentFrame(&black, 1, 1);
     EXPECT_EQ(GetTickCount(), plat::kHeadlessFrameMs) << "virtual time from here on";
+}
+
+// SDL is loaded when the sdl backend opens its window or sound device, not with the library: a
+// headless process (every test and tool) never maps it and the fifty-odd libraries it brings.
+TEST(SdlLoading, ThePlatformLibraryLoadsWithoutSdl) {
+    struct Found {
+        bool platform = false;
+        std::vector<std::string> needed;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& f = *static_cast<Found*>(data);
+            if (!info->dlpi_name || !std::string_view(info->dlpi_name).ends_with("/libplatform.so"))
+                return 0;
+            f.platform = true;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                    continue;
+                const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                ElfW(Addr) strings = 0;
+                for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d)
+                    if (d->d_tag == DT_STRTAB)
+                        strings = d->d_un.d_ptr < info->dlpi_addr ? d->d_un.d_ptr + info->dlpi_addr : d->d_un.d_ptr;
+                for (const ElfW(Dyn)* d = dynamic; strings && d->d_tag != DT_NULL; ++d)
+                    if (d->d_tag == DT_NEEDED)
+                        f.needed.emplace_back(reinterpret_cast<const char*>(strings + d->d_un.d_val));
+            }
+            return 1;
+        },
+        &found);
+    ASSERT_TRUE(found.platform) << "libplatform.so is not loaded";
+    EXPECT_FALSE(found.needed.empty()) << "its needed libraries were not found";
+    for (const std::string& name : found.needed)
+        EXPECT_EQ(name.find("SDL"), std::string::npos) << name;
 }
 
 }  // namespace
