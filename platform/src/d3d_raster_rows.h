@@ -177,18 +177,23 @@ RASTER_INLINE inline __m128 ScaledLanes(__m128 t, float n) {
     return InRangeLanes(_mm_mul_ps(t, _mm_set1_ps(n)));
 }
 
+// Lane K of v. (The lanes are taken from registers rather than through an array in memory: the
+// address sanitizer would mark such an array in and out of scope at every call.)
+template <int K>
+RASTER_INLINE inline int Lane(__m128i v) {
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, K));
+}
+
 // Four texels at the wrapped positions (x, y) of four lanes.
 RASTER_INLINE inline __m128i Gather(const Sampler& s, bool powerOfTwo, int shift, __m128i x, __m128i y) {
-    alignas(16) int32_t xs[4], ys[4];
     if (powerOfTwo) {
         const __m128i at = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(y, _mm_set1_epi32(s.maskV)), _mm_cvtsi32_si128(shift)),
                                         _mm_and_si128(x, _mm_set1_epi32(s.maskU)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
-        return _mm_setr_epi32(int(s.texels[xs[0]]), int(s.texels[xs[1]]), int(s.texels[xs[2]]), int(s.texels[xs[3]]));
+        return _mm_setr_epi32(int(s.texels[Lane<0>(at)]), int(s.texels[Lane<1>(at)]), int(s.texels[Lane<2>(at)]),
+                              int(s.texels[Lane<3>(at)]));
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-    return _mm_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])));
+    return _mm_setr_epi32(int(s.At(Lane<0>(x), Lane<0>(y))), int(s.At(Lane<1>(x), Lane<1>(y))), int(s.At(Lane<2>(x), Lane<2>(y))),
+                          int(s.At(Lane<3>(x), Lane<3>(y))));
 }
 
 // Four 16-bit values from lanes of 0..65535, in the low half.
@@ -233,16 +238,20 @@ RASTER_INLINE inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i
 // the second.
 
 // Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
-RASTER_INLINE inline void Widen(__m128i texels, __m128i& p01, __m128i& p23) {
-    p01 = _mm_unpacklo_epi8(texels, _mm_setzero_si128());
-    p23 = _mm_unpackhi_epi8(texels, _mm_setzero_si128());
+// Two registers returned together (by value: out parameters would put them in memory under the
+// address sanitizer).
+struct Two {
+    __m128i a, b;
+};
+
+RASTER_INLINE inline Two Widen(__m128i texels) {
+    return {_mm_unpacklo_epi8(texels, _mm_setzero_si128()), _mm_unpackhi_epi8(texels, _mm_setzero_si128())};
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel.
-RASTER_INLINE inline void Spread(__m128i w, __m128i& w01, __m128i& w23) {
+RASTER_INLINE inline Two Spread(__m128i w) {
     const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
-    w01 = _mm_unpacklo_epi32(doubled, doubled);
-    w23 = _mm_unpackhi_epi32(doubled, doubled);
+    return {_mm_unpacklo_epi32(doubled, doubled), _mm_unpackhi_epi32(doubled, doubled)};
 }
 
 // Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
@@ -380,7 +389,7 @@ struct FourPixels {
     // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them; with
     // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                  __m128i steady, const TexelGroup& group, int lane0) const {
+                                  __m128i steady, TexelGroup group, int lane0) const {
         __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
         __m128i zv = _mm_setzero_si128();
         // Both steppings go on for every four pixels, drawn or not.
@@ -436,7 +445,10 @@ struct FourPixels {
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
                                                             _mm_set1_epi32(int(kTexelKeyed))),
                                             draw);
-                Widen(texels, t01, t23);
+                {
+                    const auto two = Widen(texels);
+                    t01 = two.a, t23 = two.b;
+                }
             } else {
                 if (keyed) {
                     const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
@@ -479,13 +491,31 @@ struct FourPixels {
                     c23 = _mm_unpacklo_epi8(bottom23, zero);
                     d23 = _mm_unpackhi_epi8(bottom23, zero);
                 } else {
-                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv), a01, a23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv), b01, b23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu, iv1), c01, c23);
-                    Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1), d01, d23);
+                    {
+                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu, iv));
+                        a01 = two.a, a23 = two.b;
+                    }
+                    {
+                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv));
+                        b01 = two.a, b23 = two.b;
+                    }
+                    {
+                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu, iv1));
+                        c01 = two.a, c23 = two.b;
+                    }
+                    {
+                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1));
+                        d01 = two.a, d23 = two.b;
+                    }
                 }
-                Spread(wu, wu01, wu23);
-                Spread(wv, wv01, wv23);
+                {
+                    const auto two = Spread(wu);
+                    wu01 = two.a, wu23 = two.b;
+                }
+                {
+                    const auto two = Spread(wv);
+                    wv01 = two.a, wv23 = two.b;
+                }
                 t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
                 t23 = MixPair(a23, b23, c23, d23, wu23, wv23);
             }
@@ -512,7 +542,10 @@ struct FourPixels {
                 const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
                 const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
                 __m128i d01, d23;
-                Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8), d01, d23);
+                {
+                    const auto two = Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8));
+                    d01 = two.a, d23 = two.b;
+                }
                 out01 = blend(out01, d01);
                 out23 = blend(out23, d23);
             }
@@ -525,7 +558,10 @@ struct FourPixels {
                     dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
                 }
                 __m128i d01, d23;
-                Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)), d01, d23);
+                {
+                    const auto two = Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)));
+                    d01 = two.a, d23 = two.b;
+                }
                 out01 = blend(out01, d01);
                 out23 = blend(out23, d23);
             }
@@ -600,37 +636,39 @@ RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shif
                                            _mm256_and_si256(x, _mm256_set1_epi32(s.maskU)));
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(s.texels), at, 4);
     }
-    alignas(32) int32_t xs[8], ys[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
-    return _mm256_setr_epi32(int(s.At(xs[0], ys[0])), int(s.At(xs[1], ys[1])), int(s.At(xs[2], ys[2])), int(s.At(xs[3], ys[3])),
-                             int(s.At(xs[4], ys[4])), int(s.At(xs[5], ys[5])), int(s.At(xs[6], ys[6])), int(s.At(xs[7], ys[7])));
+    const __m128i x0 = _mm256_castsi256_si128(x), x1 = _mm256_extracti128_si256(x, 1);
+    const __m128i y0 = _mm256_castsi256_si128(y), y1 = _mm256_extracti128_si256(y, 1);
+    return _mm256_setr_epi32(int(s.At(Lane<0>(x0), Lane<0>(y0))), int(s.At(Lane<1>(x0), Lane<1>(y0))),
+                             int(s.At(Lane<2>(x0), Lane<2>(y0))), int(s.At(Lane<3>(x0), Lane<3>(y0))),
+                             int(s.At(Lane<0>(x1), Lane<0>(y1))), int(s.At(Lane<1>(x1), Lane<1>(y1))),
+                             int(s.At(Lane<2>(x1), Lane<2>(y1))), int(s.At(Lane<3>(x1), Lane<3>(y1))));
 }
 
 // Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
-RASTER_INLINE inline void Widen8(__m256i texels, __m256i& a, __m256i& b) {
-    a = _mm256_unpacklo_epi8(texels, _mm256_setzero_si256());
-    b = _mm256_unpackhi_epi8(texels, _mm256_setzero_si256());
+struct Two8 {
+    __m256i a, b;
+};
+
+RASTER_INLINE inline Two8 Widen8(__m256i texels) {
+    return {_mm256_unpacklo_epi8(texels, _mm256_setzero_si256()), _mm256_unpackhi_epi8(texels, _mm256_setzero_si256())};
 }
 
 // A lane per pixel (0..256) spread over the four lanes of each pixel, in the two groups.
-RASTER_INLINE inline void Spread8(__m256i w, __m256i& a, __m256i& b) {
+RASTER_INLINE inline Two8 Spread8(__m256i w) {
     const __m256i words = _mm256_packs_epi32(w, w), doubled = _mm256_unpacklo_epi16(words, words);
-    a = _mm256_unpacklo_epi32(doubled, doubled);
-    b = _mm256_unpackhi_epi32(doubled, doubled);
+    return {_mm256_unpacklo_epi32(doubled, doubled), _mm256_unpackhi_epi32(doubled, doubled)};
 }
 
 // The left and right texels at the positions of four pixels of a group (the two halves of
 // atLow and of atHigh: pixels 0, 1, 4, 5 or 2, 3, 6, 7), as the t00 and t10 (or t01 and t11) of
 // the group: none is at the end of its texel row, so each pair is one 8-byte read. Plain loads:
 // on some processors the gather instructions take longer than the four loads.
-RASTER_INLINE inline void Pairs8(const uint32_t* texels, uint64_t atLow, uint64_t atHigh, __m256i& left, __m256i& right) {
+RASTER_INLINE inline Two8 Pairs8(const uint32_t* texels, uint64_t atLow, uint64_t atHigh) {
     auto pair = [&](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
     const __m128i low = _mm_unpacklo_epi32(pair(uint32_t(atLow)), pair(uint32_t(atLow >> 32)));  // left, left, right, right
     const __m128i high = _mm_unpacklo_epi32(pair(uint32_t(atHigh)), pair(uint32_t(atHigh >> 32)));
     const __m256i sorted = _mm256_set_m128i(high, low);
-    left = _mm256_unpacklo_epi8(sorted, _mm256_setzero_si256());
-    right = _mm256_unpackhi_epi8(sorted, _mm256_setzero_si256());
+    return Widen8(sorted);  // left, right
 }
 
 // MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
@@ -694,11 +732,11 @@ RASTER_INLINE inline __m128i Narrow8(__m256i v) {
 RASTER_INLINE inline __m256i LoadWords8(const uint16_t* p, int n) {
     if (n == 8)
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    uint64_t low, high = 0;  // gathered in registers, as LoadWords does
-    __builtin_memcpy(&low, p, 8);
+    uint64_t high = 0;  // gathered in a register, as LoadWords does
     for (int i = 4; i < n; ++i)
         high |= uint64_t(p[i]) << (16 * (i - 4));
-    return _mm256_cvtepu16_epi32(_mm_set_epi64x(int64_t(high), int64_t(low)));
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(low, _mm_cvtsi64_si128(int64_t(high))));
 }
 
 // Stores the low 16 bits of the lanes selected by mask (all ones or zero) to p[0..n).
@@ -724,11 +762,9 @@ RASTER_INLINE inline void StoreWords8(uint16_t* p, int n, __m256i values, __m256
 
 // Up to eight bytes at p (n of 1 to 8) as the low bytes of a word; bytes past n are 0.
 RASTER_INLINE inline uint64_t LoadBytes8(const uint8_t* p, int n) {
+    if (n == 8)
+        return uint64_t(_mm_cvtsi128_si64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     uint64_t v = 0;
-    if (n == 8) {
-        __builtin_memcpy(&v, p, 8);
-        return v;
-    }
     for (int i = 0; i < n; ++i)
         v |= uint64_t(p[i]) << (8 * i);
     return v;
@@ -737,7 +773,7 @@ RASTER_INLINE inline uint64_t LoadBytes8(const uint8_t* p, int n) {
 // The low n bytes of v (n of 1 to 8) to p.
 RASTER_INLINE inline void StoreBytes8(uint8_t* p, int n, uint64_t v) {
     if (n == 8) {
-        __builtin_memcpy(p, &v, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtsi64_si128(int64_t(v)));
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -800,7 +836,7 @@ struct EightPixels {
     // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
     // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                  __m128i steady, const TexelGroup& group, int lane0) const {
+                                  __m128i steady, TexelGroup group, int lane0) const {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
@@ -866,7 +902,10 @@ struct EightPixels {
                 const __m256i texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
                 if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
-                Widen8(texels, tA, tB);
+                {
+                    const auto two = Widen8(texels);
+                    tA = two.a, tB = two.b;
+                }
             } else {
                 if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
@@ -893,18 +932,48 @@ struct EightPixels {
                     const __m128i low = _mm256_castsi256_si128(at), high = _mm256_extracti128_si256(at, 1);
                     const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(low)), at23 = uint64_t(_mm_extract_epi64(low, 1));
                     const uint64_t at45 = uint64_t(_mm_cvtsi128_si64(high)), at67 = uint64_t(_mm_extract_epi64(high, 1));
-                    Pairs8(above, at01, at45, a0, b0);
-                    Pairs8(above, at23, at67, a1, b1);
-                    Pairs8(below, at01, at45, c0, d0);
-                    Pairs8(below, at23, at67, c1, d1);
+                    {
+                        const auto two = Pairs8(above, at01, at45);
+                        a0 = two.a, b0 = two.b;
+                    }
+                    {
+                        const auto two = Pairs8(above, at23, at67);
+                        a1 = two.a, b1 = two.b;
+                    }
+                    {
+                        const auto two = Pairs8(below, at01, at45);
+                        c0 = two.a, d0 = two.b;
+                    }
+                    {
+                        const auto two = Pairs8(below, at23, at67);
+                        c1 = two.a, d1 = two.b;
+                    }
                 } else {
-                    Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv), a0, a1);
-                    Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv), b0, b1);
-                    Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1), c0, c1);
-                    Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1), d0, d1);
+                    {
+                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv));
+                        a0 = two.a, a1 = two.b;
+                    }
+                    {
+                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
+                        b0 = two.a, b1 = two.b;
+                    }
+                    {
+                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
+                        c0 = two.a, c1 = two.b;
+                    }
+                    {
+                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
+                        d0 = two.a, d1 = two.b;
+                    }
                 }
-                Spread8(wu, wuA, wuB);
-                Spread8(wv, wvA, wvB);
+                {
+                    const auto two = Spread8(wu);
+                    wuA = two.a, wuB = two.b;
+                }
+                {
+                    const auto two = Spread8(wv);
+                    wvA = two.a, wvB = two.b;
+                }
                 tA = MixPair8(a0, b0, c0, d0, wuA, wvA);
                 tB = MixPair8(a1, b1, c1, d1, wuB, wvB);
             }
@@ -931,7 +1000,10 @@ struct EightPixels {
                 const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
                 const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
                 __m256i dA, dB;
-                Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8), dA, dB);
+                {
+                    const auto two = Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8));
+                    dA = two.a, dB = two.b;
+                }
                 outA = blend(outA, dA);
                 outB = blend(outB, dB);
             }
@@ -947,13 +1019,16 @@ struct EightPixels {
                 const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
                                                        4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
                 __m256i dA, dB;
-                Widen8(_mm256_shuffle_epi8(entries, order), dA, dB);
+                {
+                    const auto two = Widen8(_mm256_shuffle_epi8(entries, order));
+                    dA = two.a, dB = two.b;
+                }
                 outA = blend(outA, dA);
                 outB = blend(outB, dB);
             }
             const uint64_t indices = LowBytes8(InverseLookup8(inverse, PackPairs8<10, 3>(outA, outB)));
             if (whole) {
-                __builtin_memcpy(row + x, &indices, 8);
+                StoreBytes8(row + x, 8, indices);
             } else {
                 // The bytes drawn from indices, the others as they were.
                 const uint64_t keep = LowBytes8(draw);

@@ -212,36 +212,33 @@ public:
         w_ = g.attr0[kW] + g.ddy[kW] * fy;
         u_ = g.attr0[kU] + g.ddy[kU] * fy;
         v_ = g.attr0[kV] + g.ddy[kV] * fy;
-        At(xs, nextU_, nextV_);
+        const Position first = At(xs);
+        nextU_ = first.u;
+        nextV_ = first.v;
     }
     // The group that begins at pixel first of a span that ends at pixel last.
     RASTER_INLINE TexelGroup Next(int first, int last) {
-        float u, v;
         TexelGroup group{nextU_, nextV_, 0.0f, 0.0f};
-        if (last - first >= length_) {
-            // A whole group: the division by its length (a power of two) as the multiplication
-            // that gives the same value.
-            At(first + length_, u, v);
-            const float inverse = 1.0f / float(length_);
-            group.du = (u - nextU_) * inverse;
-            group.dv = (v - nextV_) * inverse;
-        } else {
-            At(last, u, v);
-            const float inverse = kInverses[last - first];
-            group.du = (u - nextU_) * inverse;
-            group.dv = (v - nextV_) * inverse;
-        }
-        nextU_ = u;
-        nextV_ = v;
+        // A whole group: the division by its length (a power of two) as the multiplication that
+        // gives the same value.
+        const bool whole = last - first >= length_;
+        const Position end = At(whole ? first + length_ : last);
+        const float inverse = whole ? 1.0f / float(length_) : kInverses[last - first];
+        group.du = (end.u - nextU_) * inverse;
+        group.dv = (end.v - nextV_) * inverse;
+        nextU_ = end.u;
+        nextV_ = end.v;
         return group;
     }
 
 private:
-    RASTER_INLINE void At(int x, float& u, float& v) const {
+    struct Position {
+        float u, v;
+    };
+    RASTER_INLINE Position At(int x) const {
         const float fx = float(x) + 0.5f - x0_, w = w_ + dw_ * fx;
         const float iw = w != 0.0f ? 1.0f / w : 0.0f;
-        u = (u_ + du_ * fx) * iw * texW_;
-        v = (v_ + dv_ * fx) * iw * texH_;
+        return {(u_ + du_ * fx) * iw * texW_, (v_ + dv_ * fx) * iw * texH_};
     }
     int length_;
     float x0_, texW_, texH_, dw_, du_, dv_;
@@ -260,35 +257,59 @@ inline int WeightedFactor(const int* w, int src, int dst) {
 // the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
 // it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
 // exactly, as quotient and remainder, instead of divided anew.
+// (The edges and the row's limits are values passed and returned, not arrays or references:
+// under the address sanitizer those would live in memory and be checked at every row.)
+struct EdgeWalk {
+    int64_t a, q, r, qStep, rStep, d;
+};
+
+RASTER_INLINE inline EdgeWalk StartEdge(const TriangleSetup& g, int i) {
+    EdgeWalk e;
+    const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
+    e.a = g.A[i];
+    e.d = g.A[i] != 0 ? 16 * (g.A[i] > 0 ? g.A[i] : -g.A[i]) : 1;
+    e.q = FloorDiv(k, e.d);
+    e.r = k - e.q * e.d;
+    e.qStep = FloorDiv(16 * g.B[i], e.d);
+    e.rStep = 16 * g.B[i] - e.qStep * e.d;
+    return e;
+}
+
+struct RowLimits {
+    int64_t xs, xe;
+};
+
+// The pixels of a row inside one more edge.
+RASTER_INLINE inline RowLimits Limit(EdgeWalk e, RowLimits l) {
+    if (e.a > 0)
+        l.xs = -e.q > l.xs ? -e.q : l.xs;
+    else if (e.a < 0)
+        l.xe = e.q < l.xe ? e.q : l.xe;
+    else if (e.q < 0)  // k itself when A is 0
+        l.xe = l.xs - 1;
+    return l;
+}
+
+RASTER_INLINE inline EdgeWalk NextRow(EdgeWalk e) {
+    e.q += e.qStep;
+    e.r += e.rStep;
+    if (e.r >= e.d) {
+        e.r -= e.d;
+        ++e.q;
+    }
+    return e;
+}
+
 template <class Span>
 RASTER_INLINE inline void ForEachRow(const TriangleSetup& g, Span&& span) {
-    int64_t q[3], r[3], qStep[3], rStep[3], d[3];
-    for (int i = 0; i < 3; ++i) {
-        const int64_t k = g.B[i] * (int64_t(g.by0) * 16 + 8) + g.C[i] + 8 * g.A[i];
-        d[i] = g.A[i] != 0 ? 16 * (g.A[i] > 0 ? g.A[i] : -g.A[i]) : 1;
-        q[i] = FloorDiv(k, d[i]);
-        r[i] = k - q[i] * d[i];
-        qStep[i] = FloorDiv(16 * g.B[i], d[i]);
-        rStep[i] = 16 * g.B[i] - qStep[i] * d[i];
-    }
+    EdgeWalk e0 = StartEdge(g, 0), e1 = StartEdge(g, 1), e2 = StartEdge(g, 2);
     for (int y = g.by0; y <= g.by1; ++y) {
-        int64_t xs = g.bx0, xe = g.bx1;
-        for (int i = 0; i < 3; ++i) {
-            if (g.A[i] > 0)
-                xs = std::max(xs, -q[i]);
-            else if (g.A[i] < 0)
-                xe = std::min(xe, q[i]);
-            else if (q[i] < 0)  // k itself when A is 0
-                xe = xs - 1;
-            q[i] += qStep[i];
-            r[i] += rStep[i];
-            if (r[i] >= d[i]) {
-                r[i] -= d[i];
-                ++q[i];
-            }
-        }
-        if (xs <= xe)
-            span(y, int(xs), int(xe));
+        const RowLimits l = Limit(e2, Limit(e1, Limit(e0, RowLimits{g.bx0, g.bx1})));
+        e0 = NextRow(e0);
+        e1 = NextRow(e1);
+        e2 = NextRow(e2);
+        if (l.xs <= l.xe)
+            span(y, int(l.xs), int(l.xe));
     }
 }
 
