@@ -223,7 +223,11 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
     BackendState& s = S();
     std::unique_lock<std::mutex> guard(s.lock);
     if (xrgb && width > 0 && height > 0) {
-        s.lastFrame.assign(xrgb, xrgb + static_cast<size_t>(width) * static_cast<size_t>(height));
+        // Copied with memcpy rather than assign (a memmove): the two never overlap, and under the
+        // address sanitizer memmove is a plain byte loop, slower than the frame it copies.
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        s.lastFrame.resize(pixels);
+        std::memcpy(s.lastFrame.data(), xrgb, pixels * sizeof(uint32_t));
         s.lastWidth = width;
         s.lastHeight = height;
     }
