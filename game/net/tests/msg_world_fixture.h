@@ -100,6 +100,10 @@ protected:
     // Every global and world field that a received message can change.
     static std::string Fingerprint() {
         std::string s;
+        // Room for the whole record at once: growing it append by append costs more than the
+        // message it is taken around (the receiver fuzz test takes two per message).
+        s.reserve(sizeof g_Match + sizeof g_MatchClock + sizeof g_MsgPlayerFlags + sizeof g_ObjectCountNow +
+                  sizeof g_NetPlayers + 4096);
         auto add = [&s](const void* p, size_t n) { s.append(static_cast<const char*>(p), n); };
         add(&g_Match, sizeof g_Match);
         add(&g_MatchClock, sizeof g_MatchClock);
