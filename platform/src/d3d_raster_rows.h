@@ -445,10 +445,8 @@ struct FourPixels {
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
                                                             _mm_set1_epi32(int(kTexelKeyed))),
                                             draw);
-                {
-                    const auto two = Widen(texels);
-                    t01 = two.a, t23 = two.b;
-                }
+                const Two widened = Widen(texels);
+                t01 = widened.a, t23 = widened.b;
             } else {
                 if (keyed) {
                     const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
@@ -462,62 +460,36 @@ struct FourPixels {
                 const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
                 const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
                 const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
-                __m128i a01, a23, b01, b23, c01, c23, d01, d23, wu01, wu23, wv01, wv23;
+                // The texels t00, t10, t01 and t11 of the pixels: of pixels 0 and 1 (.a), 2 and 3 (.b).
+                Two texel00, texel10, texel01, texel11;
                 const __m128i maskU = _mm_set1_epi32(sampler.maskU);
                 if (powerOfTwo && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(iu, maskU), maskU))) == 0) {
                     // No texel pair wraps round: each is one 8-byte read within a texel row.
                     const __m128i column = _mm_and_si128(iu, maskU), maskV = _mm_set1_epi32(sampler.maskV);
                     const __m128i count = _mm_cvtsi32_si128(shift);
-                    alignas(16) int32_t above[4], below[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(above),
-                                    _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv, maskV), count), column));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(below),
-                                    _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv1, maskV), count), column));
-                    auto pair = [&](const int32_t* at, int i) {
-                        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sampler.texels + at[i]));
-                    };
+                    const __m128i above = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv, maskV), count), column);
+                    const __m128i below = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(iv1, maskV), count), column);
+                    const uint32_t* const texels = sampler.texels;
+                    auto pair = [texels](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
                     // Left texels of pixels 0 and 1, then their right ones; and so on.
-                    const __m128i top01 = _mm_unpacklo_epi32(pair(above, 0), pair(above, 1));
-                    const __m128i top23 = _mm_unpacklo_epi32(pair(above, 2), pair(above, 3));
-                    const __m128i bottom01 = _mm_unpacklo_epi32(pair(below, 0), pair(below, 1));
-                    const __m128i bottom23 = _mm_unpacklo_epi32(pair(below, 2), pair(below, 3));
+                    const __m128i top01 = _mm_unpacklo_epi32(pair(Lane<0>(above)), pair(Lane<1>(above)));
+                    const __m128i top23 = _mm_unpacklo_epi32(pair(Lane<2>(above)), pair(Lane<3>(above)));
+                    const __m128i bottom01 = _mm_unpacklo_epi32(pair(Lane<0>(below)), pair(Lane<1>(below)));
+                    const __m128i bottom23 = _mm_unpacklo_epi32(pair(Lane<2>(below)), pair(Lane<3>(below)));
                     const __m128i zero = _mm_setzero_si128();
-                    a01 = _mm_unpacklo_epi8(top01, zero);
-                    b01 = _mm_unpackhi_epi8(top01, zero);
-                    a23 = _mm_unpacklo_epi8(top23, zero);
-                    b23 = _mm_unpackhi_epi8(top23, zero);
-                    c01 = _mm_unpacklo_epi8(bottom01, zero);
-                    d01 = _mm_unpackhi_epi8(bottom01, zero);
-                    c23 = _mm_unpacklo_epi8(bottom23, zero);
-                    d23 = _mm_unpackhi_epi8(bottom23, zero);
+                    texel00 = {_mm_unpacklo_epi8(top01, zero), _mm_unpacklo_epi8(top23, zero)};
+                    texel10 = {_mm_unpackhi_epi8(top01, zero), _mm_unpackhi_epi8(top23, zero)};
+                    texel01 = {_mm_unpacklo_epi8(bottom01, zero), _mm_unpacklo_epi8(bottom23, zero)};
+                    texel11 = {_mm_unpackhi_epi8(bottom01, zero), _mm_unpackhi_epi8(bottom23, zero)};
                 } else {
-                    {
-                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu, iv));
-                        a01 = two.a, a23 = two.b;
-                    }
-                    {
-                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv));
-                        b01 = two.a, b23 = two.b;
-                    }
-                    {
-                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu, iv1));
-                        c01 = two.a, c23 = two.b;
-                    }
-                    {
-                        const auto two = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1));
-                        d01 = two.a, d23 = two.b;
-                    }
+                    texel00 = Widen(Gather(sampler, powerOfTwo, shift, iu, iv));
+                    texel10 = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv));
+                    texel01 = Widen(Gather(sampler, powerOfTwo, shift, iu, iv1));
+                    texel11 = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1));
                 }
-                {
-                    const auto two = Spread(wu);
-                    wu01 = two.a, wu23 = two.b;
-                }
-                {
-                    const auto two = Spread(wv);
-                    wv01 = two.a, wv23 = two.b;
-                }
-                t01 = MixPair(a01, b01, c01, d01, wu01, wv01);
-                t23 = MixPair(a23, b23, c23, d23, wu23, wv23);
+                const Two weightU = Spread(wu), weightV = Spread(wv);
+                t01 = MixPair(texel00.a, texel10.a, texel01.a, texel11.a, weightU.a, weightV.a);
+                t23 = MixPair(texel00.b, texel10.b, texel01.b, texel11.b, weightU.b, weightV.b);
             }
             if constexpr (Modulate) {
                 out01 = ModulatePair(t01, out01);
@@ -541,13 +513,9 @@ struct FourPixels {
                 const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
                 const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
                 const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
-                __m128i d01, d23;
-                {
-                    const auto two = Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8));
-                    d01 = two.a, d23 = two.b;
-                }
-                out01 = blend(out01, d01);
-                out23 = blend(out23, d23);
+                const Two dst = Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8));
+                out01 = blend(out01, dst.a);
+                out23 = blend(out23, dst.b);
             }
             StoreWords(out, n, PackPairs<11, 2>(out01, out23), draw);
         } else {
@@ -557,13 +525,9 @@ struct FourPixels {
                     const PALETTEENTRY& e = palette[row[x + i]];
                     dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
                 }
-                __m128i d01, d23;
-                {
-                    const auto two = Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)));
-                    d01 = two.a, d23 = two.b;
-                }
-                out01 = blend(out01, d01);
-                out23 = blend(out23, d23);
+                const Two d = Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)));
+                out01 = blend(out01, d.a);
+                out23 = blend(out23, d.b);
             }
             alignas(16) int32_t index[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(index), PackPairs<10, 3>(out01, out23));
@@ -902,10 +866,8 @@ struct EightPixels {
                 const __m256i texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
                 if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
-                {
-                    const auto two = Widen8(texels);
-                    tA = two.a, tB = two.b;
-                }
+                const Two8 widened = Widen8(texels);
+                tA = widened.a, tB = widened.b;
             } else {
                 if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
@@ -919,7 +881,7 @@ struct EightPixels {
                 const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
                 const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
                 const __m256i maskU = _mm256_set1_epi32(sampler.maskU);
-                __m256i a0, a1, b0, b1, c0, c1, d0, d1, wuA, wuB, wvA, wvB;  // t00, t10, t01, t11 of groups A and B
+                Two8 texel00, texel10, texel01, texel11;  // t00, t10, t01, t11 of groups A (.a) and B (.b)
                 const __m256i maskV = _mm256_set1_epi32(sampler.maskV);
                 const __m256i column = _mm256_and_si256(iu, maskU), line = _mm256_and_si256(iv, maskV);
                 if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
@@ -932,50 +894,21 @@ struct EightPixels {
                     const __m128i low = _mm256_castsi256_si128(at), high = _mm256_extracti128_si256(at, 1);
                     const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(low)), at23 = uint64_t(_mm_extract_epi64(low, 1));
                     const uint64_t at45 = uint64_t(_mm_cvtsi128_si64(high)), at67 = uint64_t(_mm_extract_epi64(high, 1));
-                    {
-                        const auto two = Pairs8(above, at01, at45);
-                        a0 = two.a, b0 = two.b;
-                    }
-                    {
-                        const auto two = Pairs8(above, at23, at67);
-                        a1 = two.a, b1 = two.b;
-                    }
-                    {
-                        const auto two = Pairs8(below, at01, at45);
-                        c0 = two.a, d0 = two.b;
-                    }
-                    {
-                        const auto two = Pairs8(below, at23, at67);
-                        c1 = two.a, d1 = two.b;
-                    }
+                    const Two8 topA = Pairs8(above, at01, at45), topB = Pairs8(above, at23, at67);
+                    const Two8 bottomA = Pairs8(below, at01, at45), bottomB = Pairs8(below, at23, at67);
+                    texel00 = {topA.a, topB.a};
+                    texel10 = {topA.b, topB.b};
+                    texel01 = {bottomA.a, bottomB.a};
+                    texel11 = {bottomA.b, bottomB.b};
                 } else {
-                    {
-                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv));
-                        a0 = two.a, a1 = two.b;
-                    }
-                    {
-                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
-                        b0 = two.a, b1 = two.b;
-                    }
-                    {
-                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
-                        c0 = two.a, c1 = two.b;
-                    }
-                    {
-                        const auto two = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
-                        d0 = two.a, d1 = two.b;
-                    }
+                    texel00 = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv));
+                    texel10 = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
+                    texel01 = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
+                    texel11 = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
                 }
-                {
-                    const auto two = Spread8(wu);
-                    wuA = two.a, wuB = two.b;
-                }
-                {
-                    const auto two = Spread8(wv);
-                    wvA = two.a, wvB = two.b;
-                }
-                tA = MixPair8(a0, b0, c0, d0, wuA, wvA);
-                tB = MixPair8(a1, b1, c1, d1, wuB, wvB);
+                const Two8 weightU = Spread8(wu), weightV = Spread8(wv);
+                tA = MixPair8(texel00.a, texel10.a, texel01.a, texel11.a, weightU.a, weightV.a);
+                tB = MixPair8(texel00.b, texel10.b, texel01.b, texel11.b, weightU.b, weightV.b);
             }
             if constexpr (Modulate) {
                 outA = ModulatePair8(tA, outA);
@@ -999,13 +932,9 @@ struct EightPixels {
                 const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
                 const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
                 const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
-                __m256i dA, dB;
-                {
-                    const auto two = Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8));
-                    dA = two.a, dB = two.b;
-                }
-                outA = blend(outA, dA);
-                outB = blend(outB, dB);
+                const Two8 dst = Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8));
+                outA = blend(outA, dst.a);
+                outB = blend(outB, dst.b);
             }
             StoreWords8(out, n, PackPairs8<11, 2>(outA, outB), draw);
         } else {
@@ -1018,13 +947,9 @@ struct EightPixels {
                                                                _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(old))), 4);
                 const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
                                                        4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-                __m256i dA, dB;
-                {
-                    const auto two = Widen8(_mm256_shuffle_epi8(entries, order));
-                    dA = two.a, dB = two.b;
-                }
-                outA = blend(outA, dA);
-                outB = blend(outB, dB);
+                const Two8 d = Widen8(_mm256_shuffle_epi8(entries, order));
+                outA = blend(outA, d.a);
+                outB = blend(outB, d.b);
             }
             const uint64_t indices = LowBytes8(InverseLookup8(inverse, PackPairs8<10, 3>(outA, outB)));
             if (whole) {
