@@ -184,12 +184,18 @@ struct Responder {
         if (udp < 0) {
             const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             if (fd < 0) return false;
-            int one = 1;
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            const DWORD port = DpMachinePort();
+            // Reuse only for the machine's own port, which a host restarted at once must get back.
+            // A port the system chooses must not allow it: the system then hands out ports that
+            // other sockets allowing reuse already hold (another game's host on this machine), and
+            // the clients' session queries would reach that host instead.
+            if (port != 0) {
+                int one = 1;
+                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            }
             sockaddr_in at{};
             at.sin_family = AF_INET;
             at.sin_addr.s_addr = htonl(INADDR_ANY);
-            const DWORD port = DpMachinePort();
             at.sin_port = htons(uint16_t(port));
             socklen_t size = sizeof at;
             if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||

@@ -4,6 +4,7 @@
 // is chosen by the system and kept in the test's own registry file.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +282,59 @@ TEST_F(DirectPlaySession, HostIsFoundJoinedAndPlayersExchangeMessages) {
     ASSERT_EQ(lost.result, DP_OK);
     EXPECT_EQ(lost.from, DPID_SYSMSG);
     EXPECT_EQ(lost.type(), DPSYS_SESSIONLOST);
+}
+
+// A host whose machine names no port takes one the system chooses, and that port is its own:
+// datagram sockets of other programs on the machine (another game's host) that allow reuse of
+// their address must not share it, or the clients' session queries would reach them instead.
+TEST_F(DirectPlaySession, AChosenPortIsSharedWithNoOtherSocket) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &raised);
+    // Other programs' sockets on system-chosen ports, allowing reuse, holding most of the ports
+    // the system hands out (as many as the process may open).
+    std::set<uint16_t> taken;
+    std::vector<int> others;
+    for (int i = 0; i < 20000; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t size = sizeof at;
+        others.push_back(fd);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            break;
+        taken.insert(ntohs(at.sin_port));
+        if (others.size() + 64 >= raised.rlim_cur)
+            break;  // room for the host's own descriptors
+    }
+    // Several hosts one after another, each choosing afresh: a shared port would come up in about
+    // half of them.
+    std::vector<DWORD> ports;
+    for (int round = 0; round < 6; ++round) {
+        plat::DpSetMachinePort(0);
+        IDirectPlay3A* host = Make();
+        Host(host, "Crypt");
+        ports.push_back(plat::DpMachinePort());
+        made.pop_back();
+        host->Release();
+    }
+    for (const int fd : others)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_GT(taken.size(), 100u) << "too few sockets could be opened to show anything";
+    for (const DWORD port : ports) {
+        EXPECT_NE(port, 0u);
+        EXPECT_EQ(taken.count(uint16_t(port)), 0u) << "port " << port << " is another socket's too (" << taken.size()
+                                                    << " others)";
+    }
 }
 
 TEST_F(DirectPlaySession, EveryHostOfTheMachineAnswersAndPlayersOfAListedSessionCanBeAsked) {
