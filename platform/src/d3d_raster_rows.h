@@ -237,13 +237,13 @@ RASTER_INLINE inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i
 // texel's bytes: blue, green, red, and a fourth lane nobody reads, for the first pixel and then
 // the second.
 
-// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
 // Two registers returned together (by value: out parameters would put them in memory under the
 // address sanitizer).
 struct Two {
     __m128i a, b;
 };
 
+// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
 RASTER_INLINE inline Two Widen(__m128i texels) {
     return {_mm_unpacklo_epi8(texels, _mm_setzero_si128()), _mm_unpackhi_epi8(texels, _mm_setzero_si128())};
 }
@@ -608,11 +608,11 @@ RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shif
                              int(s.At(Lane<2>(x1), Lane<2>(y1))), int(s.At(Lane<3>(x1), Lane<3>(y1))));
 }
 
-// Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
 struct Two8 {
     __m256i a, b;
 };
 
+// Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
 RASTER_INLINE inline Two8 Widen8(__m256i texels) {
     return {_mm256_unpacklo_epi8(texels, _mm256_setzero_si256()), _mm256_unpackhi_epi8(texels, _mm256_setzero_si256())};
 }
