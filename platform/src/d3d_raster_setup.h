@@ -253,12 +253,9 @@ inline int WeightedFactor(const int* w, int src, int dst) {
     return w[0] * src + w[1] * dst + w[2] * 255;
 }
 
-// Calls span(y, first, last) for every row of the triangle that has pixels inside it. Edge i at
-// the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
-// it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
-// exactly, as quotient and remainder, instead of divided anew.
-// (The edges and the row's limits are values passed and returned, not arrays or references:
-// under the address sanitizer those would live in memory and be checked at every row.)
+// One edge of a triangle walked down its rows (see ForEachRow). The edges and the row's limits
+// are values passed and returned, not arrays or references: under the address sanitizer those
+// would live in memory and be checked at every row.
 struct EdgeWalk {
     int64_t a, q, r, qStep, rStep, d;
 };
@@ -300,6 +297,10 @@ RASTER_INLINE inline EdgeWalk NextRow(EdgeWalk e) {
     return e;
 }
 
+// Calls span(y, first, last) for every row of the triangle that has pixels inside it. Edge i at
+// the centre of pixel (x, y) is 16 A x + k with k = B (16 y + 8) + C + 8 A, so the pixels inside
+// it on a row begin or end at floor(k / (16 |A|)). That quotient is stepped from row to row
+// exactly, as quotient and remainder, instead of divided anew.
 template <class Span>
 RASTER_INLINE inline void ForEachRow(const TriangleSetup& g, Span&& span) {
     EdgeWalk e0 = StartEdge(g, 0), e1 = StartEdge(g, 1), e2 = StartEdge(g, 2);
