@@ -26,9 +26,13 @@ struct BackendState {
     Config config;
     std::vector<uint32_t> lastFrame;
     int lastWidth = 0, lastHeight = 0;
+    // The last frame while it is still in its surface's format (lastFrame is then stale).
+    SurfaceFrame unconverted;
+    bool lastUnconverted = false;
     uint64_t frames = 0;
     bool closePosted = false;
     plat::FrameObserver observer;
+    bool observerReadsPixels = true;
     int frameFile = -1; // PLATFORM_FRAME_FILE, opened at the first frame
 };
 BackendState& S() {
@@ -125,10 +129,12 @@ void ResetFrames() {
     BackendState& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     s.lastFrame.clear();
+    s.lastUnconverted = false;
     s.lastWidth = s.lastHeight = 0;
     s.frames = 0;
     s.closePosted = false;
     s.observer = nullptr;
+    s.observerReadsPixels = true;
     if (s.frameFile >= 0)
         close(s.frameFile);
     s.frameFile = -1;
@@ -155,8 +161,9 @@ void WriteFrameFile(BackendState& s, const Config& config, uint64_t frames) {
 namespace {
 // Counts a presented frame whose pixels are already the last frame's (or that has none), and does
 // what follows a present: the frame file, the frame limit, the SDL window, the observer, and on the
-// headless backend the script's pace and the virtual clock. Entered with s.lock held by guard,
-// which it releases before the observer runs.
+// headless backend the script's pace and the virtual clock. xrgb is null for a frame that has
+// none or that is not converted yet (width and height are still its size). Entered with s.lock
+// held by guard, which it releases before the observer runs.
 void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::mutex>& guard, const uint32_t* xrgb,
                    int width, int height) {
     const uint64_t frames = ++s.frames;
@@ -172,12 +179,14 @@ void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::
         SdlPresent(xrgb, width, height);
 #endif
     FrameObserver observer;
+    bool readsPixels = true;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         observer = s.observer;
+        readsPixels = s.observerReadsPixels;
     }
-    if (observer && xrgb && width > 0 && height > 0)
-        observer(xrgb, width, height, frames);
+    if (observer && (xrgb || !readsPixels) && width > 0 && height > 0)
+        observer(readsPixels ? xrgb : nullptr, width, height, frames);
     if (config.backend == Backend::Headless) {
         ScriptPaceFrame();
         AdvanceVirtualTime(kHeadlessFrameMs);
@@ -195,19 +204,23 @@ void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::
 }
 }  // namespace
 
-void PresentFrameTaken(std::vector<uint32_t>& xrgb, int width, int height) {
+void PresentSurfaceFrame(SurfaceFrame& frame) {
     const Config& config = GetConfig();
     BackendState& s = S();
     std::unique_lock<std::mutex> guard(s.lock);
-    if (width <= 0 || height <= 0 || xrgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    if (frame.width <= 0 || frame.height <= 0) {
         FinishPresent(s, config, guard, nullptr, 0, 0);
         return;
     }
-    s.lastFrame.swap(xrgb);
-    s.lastWidth = width;
-    s.lastHeight = height;
+    std::swap(s.unconverted, frame);
+    s.lastWidth = s.unconverted.width;
+    s.lastHeight = s.unconverted.height;
+    const bool wanted = config.backend == Backend::Sdl || (s.observer && s.observerReadsPixels);
+    s.lastUnconverted = !wanted;
+    if (wanted)
+        SurfaceFrameToXrgb(s.unconverted, s.lastFrame);
     // The pixels stay where they are until the next present, which comes from this thread too.
-    FinishPresent(s, config, guard, s.lastFrame.data(), width, height);
+    FinishPresent(s, config, guard, wanted ? s.lastFrame.data() : nullptr, s.lastWidth, s.lastHeight);
 }
 
 }  // namespace detail
@@ -228,16 +241,18 @@ void PresentFrame(const uint32_t* xrgb, int width, int height) {
         const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
         s.lastFrame.resize(pixels);
         std::memcpy(s.lastFrame.data(), xrgb, pixels * sizeof(uint32_t));
+        s.lastUnconverted = false;
         s.lastWidth = width;
         s.lastHeight = height;
     }
     FinishPresent(s, config, guard, xrgb, width, height);
 }
 
-void SetFrameObserver(FrameObserver observer) {
+void SetFrameObserver(FrameObserver observer, bool readsPixels) {
     BackendState& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     s.observer = std::move(observer);
+    s.observerReadsPixels = readsPixels;
 }
 
 uint64_t FrameCount() {
@@ -256,7 +271,11 @@ bool InteractiveInput() {
 bool LastFrame(const uint32_t** xrgb, int* width, int* height) {
     BackendState& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.lastFrame.empty())
+    if (s.lastUnconverted && xrgb) {
+        SurfaceFrameToXrgb(s.unconverted, s.lastFrame);
+        s.lastUnconverted = false;
+    }
+    if (s.lastFrame.empty() && !s.lastUnconverted)
         return false;
     if (xrgb)
         *xrgb = s.lastFrame.data();

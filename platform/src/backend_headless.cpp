@@ -211,8 +211,7 @@ void Fire(const ScriptEvent& ev) {
     case ScriptKind::Mouse:
     case ScriptKind::MouseMove: {
         int width = 640, height = 480;
-        const uint32_t* pixels;
-        LastFrame(&pixels, &width, &height);
+        LastFrame(nullptr, &width, &height);
         {
             ScriptState& s = S();
             std::lock_guard<std::mutex> guard(s.lock);

@@ -10,6 +10,7 @@
 #include "d3d.h"
 #include "ddraw.h"
 #include "gdi.h"
+#include "internal.h"
 
 namespace plat::detail {
 
@@ -159,7 +160,7 @@ private:
     std::vector<DirectDrawSurface*> attached_;  // one reference each
     DirectDrawSurface* back_ = nullptr;          // the front buffer's back buffer (in attached_)
     std::vector<uint8_t> memory_;
-    std::vector<uint32_t> shown_;  // the front buffer as presented
+    SurfaceFrame shown_;  // the front buffer as presented
 };
 
 class DirectDrawObject final : public IDirectDraw, public IDirectDraw2 {

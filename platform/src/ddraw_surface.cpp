@@ -70,6 +70,20 @@ void WritePixel(uint8_t* at, int bytes, uint32_t value) {
 }
 }  // namespace
 
+void SurfaceFrameToXrgb(const SurfaceFrame& frame, std::vector<uint32_t>& out) {
+    const int width = frame.width, height = frame.height;
+    out.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = frame.pixels.data() + size_t(y) * size_t(frame.pitch);
+        uint32_t* to = out.data() + size_t(y) * size_t(width);
+        if (frame.bytes == 1)
+            for (int x = 0; x < width; ++x)
+                to[x] = frame.palette[row[x]];
+        else
+            SixteenBitRowToXrgb(row, to, width, frame.rgb555);
+    }
+}
+
 int DirectDrawSurface::PitchFor(int width, int bitsPerPixel) {
     const int row = width * (bitsPerPixel / 8);
     return (row + 16 + 15) & ~15;
@@ -273,29 +287,23 @@ HRESULT DirectDrawSurface::Flip(IDirectDrawSurface3* target, uint32_t) {
 }
 
 void DirectDrawSurface::Present() {
-    shown_.resize(size_t(width_) * size_t(height_));
-    const int bytes = BitsPerPixel() / 8;
-    uint32_t palette[256];
-    if (bytes == 1)
+    shown_.width = width_;
+    shown_.height = height_;
+    shown_.pitch = pitch_;
+    shown_.bytes = BitsPerPixel() / 8;
+    shown_.rgb555 = shown_.bytes == 2 && format_.dwGBitMask == 0x3E0;
+    if (shown_.bytes == 1)
         for (int i = 0; i < 256; ++i) {
             PALETTEENTRY e = ThreeThreeTwoEntry(i);
             if (palette_)
                 e = i < palette_->Count() ? palette_->Entries()[i] : PALETTEENTRY{0, 0, 0, 0};
-            palette[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+            shown_.palette[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
         }
-    const bool rgb555 = bytes == 2 && format_.dwGBitMask == 0x3E0;
-    const int width = width_, height = height_;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = memory_.data() + size_t(y) * size_t(pitch_);
-        uint32_t* out = shown_.data() + size_t(y) * size_t(width);
-        if (bytes == 1)
-            for (int x = 0; x < width; ++x)
-                out[x] = palette[row[x]];
-        else
-            SixteenBitRowToXrgb(row, out, width, rgb555);
-    }
-    // Handed over without a copy; shown_ gets the buffer of the frame before.
-    PresentFrameTaken(shown_, width_, height_);
+    // A copy of the surface as it is now: what is drawn into it next does not change this frame.
+    shown_.pixels.resize(size_t(pitch_) * size_t(height_));
+    std::memcpy(shown_.pixels.data(), memory_.data(), shown_.pixels.size());
+    // Handed over without a copy; shown_ gets the buffers of the frame before.
+    PresentSurfaceFrame(shown_);
 }
 
 HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface3** out) {

@@ -54,10 +54,22 @@ void CdPoll();
 
 // Presented frames (backend.cpp).
 void ResetFrames();
-// PresentFrame of a whole width x height frame held in xrgb, taken without a copy: the frame
-// becomes the last frame and xrgb gets the buffer of the one before (of any size; the caller
-// writes every pixel again before the next present).
-void PresentFrameTaken(std::vector<uint32_t>& xrgb, int width, int height);
+// A presented frame as its surface holds it: 8-bit palette indices (with the palette's colours as
+// XRGB) or 16-bit 5-6-5 / 5-5-5 pixels, height rows of pitch bytes.
+struct SurfaceFrame {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0, pitch = 0;
+    int bytes = 2;        // 1 or 2 per pixel
+    bool rgb555 = false;  // 16-bit: 5-5-5 rather than 5-6-5
+    uint32_t palette[256] = {};
+};
+// The frame as XRGB (out is resized to width * height).
+void SurfaceFrameToXrgb(const SurfaceFrame& frame, std::vector<uint32_t>& out);
+// PresentFrame of a surface's frame, taken without a copy (frame gets the buffers of the one
+// before). Converting a frame to XRGB costs more than drawing much of it, so it is converted only
+// when its pixels are wanted: at once for the window and for an observer that reads pixels,
+// otherwise when LastFrame first asks for them.
+void PresentSurfaceFrame(SurfaceFrame& frame);
 
 // Screenshot at process end (screenshot.cpp): writes PLATFORM_SCREENSHOT once.
 void WriteExitScreenshot();

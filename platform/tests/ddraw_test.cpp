@@ -318,6 +318,65 @@ TEST_F(DirectDrawTest, EveryFlipShowsItsOwnFrameAndTheLastOutlivesTheSurfaces) {
     EXPECT_EQ(ShownPixel(635, 475), 0xFFFFFFu);
 }
 
+// A flipped frame is read later than it is shown (only when someone asks for its pixels), yet it
+// is the frame as the flip showed it: drawing into the front buffer afterwards and changing the
+// palette change nothing in it. An observer that reads no pixels gets none, each frame's size
+// and number still; one that reads them gets the frame.
+TEST_F(DirectDrawTest, AFrameIsShownAsFlippedHoweverLateItIsRead) {
+    struct Case {
+        int bits;
+        uint32_t drawn, shown;  // the fill's colour, and the pixel as shown
+    };
+    for (const Case c : {Case{8, 0xF00000, 0xC80A0A}, Case{16, 0x0000FF, 0x0000FF}}) {
+        SCOPED_TRACE(c.bits);
+        primary.reset();
+        back.reset();
+        dd.reset();
+        first.reset();
+        OpenDisplay(320, 240, c.bits);
+        MakeFlipChain();
+        std::vector<PALETTEENTRY> entries(256, PALETTEENTRY{0, 0, 0, 0});
+        entries[1] = {200, 10, 10, 0};
+        Ref<IDirectDrawPalette> palette;
+        if (c.bits == 8) {
+            ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries.data(), palette.out(), nullptr), DD_OK);
+            ASSERT_EQ(primary->SetPalette(palette.get()), DD_OK);
+            ASSERT_EQ(back->SetPalette(palette.get()), DD_OK);
+        }
+        std::vector<std::pair<int, int>> unread;  // (width, frame) of each call; the pixels were null
+        const int frame = int(plat::FrameCount()) + 1;
+        plat::SetFrameObserver(
+            [&](const uint32_t* xrgb, int width, int, uint64_t frame) {
+                EXPECT_EQ(xrgb, nullptr);
+                unread.emplace_back(width, int(frame));
+            },
+            false);
+        Fill(back.get(), c.drawn);
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        Fill(primary.get(), 0);  // after the flip, into the buffer the flip showed
+        if (c.bits == 8) {
+            const PALETTEENTRY green{0, 255, 0, 0};
+            ASSERT_EQ(palette->SetEntries(0, 1, 1, &green), DD_OK);
+        }
+        EXPECT_EQ(ShownSize(), std::pair(320, 240));
+        EXPECT_EQ(ShownPixel(0, 0), c.shown);
+        EXPECT_EQ(ShownPixel(319, 239), c.shown);
+        EXPECT_EQ(unread, (std::vector<std::pair<int, int>>{{320, frame}}));
+
+        std::vector<uint32_t> seen;
+        plat::SetFrameObserver([&](const uint32_t* xrgb, int width, int height, uint64_t) {
+            ASSERT_NE(xrgb, nullptr);
+            seen.assign(xrgb, xrgb + size_t(width) * size_t(height));
+        });
+        Fill(back.get(), c.bits == 8 ? 0x00F000 : c.drawn);  // 8 bits: entry 1, green now
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        ASSERT_EQ(seen.size(), size_t(320 * 240));
+        EXPECT_EQ(seen.front(), c.bits == 8 ? 0x00FF00u : c.shown);
+        EXPECT_EQ(ShownPixel(319, 239), seen.back());
+        plat::SetFrameObserver(nullptr);
+    }
+}
+
 TEST_F(DirectDrawTest, ColourFillIsConvertedToThePixelFormat) {
     struct Case {
         const char* name;

@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     }
     g_AppShutdownObserver = OnShutdown;
     GAME_SetCallTrace(OnFrameStep);
-    plat::SetFrameObserver(OnFrame);
+    plat::SetFrameObserver(OnFrame, false);  // counts frames; never reads their pixels
     std::string commandLine;
     for (int i = 2; i < argc; ++i) {
         if (i > 2)
