@@ -3,6 +3,7 @@
 // front/back flip chain whose flip shows the front buffer through the backend, attached Z
 // buffers and palettes, and loss and restore. Nothing ever writes outside a surface: rectangles
 // that do not lie inside are refused.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -67,6 +68,40 @@ void WritePixel(uint8_t* at, int bytes, uint32_t value) {
     }
     const uint16_t v = uint16_t(value);
     std::memcpy(at, &v, 2);
+}
+// One row of a keyed blit: every source pixel outside the key range low..high is written, those in
+// it are left as the destination has them. With SSE2 sixteen bytes at a time: a pixel is in the
+// range when neither low - v nor v - high, saturated at 0, is above 0.
+void KeyedRow(const uint8_t* in, uint8_t* out, int width, int bytes, uint32_t low, uint32_t high) {
+    const uint32_t top = bytes == 1 ? 0xFFu : 0xFFFFu;
+    if (low > top || low > high) {  // nothing is in the range
+        std::memcpy(out, in, size_t(width) * size_t(bytes));
+        return;
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    const size_t perVector = 16 / size_t(bytes);
+    const uint32_t highIn = std::min(high, top);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lows = bytes == 1 ? _mm_set1_epi8(char(low)) : _mm_set1_epi16(short(low));
+    const __m128i highs = bytes == 1 ? _mm_set1_epi8(char(highIn)) : _mm_set1_epi16(short(highIn));
+    for (; size_t(x) + perVector <= size_t(width); x += int(perVector)) {
+        const size_t at = size_t(x) * size_t(bytes);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+        const __m128i keyed = bytes == 1
+            ? _mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(lows, v), zero), _mm_cmpeq_epi8(_mm_subs_epu8(v, highs), zero))
+            : _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(lows, v), zero),
+                            _mm_cmpeq_epi16(_mm_subs_epu16(v, highs), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, v)));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint32_t v = ReadPixel(in + size_t(x) * size_t(bytes), bytes);
+        if (v < low || v > high)
+            WritePixel(out + size_t(x) * size_t(bytes), bytes, v);
+    }
 }
 }  // namespace
 
@@ -263,11 +298,7 @@ HRESULT DirectDrawSurface::BltFast(uint32_t x, uint32_t y, IDirectDrawSurface3* 
             std::memcpy(out, in, rowBytes);
             continue;
         }
-        for (int64_t col = 0; col < w; ++col) {
-            const uint32_t v = ReadPixel(in + size_t(col) * size_t(bytes), bytes);
-            if (v < low || v > high)
-                WritePixel(out + size_t(col) * size_t(bytes), bytes, v);
-        }
+        KeyedRow(in, out, int(w), bytes, low, high);
     }
     return DD_OK;
 }

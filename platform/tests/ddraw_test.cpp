@@ -464,6 +464,54 @@ TEST_F(DirectDrawTest, BltFastCopiesAndSkipsTheKeyRange) {
     }
 }
 
+// Keyed blits of rows of every length up to 40 (whole runs of 8 or 16 pixels and what is left), in
+// both depths, with key ranges at and past the ends of the pixel values: each destination pixel is
+// the source's unless that is in the range, and nothing left or right of the blit changes.
+TEST_F(DirectDrawTest, KeyedBltFastOfEveryRowLengthAndKeyRange) {
+    struct Key {
+        uint32_t low, high;
+    };
+    const Key keys[] = {{0, 0},          {3, 9},         {9, 3},          {0x100, 0xFFFFFFFF}, {0x10000, 0xFFFFFFFF},
+                        {200, 0x10000}, {0, 0xFFFFFFFF}, {0xFF, 0xFF},    {0xFFFF, 0xFFFF},    {0x7FF0, 0x8010}};
+    for (const int bits : {8, 16}) {
+        OpenDisplay(640, 480, bits);
+        const uint32_t top = bits == 8 ? 0xFF : 0xFFFF;
+        uint32_t seed = 12345;
+        const auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (int width = 1; width <= 40; ++width) {
+            Ref<IDirectDrawSurface3> source = Offscreen(width, 1);
+            std::vector<uint16_t> pixels(static_cast<size_t>(width));
+            for (uint16_t& p : pixels) {
+                // Mostly near the keys' ends, where an off-by-one shows.
+                const uint32_t near[] = {0, 1, 3, 9, 10, 0xFF, 0xFE, 0x7FF0, 0x8010, 0x8011, 0xFFFF};
+                p = uint16_t((next() % 4 ? near[next() % 11] : next()) & top);
+            }
+            PutRow(source.get(), 0, pixels);
+            for (const Key& key : keys) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(width) + ", key " +
+                             std::to_string(key.low) + ".." + std::to_string(key.high));
+                DDCOLORKEY k{key.low, key.high};
+                ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &k), DD_OK);
+                Ref<IDirectDrawSurface3> dest = Offscreen(width + 4, 1);
+                PutRow(dest.get(), 0, std::vector<uint16_t>(size_t(width) + 4, 0x55));
+                ASSERT_EQ(dest->BltFast(2, 0, source.get(), nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+                std::vector<uint32_t> expected(size_t(width) + 4, 0x55);
+                for (int x = 0; x < width; ++x)
+                    if (pixels[size_t(x)] < key.low || pixels[size_t(x)] > key.high)
+                        expected[size_t(x) + 2] = pixels[size_t(x)];
+                ASSERT_EQ(Row(dest.get(), 0, width + 4), expected);
+            }
+        }
+        primary.reset();
+        back.reset();
+        dd.reset();
+        first.reset();
+    }
+}
+
 TEST_F(DirectDrawTest, BltFastRefusesRectanglesOutsideEitherSurface) {
     OpenDisplay(640, 480, 16);
     Ref<IDirectDrawSurface3> source = Offscreen(4, 4);
