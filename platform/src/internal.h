@@ -66,9 +66,9 @@ struct SurfaceFrame {
 // The frame as XRGB (out is resized to width * height).
 void SurfaceFrameToXrgb(const SurfaceFrame& frame, std::vector<uint32_t>& out);
 // PresentFrame of a surface's frame, taken without a copy (frame gets the buffers of the one
-// before). Converting a frame to XRGB costs more than drawing much of it, so it is converted only
-// when its pixels are wanted: at once for the window and for an observer that reads pixels,
-// otherwise when LastFrame first asks for them.
+// before). The conversion to XRGB took about a tenth of a headless game frame, and most runs never
+// read the pixels, so it is done only when they are wanted: at once for the window and for an
+// observer that reads pixels, otherwise when LastFrame first asks for them.
 void PresentSurfaceFrame(SurfaceFrame& frame);
 
 // Screenshot at process end (screenshot.cpp): writes PLATFORM_SCREENSHOT once.
