@@ -777,6 +777,7 @@ struct EightPixels {
     bool steadyColour;  // as in FourPixels
     int texelGroup;
     bool keyed, zEqual;  // as in FourPixels
+    int x1;               // the target's right edge: whole eight pixels may be read and written before it
     __m256i zBias;
     __m128 dzwuv, drgb;
 
@@ -793,14 +794,18 @@ struct EightPixels {
           texelGroup(g.texelGroup),
           keyed(kTextured && g.keyed),
           zEqual(g.zMode == kZEqual),
+          x1(g.t->x1),
           zBias(_mm256_set1_epi32(g.zMode == kZLessEqual ? 1 : 0)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
-    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
-    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group.
+    // Draws pixels x to x + n - 1 (n of 5 to 8, or of 1 to 8 where x + 8 <= x1) of a row and steps
+    // zwuv and rgb past eight; with stepped texel positions, those of pixels lane0 to lane0 + 7
+    // of the group. Where all eight lie inside the target they are read and written whole, those
+    // not drawn written back as they were (a row's end costs no more than its middle).
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
                                   __m128i steady, TexelGroup group, int lane0) const {
+        const int span = x + 8 <= x1 ? 8 : n;  // the pixels read and written
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
@@ -831,7 +836,7 @@ struct EightPixels {
         if constexpr (kDepth)
             zv = Quantise8(_mm256_mul_ps(depth, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(65535.0f));
         if constexpr (ZTest) {
-            const __m256i stored = LoadWords8(zrow + x, n);
+            const __m256i stored = LoadWords8(zrow + x, span);
             if (zEqual)
                 draw = _mm256_and_si256(draw, _mm256_cmpeq_epi32(zv, stored));
             else
@@ -925,7 +930,7 @@ struct EightPixels {
             uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
             if constexpr (Blend) {
                 // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
-                const __m256i d = LoadWords8(out, n);
+                const __m256i d = LoadWords8(out, span);
                 const __m256i m5 = _mm256_set1_epi32(0x1F), m6 = _mm256_set1_epi32(0x3F);
                 const __m256i r5 = _mm256_and_si256(_mm256_srli_epi32(d, 11), m5), g6 = _mm256_and_si256(_mm256_srli_epi32(d, 5), m6);
                 const __m256i b5 = _mm256_and_si256(d, m5);
@@ -936,12 +941,12 @@ struct EightPixels {
                 outA = blend(outA, dst.a);
                 outB = blend(outB, dst.b);
             }
-            StoreWords8(out, n, PackPairs8<11, 2>(outA, outB), draw);
+            StoreWords8(out, span, PackPairs8<11, 2>(outA, outB), draw);
         } else {
-            const bool whole = n == 8 && drawBits == 0xFF;
-            const uint64_t old = Blend || !whole ? LoadBytes8(row + x, n) : 0;
+            const bool whole = drawBits == 0xFF;
+            const uint64_t old = Blend || !whole ? LoadBytes8(row + x, span) : 0;
             if constexpr (Blend) {
-                // The colours of the indices there, as 0x00RRGGBB (lanes past n read entry 0).
+                // The colours of the indices there, as 0x00RRGGBB (lanes past the span read entry 0).
                 static_assert(sizeof(PALETTEENTRY) == 4, "an entry is one 32-bit read");
                 const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(palette),
                                                                _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(old))), 4);
@@ -957,16 +962,17 @@ struct EightPixels {
             } else {
                 // The bytes drawn from indices, the others as they were.
                 const uint64_t keep = LowBytes8(draw);
-                StoreBytes8(row + x, n, (indices & keep) | (old & ~keep));
+                StoreBytes8(row + x, span, (indices & keep) | (old & ~keep));
             }
         }
         if constexpr (ZWrite)
-            StoreWords8(zrow + x, n, zv, draw);
+            StoreWords8(zrow + x, span, zv, draw);
     }
 };
 
 // The rows of one triangle eight pixels at a time; a last five to seven pixels of a row too, and
-// a last one to four four at a time.
+// a last one to four as well where eight pixels from there lie inside the target (else four at a
+// time).
 template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 void DrawRowsWide(const TriangleSetup& g) {
     const FourPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> four(g);
@@ -993,7 +999,10 @@ void DrawRowsWide(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
+            if (x + 8 <= eight.x1)
+                eight(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
+            else
+                four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
         }
     });
 }
