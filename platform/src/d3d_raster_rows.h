@@ -344,6 +344,7 @@ struct FourPixels {
     // The colour key of the triangle, and its Z function: equal, or else less (zBias 0) or less
     // or equal (zBias 1: depth - 1 < stored), on depths of 0..65535 in 32-bit lanes.
     bool keyed, zEqual;
+    int x1;  // the target's right edge: four whole pixels may be read and written before it
     __m128i zBias;
     __m128 dzwuv, drgb, dyzwuv, dyrgb, attr0zwuv, attr0rgb;
 
@@ -362,6 +363,7 @@ struct FourPixels {
           texelGroup(g.texelGroup),
           keyed(kTextured && g.keyed),
           zEqual(g.zMode == kZEqual),
+          x1(g.t->x1),
           zBias(_mm_set1_epi32(g.zMode == kZLessEqual ? 1 : 0)),
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)),
@@ -387,9 +389,12 @@ struct FourPixels {
     }
 
     // Draws pixels x to x + n - 1 (n of 1 to 4) of a row and steps zwuv and rgb past them; with
-    // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group.
+    // stepped texel positions, those of lanes lane0 to lane0 + 3 of the group. Where all four lie
+    // inside the target, their depths and 16-bit pixels are read and written whole, those not
+    // drawn written back as they were.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
                                   __m128i steady, TexelGroup group, int lane0) const {
+        const int span = x + 4 <= x1 ? 4 : n;  // the depths and 16-bit pixels read and written
         __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
         __m128i zv = _mm_setzero_si128();
         // Both steppings go on for every four pixels, drawn or not.
@@ -408,7 +413,7 @@ struct FourPixels {
         if constexpr (kDepth)
             zv = Quantise(_mm_mul_ps(p0, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f));
         if constexpr (ZTest) {
-            const __m128i stored = LoadWords(zrow + x, n);
+            const __m128i stored = LoadWords(zrow + x, span);
             if (zEqual)
                 draw = _mm_and_si128(draw, _mm_cmpeq_epi32(zv, stored));
             else
@@ -506,7 +511,7 @@ struct FourPixels {
             uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
             if constexpr (Blend) {
                 // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
-                const __m128i d = LoadWords(out, n);
+                const __m128i d = LoadWords(out, span);
                 const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
                 const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
                 const __m128i b5 = _mm_and_si128(d, m5);
@@ -517,7 +522,7 @@ struct FourPixels {
                 out01 = blend(out01, dst.a);
                 out23 = blend(out23, dst.b);
             }
-            StoreWords(out, n, PackPairs<11, 2>(out01, out23), draw);
+            StoreWords(out, span, PackPairs<11, 2>(out01, out23), draw);
         } else {
             if constexpr (Blend) {
                 alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
@@ -536,7 +541,7 @@ struct FourPixels {
                     row[x + i] = inverse[index[i]];
         }
         if constexpr (ZWrite)
-            StoreWords(zrow + x, n, zv, draw);
+            StoreWords(zrow + x, span, zv, draw);
     }
 };
 
@@ -777,7 +782,7 @@ struct EightPixels {
     bool steadyColour;  // as in FourPixels
     int texelGroup;
     bool keyed, zEqual;  // as in FourPixels
-    int x1;               // the target's right edge: whole eight pixels may be read and written before it
+    int x1;  // the target's right edge: eight whole pixels may be read and written before it
     __m256i zBias;
     __m128 dzwuv, drgb;
 
@@ -799,10 +804,10 @@ struct EightPixels {
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
-    // Draws pixels x to x + n - 1 (n of 5 to 8, or of 1 to 8 where x + 8 <= x1) of a row and steps
-    // zwuv and rgb past eight; with stepped texel positions, those of pixels lane0 to lane0 + 7
-    // of the group. Where all eight lie inside the target they are read and written whole, those
-    // not drawn written back as they were (a row's end costs no more than its middle).
+    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
+    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group. Where all eight
+    // lie inside the target they are read and written whole, those not drawn written back as
+    // they were (a row's end costs no more than its middle).
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
                                   __m128i steady, TexelGroup group, int lane0) const {
         const int span = x + 8 <= x1 ? 8 : n;  // the pixels read and written
@@ -971,8 +976,7 @@ struct EightPixels {
 };
 
 // The rows of one triangle eight pixels at a time; a last five to seven pixels of a row too, and
-// a last one to four as well where eight pixels from there lie inside the target (else four at a
-// time).
+// a last one to four four at a time.
 template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 void DrawRowsWide(const TriangleSetup& g) {
     const FourPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> four(g);
@@ -999,10 +1003,7 @@ void DrawRowsWide(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            if (x + 8 <= eight.x1)
-                eight(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
-            else
-                four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
+            four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
         }
     });
 }
