@@ -814,15 +814,24 @@ struct EightPixels {
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
-        // the compiler keeps the steps in memory). A steady colour is the same at every pixel.
-        __m128 c[8] = {rgb, rgb, rgb, rgb, rgb, rgb, rgb, rgb}, p[8];
+        // the compiler keeps the steps in memory). A steady colour is the same at every pixel;
+        // the colours are quantised here, where they are stepped, so that only the two results
+        // are kept past the Z test.
+        __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
         if constexpr (kColour) {
-            if (!steadyColour) {
-                c[0] = rgb, c[1] = _mm_add_ps(c[0], drgb), c[2] = _mm_add_ps(c[1], drgb), c[3] = _mm_add_ps(c[2], drgb);
-                c[4] = _mm_add_ps(c[3], drgb), c[5] = _mm_add_ps(c[4], drgb), c[6] = _mm_add_ps(c[5], drgb);
-                c[7] = _mm_add_ps(c[6], drgb), rgb = _mm_add_ps(c[7], drgb);
+            if (steadyColour) {
+                outA = outB = _mm256_broadcastsi128_si256(steady);
+            } else {
+                const __m128 c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
+                const __m128 c4 = _mm_add_ps(c3, drgb), c5 = _mm_add_ps(c4, drgb), c6 = _mm_add_ps(c5, drgb);
+                const __m128 c7 = _mm_add_ps(c6, drgb);
+                rgb = _mm_add_ps(c7, drgb);
+                const __m256 top = _mm256_set1_ps(255.0f);
+                outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c4, c0), top), Quantise8(_mm256_set_m128(c5, c1), top));
+                outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c6, c2), top), Quantise8(_mm256_set_m128(c7, c3), top));
             }
         }
+        __m128 p[8];
         __m256 depth = _mm256_setzero_ps(), w = depth, u = depth, v = depth;
         if constexpr (kDepth || kTextured) {
             p[0] = zwuv, p[1] = _mm_add_ps(p[0], dzwuv), p[2] = _mm_add_ps(p[1], dzwuv), p[3] = _mm_add_ps(p[2], dzwuv);
@@ -848,16 +857,6 @@ struct EightPixels {
                 draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, _mm256_sub_epi32(zv, zBias)));
             if (_mm256_movemask_ps(_mm256_castsi256_ps(draw)) == 0)
                 return;
-        }
-        __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
-        if constexpr (kColour) {
-            const __m256 top = _mm256_set1_ps(255.0f);
-            if (steadyColour) {
-                outA = outB = _mm256_broadcastsi128_si256(steady);
-            } else {
-                outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[4], c[0]), top), Quantise8(_mm256_set_m128(c[5], c[1]), top));
-                outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c[6], c[2]), top), Quantise8(_mm256_set_m128(c[7], c[3]), top));
-            }
         }
         if constexpr (kTextured) {
             __m256 fu, fv;
