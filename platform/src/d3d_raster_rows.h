@@ -312,6 +312,16 @@ RASTER_INLINE inline __m128i PackPairs(__m128i p01, __m128i p23) {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// PackPairs of texels (0x00RRGGBB, the key bit left out) as they are, without widening them:
+// each channel's top bits moved into place.
+template <int RedShift, int GreenDrop>
+RASTER_INLINE inline __m128i PackTexels(__m128i t) {
+    const __m128i red = _mm_and_si128(_mm_srli_epi32(t, 19 - RedShift), _mm_set1_epi32(0x1F << RedShift));
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(t, 3 + GreenDrop), _mm_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(t, 3), _mm_set1_epi32(0x1F));
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+
 inline bool SteadyColour(const TriangleSetup& g) {
     return g.ddx[kR] == 0.0f && g.ddx[kG] == 0.0f && g.ddx[kB] == 0.0f;
 }
@@ -327,6 +337,8 @@ struct FourPixels {
     static constexpr bool kTextured = Tex != kUntextured;
     static constexpr bool kColour = !kTextured || Modulate;
     static constexpr bool kDepth = ZTest || ZWrite;
+    // Texels drawn as they are (nearest, DECAL, no blending) are packed straight from the texel.
+    static constexpr bool kTexelsAsTheyAre = Tex == kNearest && !Modulate && !Blend;
     // Locals of the routine: the pixel stores may alias anything reached through a pointer.
     Sampler sampler;
     const uint8_t* inverse;
@@ -422,6 +434,7 @@ struct FourPixels {
                 return;
         }
         __m128i out01 = _mm_setzero_si128(), out23 = out01;  // the colours drawn, in pairs
+        __m128i texels = out01;                               // with kTexelsAsTheyAre, the texels instead
         if constexpr (kColour) {
             // c0..c3 are blue, green, red, 0 of each pixel.
             const __m128 top = _mm_set1_ps(255.0f);
@@ -443,15 +456,17 @@ struct FourPixels {
                 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
                 fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
             }
-            __m128i t01, t23;
+            __m128i t01 = _mm_setzero_si128(), t23 = t01;
             if constexpr (Tex == kNearest) {
-                const __m128i texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
                 if (keyed)
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
                                                             _mm_set1_epi32(int(kTexelKeyed))),
                                             draw);
-                const Two widened = Widen(texels);
-                t01 = widened.a, t23 = widened.b;
+                if constexpr (!kTexelsAsTheyAre) {
+                    const Two widened = Widen(texels);
+                    t01 = widened.a, t23 = widened.b;
+                }
             } else {
                 if (keyed) {
                     const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
@@ -522,7 +537,7 @@ struct FourPixels {
                 out01 = blend(out01, dst.a);
                 out23 = blend(out23, dst.b);
             }
-            StoreWords(out, span, PackPairs<11, 2>(out01, out23), draw);
+            StoreWords(out, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackPairs<11, 2>(out01, out23), draw);
         } else {
             if constexpr (Blend) {
                 alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
@@ -535,7 +550,8 @@ struct FourPixels {
                 out23 = blend(out23, d.b);
             }
             alignas(16) int32_t index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), PackPairs<10, 3>(out01, out23));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                            kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackPairs<10, 3>(out01, out23));
             for (int i = 0; i < n; ++i)
                 if (drawBits & (1 << i))
                     row[x + i] = inverse[index[i]];
@@ -692,6 +708,15 @@ RASTER_INLINE inline __m256i PackPairs8(__m256i a, __m256i b) {
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// PackTexels on eight lanes.
+template <int RedShift, int GreenDrop>
+RASTER_INLINE inline __m256i PackTexels8(__m256i t) {
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(t, 19 - RedShift), _mm256_set1_epi32(0x1F << RedShift));
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(t, 3 + GreenDrop), _mm256_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(0x1F));
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
 // Eight lanes of 0..65535 as eight 16-bit words.
 RASTER_INLINE inline __m128i Narrow8(__m256i v) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
@@ -772,6 +797,7 @@ struct EightPixels {
     static constexpr bool kTextured = Tex != kUntextured;
     static constexpr bool kColour = !kTextured || Modulate;
     static constexpr bool kDepth = ZTest || ZWrite;
+    static constexpr bool kTexelsAsTheyAre = Tex == kNearest && !Modulate && !Blend;  // as in FourPixels
     Sampler sampler;
     const uint8_t* inverse;
     const PALETTEENTRY* palette;
@@ -818,6 +844,7 @@ struct EightPixels {
         // the colours are quantised here, where they are stepped, so that only the two results
         // are kept past the Z test.
         __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
+        __m256i texels = outA;                                 // with kTexelsAsTheyAre, the texels instead
         if constexpr (kColour) {
             if (steadyColour) {
                 outA = outB = _mm256_broadcastsi128_si256(steady);
@@ -870,13 +897,15 @@ struct EightPixels {
                 fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
             }
             const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
-            __m256i tA, tB;
+            __m256i tA = _mm256_setzero_si256(), tB = tA;
             if constexpr (Tex == kNearest) {
-                const __m256i texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
+                texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
                 if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
-                const Two8 widened = Widen8(texels);
-                tA = widened.a, tB = widened.b;
+                if constexpr (!kTexelsAsTheyAre) {
+                    const Two8 widened = Widen8(texels);
+                    tA = widened.a, tB = widened.b;
+                }
             } else {
                 if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
@@ -945,7 +974,7 @@ struct EightPixels {
                 outA = blend(outA, dst.a);
                 outB = blend(outB, dst.b);
             }
-            StoreWords8(out, span, PackPairs8<11, 2>(outA, outB), draw);
+            StoreWords8(out, span, kTexelsAsTheyAre ? PackTexels8<11, 2>(texels) : PackPairs8<11, 2>(outA, outB), draw);
         } else {
             const bool whole = drawBits == 0xFF;
             const uint64_t old = Blend || !whole ? LoadBytes8(row + x, span) : 0;
@@ -960,7 +989,7 @@ struct EightPixels {
                 outA = blend(outA, d.a);
                 outB = blend(outB, d.b);
             }
-            const uint64_t indices = LowBytes8(InverseLookup8(inverse, PackPairs8<10, 3>(outA, outB)));
+            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels8<10, 3>(texels) : PackPairs8<10, 3>(outA, outB)));
             if (whole) {
                 StoreBytes8(row + x, 8, indices);
             } else {
