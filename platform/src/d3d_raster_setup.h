@@ -203,47 +203,45 @@ public:
     TexelSteps(const TriangleSetup& g, int y, int xs)
         : length_(g.texelGroup),
           x0_(g.x0),
-          texW_(float(g.sampler.width)),
-          texH_(float(g.sampler.height)),
           dw_(g.ddx[kW]),
-          du_(g.ddx[kU]),
-          dv_(g.ddx[kV]) {
+          duv_{g.ddx[kU], g.ddx[kV], 0.0f, 0.0f},
+          size_{float(g.sampler.width), float(g.sampler.height), 0.0f, 0.0f} {
         const float fy = float(y) + 0.5f - g.y0;
         w_ = g.attr0[kW] + g.ddy[kW] * fy;
-        u_ = g.attr0[kU] + g.ddy[kU] * fy;
-        v_ = g.attr0[kV] + g.ddy[kV] * fy;
-        const Position first = At(xs);
-        nextU_ = first.u;
-        nextV_ = first.v;
+        uv_ = Lanes{g.attr0[kU] + g.ddy[kU] * fy, g.attr0[kV] + g.ddy[kV] * fy, 0.0f, 0.0f};
+        if (length_)  // routines that divide at every pixel never ask for a group
+            next_ = At(xs);
     }
     // The group that begins at pixel first of a span that ends at pixel last.
     RASTER_INLINE TexelGroup Next(int first, int last) {
-        TexelGroup group{nextU_, nextV_, 0.0f, 0.0f};
         // A whole group: the division by its length (a power of two) as the multiplication that
         // gives the same value.
         const bool whole = last - first >= length_;
-        const Position end = At(whole ? first + length_ : last);
-        const float inverse = whole ? 1.0f / float(length_) : kInverses[last - first];
-        group.du = (end.u - nextU_) * inverse;
-        group.dv = (end.v - nextV_) * inverse;
-        nextU_ = end.u;
-        nextV_ = end.v;
+        const Lanes end = At(whole ? first + length_ : last);
+        const float inverse = whole ? (length_ == kLongTexelGroup ? 1.0f / kLongTexelGroup : 1.0f / kShortTexelGroup)
+                                    : kInverses[last - first];
+        const Lanes step = (end - next_) * inverse;
+        const TexelGroup group{next_[0], next_[1], step[0], step[1]};
+        next_ = end;
         return group;
     }
 
 private:
-    struct Position {
-        float u, v;
-    };
-    RASTER_INLINE Position At(int x) const {
+    // u and v (and two lanes nobody reads) side by side: each lane computes what the scalar
+    // expression computes for it, in the same order.
+    typedef float Lanes __attribute__((vector_size(16)));
+    RASTER_INLINE Lanes At(int x) const {
         const float fx = float(x) + 0.5f - x0_, w = w_ + dw_ * fx;
-        const float iw = w != 0.0f ? 1.0f / w : 0.0f;
-        return {(u_ + du_ * fx) * iw * texW_, (v_ + dv_ * fx) * iw * texH_};
+        const float inverse = 1.0f / w;  // infinite where w is 0, and not taken then
+        const float iw = w != 0.0f ? inverse : 0.0f;
+        return (uv_ + duv_ * fx) * iw * size_;
     }
     int length_;
-    float x0_, texW_, texH_, dw_, du_, dv_;
-    float w_ = 0, u_ = 0, v_ = 0;  // w, u w and v w of the row at x0
-    float nextU_ = 0, nextV_ = 0;
+    float x0_, dw_;
+    Lanes duv_, size_;
+    float w_ = 0;  // w of the row at x0
+    Lanes uv_{};   // u w and v w of the row at x0
+    Lanes next_{};
 };
 
 enum TextureMode { kUntextured, kNearest, kBilinear };
