@@ -313,13 +313,16 @@ RASTER_INLINE inline __m128i PackPairs(__m128i p01, __m128i p23) {
 }
 
 // PackPairs of texels (0x00RRGGBB, the key bit left out) as they are, without widening them:
-// each channel's top bits moved into place.
-template <int RedShift, int GreenDrop>
-RASTER_INLINE inline __m128i PackTexels(__m128i t) {
-    const __m128i red = _mm_and_si128(_mm_srli_epi32(t, 19 - RedShift), _mm_set1_epi32(0x1F << RedShift));
-    const __m128i green = _mm_and_si128(_mm_srli_epi32(t, 3 + GreenDrop), _mm_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
-    const __m128i blue = _mm_and_si128(_mm_srli_epi32(t, 3), _mm_set1_epi32(0x1F));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+// each channel's top bits moved into place; on four lanes (__m128i) or eight (__m256i, in the
+// routines built for AVX2), in place (a function compiled for SSE2 alone may not take or return
+// 256-bit vectors by value).
+template <int RedShift, int GreenDrop, class Vector>
+RASTER_INLINE inline const Vector& PackTexels(Vector& v) {
+    typedef uint32_t Lanes __attribute__((vector_size(sizeof(Vector))));
+    const Lanes t = Lanes(v);
+    v = Vector(((t >> (19 - RedShift)) & (0x1Fu << RedShift)) | ((t >> (3 + GreenDrop)) & (((1u << (8 - GreenDrop)) - 1) << 5)) |
+               ((t >> 3) & 0x1Fu));
+    return v;
 }
 
 inline bool SteadyColour(const TriangleSetup& g) {
@@ -708,15 +711,6 @@ RASTER_INLINE inline __m256i PackPairs8(__m256i a, __m256i b) {
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// PackTexels on eight lanes.
-template <int RedShift, int GreenDrop>
-RASTER_INLINE inline __m256i PackTexels8(__m256i t) {
-    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(t, 19 - RedShift), _mm256_set1_epi32(0x1F << RedShift));
-    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(t, 3 + GreenDrop), _mm256_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
-    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(0x1F));
-    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
-}
-
 // Eight lanes of 0..65535 as eight 16-bit words.
 RASTER_INLINE inline __m128i Narrow8(__m256i v) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0)));
@@ -974,7 +968,7 @@ struct EightPixels {
                 outA = blend(outA, dst.a);
                 outB = blend(outB, dst.b);
             }
-            StoreWords8(out, span, kTexelsAsTheyAre ? PackTexels8<11, 2>(texels) : PackPairs8<11, 2>(outA, outB), draw);
+            StoreWords8(out, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackPairs8<11, 2>(outA, outB), draw);
         } else {
             const bool whole = drawBits == 0xFF;
             const uint64_t old = Blend || !whole ? LoadBytes8(row + x, span) : 0;
@@ -989,7 +983,7 @@ struct EightPixels {
                 outA = blend(outA, d.a);
                 outB = blend(outB, d.b);
             }
-            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels8<10, 3>(texels) : PackPairs8<10, 3>(outA, outB)));
+            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackPairs8<10, 3>(outA, outB)));
             if (whole) {
                 StoreBytes8(row + x, 8, indices);
             } else {
