@@ -632,34 +632,31 @@ RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shif
                              int(s.At(Lane<2>(x1), Lane<2>(y1))), int(s.At(Lane<3>(x1), Lane<3>(y1))));
 }
 
-struct Two8 {
-    __m256i a, b;
+// The colours of eight pixels in two registers of 16-bit lanes, each pixel's 32-bit lane holding
+// blue (low half) and red (high half) in rb, and green and the texel's top byte (or 0) in gx: a
+// texel 0x00RRGGBB splits into them with masks and shifts, without byte shuffles, and the lanes
+// stay in pixel order from texel to pixel.
+struct Colours8 {
+    __m256i rb, gx;
 };
 
-// Eight 32-bit lanes of eight bits each (0x00RRGGBB) as the two groups of four pixels.
-RASTER_INLINE inline Two8 Widen8(__m256i texels) {
-    return {_mm256_unpacklo_epi8(texels, _mm256_setzero_si256()), _mm256_unpackhi_epi8(texels, _mm256_setzero_si256())};
+RASTER_INLINE inline Colours8 Split8(__m256i texels) {
+    const __m256i bytes = _mm256_set1_epi32(0x00FF00FF);
+    return {_mm256_and_si256(texels, bytes), _mm256_and_si256(_mm256_srli_epi32(texels, 8), bytes)};
 }
 
-// A lane per pixel (0..256) spread over the four lanes of each pixel, in the two groups.
-RASTER_INLINE inline Two8 Spread8(__m256i w) {
-    const __m256i words = _mm256_packs_epi32(w, w), doubled = _mm256_unpacklo_epi16(words, words);
-    return {_mm256_unpacklo_epi32(doubled, doubled), _mm256_unpackhi_epi32(doubled, doubled)};
+// The colour of a pair of pixels (16-bit lanes of blue, green, red, 0) at all eight pixels.
+RASTER_INLINE inline Colours8 Steady8(__m128i pair) {
+    const uint64_t words = uint64_t(_mm_cvtsi128_si64(pair));
+    return {_mm256_set1_epi32(int((words & 0xFFFF) | ((words >> 16) & 0xFFFF0000u))), _mm256_set1_epi32(int((words >> 16) & 0xFFFF))};
 }
 
-// The left and right texels at the positions of four pixels of a group (the two halves of
-// atLow and of atHigh: pixels 0, 1, 4, 5 or 2, 3, 6, 7), as the t00 and t10 (or t01 and t11) of
-// the group: none is at the end of its texel row, so each pair is one 8-byte read. Plain loads:
-// on some processors the gather instructions take longer than the four loads.
-RASTER_INLINE inline Two8 Pairs8(const uint32_t* texels, uint64_t atLow, uint64_t atHigh) {
-    auto pair = [&](uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
-    const __m128i low = _mm_unpacklo_epi32(pair(uint32_t(atLow)), pair(uint32_t(atLow >> 32)));  // left, left, right, right
-    const __m128i high = _mm_unpacklo_epi32(pair(uint32_t(atHigh)), pair(uint32_t(atHigh >> 32)));
-    const __m256i sorted = _mm256_set_m128i(high, low);
-    return Widen8(sorted);  // left, right
+// A lane per pixel (0..256) in both halves of the lane.
+RASTER_INLINE inline __m256i Doubled8(__m256i w) {
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-// MixPair on four pixels. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
+// MixPair on 16-bit lanes. The second step as whole products: (t * (256 - wv) + b * wv) >> 16 is
 // the sum of the high halves of the two products, and one more where their low halves carry.
 RASTER_INLINE inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wu, __m256i wv) {
     const __m256i full = _mm256_set1_epi16(256);
@@ -699,16 +696,14 @@ struct BlendPairs8 {
     }
 };
 
-// The two groups as eight 32-bit lanes of pixels 0 to 7 (see PackPairs).
+// Eight pixels' colours as 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3
+// of red, green, blue (see PackPairs).
 template <int RedShift, int GreenDrop>
-RASTER_INLINE inline __m256i PackPairs8(__m256i a, __m256i b) {
-    const short d = short(1 << (16 - GreenDrop)), p = short(1 << RedShift);
-    const __m256i drop = _mm256_setr_epi16(1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0, 1 << 13, d, 1 << 13, 0);
-    const __m256i place = _mm256_setr_epi16(1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0, 1, 32, p, 0);
-    const __m256i ma = _mm256_madd_epi16(_mm256_mulhi_epu16(a, drop), place);
-    const __m256i mb = _mm256_madd_epi16(_mm256_mulhi_epu16(b, drop), place);
-    const __m256i sa = _mm256_add_epi32(ma, _mm256_srli_epi64(ma, 32)), sb = _mm256_add_epi32(mb, _mm256_srli_epi64(mb, 32));
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(sa), _mm256_castsi256_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
+RASTER_INLINE inline __m256i PackColours8(Colours8 c) {
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(c.rb, 16 + 3 - RedShift), _mm256_set1_epi32(0x1F << RedShift));
+    const __m256i green = _mm256_and_si256(_mm256_slli_epi32(c.gx, 5 - GreenDrop), _mm256_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(c.rb, 3), _mm256_set1_epi32(0x1F));
+    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
 // Eight lanes of 0..65535 as eight 16-bit words.
@@ -829,27 +824,33 @@ struct EightPixels {
     // lie inside the target they are read and written whole, those not drawn written back as
     // they were (a row's end costs no more than its middle).
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                  __m128i steady, TexelGroup group, int lane0) const {
+                                  Colours8 steady, TexelGroup group, int lane0) const {
         const int span = x + 8 <= x1 ? 8 : n;  // the pixels read and written
         __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         __m256i zv = _mm256_setzero_si256();
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
         // the compiler keeps the steps in memory). A steady colour is the same at every pixel;
-        // the colours are quantised here, where they are stepped, so that only the two results
-        // are kept past the Z test.
-        __m256i outA = _mm256_setzero_si256(), outB = outA;  // the colours drawn, in the two groups
-        __m256i texels = outA;                                 // with kTexelsAsTheyAre, the texels instead
+        // the colours are quantised here, where they are stepped, so that only the result is
+        // kept past the Z test.
+        Colours8 out{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the colours drawn
+        __m256i texels = out.rb;  // with kTexelsAsTheyAre, the texels instead
         if constexpr (kColour) {
             if (steadyColour) {
-                outA = outB = _mm256_broadcastsi128_si256(steady);
+                out = steady;
             } else {
                 const __m128 c0 = rgb, c1 = _mm_add_ps(c0, drgb), c2 = _mm_add_ps(c1, drgb), c3 = _mm_add_ps(c2, drgb);
                 const __m128 c4 = _mm_add_ps(c3, drgb), c5 = _mm_add_ps(c4, drgb), c6 = _mm_add_ps(c5, drgb);
                 const __m128 c7 = _mm_add_ps(c6, drgb);
                 rgb = _mm_add_ps(c7, drgb);
+                // Transposed: blue, green and red of the eight pixels.
+                const __m256 q0 = _mm256_set_m128(c4, c0), q1 = _mm256_set_m128(c5, c1);
+                const __m256 q2 = _mm256_set_m128(c6, c2), q3 = _mm256_set_m128(c7, c3);
+                const __m256 bg01 = _mm256_unpacklo_ps(q0, q1), bg23 = _mm256_unpacklo_ps(q2, q3);
+                const __m256 r01 = _mm256_unpackhi_ps(q0, q1), r23 = _mm256_unpackhi_ps(q2, q3);
                 const __m256 top = _mm256_set1_ps(255.0f);
-                outA = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c4, c0), top), Quantise8(_mm256_set_m128(c5, c1), top));
-                outB = _mm256_packs_epi32(Quantise8(_mm256_set_m128(c6, c2), top), Quantise8(_mm256_set_m128(c7, c3), top));
+                const __m256i blue = Quantise8(_mm256_shuffle_ps(bg01, bg23, _MM_SHUFFLE(1, 0, 1, 0)), top);
+                const __m256i red = Quantise8(_mm256_shuffle_ps(r01, r23, _MM_SHUFFLE(1, 0, 1, 0)), top);
+                out = {_mm256_or_si256(blue, _mm256_slli_epi32(red, 16)), Quantise8(_mm256_shuffle_ps(bg01, bg23, _MM_SHUFFLE(3, 2, 3, 2)), top)};
             }
         }
         __m128 p[8];
@@ -891,15 +892,13 @@ struct EightPixels {
                 fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
             }
             const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
-            __m256i tA = _mm256_setzero_si256(), tB = tA;
+            Colours8 tc{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the texel colours
             if constexpr (Tex == kNearest) {
                 texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
                 if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
-                if constexpr (!kTexelsAsTheyAre) {
-                    const Two8 widened = Widen8(texels);
-                    tA = widened.a, tB = widened.b;
-                }
+                if constexpr (!kTexelsAsTheyAre)
+                    tc = Split8(texels);
             } else {
                 if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
@@ -911,79 +910,68 @@ struct EightPixels {
                 const __m256i iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
                 const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
                 const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
-                const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
-                const __m256i maskU = _mm256_set1_epi32(sampler.maskU);
-                Two8 texel00, texel10, texel01, texel11;  // t00, t10, t01, t11 of groups A (.a) and B (.b)
-                const __m256i maskV = _mm256_set1_epi32(sampler.maskV);
+                const __m256i maskU = _mm256_set1_epi32(sampler.maskU), maskV = _mm256_set1_epi32(sampler.maskV);
                 const __m256i column = _mm256_and_si256(iu, maskU), line = _mm256_and_si256(iv, maskV);
+                Colours8 t00, t10, t01, t11;
                 if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
                                       _mm256_cmpeq_epi32(column, maskU), _mm256_cmpeq_epi32(line, maskV)))) == 0) {
-                    // No texel pair wraps round, and no texel row: each pair is one 8-byte read
-                    // within a texel row, and the pair below it is a row further on.
+                    // No texel pair wraps round, and no texel row: the texels to the right and
+                    // below are at the same offsets from the texels one further on and a row
+                    // further on.
                     const __m256i at = _mm256_or_si256(_mm256_sll_epi32(line, _mm_cvtsi32_si128(shift)), column);
-                    const uint32_t* above = sampler.texels;
-                    const uint32_t* below = above + sampler.width;
-                    const __m128i low = _mm256_castsi256_si128(at), high = _mm256_extracti128_si256(at, 1);
-                    const uint64_t at01 = uint64_t(_mm_cvtsi128_si64(low)), at23 = uint64_t(_mm_extract_epi64(low, 1));
-                    const uint64_t at45 = uint64_t(_mm_cvtsi128_si64(high)), at67 = uint64_t(_mm_extract_epi64(high, 1));
-                    const Two8 topA = Pairs8(above, at01, at45), topB = Pairs8(above, at23, at67);
-                    const Two8 bottomA = Pairs8(below, at01, at45), bottomB = Pairs8(below, at23, at67);
-                    texel00 = {topA.a, topB.a};
-                    texel10 = {topA.b, topB.b};
-                    texel01 = {bottomA.a, bottomB.a};
-                    texel11 = {bottomA.b, bottomB.b};
+                    const int* above = reinterpret_cast<const int*>(sampler.texels);
+                    const int* below = above + sampler.width;
+                    t00 = Split8(_mm256_i32gather_epi32(above, at, 4));
+                    t10 = Split8(_mm256_i32gather_epi32(above + 1, at, 4));
+                    t01 = Split8(_mm256_i32gather_epi32(below, at, 4));
+                    t11 = Split8(_mm256_i32gather_epi32(below + 1, at, 4));
                 } else {
-                    texel00 = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv));
-                    texel10 = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
-                    texel01 = Widen8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
-                    texel11 = Widen8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
+                    const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
+                    t00 = Split8(Gather8(sampler, powerOfTwo, shift, iu, iv));
+                    t10 = Split8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
+                    t01 = Split8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
+                    t11 = Split8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
                 }
-                const Two8 weightU = Spread8(wu), weightV = Spread8(wv);
-                tA = MixPair8(texel00.a, texel10.a, texel01.a, texel11.a, weightU.a, weightV.a);
-                tB = MixPair8(texel00.b, texel10.b, texel01.b, texel11.b, weightU.b, weightV.b);
+                const __m256i weightU = Doubled8(wu), weightV = Doubled8(wv);
+                tc = {MixPair8(t00.rb, t10.rb, t01.rb, t11.rb, weightU, weightV), MixPair8(t00.gx, t10.gx, t01.gx, t11.gx, weightU, weightV)};
             }
-            if constexpr (Modulate) {
-                outA = ModulatePair8(tA, outA);
-                outB = ModulatePair8(tB, outB);
-            } else {
-                outA = tA;
-                outB = tB;
-            }
+            if constexpr (Modulate)
+                out = {ModulatePair8(tc.rb, out.rb), ModulatePair8(tc.gx, out.gx)};
+            else
+                out = tc;
         }
         const int drawBits = _mm256_movemask_ps(_mm256_castsi256_ps(draw));
         if (drawBits == 0)
             return;
         if constexpr (Bits == 16) {
-            uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+            uint16_t* const pixels = reinterpret_cast<uint16_t*>(row) + x;
             if constexpr (Blend) {
-                // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
-                const __m256i d = LoadWords8(out, span);
+                // The 5-6-5 pixels widened to eight bits a channel.
+                const __m256i d = LoadWords8(pixels, span);
                 const __m256i m5 = _mm256_set1_epi32(0x1F), m6 = _mm256_set1_epi32(0x3F);
                 const __m256i r5 = _mm256_and_si256(_mm256_srli_epi32(d, 11), m5), g6 = _mm256_and_si256(_mm256_srli_epi32(d, 5), m6);
                 const __m256i b5 = _mm256_and_si256(d, m5);
                 const __m256i r8 = _mm256_or_si256(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
                 const __m256i g8 = _mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
                 const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
-                const Two8 dst = Widen8(_mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_slli_epi32(g8, 8)), b8));
-                outA = blend(outA, dst.a);
-                outB = blend(outB, dst.b);
+                out = {blend(out.rb, _mm256_or_si256(_mm256_slli_epi32(r8, 16), b8)), blend(out.gx, g8)};
             }
-            StoreWords8(out, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackPairs8<11, 2>(outA, outB), draw);
+            StoreWords8(pixels, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackColours8<11, 2>(out), draw);
         } else {
             const bool whole = drawBits == 0xFF;
             const uint64_t old = Blend || !whole ? LoadBytes8(row + x, span) : 0;
             if constexpr (Blend) {
-                // The colours of the indices there, as 0x00RRGGBB (lanes past the span read entry 0).
+                // The colours of the indices there (lanes past the span read entry 0): each entry's
+                // red, green and blue bytes moved to where Colours8 keeps them.
                 static_assert(sizeof(PALETTEENTRY) == 4, "an entry is one 32-bit read");
                 const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(palette),
                                                                _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(old))), 4);
-                const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
-                                                       4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-                const Two8 d = Widen8(_mm256_shuffle_epi8(entries, order));
-                outA = blend(outA, d.a);
-                outB = blend(outB, d.b);
+                const __m256i blueRed = _mm256_setr_epi8(2, -1, 0, -1, 6, -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1, 2, -1, 0, -1, 6,
+                                                         -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1);
+                const __m256i green = _mm256_and_si256(_mm256_srli_epi32(entries, 8), _mm256_set1_epi32(0xFF));
+                out = {blend(out.rb, _mm256_shuffle_epi8(entries, blueRed)), blend(out.gx, green)};
             }
-            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackPairs8<10, 3>(outA, outB)));
+            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackColours8<10, 3>(out)));
             if (whole) {
                 StoreBytes8(row + x, 8, indices);
             } else {
@@ -1008,6 +996,7 @@ void DrawRowsWide(const TriangleSetup& g) {
         __m128 zwuv, rgb;
         __m128i steady;
         four.Start(y, xs, zwuv, rgb, steady);
+        const Colours8 steady8 = Steady8(steady);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
@@ -1019,7 +1008,7 @@ void DrawRowsWide(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady, group, lane);
+            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady8, group, lane);
         }
         if (x <= xe) {
             const int lane = (x - xs) & groupMask;
