@@ -99,7 +99,7 @@ void DrawRows(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
         const int groupMask = g.texelGroup - 1;
         for (int x = xs; x <= xe; ++x) {
             const int lane = (x - xs) & groupMask;
@@ -166,6 +166,9 @@ RASTER_INLINE inline __m128i FloorLanes(__m128 f) {
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
 }
+
+// The lane numbers of a group of stepped texel positions, as floats.
+alignas(64) constexpr float kLanes[kLongTexelGroup] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 // InRange and Scaled on four lanes.
 RASTER_INLINE inline __m128 InRangeLanes(__m128 f) {
@@ -451,9 +454,13 @@ struct FourPixels {
         if constexpr (kTextured) {
             __m128 fu, fv;
             if (texelGroup) {
-                const __m128 lanes = _mm_add_ps(_mm_set1_ps(float(lane0)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
-                fu = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.u), _mm_mul_ps(_mm_set1_ps(group.du), lanes)));
-                fv = InRangeLanes(_mm_add_ps(_mm_set1_ps(group.v), _mm_mul_ps(_mm_set1_ps(group.dv), lanes)));
+                const __m128 lanes = _mm_loadu_ps(kLanes + lane0);
+                fu = _mm_add_ps(_mm_set1_ps(group.u), _mm_mul_ps(_mm_set1_ps(group.du), lanes));
+                fv = _mm_add_ps(_mm_set1_ps(group.v), _mm_mul_ps(_mm_set1_ps(group.dv), lanes));
+                if (!group.inRange) {
+                    fu = InRangeLanes(fu);
+                    fv = InRangeLanes(fv);
+                }
             } else {
                 const __m128 iw = _mm_and_ps(_mm_cmpneq_ps(p1, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), p1));
                 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
@@ -576,7 +583,7 @@ void DrawRowsVector(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
         const int groupMask = four.texelGroup - 1;
         for (int x = xs; x <= xe; x += 4) {
             const int lane = (x - xs) & groupMask;
@@ -883,9 +890,13 @@ struct EightPixels {
         if constexpr (kTextured) {
             __m256 fu, fv;
             if (texelGroup) {
-                const __m256 lanes = _mm256_add_ps(_mm256_set1_ps(float(lane0)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
-                fu = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.u), _mm256_mul_ps(_mm256_set1_ps(group.du), lanes)));
-                fv = InRangeLanes8(_mm256_add_ps(_mm256_set1_ps(group.v), _mm256_mul_ps(_mm256_set1_ps(group.dv), lanes)));
+                const __m256 lanes = _mm256_loadu_ps(kLanes + lane0);
+                fu = _mm256_add_ps(_mm256_set1_ps(group.u), _mm256_mul_ps(_mm256_set1_ps(group.du), lanes));
+                fv = _mm256_add_ps(_mm256_set1_ps(group.v), _mm256_mul_ps(_mm256_set1_ps(group.dv), lanes));
+                if (!group.inRange) {
+                    fu = InRangeLanes8(fu);
+                    fv = InRangeLanes8(fv);
+                }
             } else {
                 const __m256 iw = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), w));
                 fu = ScaledLanes8(_mm256_mul_ps(u, iw), texW);
@@ -1000,7 +1011,7 @@ void DrawRowsWide(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
         const bool stepped = four.kTextured && four.texelGroup;
         const int groupMask = four.texelGroup - 1;
         int x = xs;

@@ -73,8 +73,12 @@ inline int Wrap(int i, int n, int mask) {
 }
 
 // A texel coordinate in texels; values too large to wrap exactly fall back to 0.
+inline bool Within(float f) {
+    return f > -1.0e8f && f < 1.0e8f;
+}
+
 inline float InRange(float f) {
-    return (f > -1.0e8f && f < 1.0e8f) ? f : 0.0f;
+    return Within(f) ? f : 0.0f;
 }
 
 inline float Scaled(float t, int n) {
@@ -186,6 +190,9 @@ constexpr int kLongTexelGroup = 16, kShortTexelGroup = 8;
 
 struct TexelGroup {
     float u, v, du, dv;  // in texels, at the group's first pixel, and per pixel
+    // Every position of the group is within InRange's bounds (u + du * i lies between u and
+    // u + du * 15 for every lane i, the roundings being monotonic), so none needs the test.
+    bool inRange;
     // The position of the pixel lane pixels into the group.
     float U(int lane) const { return InRange(u + du * float(lane)); }
     float V(int lane) const { return InRange(v + dv * float(lane)); }
@@ -221,7 +228,9 @@ public:
         const float inverse = whole ? (length_ == kLongTexelGroup ? 1.0f / kLongTexelGroup : 1.0f / kShortTexelGroup)
                                     : kInverses[last - first];
         const Lanes step = (end - next_) * inverse;
-        const TexelGroup group{next_[0], next_[1], step[0], step[1]};
+        const Lanes final = next_ + step * 15.0f;
+        const bool inRange = Within(next_[0]) && Within(next_[1]) && Within(final[0]) && Within(final[1]);
+        const TexelGroup group{next_[0], next_[1], step[0], step[1], inRange};
         next_ = end;
         return group;
     }
