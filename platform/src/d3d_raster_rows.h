@@ -648,8 +648,8 @@ struct Colours8 {
 };
 
 RASTER_INLINE inline Colours8 Split8(__m256i texels) {
-    const __m256i bytes = _mm256_set1_epi32(0x00FF00FF);
-    return {_mm256_and_si256(texels, bytes), _mm256_and_si256(_mm256_srli_epi32(texels, 8), bytes)};
+    // Green and the top byte are the high bytes of the two 16-bit halves.
+    return {_mm256_and_si256(texels, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(texels, 8)};
 }
 
 // The colour of a pair of pixels (16-bit lanes of blue, green, red, 0) at all eight pixels.
@@ -707,10 +707,12 @@ struct BlendPairs8 {
 // of red, green, blue (see PackPairs).
 template <int RedShift, int GreenDrop>
 RASTER_INLINE inline __m256i PackColours8(Colours8 c) {
-    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(c.rb, 16 + 3 - RedShift), _mm256_set1_epi32(0x1F << RedShift));
-    const __m256i green = _mm256_and_si256(_mm256_slli_epi32(c.gx, 5 - GreenDrop), _mm256_set1_epi32(((1 << (8 - GreenDrop)) - 1) << 5));
-    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(c.rb, 3), _mm256_set1_epi32(0x1F));
-    return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+    // Eight times the result first: the top five bits of blue in place and red's moved up by one
+    // multiply-add, green's top bits shifted into place beside them.
+    const __m256i blueRed = _mm256_madd_epi16(_mm256_and_si256(c.rb, _mm256_set1_epi32(0x00F800F8)),
+                                              _mm256_set1_epi32(int(1 | (1u << (16 + RedShift)))));
+    const __m256i green = _mm256_slli_epi32(_mm256_and_si256(c.gx, _mm256_set1_epi32((0xFF >> GreenDrop) << GreenDrop)), 8 - GreenDrop);
+    return _mm256_srli_epi32(_mm256_or_si256(blueRed, green), 3);
 }
 
 // Eight lanes of 0..65535 as eight 16-bit words.
