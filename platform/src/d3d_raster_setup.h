@@ -229,7 +229,14 @@ public:
                                     : kInverses[last - first];
         const Lanes step = (end - next_) * inverse;
         const Lanes final = next_ + step * 15.0f;
+#if RASTER_SSE2
+        // |first| and |last| of u and v below 1e8 side by side (false for NaN, as Within).
+        const __m128 ends = _mm_movelh_ps(__m128(next_), __m128(final));
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+        const bool inRange = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1.0e8f))) == 15;
+#else
         const bool inRange = Within(next_[0]) && Within(next_[1]) && Within(final[0]) && Within(final[1]);
+#endif
         const TexelGroup group{next_[0], next_[1], step[0], step[1], inRange};
         next_ = end;
         return group;
