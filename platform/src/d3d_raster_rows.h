@@ -236,25 +236,34 @@ RASTER_INLINE inline void StoreWords(uint16_t* p, int n, __m128i values, __m128i
             p[i] = uint16_t(v[i]);
 }
 
-// From here on the colours of two pixels share a register as 16-bit lanes in the order of a
-// texel's bytes: blue, green, red, and a fourth lane nobody reads, for the first pixel and then
-// the second.
-
-// Two registers returned together (by value: out parameters would put them in memory under the
-// address sanitizer).
-struct Two {
-    __m128i a, b;
+// The colours of four pixels in two registers of 16-bit lanes, each pixel's 32-bit lane holding
+// blue (low half) and red (high half) in rb, and green and the texel's top byte (or 0) in gx: a
+// texel 0x00RRGGBB splits into them with a mask and a shift, and the lanes stay in pixel order
+// from texel to pixel.
+struct Colours4 {
+    __m128i rb, gx;
 };
 
-// Four 32-bit lanes, each eight bits, as two such pairs: pixels 0 and 1, then 2 and 3.
-RASTER_INLINE inline Two Widen(__m128i texels) {
-    return {_mm_unpacklo_epi8(texels, _mm_setzero_si128()), _mm_unpackhi_epi8(texels, _mm_setzero_si128())};
+RASTER_INLINE inline Colours4 Split(__m128i texels) {
+    // Green and the top byte are the high bytes of the two 16-bit halves.
+    return {_mm_and_si128(texels, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(texels, 8)};
 }
 
-// A lane per pixel (0..256) spread over the four lanes of each pixel.
-RASTER_INLINE inline Two Spread(__m128i w) {
-    const __m128i words = _mm_packs_epi32(w, w), doubled = _mm_unpacklo_epi16(words, words);
-    return {_mm_unpacklo_epi32(doubled, doubled), _mm_unpackhi_epi32(doubled, doubled)};
+// A lane per pixel (0..256) in both halves of the lane.
+RASTER_INLINE inline __m128i Doubled(__m128i w) {
+    return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+}
+
+// Four pixels' colours as 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3
+// of red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
+// (10, 3). Eight times the result first: the top five bits of blue in place and red's moved up by
+// one multiply-add, green's top bits shifted into place beside them.
+template <int RedShift, int GreenDrop>
+RASTER_INLINE inline __m128i PackColours(Colours4 c) {
+    const __m128i blueRed =
+        _mm_madd_epi16(_mm_and_si128(c.rb, _mm_set1_epi32(0x00F800F8)), _mm_set1_epi32(int(1 | (1u << (16 + RedShift)))));
+    const __m128i green = _mm_slli_epi32(_mm_and_si128(c.gx, _mm_set1_epi32((0xFF >> GreenDrop) << GreenDrop)), 8 - GreenDrop);
+    return _mm_srli_epi32(_mm_or_si128(blueRed, green), 3);
 }
 
 // Sampler::Mix in 16-bit lanes. Each top and bottom sum is at most 255 * 256 and fits; the
@@ -276,9 +285,9 @@ RASTER_INLINE inline __m128i ModulatePair(__m128i a, __m128i b) {
     return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a, b), _mm_set1_epi16(short(0x8081))), 7);
 }
 
-// PixelOut::Blend in pairs: each factor is one of source, destination or 255 (the weights are
-// 0 or 1 and at most one is 1); source times factor plus destination times factor is one
-// multiply-add of 16-bit lanes, and the sum, below 2^24, divided by 255 in float truncates to
+// PixelOut::Blend on 16-bit lanes: each factor is one of source, destination or 255 (the
+// weights are 0 or 1 and at most one is 1); source times factor plus destination times factor is
+// one multiply-add of 16-bit lanes, and the sum, below 2^24, divided by 255 in float truncates to
 // the integer quotient.
 struct BlendPairs {
     __m128i srcS, srcD, srcK, destS, destD, destK;
@@ -302,20 +311,7 @@ struct BlendPairs {
     }
 };
 
-// Two pairs as four 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3 of
-// red, green, blue: the 5-6-5 pixel with (11, 2), the 5-5-5 index of the inverse palette with
-// (10, 3).
-template <int RedShift, int GreenDrop>
-RASTER_INLINE inline __m128i PackPairs(__m128i p01, __m128i p23) {
-    const __m128i drop = _mm_setr_epi16(1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0, 1 << 13, 1 << (16 - GreenDrop), 1 << 13, 0);
-    const __m128i place = _mm_setr_epi16(1, 32, 1 << RedShift, 0, 1, 32, 1 << RedShift, 0);
-    const __m128i a = _mm_madd_epi16(_mm_mulhi_epu16(p01, drop), place);  // blue + green, red of each
-    const __m128i b = _mm_madd_epi16(_mm_mulhi_epu16(p23, drop), place);
-    const __m128i sa = _mm_add_epi32(a, _mm_srli_epi64(a, 32)), sb = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
-    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(sa), _mm_castsi128_ps(sb), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-
-// PackPairs of texels (0x00RRGGBB, the key bit left out) as they are, without widening them:
+// PackColours of texels (0x00RRGGBB, the key bit left out) as they are, without widening them:
 // each channel's top bits moved into place; on four lanes (__m128i) or eight (__m256i, in the
 // routines built for AVX2), in place (a function compiled for SSE2 alone may not take or return
 // 256-bit vectors by value).
@@ -391,18 +387,18 @@ struct FourPixels {
           attr0rgb(_mm_setr_ps(g.attr0[kB], g.attr0[kG], g.attr0[kR], 0.0f)) {}
 
     // The values of SpanStart at the first pixel of a span, four at a time (the same products and
-    // sums lane by lane): depth, w, u / w, v / w, and blue, green, red; and that colour as a pair
-    // of pixels, which is every pixel's where the colour is steady.
-    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb, __m128i& steady) const {
+    // sums lane by lane): depth, w, u / w, v / w, and blue, green, red; and that colour at four
+    // pixels, which is every pixel's where the colour is steady.
+    RASTER_INLINE void Start(int y, int xs, __m128& zwuv, __m128& rgb, Colours4& steady) const {
         const float fx = float(xs) + 0.5f - x0, fy = float(y) + 0.5f - y0;
         zwuv = rgb = _mm_setzero_ps();
-        steady = _mm_setzero_si128();
+        steady = {_mm_setzero_si128(), _mm_setzero_si128()};
         if constexpr (kDepth || kTextured)
             zwuv = _mm_add_ps(_mm_add_ps(attr0zwuv, _mm_mul_ps(dzwuv, _mm_set1_ps(fx))), _mm_mul_ps(dyzwuv, _mm_set1_ps(fy)));
         if constexpr (kColour) {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
-            const __m128i c = Quantise(rgb, _mm_set1_ps(255.0f));
-            steady = _mm_packs_epi32(c, c);
+            const __m128i c = Quantise(rgb, _mm_set1_ps(255.0f));  // blue, green, red, 0
+            steady = {_mm_or_si128(_mm_shuffle_epi32(c, 0x00), _mm_slli_epi32(_mm_shuffle_epi32(c, 0xAA), 16)), _mm_shuffle_epi32(c, 0x55)};
         }
     }
 
@@ -411,7 +407,7 @@ struct FourPixels {
     // inside the target, their depths and 16-bit pixels are read and written whole, those not
     // drawn written back as they were.
     RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                  __m128i steady, TexelGroup group, int lane0) const {
+                                  Colours4 steady, TexelGroup group, int lane0) const {
         const int span = x + 4 <= x1 ? 4 : n;  // the depths and 16-bit pixels read and written
         __m128i draw = n == 4 ? _mm_set1_epi32(-1) : _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
         __m128i zv = _mm_setzero_si128();
@@ -439,16 +435,15 @@ struct FourPixels {
             if (_mm_movemask_ps(_mm_castsi128_ps(draw)) == 0)
                 return;
         }
-        __m128i out01 = _mm_setzero_si128(), out23 = out01;  // the colours drawn, in pairs
-        __m128i texels = out01;                               // with kTexelsAsTheyAre, the texels instead
+        Colours4 out{_mm_setzero_si128(), _mm_setzero_si128()};  // the colours drawn
+        __m128i texels = out.rb;  // with kTexelsAsTheyAre, the texels instead
         if constexpr (kColour) {
-            // c0..c3 are blue, green, red, 0 of each pixel.
-            const __m128 top = _mm_set1_ps(255.0f);
             if (steadyColour) {
-                out01 = out23 = steady;
+                out = steady;
             } else {
-                out01 = _mm_packs_epi32(Quantise(c0, top), Quantise(c1, top));
-                out23 = _mm_packs_epi32(Quantise(c2, top), Quantise(c3, top));
+                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // now blue, green, red, 0 of the four pixels
+                const __m128 top = _mm_set1_ps(255.0f);
+                out = {_mm_or_si128(Quantise(c0, top), _mm_slli_epi32(Quantise(c2, top), 16)), Quantise(c1, top)};
             }
         }
         if constexpr (kTextured) {
@@ -466,23 +461,18 @@ struct FourPixels {
                 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
                 fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
             }
-            __m128i t01 = _mm_setzero_si128(), t23 = t01;
+            const __m128i key = _mm_set1_epi32(int(kTexelKeyed));
+            Colours4 tc{_mm_setzero_si128(), _mm_setzero_si128()};  // the texel colours
             if constexpr (Tex == kNearest) {
                 texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
                 if (keyed)
-                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, _mm_set1_epi32(int(kTexelKeyed))),
-                                                            _mm_set1_epi32(int(kTexelKeyed))),
-                                            draw);
-                if constexpr (!kTexelsAsTheyAre) {
-                    const Two widened = Widen(texels);
-                    t01 = widened.a, t23 = widened.b;
-                }
+                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, key), key), draw);
+                if constexpr (!kTexelsAsTheyAre)
+                    tc = Split(texels);
             } else {
                 if (keyed) {
                     const __m128i nearest = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
-                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, _mm_set1_epi32(int(kTexelKeyed))),
-                                                            _mm_set1_epi32(int(kTexelKeyed))),
-                                            draw);
+                    draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(nearest, key), key), draw);
                 }
                 const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
                 const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
@@ -490,8 +480,7 @@ struct FourPixels {
                 const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
                 const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
                 const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
-                // The texels t00, t10, t01 and t11 of the pixels: of pixels 0 and 1 (.a), 2 and 3 (.b).
-                Two texel00, texel10, texel01, texel11;
+                __m128i t00, t10, t01, t11;  // the texels above left, above right, below left, below right
                 const __m128i maskU = _mm_set1_epi32(sampler.maskU);
                 if (powerOfTwo && _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(iu, maskU), maskU))) == 0) {
                     // No texel pair wraps round: each is one 8-byte read within a texel row.
@@ -506,48 +495,42 @@ struct FourPixels {
                     const __m128i top23 = _mm_unpacklo_epi32(pair(Lane<2>(above)), pair(Lane<3>(above)));
                     const __m128i bottom01 = _mm_unpacklo_epi32(pair(Lane<0>(below)), pair(Lane<1>(below)));
                     const __m128i bottom23 = _mm_unpacklo_epi32(pair(Lane<2>(below)), pair(Lane<3>(below)));
-                    const __m128i zero = _mm_setzero_si128();
-                    texel00 = {_mm_unpacklo_epi8(top01, zero), _mm_unpacklo_epi8(top23, zero)};
-                    texel10 = {_mm_unpackhi_epi8(top01, zero), _mm_unpackhi_epi8(top23, zero)};
-                    texel01 = {_mm_unpacklo_epi8(bottom01, zero), _mm_unpacklo_epi8(bottom23, zero)};
-                    texel11 = {_mm_unpackhi_epi8(bottom01, zero), _mm_unpackhi_epi8(bottom23, zero)};
+                    t00 = _mm_unpacklo_epi64(top01, top23);
+                    t10 = _mm_unpackhi_epi64(top01, top23);
+                    t01 = _mm_unpacklo_epi64(bottom01, bottom23);
+                    t11 = _mm_unpackhi_epi64(bottom01, bottom23);
                 } else {
-                    texel00 = Widen(Gather(sampler, powerOfTwo, shift, iu, iv));
-                    texel10 = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv));
-                    texel01 = Widen(Gather(sampler, powerOfTwo, shift, iu, iv1));
-                    texel11 = Widen(Gather(sampler, powerOfTwo, shift, iu1, iv1));
+                    t00 = Gather(sampler, powerOfTwo, shift, iu, iv);
+                    t10 = Gather(sampler, powerOfTwo, shift, iu1, iv);
+                    t01 = Gather(sampler, powerOfTwo, shift, iu, iv1);
+                    t11 = Gather(sampler, powerOfTwo, shift, iu1, iv1);
                 }
-                const Two weightU = Spread(wu), weightV = Spread(wv);
-                t01 = MixPair(texel00.a, texel10.a, texel01.a, texel11.a, weightU.a, weightV.a);
-                t23 = MixPair(texel00.b, texel10.b, texel01.b, texel11.b, weightU.b, weightV.b);
+                const Colours4 c00 = Split(t00), c10 = Split(t10), c01 = Split(t01), c11 = Split(t11);
+                const __m128i weightU = Doubled(wu), weightV = Doubled(wv);
+                tc = {MixPair(c00.rb, c10.rb, c01.rb, c11.rb, weightU, weightV), MixPair(c00.gx, c10.gx, c01.gx, c11.gx, weightU, weightV)};
             }
-            if constexpr (Modulate) {
-                out01 = ModulatePair(t01, out01);
-                out23 = ModulatePair(t23, out23);
-            } else {
-                out01 = t01;
-                out23 = t23;
-            }
+            if constexpr (Modulate)
+                out = {ModulatePair(tc.rb, out.rb), ModulatePair(tc.gx, out.gx)};
+            else
+                out = tc;
         }
         const int drawBits = _mm_movemask_ps(_mm_castsi128_ps(draw));
         if (drawBits == 0)
             return;
         if constexpr (Bits == 16) {
-            uint16_t* const out = reinterpret_cast<uint16_t*>(row) + x;
+            uint16_t* const pixels = reinterpret_cast<uint16_t*>(row) + x;
             if constexpr (Blend) {
-                // The 5-6-5 pixels widened to eight bits a channel, as 0x00RRGGBB.
-                const __m128i d = LoadWords(out, span);
+                // The 5-6-5 pixels widened to eight bits a channel.
+                const __m128i d = LoadWords(pixels, span);
                 const __m128i m5 = _mm_set1_epi32(0x1F), m6 = _mm_set1_epi32(0x3F);
                 const __m128i r5 = _mm_and_si128(_mm_srli_epi32(d, 11), m5), g6 = _mm_and_si128(_mm_srli_epi32(d, 5), m6);
                 const __m128i b5 = _mm_and_si128(d, m5);
                 const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r5, 3), _mm_srli_epi32(r5, 2));
                 const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g6, 2), _mm_srli_epi32(g6, 4));
                 const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b5, 3), _mm_srli_epi32(b5, 2));
-                const Two dst = Widen(_mm_or_si128(_mm_or_si128(_mm_slli_epi32(r8, 16), _mm_slli_epi32(g8, 8)), b8));
-                out01 = blend(out01, dst.a);
-                out23 = blend(out23, dst.b);
+                out = {blend(out.rb, _mm_or_si128(_mm_slli_epi32(r8, 16), b8)), blend(out.gx, g8)};
             }
-            StoreWords(out, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackPairs<11, 2>(out01, out23), draw);
+            StoreWords(pixels, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackColours<11, 2>(out), draw);
         } else {
             if constexpr (Blend) {
                 alignas(16) uint32_t dst[4] = {0, 0, 0, 0};
@@ -555,13 +538,11 @@ struct FourPixels {
                     const PALETTEENTRY& e = palette[row[x + i]];
                     dst[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
                 }
-                const Two d = Widen(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)));
-                out01 = blend(out01, d.a);
-                out23 = blend(out23, d.b);
+                const Colours4 d = Split(_mm_load_si128(reinterpret_cast<const __m128i*>(dst)));
+                out = {blend(out.rb, d.rb), blend(out.gx, d.gx)};
             }
             alignas(16) int32_t index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                            kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackPairs<10, 3>(out01, out23));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackColours<10, 3>(out));
             for (int i = 0; i < n; ++i)
                 if (drawBits & (1 << i))
                     row[x + i] = inverse[index[i]];
@@ -578,7 +559,7 @@ void DrawRowsVector(const TriangleSetup& g) {
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
-        __m128i steady;
+        Colours4 steady;
         four.Start(y, xs, zwuv, rgb, steady);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
@@ -639,10 +620,7 @@ RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shif
                              int(s.At(Lane<2>(x1), Lane<2>(y1))), int(s.At(Lane<3>(x1), Lane<3>(y1))));
 }
 
-// The colours of eight pixels in two registers of 16-bit lanes, each pixel's 32-bit lane holding
-// blue (low half) and red (high half) in rb, and green and the texel's top byte (or 0) in gx: a
-// texel 0x00RRGGBB splits into them with masks and shifts, without byte shuffles, and the lanes
-// stay in pixel order from texel to pixel.
+// Colours4 of eight pixels.
 struct Colours8 {
     __m256i rb, gx;
 };
@@ -652,10 +630,9 @@ RASTER_INLINE inline Colours8 Split8(__m256i texels) {
     return {_mm256_and_si256(texels, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(texels, 8)};
 }
 
-// The colour of a pair of pixels (16-bit lanes of blue, green, red, 0) at all eight pixels.
-RASTER_INLINE inline Colours8 Steady8(__m128i pair) {
-    const uint64_t words = uint64_t(_mm_cvtsi128_si64(pair));
-    return {_mm256_set1_epi32(int((words & 0xFFFF) | ((words >> 16) & 0xFFFF0000u))), _mm256_set1_epi32(int((words >> 16) & 0xFFFF))};
+// The colour of four pixels at all eight.
+RASTER_INLINE inline Colours8 Steady8(Colours4 c) {
+    return {_mm256_broadcastsi128_si256(c.rb), _mm256_broadcastsi128_si256(c.gx)};
 }
 
 // A lane per pixel (0..256) in both halves of the lane.
@@ -703,8 +680,7 @@ struct BlendPairs8 {
     }
 };
 
-// Eight pixels' colours as 32-bit lanes of (c >> 3) << redShift | (c >> greenDrop) << 5 | c >> 3
-// of red, green, blue (see PackPairs).
+// PackColours on eight pixels.
 template <int RedShift, int GreenDrop>
 RASTER_INLINE inline __m256i PackColours8(Colours8 c) {
     // Eight times the result first: the top five bits of blue in place and red's moved up by one
@@ -1007,7 +983,7 @@ void DrawRowsWide(const TriangleSetup& g) {
     const RasterTarget& t = *g.t;
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
-        __m128i steady;
+        Colours4 steady;
         four.Start(y, xs, zwuv, rgb, steady);
         const Colours8 steady8 = Steady8(steady);
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
