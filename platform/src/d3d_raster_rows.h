@@ -654,6 +654,11 @@ RASTER_INLINE inline __m256i MixPair8(__m256i t00, __m256i t10, __m256i t01, __m
     return _mm256_add_epi16(high, _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
 }
 
+// ModulatePair8 before its last shift: 128 times the result, and less than 128 more.
+RASTER_INLINE inline __m256i ModulatedScaled8(__m256i a, __m256i b) {
+    return _mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081)));
+}
+
 RASTER_INLINE inline __m256i ModulatePair8(__m256i a, __m256i b) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(short(0x8081))), 7);
 }
@@ -680,15 +685,15 @@ struct BlendPairs8 {
     }
 };
 
-// PackColours on eight pixels.
-template <int RedShift, int GreenDrop>
+// PackColours on eight pixels, of channels given 2^Scale times (MODULATE leaves them 128 times
+// before its last shift, which this takes instead).
+template <int RedShift, int GreenDrop, int Scale = 0>
 RASTER_INLINE inline __m256i PackColours8(Colours8 c) {
-    // Eight times the result first: the top five bits of blue in place and red's moved up by one
-    // multiply-add, green's top bits shifted into place beside them.
-    const __m256i blueRed = _mm256_madd_epi16(_mm256_and_si256(c.rb, _mm256_set1_epi32(0x00F800F8)),
+    const __m256i blueRed = _mm256_madd_epi16(_mm256_and_si256(c.rb, _mm256_set1_epi32(0x00F800F8 << Scale)),
                                               _mm256_set1_epi32(int(1 | (1u << (16 + RedShift)))));
-    const __m256i green = _mm256_slli_epi32(_mm256_and_si256(c.gx, _mm256_set1_epi32((0xFF >> GreenDrop) << GreenDrop)), 8 - GreenDrop);
-    return _mm256_srli_epi32(_mm256_or_si256(blueRed, green), 3);
+    const __m256i green =
+        _mm256_slli_epi32(_mm256_and_si256(c.gx, _mm256_set1_epi32(((0xFF >> GreenDrop) << GreenDrop) << Scale)), 8 - GreenDrop);
+    return _mm256_srli_epi32(_mm256_or_si256(blueRed, green), 3 + Scale);
 }
 
 // Eight lanes of 0..65535 as eight 16-bit words.
@@ -772,6 +777,9 @@ struct EightPixels {
     static constexpr bool kColour = !kTextured || Modulate;
     static constexpr bool kDepth = ZTest || ZWrite;
     static constexpr bool kTexelsAsTheyAre = Tex == kNearest && !Modulate && !Blend;  // as in FourPixels
+    // Modulated colours go to the pack 128 times as they are (ModulatedScaled8).
+    static constexpr bool kModulateScaled = kTextured && Modulate && !Blend;
+    static constexpr int kScale = kModulateScaled ? 7 : 0;
     Sampler sampler;
     const uint8_t* inverse;
     const PALETTEENTRY* palette;
@@ -924,7 +932,9 @@ struct EightPixels {
                 const __m256i weightU = Doubled8(wu), weightV = Doubled8(wv);
                 tc = {MixPair8(t00.rb, t10.rb, t01.rb, t11.rb, weightU, weightV), MixPair8(t00.gx, t10.gx, t01.gx, t11.gx, weightU, weightV)};
             }
-            if constexpr (Modulate)
+            if constexpr (kModulateScaled)
+                out = {ModulatedScaled8(tc.rb, out.rb), ModulatedScaled8(tc.gx, out.gx)};
+            else if constexpr (Modulate)
                 out = {ModulatePair8(tc.rb, out.rb), ModulatePair8(tc.gx, out.gx)};
             else
                 out = tc;
@@ -945,7 +955,7 @@ struct EightPixels {
                 const __m256i b8 = _mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
                 out = {blend(out.rb, _mm256_or_si256(_mm256_slli_epi32(r8, 16), b8)), blend(out.gx, g8)};
             }
-            StoreWords8(pixels, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackColours8<11, 2>(out), draw);
+            StoreWords8(pixels, span, kTexelsAsTheyAre ? PackTexels<11, 2>(texels) : PackColours8<11, 2, kScale>(out), draw);
         } else {
             const bool whole = drawBits == 0xFF;
             const uint64_t old = Blend || !whole ? LoadBytes8(row + x, span) : 0;
@@ -960,7 +970,7 @@ struct EightPixels {
                 const __m256i green = _mm256_and_si256(_mm256_srli_epi32(entries, 8), _mm256_set1_epi32(0xFF));
                 out = {blend(out.rb, _mm256_shuffle_epi8(entries, blueRed)), blend(out.gx, green)};
             }
-            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackColours8<10, 3>(out)));
+            const uint64_t indices = LowBytes8(InverseLookup8(inverse, kTexelsAsTheyAre ? PackTexels<10, 3>(texels) : PackColours8<10, 3, kScale>(out)));
             if (whole) {
                 StoreBytes8(row + x, 8, indices);
             } else {
