@@ -398,7 +398,9 @@ struct FourPixels {
         if constexpr (kColour) {
             rgb = _mm_add_ps(_mm_add_ps(attr0rgb, _mm_mul_ps(drgb, _mm_set1_ps(fx))), _mm_mul_ps(dyrgb, _mm_set1_ps(fy)));
             const __m128i c = Quantise(rgb, _mm_set1_ps(255.0f));  // blue, green, red, 0
-            steady = {_mm_or_si128(_mm_shuffle_epi32(c, 0x00), _mm_slli_epi32(_mm_shuffle_epi32(c, 0xAA), 16)), _mm_shuffle_epi32(c, 0x55)};
+            // As 16-bit lanes blue, red, green, 0: the first two are rb, the others gx.
+            const __m128i words = _mm_shufflelo_epi16(_mm_packs_epi32(c, c), _MM_SHUFFLE(3, 1, 2, 0));
+            steady = {_mm_shuffle_epi32(words, 0x00), _mm_shuffle_epi32(words, 0x55)};
         }
     }
 
