@@ -622,7 +622,7 @@ RASTER_INLINE inline __m256i Gather8(const Sampler& s, bool powerOfTwo, int shif
                              int(s.At(Lane<2>(x1), Lane<2>(y1))), int(s.At(Lane<3>(x1), Lane<3>(y1))));
 }
 
-// Colours4 of eight pixels.
+// The colours of eight pixels, laid out as Colours4 lays out four.
 struct Colours8 {
     __m256i rb, gx;
 };
