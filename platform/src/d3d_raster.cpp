@@ -106,16 +106,30 @@ constexpr RowTable kRowsFour = kRowsOneByOne;
 #endif
 #if RASTER_AVX2
 constexpr RowTable kRowsEight = {&kRowsEight8, &kRowsEight16};
+constexpr RowTable kRowsEightAvx512 = {&kRowsEightAvx512_8, &kRowsEightAvx512_16};
 #endif
 
-// The widest routines this processor runs.
-const RowTable& WidestRows() {
+// The eight-pixel routines built for AVX2 where the processor has it, or null.
+const RowTable* EightRows() {
 #if RASTER_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        return kRowsEight;
+        return &kRowsEight;
 #endif
-    return kRowsFour;
+    return nullptr;
+}
+
+// The widest routines this processor runs: eight pixels at a time, built for AVX-512 where it
+// has that, else for AVX2; else four.
+const RowTable& WidestRows() {
+#if RASTER_AVX2
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    if (avx512)
+        return kRowsEightAvx512;
+#endif
+    const RowTable* eight = EightRows();
+    return eight ? *eight : kRowsFour;
 }
 
 }  // namespace
@@ -161,6 +175,14 @@ void RasterTriangle(const RasterTarget& t, const RasterTexture* texture, const R
 void RasterTriangleFourAtATime(const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
                                const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
     DrawTriangle(kRowsFour, t, texture, s, a, b, c);
+}
+
+bool RasterTriangleEightAtATime(const RasterTarget& t, const RasterTexture* texture, const RasterState& s,
+                               const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c) {
+    const RowTable* eight = EightRows();
+    if (eight)
+        DrawTriangle(*eight, t, texture, s, a, b, c);
+    return eight != nullptr;
 }
 
 void RasterTriangleOneByOne(const RasterTarget& t, const RasterTexture* texture, const RasterState& s,

@@ -55,6 +55,11 @@ void RasterTriangleOneByOne(const RasterTarget& target, const RasterTexture* tex
 // RasterTriangle uses on processors without AVX2; for tests.
 void RasterTriangleFourAtATime(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
                                const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
+// The same triangle drawn by the routines that take eight pixels at a time built for AVX2, which
+// RasterTriangle uses on processors with AVX2 and without AVX-512; false, and nothing drawn, on
+// processors without AVX2 or in builds without those routines; for tests.
+bool RasterTriangleEightAtATime(const RasterTarget& target, const RasterTexture* texture, const RasterState& state,
+                                const D3DTLVERTEX& a, const D3DTLVERTEX& b, const D3DTLVERTEX& c);
 // Where a textured triangle samples its texture: the position (u, v in texels, before wrapping)
 // each pixel it covers reads, how many pixels apart the divides are between which its positions
 // are stepped (0: a divide at every pixel), and the position a divide at that pixel gives, in

@@ -350,15 +350,15 @@ static_assert(RowIndex(true, kTextureCombinations - 1, true, 3, true) == kRowRou
 using RowHalf = std::array<RowRoutine, kRowHalf>;
 using RowTable = std::array<const RowHalf*, 2>;
 
-// The routine sets: one pixel at a time, four (SSE2) and eight (AVX2); each half compiled in a
-// unit of its own. Where a wider kind is not built the narrower stands in (d3d_raster.cpp).
-enum RowKind { kOneByOne, kFour, kEight };
+// The routine sets: one pixel at a time, four (SSE2) and eight (AVX2, and the same built for
+// AVX-512); each half compiled in a unit of its own. Where a wider kind is not built the narrower stands in (d3d_raster.cpp).
+enum RowKind { kOneByOne, kFour, kEight, kEightAvx512 };
 extern const RowHalf kRowsOneByOne8, kRowsOneByOne16;
 #if RASTER_SSE2
 extern const RowHalf kRowsFour8, kRowsFour16;
 #endif
 #if RASTER_AVX2
-extern const RowHalf kRowsEight8, kRowsEight16;
+extern const RowHalf kRowsEight8, kRowsEight16, kRowsEightAvx512_8, kRowsEightAvx512_16;
 #endif
 
 }  // namespace plat::detail::raster

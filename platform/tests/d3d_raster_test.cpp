@@ -428,8 +428,9 @@ TEST(RasterPalettised, EightBitTargetsTakeTheNearestPaletteEntry) {
     EXPECT_EQ(canvas.pixels[9], (2 << 5) | (1 << 2) | 1);
 }
 
-// The routines that draw four pixels at a time, and the widest ones this processor runs (eight
-// at a time with AVX2), against the plain ones that draw one: random triangles under every
+// The routines that draw four pixels at a time, those that draw eight with AVX2, and the widest
+// ones this processor runs (eight at a time built for AVX-512 where it has that), against the
+// plain ones that draw one: random triangles under every
 // combination of states, strongly perspective, with attributes that also run out of range (and
 // some NaN and infinite ones), drawn over random pixels and depths into a target of each depth,
 // must leave the same bytes, colour and Z. The textures: one of odd size, and two of powers of two,
@@ -449,11 +450,11 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
     const uint32_t blends[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_DESTCOLOR};
     const uint32_t zFuncs[] = {D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL, D3DCMP_ALWAYS};
     for (int bits : {16, 8}) {
-        Canvas one(kW, kH, bits), four(kW, kH, bits), widest(kW, kH, bits);
+        Canvas one(kW, kH, bits), four(kW, kH, bits), eight(kW, kH, bits), widest(kW, kH, bits);
         for (size_t i = 0; i < one.pixels.size(); ++i)
-            one.pixels[i] = four.pixels[i] = widest.pixels[i] = uint8_t(rng());
+            one.pixels[i] = four.pixels[i] = eight.pixels[i] = widest.pixels[i] = uint8_t(rng());
         for (size_t i = 0; i < one.z.size(); ++i)
-            one.z[i] = four.z[i] = widest.z[i] = uint16_t(rng());
+            one.z[i] = four.z[i] = eight.z[i] = widest.z[i] = uint16_t(rng());
         for (int round = 0; round < 3000; ++round) {
             RasterState s;
             s.textured = pick(4) != 0;
@@ -484,9 +485,14 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
             }
             RasterTriangleFourAtATime(four.t, &texture, s, v[0], v[1], v[2]);
             RasterTriangle(widest.t, &texture, s, v[0], v[1], v[2]);
+            const bool eightDrawn = RasterTriangleEightAtATime(eight.t, &texture, s, v[0], v[1], v[2]);
             RasterTriangleOneByOne(one.t, &texture, s, v[0], v[1], v[2]);
             ASSERT_EQ(one.pixels, four.pixels) << bits << " bits, triangle " << round;
             ASSERT_EQ(one.z, four.z) << bits << " bits, triangle " << round;
+            if (eightDrawn) {
+                ASSERT_EQ(one.pixels, eight.pixels) << bits << " bits, triangle " << round << ", eight with AVX2";
+                ASSERT_EQ(one.z, eight.z) << bits << " bits, triangle " << round << ", eight with AVX2";
+            }
             ASSERT_EQ(one.pixels, widest.pixels) << bits << " bits, triangle " << round << ", widest routines";
             ASSERT_EQ(one.z, widest.z) << bits << " bits, triangle " << round << ", widest routines";
         }
