@@ -357,7 +357,7 @@ std::vector<RasterTexelPosition> RasterTexelPositions(const RasterTarget& t, con
         SpanStart(g, y, xs, val);
         float w = val[kW], u = val[kU], v = val[kV];
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false, false};
         for (int x = xs; x <= xe; ++x) {
             const int lane = (x - xs) & (g.texelGroup - 1);
             RasterTexelPosition p;

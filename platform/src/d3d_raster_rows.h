@@ -104,7 +104,7 @@ void DrawRows(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false, false};
         const int groupMask = g.texelGroup - 1;
         for (int x = xs; x <= xe; ++x) {
             const int lane = (x - xs) & groupMask;
@@ -468,10 +468,14 @@ struct FourPixels {
                 fu = ScaledLanes(_mm_mul_ps(p2, iw), texW);
                 fv = ScaledLanes(_mm_mul_ps(p3, iw), texH);
             }
+            // Positions of at least half a texel are floored by truncation alone.
+            const bool truncates = texelGroup && group.atLeastHalf;
             const __m128i key = _mm_set1_epi32(int(kTexelKeyed));
             Colours4 tc{_mm_setzero_si128(), _mm_setzero_si128()};  // the texel colours
             if constexpr (Tex == kNearest) {
-                texels = Gather(sampler, powerOfTwo, shift, FloorLanes(fu), FloorLanes(fv));
+                const __m128i tu = truncates ? _mm_cvttps_epi32(fu) : FloorLanes(fu);
+                const __m128i tv = truncates ? _mm_cvttps_epi32(fv) : FloorLanes(fv);
+                texels = Gather(sampler, powerOfTwo, shift, tu, tv);
                 if (keyed)
                     draw = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(texels, key), key), draw);
                 if constexpr (!kTexelsAsTheyAre)
@@ -483,7 +487,8 @@ struct FourPixels {
                 }
                 const __m128 half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(256.0f);
                 const __m128 bu = _mm_sub_ps(fu, half), bv = _mm_sub_ps(fv, half);
-                const __m128i iu = FloorLanes(bu), iv = FloorLanes(bv);
+                const __m128i iu = truncates ? _mm_cvttps_epi32(bu) : FloorLanes(bu);
+                const __m128i iv = truncates ? _mm_cvttps_epi32(bv) : FloorLanes(bv);
                 const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bu, _mm_cvtepi32_ps(iu)), scale));
                 const __m128i wv = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(bv, _mm_cvtepi32_ps(iv)), scale));
                 const __m128i one = _mm_set1_epi32(1), iu1 = _mm_add_epi32(iu, one), iv1 = _mm_add_epi32(iv, one);
@@ -571,7 +576,7 @@ void DrawRowsVector(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false, false};
         const int groupMask = four.texelGroup - 1;
         for (int x = xs; x <= xe; x += 4) {
             const int lane = (x - xs) & groupMask;
@@ -927,10 +932,14 @@ struct EightPixels {
                 fu = ScaledLanes8(_mm256_mul_ps(u, iw), texW);
                 fv = ScaledLanes8(_mm256_mul_ps(v, iw), texH);
             }
+            // Positions of at least half a texel are floored by truncation alone.
+            const bool truncates = texelGroup && group.atLeastHalf;
             const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
             Colours8 tc{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the texel colours
             if constexpr (Tex == kNearest) {
-                texels = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
+                const __m256i tu = truncates ? _mm256_cvttps_epi32(fu) : FloorLanes8(fu);
+                const __m256i tv = truncates ? _mm256_cvttps_epi32(fv) : FloorLanes8(fv);
+                texels = Gather8(sampler, powerOfTwo, shift, tu, tv);
                 if (keyed)
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
                 if constexpr (!kTexelsAsTheyAre)
@@ -942,8 +951,15 @@ struct EightPixels {
                 }
                 const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(256.0f);
                 const __m256 bu = _mm256_sub_ps(fu, half), bv = _mm256_sub_ps(fv, half);
-                const __m256 floorU = _mm256_floor_ps(bu), floorV = _mm256_floor_ps(bv);
-                const __m256i iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
+                __m256 floorU, floorV;
+                __m256i iu, iv;
+                if (truncates) {
+                    iu = _mm256_cvttps_epi32(bu), iv = _mm256_cvttps_epi32(bv);
+                    floorU = _mm256_cvtepi32_ps(iu), floorV = _mm256_cvtepi32_ps(iv);
+                } else {
+                    floorU = _mm256_floor_ps(bu), floorV = _mm256_floor_ps(bv);
+                    iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
+                }
                 const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
                 const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
                 const __m256i maskU = _mm256_set1_epi32(sampler.maskU), maskV = _mm256_set1_epi32(sampler.maskV);
@@ -1054,7 +1070,7 @@ void DrawRowsWide(const TriangleSetup& g) {
         uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
         uint16_t* zrow = four.kDepth ? t.z + size_t(y) * size_t(t.zPitch) : nullptr;
         TexelSteps steps(g, y, xs);
-        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false};
+        TexelGroup group{0.0f, 0.0f, 0.0f, 0.0f, false, false};
         const bool stepped = four.kTextured && four.texelGroup;
         const int groupMask = four.texelGroup - 1;
         int x = xs;

@@ -193,6 +193,9 @@ struct TexelGroup {
     // Every position of the group is within InRange's bounds (u + du * i lies between u and
     // u + du * 15 for every lane i, the roundings being monotonic), so none needs the test.
     bool inRange;
+    // Every position of the group is also at least half a texel (u and v): with the texel
+    // centres half a texel lower it is still not negative, so truncation floors it.
+    bool atLeastHalf;
     // The position of the pixel lane pixels into the group.
     float U(int lane) const { return InRange(u + du * float(lane)); }
     float V(int lane) const { return InRange(v + dv * float(lane)); }
@@ -234,10 +237,12 @@ public:
         const __m128 ends = _mm_movelh_ps(__m128(next_), __m128(final));
         const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
         const bool inRange = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1.0e8f))) == 15;
+        const bool atLeastHalf = inRange && _mm_movemask_ps(_mm_cmpge_ps(ends, _mm_set1_ps(0.5f))) == 15;
 #else
         const bool inRange = Within(next_[0]) && Within(next_[1]) && Within(final[0]) && Within(final[1]);
+        const bool atLeastHalf = inRange && next_[0] >= 0.5f && next_[1] >= 0.5f && final[0] >= 0.5f && final[1] >= 0.5f;
 #endif
-        const TexelGroup group{next_[0], next_[1], step[0], step[1], inRange};
+        const TexelGroup group{next_[0], next_[1], step[0], step[1], inRange, atLeastHalf};
         next_ = end;
         return group;
     }

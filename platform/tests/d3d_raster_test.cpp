@@ -430,10 +430,11 @@ TEST(RasterPalettised, EightBitTargetsTakeTheNearestPaletteEntry) {
 
 // The routines that draw four pixels at a time, those that draw eight with AVX2, and the widest
 // ones this processor runs (eight at a time built for AVX-512 where it has that), against the
-// plain ones that draw one: random triangles under every
-// combination of states, strongly perspective, with attributes that also run out of range (and
-// some NaN and infinite ones), drawn over random pixels and depths into a target of each depth,
-// must leave the same bytes, colour and Z. The textures: one of odd size, and two of powers of two,
+// plain ones that draw one: random triangles under every combination of states, strongly
+// perspective, with attributes that also run out of range (and some NaN and infinite ones), drawn
+// over random pixels and depths into a target of each depth, must leave the same bytes, colour and
+// Z. A quarter of the triangles keep their texture coordinates near 0, where texel positions
+// cross from negative to positive (floored otherwise than truncated). The textures: one of odd size, and two of powers of two,
 // the larger such that the eight pixels' texels often lie clear of the texture's right edge and
 // last row (each pixel's two texel rows read from one index) and often not.
 TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
@@ -455,7 +456,7 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
             one.pixels[i] = four.pixels[i] = eight.pixels[i] = widest.pixels[i] = uint8_t(rng());
         for (size_t i = 0; i < one.z.size(); ++i)
             one.z[i] = four.z[i] = eight.z[i] = widest.z[i] = uint16_t(rng());
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < 4000; ++round) {
             RasterState s;
             s.textured = pick(4) != 0;
             s.perspective = pick(4) != 0;
@@ -471,11 +472,12 @@ TEST(RasterRoutines, FourAtATimeDrawWhatOneAtATimeDraws) {
             s.zFunc = zFuncs[pick(4)];
             const RasterTexture& texture = textures[pick(3)];
             D3DTLVERTEX v[3];
+            const float uvLow = pick(4) == 0 ? -0.05f : -20.0f, uvHigh = uvLow < -1.0f ? 20.0f : 0.2f;
             for (auto& p : v) {
                 // Depth through the view from near to far, so that 1 / w changes strongly across.
                 const float viewZ = pick(2) ? uniform(1.0f, 4.0f) : uniform(1.0f, 400.0f);
                 p = D3DTLVERTEX{uniform(-10.0f, 50.0f), uniform(-10.0f, 38.0f), uniform(-0.2f, 1.2f), 1.0f / viewZ,
-                                uint32_t(rng()), 0, uniform(-20.0f, 20.0f), uniform(-20.0f, 20.0f)};
+                                uint32_t(rng()), 0, uniform(uvLow, uvHigh), uniform(uvLow, uvHigh)};
                 if (pick(40) == 0)
                     p.tu = odd[pick(4)];
                 if (pick(40) == 0)
