@@ -815,6 +815,19 @@ RASTER_INLINE inline __m256i InverseLookup8(const uint8_t* inverse, __m256i inde
     return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3));
 }
 
+// Eight pixels between the reads of their texels and the rest of their drawing (EightPixels).
+struct Pending8 {
+    uint8_t* row;  // the pixels' row and depths' row
+    uint16_t* zrow;
+    int x, span;
+    bool any;  // some pixel passed the Z test
+    __m256i draw, zv;
+    Colours8 out;  // the colours drawn, before the texels
+    // The texels read: nearest, or above, above right, below and below right; and the bilinear
+    // weights.
+    __m256i texels[4], wu, wv;
+};
+
 template <int Bits, int Tex, bool Modulate, bool Blend, bool ZTest, bool ZWrite>
 struct EightPixels {
     static constexpr bool kTextured = Tex != kUntextured;
@@ -856,21 +869,24 @@ struct EightPixels {
           dzwuv(_mm_setr_ps(g.ddx[kZ], g.ddx[kW], g.ddx[kU], g.ddx[kV])),
           drgb(_mm_setr_ps(g.ddx[kB], g.ddx[kG], g.ddx[kR], 0.0f)) {}
 
-    // Draws pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
-    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group. Where all eight
-    // lie inside the target they are read and written whole, those not drawn written back as
-    // they were (a row's end costs no more than its middle).
-    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb,
-                                  Colours8 steady, TexelGroup group, int lane0) const {
-        const int span = x + 8 <= x1 ? 8 : n;  // the pixels read and written
-        __m256i draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        __m256i zv = _mm256_setzero_si256();
+    // Begins pixels x to x + n - 1 (n of 5 to 8) of a row and steps zwuv and rgb past eight; with
+    // stepped texel positions, those of pixels lane0 to lane0 + 7 of the group: their colours,
+    // the Z test and the texel reads. Finish draws them. Where all eight lie inside the target
+    // they are read and written whole, those not drawn written back as they were (a row's end
+    // costs no more than its middle).
+    RASTER_INLINE Pending8 Fetch(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb, Colours8 steady,
+                                 TexelGroup group, int lane0) const {
+        Pending8 f = Nothing();
+        f.row = row, f.zrow = zrow, f.x = x;
+        const int span = f.span = x + 8 <= x1 ? 8 : n;  // the pixels read and written
+        __m256i& draw = f.draw;
+        draw = n == 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i& zv = f.zv;
         // Both steppings go on for every eight pixels, drawn or not (unrolled by hand: as a loop
         // the compiler keeps the steps in memory). A steady colour is the same at every pixel;
         // the colours are quantised here, where they are stepped, so that only the result is
         // kept past the Z test.
-        Colours8 out{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the colours drawn
-        __m256i texels = out.rb;  // with kTexelsAsTheyAre, the texels instead
+        Colours8& out = f.out;  // the colours drawn
         if constexpr (kColour) {
             if (steadyColour) {
                 out = steady;
@@ -915,8 +931,9 @@ struct EightPixels {
             else
                 draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(stored, _mm256_sub_epi32(zv, zBias)));
             if (_mm256_movemask_ps(_mm256_castsi256_ps(draw)) == 0)
-                return;
+                return f;
         }
+        f.any = true;
         if constexpr (kTextured) {
             __m256 fu, fv;
             if (texelGroup) {
@@ -935,15 +952,12 @@ struct EightPixels {
             // Positions of at least half a texel are floored by truncation alone.
             const bool truncates = texelGroup && group.atLeastHalf;
             const __m256i key = _mm256_set1_epi32(int(kTexelKeyed));
-            Colours8 tc{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the texel colours
             if constexpr (Tex == kNearest) {
                 const __m256i tu = truncates ? _mm256_cvttps_epi32(fu) : FloorLanes8(fu);
                 const __m256i tv = truncates ? _mm256_cvttps_epi32(fv) : FloorLanes8(fv);
-                texels = Gather8(sampler, powerOfTwo, shift, tu, tv);
+                f.texels[0] = Gather8(sampler, powerOfTwo, shift, tu, tv);
                 if (keyed)
-                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(texels, key), key), draw);
-                if constexpr (!kTexelsAsTheyAre)
-                    tc = Split8(texels);
+                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(f.texels[0], key), key), draw);
             } else {
                 if (keyed) {
                     const __m256i nearest = Gather8(sampler, powerOfTwo, shift, FloorLanes8(fu), FloorLanes8(fv));
@@ -960,11 +974,10 @@ struct EightPixels {
                     floorU = _mm256_floor_ps(bu), floorV = _mm256_floor_ps(bv);
                     iu = _mm256_cvttps_epi32(floorU), iv = _mm256_cvttps_epi32(floorV);
                 }
-                const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
-                const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
+                f.wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bu, floorU), scale));
+                f.wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(bv, floorV), scale));
                 const __m256i maskU = _mm256_set1_epi32(sampler.maskU), maskV = _mm256_set1_epi32(sampler.maskV);
                 const __m256i column = _mm256_and_si256(iu, maskU), line = _mm256_and_si256(iv, maskV);
-                Colours8 t00, t10, t01, t11;
                 if (powerOfTwo && _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(
                                       _mm256_cmpeq_epi32(column, maskU), _mm256_cmpeq_epi32(line, maskV)))) == 0) {
                     // No texel pair wraps round, and no texel row: the texels to the right and
@@ -973,18 +986,41 @@ struct EightPixels {
                     const __m256i at = _mm256_or_si256(_mm256_sll_epi32(line, _mm_cvtsi32_si128(shift)), column);
                     const int* above = reinterpret_cast<const int*>(sampler.texels);
                     const int* below = above + sampler.width;
-                    t00 = Split8(_mm256_i32gather_epi32(above, at, 4));
-                    t10 = Split8(_mm256_i32gather_epi32(above + 1, at, 4));
-                    t01 = Split8(_mm256_i32gather_epi32(below, at, 4));
-                    t11 = Split8(_mm256_i32gather_epi32(below + 1, at, 4));
+                    f.texels[0] = _mm256_i32gather_epi32(above, at, 4);
+                    f.texels[1] = _mm256_i32gather_epi32(above + 1, at, 4);
+                    f.texels[2] = _mm256_i32gather_epi32(below, at, 4);
+                    f.texels[3] = _mm256_i32gather_epi32(below + 1, at, 4);
                 } else {
                     const __m256i one = _mm256_set1_epi32(1), iu1 = _mm256_add_epi32(iu, one), iv1 = _mm256_add_epi32(iv, one);
-                    t00 = Split8(Gather8(sampler, powerOfTwo, shift, iu, iv));
-                    t10 = Split8(Gather8(sampler, powerOfTwo, shift, iu1, iv));
-                    t01 = Split8(Gather8(sampler, powerOfTwo, shift, iu, iv1));
-                    t11 = Split8(Gather8(sampler, powerOfTwo, shift, iu1, iv1));
+                    f.texels[0] = Gather8(sampler, powerOfTwo, shift, iu, iv);
+                    f.texels[1] = Gather8(sampler, powerOfTwo, shift, iu1, iv);
+                    f.texels[2] = Gather8(sampler, powerOfTwo, shift, iu, iv1);
+                    f.texels[3] = Gather8(sampler, powerOfTwo, shift, iu1, iv1);
                 }
-                const __m256i weightU = Doubled8(wu), weightV = Doubled8(wv);
+            }
+        }
+        return f;
+    }
+
+    // The rest of the eight pixels that Fetch began: filter, MODULATE, blend and write.
+    RASTER_INLINE void Finish(const Pending8& f) const {
+        if (!f.any)
+            return;
+        uint8_t* const row = f.row;
+        uint16_t* const zrow = f.zrow;
+        const int x = f.x, span = f.span;
+        const __m256i draw = f.draw;
+        __m256i texels = f.texels[0];
+        Colours8 out = f.out;
+        if constexpr (kTextured) {
+            Colours8 tc{_mm256_setzero_si256(), _mm256_setzero_si256()};  // the texel colours
+            if constexpr (Tex == kNearest) {
+                if constexpr (!kTexelsAsTheyAre)
+                    tc = Split8(texels);
+            } else {
+                const Colours8 t00 = Split8(f.texels[0]), t10 = Split8(f.texels[1]);
+                const Colours8 t01 = Split8(f.texels[2]), t11 = Split8(f.texels[3]);
+                const __m256i weightU = Doubled8(f.wu), weightV = Doubled8(f.wv);
                 tc = {MixPair8(t00.rb, t10.rb, t01.rb, t11.rb, weightU, weightV), MixPair8(t00.gx, t10.gx, t01.gx, t11.gx, weightU, weightV)};
             }
             if constexpr (kModulateScaled)
@@ -1051,7 +1087,18 @@ struct EightPixels {
 #endif
         }
         if constexpr (ZWrite)
-            StoreWords8(zrow + x, span, zv, draw);
+            StoreWords8(zrow + x, span, f.zv, draw);
+    }
+
+    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb, Colours8 steady,
+                                  TexelGroup group, int lane0) const {
+        Finish(Fetch(row, zrow, x, n, zwuv, rgb, steady, group, lane0));
+    }
+
+    // Eight pixels with nothing to draw.
+    RASTER_INLINE static Pending8 Nothing() {
+        const __m256i zero = _mm256_setzero_si256();
+        return Pending8{nullptr, nullptr, 0, 0, false, zero, zero, {zero, zero}, {zero, zero, zero, zero}, zero, zero};
     }
 };
 
@@ -1062,6 +1109,9 @@ void DrawRowsWide(const TriangleSetup& g) {
     const FourPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> four(g);
     const EightPixels<Bits, Tex, Modulate, Blend, ZTest, ZWrite> eight(g);
     const RasterTarget& t = *g.t;
+    // Each eight pixels' texels are read before the eight before them (on this row or the one
+    // before) are finished, so that the reads wait while other work goes on.
+    Pending8 pending = eight.Nothing();
     ForEachRow(g, [&](int y, int xs, int xe) {
         __m128 zwuv, rgb;
         Colours4 steady;
@@ -1078,7 +1128,9 @@ void DrawRowsWide(const TriangleSetup& g) {
             const int lane = (x - xs) & groupMask;
             if (stepped && lane == 0)
                 group = steps.Next(x, xe);
-            eight(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady8, group, lane);
+            const Pending8 next = eight.Fetch(row, zrow, x, std::min(8, xe - x + 1), zwuv, rgb, steady8, group, lane);
+            eight.Finish(pending);
+            pending = next;
         }
         if (x <= xe) {
             const int lane = (x - xs) & groupMask;
@@ -1087,6 +1139,7 @@ void DrawRowsWide(const TriangleSetup& g) {
             four(row, zrow, x, xe - x + 1, zwuv, rgb, steady, group, lane);
         }
     });
+    eight.Finish(pending);
 }
 
 #pragma GCC pop_options
