@@ -1090,11 +1090,6 @@ struct EightPixels {
             StoreWords8(zrow + x, span, f.zv, draw);
     }
 
-    RASTER_INLINE void operator()(uint8_t* row, uint16_t* zrow, int x, int n, __m128& zwuv, __m128& rgb, Colours8 steady,
-                                  TexelGroup group, int lane0) const {
-        Finish(Fetch(row, zrow, x, n, zwuv, rgb, steady, group, lane0));
-    }
-
     // Eight pixels with nothing to draw.
     RASTER_INLINE static Pending8 Nothing() {
         const __m256i zero = _mm256_setzero_si256();

@@ -356,7 +356,8 @@ using RowHalf = std::array<RowRoutine, kRowHalf>;
 using RowTable = std::array<const RowHalf*, 2>;
 
 // The routine sets: one pixel at a time, four (SSE2) and eight (AVX2, and the same built for
-// AVX-512); each half compiled in a unit of its own. Where a wider kind is not built the narrower stands in (d3d_raster.cpp).
+// AVX-512); each half compiled in a unit of its own. Where a wider kind is not built the narrower
+// stands in (d3d_raster.cpp).
 enum RowKind { kOneByOne, kFour, kEight, kEightAvx512 };
 extern const RowHalf kRowsOneByOne8, kRowsOneByOne16;
 #if RASTER_SSE2
