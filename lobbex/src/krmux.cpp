@@ -4,7 +4,9 @@
 #include "krmux.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "krbmap.h"
 #include "krerrno.h"
@@ -721,10 +723,48 @@ int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
 
 int KrMuxHold(KRMUX_HNDL* mux) { return Ref(mux, KRMUX_OPEN) ? 0 : 1; }
 
+namespace {
+// The bytes a TCP channel has handed to its socket so far (0 when they cannot be read).
+uint32_t BytesSent(KRIO_HNDL* channel) {
+    uint32_t words[KRTCP_STATISTICS] = {};
+    uint32_t length = sizeof words;
+    return KrIOStatisticsGet(channel, words, &length) == 0 ? words[KRTCP_BYTES_SENT] : 0;
+}
+
+// A TCP channel refuses a message while its ring is full, which happens whenever the sender
+// queues faster than the channel's transmit thread drains (a busy machine that leaves that thread
+// waiting for a turn is enough). Refusing it there would lose the message: a request never sent,
+// a response its caller waits for in vain. So the message waits for room, as long as the channel
+// keeps sending and the mux stays open; a channel that has sent nothing for KR_MUX_TX_STALL_MS
+// (its peer no longer reads, or its transmit thread has failed) refuses it as before.
+constexpr uint32_t KR_MUX_TX_STALL_MS = 2000;
+
+int TxWaitingForRoom(KRMUX_HNDL* mux, KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
+    int result = KrIOTxV(channel, vector, count);
+    if (result != 0 || channel->ioType != KRIO_TYPE_TCP || KrErrorGet() != KRERR_TCP_TX) return result;
+    using Clock = std::chrono::steady_clock;
+    uint32_t sent = BytesSent(channel);
+    Clock::time_point progress = Clock::now();
+    while (StateHeld(mux) == KRMUX_OPEN &&
+           Clock::now() - progress < std::chrono::milliseconds(KR_MUX_TX_STALL_MS)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        result = KrIOTxV(channel, vector, count);
+        if (result != 0 || KrErrorGet() != KRERR_TCP_TX) return result;
+        const uint32_t now = BytesSent(channel);
+        if (now != sent) {
+            sent = now;
+            progress = Clock::now();
+        }
+    }
+    KrErrorSet(KRERR_TCP_TX);
+    return 0;
+}
+}  // namespace
+
 int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
     KRIO_HNDL* channel = ChannelOf(mux);
     if (channel) RoomForMessage(channel, vector, count);
-    return channel ? KrIOTxV(channel, vector, count) : -1;
+    return channel ? TxWaitingForRoom(mux, channel, vector, count) : -1;
 }
 
 int KrMuxTx(KRMUX_HNDL* mux, const void* buffer, uint32_t length) {

@@ -114,9 +114,8 @@ TEST_P(Rq, EchoesCompleteExactlyOnceWithTheirPayload) {
     // Sizes across one datagram, several datagrams and the header forms.
     const size_t sizes[] = {0, 1, 16, 31, 511, 512, 600, 3000};
     uintptr_t n = 0;
-    // A few in flight at a time: a full TCP ring (4096 bytes) refuses a message rather than wait,
-    // and a transmit thread that has not run yet still holds every request not answered. So
-    // at most four are out, and the largest goes only when all before it are answered.
+    // A few in flight at a time (at most four, the largest only when all before it are
+    // answered): the queueing of many at once has a test of its own below.
     for (int round = 0; round < 3; ++round)
         for (size_t size : sizes) {
             ASSERT_TRUE(kio::WaitUntil([&] { return done_.total + (size > 1000 ? 1 : 4) > n; }));
@@ -145,6 +144,46 @@ TEST_P(Rq, EchoesCompleteExactlyOnceWithTheirPayload) {
     EXPECT_EQ(KrCReqSync(reinterpret_cast<KRSESS_HNDL*>(0x1000), 1, nullptr, 0, nullptr, 0), 1u);
     EXPECT_EQ(Stat(s, KRSTAT_CREQ), (uint32_t)n + 2);
     EXPECT_EQ(Stat(s, KRSTAT_CRESP), (uint32_t)n + 2);
+}
+
+// Requests go out faster than a stream peer reads them: the socket's buffers and then the
+// channel's transmit ring fill. Every request must still go out, in order, once the peer reads:
+// a refused one would be a request its caller believes sent and never answered.
+TEST_P(Rq, RequestsQueuedFasterThanAStreamPeerReadsAllGoOutInOrder) {
+    if (!Tcp()) GTEST_SKIP() << "only a stream has a transmit ring";
+    ks::RawPeer peer(true);
+    KRSESS_HNDL* s = OpenToRaw(peer, 1, 0, 0, {{KRSESS_OPTID_TXHB, 0}});
+    ASSERT_NE(s, nullptr) << Trace();
+    // More than the peer's receive buffer, this side's send buffer and the ring hold together.
+    constexpr uint32_t kRequests = 400, kSize = 700;
+    std::atomic<uint32_t> issued{0}, refused{0};
+    std::thread sender([&] {
+        KrErrorInit();
+        for (uint32_t i = 0; i < kRequests; ++i) {
+            const Bytes p = Payload(kSize, (uint8_t)i);
+            if (KrCReq(s, 7, p.data(), kSize, Done, (void*)(uintptr_t)i) != 0) ++refused;
+            ++issued;
+        }
+    });
+    // The peer reads only once the sender has stopped getting anywhere (or has sent everything).
+    uint32_t seen = 0;
+    for (int still = 0; still < 20 && issued < kRequests;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const uint32_t now = issued;
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+    }
+    std::vector<uint32_t> sequences;
+    Packet p;
+    while (sequences.size() < kRequests && peer.Next(&p, 5000))
+        if (p.h.kind == KRHDR_KIND_REQUEST) {
+            EXPECT_EQ(p.payload, Payload(kSize, (uint8_t)sequences.size())) << sequences.size();
+            sequences.push_back(p.h.sequence);
+        }
+    sender.join();
+    EXPECT_EQ(refused.load(), 0u) << Trace();
+    ASSERT_EQ(sequences.size(), kRequests) << Trace();
+    for (uint32_t i = 1; i < kRequests; ++i) EXPECT_EQ(sequences[i], sequences[i - 1] + 1) << i;
 }
 
 TEST_P(Rq, RetransmissionsAndTheTimeOutFollowTheClock) {
