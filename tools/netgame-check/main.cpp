@@ -27,8 +27,8 @@
 // with netgame-stop.npcs, the host's NPCs; netpeer.cpp), waits for
 // every peer's digest of its world at rest, lets them all exit (netgame-stop.exit), and compares:
 // x and z within the packed float's precision (11 bits
-// of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag and
-// action equal. The host's digest must also differ from its own at
+// of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag
+// (but for a player at health 0: only the host runs the dying that sets it) and action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage).
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
@@ -375,7 +375,7 @@ bool HeadingClose(double a, double b) {
 }
 
 // "" when the entries agree within the tolerances, else what differs.
-std::string Differs(const Entry& h, const Entry& p) {
+std::string Differs(const Entry& h, const Entry& p, bool player) {
     char text[256];
     auto say = [&](const char* what, double a, double b) {
         std::snprintf(text, sizeof text, "%s %.9g, host %.9g", what, b, a);
@@ -391,7 +391,9 @@ std::string Differs(const Entry& h, const Entry& p) {
         return say("heading", h.heading, p.heading);
     if (h.health != p.health)
         return say("health", h.health, p.health);
-    if (h.dead != p.dead)
+    // A client learns that a player died from its health alone: the dead flag of a player at
+    // health 0 is set by the host's dying state, which only the host runs.
+    if (h.dead != p.dead && !(player && h.health == 0 && p.health == 0))
         return say("dead", double(h.dead), double(p.dead));
     if (h.state != p.state)
         return say("action", double(h.state), double(p.state));
@@ -589,7 +591,7 @@ int Compare(const Run& r) {
                 std::printf("player %d: no %s\n", i, name.c_str());
                 return 1;
             }
-            const std::string d = Differs(h, it->second);
+            const std::string d = Differs(h, it->second, name.rfind("player ", 0) == 0);
             if (!d.empty()) {
                 std::printf("player %d: %s: %s\n", i, name.c_str(), d.c_str());
                 return 1;
@@ -604,7 +606,7 @@ int Compare(const Run& r) {
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
-        moved = moved || it == hostStart.end() || !Differs(it->second, h).empty();
+        moved = moved || it == hostStart.end() || !Differs(it->second, h, name.rfind("player ", 0) == 0).empty();
     }
     if (!moved) {
         std::printf("the world at the end is the world of the level start\n");

@@ -40,11 +40,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "common/game_clock.h"
 #include "common/match.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -145,6 +147,29 @@ void StopNpcs() {
                 ai->aiDrives = 0;
 }
 
+// The host's dying players stand still in their dying too: the dying state runs whatever the
+// AI-drives flag says, and sinks the corpse by the time since its last step, then respawns it.
+// Each world step from the stop on starts at the same point of the dying (the time spent in it at
+// the stop), so the corpse neither sinks further nor rises elsewhere while the digests are
+// written; the clients follow the host's last position messages as in a running game.
+std::map<const AICharacter*, int32_t> g_DyingAtStop;  // ms spent dying when the stop came
+
+void StopDyingPlayers() {
+    if (!NET_IsHost())
+        return;
+    const int32_t now = g_GameClock.nowMs;
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        AICharacter* ai = c ? static_cast<AICharacter*>(c->ai) : nullptr;
+        if (!ai || ai->state != AI_DYING || !c->dead)
+            continue;
+        const auto [it, first] = g_DyingAtStop.emplace(ai, now - ai->dyingSince);
+        (void)first;
+        ai->dyingSince = now - it->second;
+        ai->dyingTick = now;
+    }
+}
+
 // The frame's steps, as the game reports them: once the NPCs are stopped, they are stopped again
 // before every world step. A message of the frame's network pump can hand a copy back to this
 // machine's AI (the host's attack and move-to orders, which it also repeats every 251st frame,
@@ -153,8 +178,10 @@ void StopNpcs() {
 // to 16 units in that one frame, where no message of the host's put it back before the next
 // position refresh, 46 frames later.
 void OnFrameStep(const char* entry) {
-    if (g_NpcsStopped && std::strcmp(entry, "GAME_UpdateWorld") == 0)
+    if (g_NpcsStopped && std::strcmp(entry, "GAME_UpdateWorld") == 0) {
         StopNpcs();
+        StopDyingPlayers();
+    }
 }
 
 // Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
