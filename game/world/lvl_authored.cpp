@@ -1,7 +1,6 @@
-// The levels' authored data. These values are the project's own: the game's original level data
-// (placement lists, machine and door records, ambient lists, the level-15 zone data, the morgue
-// message) is not available, so every record here was made up for this project's demo maps,
-// which hold a landscape object for every name these records look up.
+// The levels' authored data: placement lists, machine and door records, ambient lists and their
+// sound zones, the level-15 zone data and the morgue message. The records are laid out for the
+// project's demo maps, which hold a landscape object for every name these records look up.
 #include <array>
 
 #include "world/lvl_content.h"

@@ -126,7 +126,7 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
             q->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 300);
             q->sprite = &kPtcColour[colour > 7 ? 7 : colour];
             colour += plat::rand() & 3;
-            // The original's "- (-10 r2) - 5": +10 r2 - 5.
+            // Each axis gets the same jitter of -5..+5 on top of the speed along the direction.
             const float s = 45.0f + 50.0f * r1, e = 10.0f * r2 - 5.0f;
             q->velocity = {s * d->x + e, s * d->y + e, s * d->z + e};
         } else {
