@@ -93,12 +93,17 @@ constexpr LvlEnergyRecord kFinalTanks = {{"energy1", "energy2", "energy3", "ener
 // --- Placement lists ---
 
 constexpr uint32_t kStatic = 151, kNone = WO_NO_TYPE;
+constexpr uint32_t kSwitchOn = 13, kMachineStart = 23;
 constexpr WOPlacement Static(const char* name, uint32_t use, uint32_t state, const void* record = nullptr,
                              const char* link = nullptr, uint32_t param11 = 0) {
     return WOPlacement{kStatic, use, name, link, kNone, nullptr, 0, nullptr, 0, state, record, param11};
 }
 constexpr WOPlacement Machine(uint32_t type, uint32_t state, const void* record) {
     return WOPlacement{type, 0, nullptr, nullptr, kNone, nullptr, 0, nullptr, 0, state, record, 0};
+}
+// A switch linked by name to the object it starts: used, it gives that object state `onState`.
+constexpr WOPlacement LinkedSwitch(const char* name, const char* onObject, uint32_t onState) {
+    return WOPlacement{kStatic, kSwitchOn, name, nullptr, kNone, onObject, onState, nullptr, 0, 0, nullptr, 0};
 }
 constexpr WOPlacement kEnd = {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0};
 constexpr uint32_t kDoorInit = 10, kDoorOpen = 4;
@@ -121,7 +126,8 @@ constexpr WOPlacement kPlaceSports[] = {Static("lift", 64, 0, &kSportsLift), kEn
 constexpr WOPlacement kPlaceHotel[] = {kEnd};
 constexpr WOPlacement kPlaceCamp[] = {kEnd};
 constexpr WOPlacement kPlaceHydro[] = {Static("gate 02a", kDoorOpen, kDoorInit, &kSlideDoor),
-                                       Static("gate 03", kDoorOpen, kDoorInit, &kSlideDoor), kEnd};
+                                       Static("gate 03", kDoorOpen, kDoorInit, &kSlideDoor), Static("turbine", 0, 0),
+                                       LinkedSwitch("turbine switch", "turbine", kMachineStart), kEnd};
 constexpr WOPlacement kPlaceDocks[] = {Machine(143, 50, &kDocksBoat), kEnd};
 constexpr WOPlacement kPlaceArmy[] = {kEnd};
 constexpr WOPlacement kPlaceHospital[] = {Static("morguedoor", kDoorOpen, kDoorInit, &kSwingDoor),
@@ -157,7 +163,7 @@ constexpr const char* kNamesFarm[] = {"barn light", nullptr};
 constexpr const char* kNamesMall[] = {"door a", "door b", "door c", "door d", "door e", "siren", nullptr};
 constexpr const char* kNamesAir[] = {"Object15", "info top26", "door01 a", "door 01b", "door 03 a", "door 03 b", nullptr};
 constexpr const char* kNamesSports[] = {"coke push", "coke push2", "lift", nullptr};
-constexpr const char* kNamesHydro[] = {"gate 02a", "gate 03", nullptr};
+constexpr const char* kNamesHydro[] = {"gate 02a", "gate 03", "turbine", "turbine switch", nullptr};
 constexpr const char* kNamesDocks[] = {"cable boat", "gas tank", "boat wheel", nullptr};
 constexpr const char* kNamesHospital[] = {"morguedoor", "xrayswitch", nullptr};
 constexpr const char* kNamesLab[] = {"escape switch", "escape hatch", nullptr};

@@ -44,7 +44,7 @@ struct HydroState {
     int32_t gatesDone;
 };
 extern HydroState g_Hydro;
-extern int32_t g_TurbineArmed;        // level 9: the turbine pulls characters in
+extern int32_t g_TurbineArmed;        // the machine-running flag (23, 24); level 9: the turbine pulls
 struct HospitalState {
     int32_t nextGasTime;
     Bod* morgueDoor;

@@ -457,7 +457,7 @@ void CrusherBack(Bod* bod, void* record) { CrusherMove(bod, LVL_MachineOf(record
 
 void LabEscapeTrigger(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    const WorldObjectControl* link = BOD_ObjectOf(c->param3Bod ? c->param3Bod : BOD_FindStaticByName(c->param3));
+    const WorldObjectControl* link = BOD_ObjectOf(c->param3Bod);
     if (!link || link->param11 != 1)
         return;
     SND_Play(0xf000d);

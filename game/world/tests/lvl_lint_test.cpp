@@ -54,8 +54,9 @@ void RecordLookups(const WOPlacement& p, std::vector<std::string>* names, std::v
                    std::vector<SoundId>* sounds) {
     if (p.name && *p.name && p.type >= 151)
         names->push_back(p.name);
-    if (p.param3 && *p.param3)
-        names->push_back(p.param3);
+    for (const char* link : {p.param3, p.param5, p.param7})
+        if (link && *link)
+            names->push_back(link);
     if (!p.param10)
         return;
     switch (p.initialState) {
