@@ -7,6 +7,7 @@
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/anm.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "engine/mdl.h"
@@ -293,6 +294,7 @@ void ACT_Crushed(Bod* bod, CharacterControl* c) {
     (void)bod;
     // zoneFrames counts the crushing steps here: 0 while the collapse plays.
     if (c->zoneFrames == 0) {
+        ANM_Update(c->instance);
         if (!ACT_AnimationEnded(c))
             return;
         c->reactionWord = 0;

@@ -16,6 +16,8 @@
 #include "world/lvl_placement.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
+#include "world/wo_types.h"
+#include "world_harness.h"
 
 namespace {
 
@@ -62,7 +64,8 @@ std::string WatchLine(const std::string& name) {
 }  // namespace
 
 bool SimIsContentCommand(const std::string& command) {
-    return command == "content" || command == "name" || command == "watch" || command == "traps";
+    return command == "content" || command == "name" || command == "watch" || command == "traps" ||
+           command == "model";
 }
 
 bool SimReadContentCommand(const std::string& command, std::istringstream& words, Scenario* s) {
@@ -74,6 +77,18 @@ bool SimReadContentCommand(const std::string& command, std::istringstream& words
     if (command == "traps") {
         int traps = -1;
         return bool(words >> traps) && (traps == 0 || traps == 1) && !(words >> rest) && (s->traps = traps, true);
+    }
+    if (command == "model") {
+        int type = -1;
+        float half = 0.0f;
+        if (!(words >> type >> half) || (words >> rest) || type < 0 || type >= 151 || !(half > 0.0f && half <= 1000.0f))
+            return false;
+        const char* model = WO_TypeModelFile(uint32_t(type));
+        const std::string name = model ? model : "";
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".qmd") != 0)
+            return false;
+        s->models.push_back({type, half});
+        return true;
     }
     if (command == "watch") {
         std::string name;
@@ -123,6 +138,11 @@ void SimStartContent(const Scenario& s) {
         g_Match.settings.traps = s.traps;
     if (!s.content)
         return;
+    for (const auto& [type, half] : s.models) {
+        WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
+        if (const char* skin = WO_TypeSkinFile(uint32_t(type)))
+            WH_WriteSkin(skin);
+    }
     LVL_LoadObjects(s.level);
     LVL_ResetTimedEvents();
     LVL_AmbienceStart(s.level);

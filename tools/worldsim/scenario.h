@@ -81,6 +81,7 @@ struct Scenario {
     std::vector<std::pair<int, std::string>> names;
     std::vector<std::string> watched;
     int traps = -1;  // the network game's traps setting before the content starts (-1: as it is)
+    std::vector<std::pair<int, float>> models;  // placed types given a cube model (type, half size)
     std::vector<std::vector<float>> zoneShapes;
     std::vector<std::vector<float>> ambients;
 };

@@ -54,8 +54,8 @@ void WH_WriteHumanoid(const std::string& gamePath) {
     dk::WriteQkm(FileOf(gamePath).string(), dk::QkmHumanoid());
 }
 
-void WH_WriteCube(const std::string& gamePath, float half) {
-    dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, true));
+void WH_WriteCube(const std::string& gamePath, float half, bool packed) {
+    dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, packed));
 }
 
 void WH_WriteCharacterBody(const std::string& gamePath) {
