@@ -34,6 +34,7 @@
 #include "world/wo_carry.h"
 #include "world/wo_create.h"
 #include "world/wo_slots.h"
+#include "world/wo_types.h"
 
 int32_t g_LvlSwitchFlags[4] = {1, 1, 1, 1};
 LvlMixerState g_LvlMixer = {};
@@ -113,15 +114,32 @@ const LvlSpawnerRecord* SpawnerOf(const WorldObjectControl* c) {
     return static_cast<const LvlSpawnerRecord*>(c->param10);
 }
 
+// The model of an object type into *instance (nothing for a type without a model file).
+void LoadTypeModel(uint32_t type, ModelInstance** instance) {
+    const char* model = WO_TypeModelFile(type);
+    if (!model || *instance)
+        return;
+    MDL_Load(model, instance);
+    if (const char* skin = WO_TypeSkinFile(type); skin && *instance)
+        MDL_LoadSkin(*instance, skin);
+}
+
 void SpawnerSetUp(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     const LvlSpawnerRecord* r = SpawnerOf(c);
+    // The two kinds' models, loaded once here so that every object it spawns finds them ready;
+    // the machine itself is a static and is not drawn.
+    if (r) {
+        LoadTypeModel(r->modelTypes[0], &c->instance);
+        LoadTypeModel(r->modelTypes[1], &c->linkedInstance);
+    }
     if (const Vec3* at = LVL_ReferenceVertex(int32_t(c->landscapeObject))) {
         BOD_SetPosition(c, *at);
         const int32_t surface = LND_LocateSurface(0, at);
         c->surface = uint32_t(surface > 0 ? surface : 0);
     }
     LND_SetObjectAngleY(int32_t(c->landscapeObject), 0.0f);
+    LND_SetObjectSpinMode(int32_t(c->landscapeObject), 1);
     c->param11 = 1;
     c->timer = g_GameClock.nowMs + (r ? r->intervalMs : 0);
     BOD_SetAction(bod, LVL_BEHAVIOUR_SPAWNER);
@@ -133,10 +151,19 @@ void SpawnOne(WorldObjectControl* c, const LvlSpawnerRecord* r, int kind) {
     const Vec3 at{base.x + r->offset.x * co + r->offset.z * s, base.y + r->offset.y,
                   base.z - r->offset.x * s + r->offset.z * co};
     const uint32_t type = kind == 0 ? r->objectType : kGrenadeType;
-    WorldObjectControl* made = nullptr;
-    Bod* bod = WOCreateAt(&at, int32_t(c->surface), type, nullptr, &made);
+    // Spawned as the level spawns its objects: the kind's model, a message number, on the ground.
+    const LevelSpawnRecord spawn{0, 0, {at.x, at.y, at.z}, int32_t(type), r->angle};
+    Bod* bod = LVL_SpawnObject(&spawn);
+    WorldObjectControl* made = BOD_ObjectOf(bod);
     if (!bod || !made)
         return;
+    if (const uint32_t model = r->modelTypes[kind]; model != type && WO_TypeModelFile(model)) {
+        MDL_FreeInstance(made->instance);
+        made->instance = nullptr;
+        LoadTypeModel(model, &made->instance);
+    }
+    if (r->pickups[kind])
+        made->onPickup = r->pickups[kind];
     const Vec3& v = r->velocities[kind];
     made->velocity[0] = v.x * co + v.z * s;
     made->velocity[1] = v.y;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "common/game_clock.h"
 #include "common/match.h"
@@ -28,6 +29,8 @@ struct Watched {
 std::vector<Watched> g_SimWatched;
 // The last line of each placed machine (a placed object or static with a parameter record).
 std::vector<std::pair<const Bod*, std::string>> g_SimMachines;
+// The world objects there were after the last frame (objects made since are reported).
+std::set<const Bod*> g_SimObjectsSeen;
 
 std::string MachineLine(const Bod* bod, int number) {
     const WorldObjectControl* c = BOD_ObjectOf(bod);
@@ -62,6 +65,17 @@ std::string WatchLine(const std::string& name) {
 }
 
 }  // namespace
+
+std::string SimWorldObjectLine(const Bod* bod) {
+    const WorldObjectControl* c = BOD_ObjectOf(bod);
+    if (!c)
+        return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "type%u number %d %s at %.1f %.1f %.1f", c->head.firstWord, c->netId,
+                  bod->active == 1 && c->instance ? "drawn" : "not drawn", c->transform.m[9], c->transform.m[10],
+                  c->transform.m[11]);
+    return line;
+}
 
 bool SimIsContentCommand(const std::string& command) {
     return command == "content" || command == "name" || command == "watch" || command == "traps" ||
@@ -147,6 +161,9 @@ void SimStartContent(const Scenario& s) {
     LVL_ResetTimedEvents();
     LVL_AmbienceStart(s.level);
     g_SimMachines.clear();
+    g_SimObjectsSeen.clear();
+    for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
+        g_SimObjectsSeen.insert(bod);
     for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         if (const WorldObjectControl* c = BOD_ObjectOf(bod); c && c->param10)
             g_SimMachines.push_back({bod, ""});
@@ -199,6 +216,16 @@ void SimContentFrame(std::vector<std::string>* lines) {
         if (now != g_SimMachines[i].second)
             lines->push_back(now);
         g_SimMachines[i].second = now;
+    }
+    if (!g_SimMachines.empty()) {
+        std::set<const Bod*> now;
+        for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next) {
+            now.insert(bod);
+            // A machine's objects carry the spawned class bit (256) beside the object's (64).
+            if (!g_SimObjectsSeen.count(bod) && bod->classMask == BOD_CLASS_PLACED && BOD_ObjectOf(bod))
+                lines->push_back("spawned " + SimWorldObjectLine(bod));
+        }
+        g_SimObjectsSeen = now;
     }
     for (Watched& w : g_SimWatched) {
         const std::string now = WatchLine(w.name);

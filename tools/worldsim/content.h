@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+struct Bod;
 struct Scenario;
 struct ScenarioEvent;
+
+// A world object as the level made it: "typeT number N drawn|not drawn at X Y Z" (drawn: active
+// with a model).
+std::string SimWorldObjectLine(const Bod* bod);
 
 // "content", "name WALL NAME...", "watch NAME...": true for these words.
 bool SimIsContentCommand(const std::string& command);
@@ -25,5 +30,6 @@ void SimContentEvent(const ScenarioEvent& e, std::vector<std::string>* lines);
 bool SimReportsContentCall(const std::string& call);
 // After a frame: "light R G B" when the frame's light was overridden; "machineK NAME state S
 // param11 P at X Y Z" for each placed machine that changed; "object NAME X Y Z shown|hidden" for
-// each watched landscape object that changed.
+// each watched landscape object that changed; "spawned ..." (SimWorldObjectLine) for each world
+// object the level's machines made during the frame.
 void SimContentFrame(std::vector<std::string>* lines);
