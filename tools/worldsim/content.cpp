@@ -139,6 +139,14 @@ bool SimReadContentEvent(ScenarioEvent* e, std::istringstream& words) {
     return ReadName(words, &e->field);
 }
 
+void SimWriteModels(const Scenario& s) {
+    for (const auto& [type, half] : s.models) {
+        WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
+        if (const char* skin = WO_TypeSkinFile(uint32_t(type)))
+            WH_WriteSkin(skin);
+    }
+}
+
 void SimStartContent(const Scenario& s) {
     g_SimWatched.clear();
     for (const auto& [wall, name] : s.names) {
@@ -152,11 +160,6 @@ void SimStartContent(const Scenario& s) {
         g_Match.settings.traps = s.traps;
     if (!s.content)
         return;
-    for (const auto& [type, half] : s.models) {
-        WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
-        if (const char* skin = WO_TypeSkinFile(uint32_t(type)))
-            WH_WriteSkin(skin);
-    }
     LVL_LoadObjects(s.level);
     LVL_ResetTimedEvents();
     LVL_AmbienceStart(s.level);

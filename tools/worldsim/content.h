@@ -22,6 +22,8 @@ bool SimReadContentCommand(const std::string& command, std::istringstream& words
 bool SimIsContentEvent(const std::string& what);
 bool SimReadContentEvent(ScenarioEvent* event, std::istringstream& words);
 
+// The cube models of the "model" lines, before the population and the content load.
+void SimWriteModels(const Scenario& s);
 // After the level is entered: the names given, then (with content) the level's objects, hooks,
 // init, timed events and ambience.
 void SimStartContent(const Scenario& s);

@@ -227,7 +227,7 @@ const char* const kScenarioHelp =
     "  traps 0|1                    the network game's traps setting from the start\n"
     "  model TYPE HALF              the model of object type TYPE is a cube of half size HALF whose\n"
     "                               radius reaches its corners (as the data kit's demo crusher),\n"
-    "                               written before the content loads\n"
+    "                               written before the population and the content load\n"
     "  name WALL NAME               the landscape object WALL (wall0, ...) is named NAME (words)\n"
     "  watch NAME                   after every frame: \"object NAME X Y Z shown|hidden\" when the\n"
     "                               landscape object's reference vertex or state changed\n"
@@ -642,6 +642,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     CLK_InitLevel();
     SimStartMovement(s, bods);
     SimStartAi(s, bods, out);
+    SimWriteModels(s);
     if (s.populate && game)
         SimPopulate(s, &bods, out);
     SimStartSounds(s);
