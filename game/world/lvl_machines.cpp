@@ -51,6 +51,16 @@ void LVL_ResetSwitchFlags() {
     g_LvlSteerAngle = 0.0f;
 }
 
+// The town's cement is wet (its floor deadly) while the level has a mixer and the mixer has not
+// yet poured: the pour sets the wet cement's collision mode to 1.
+int LVL_CementIsWet() {
+    if (!g_LvlMixer.active)
+        return 0;
+    const int32_t o = g_LvlMixer.wetCement;
+    const bool set = g_Landscape && o > 0 && o <= g_Landscape->objectCount && g_Landscape->objects[o].collisionMode == 1;
+    return set ? 0 : 1;
+}
+
 bool LVL_TrapsOff() {
     return APP_IsMultiplayerGame() && !APP_AreTrapsEnabled();
 }
@@ -309,6 +319,8 @@ void MixerSetUp(Bod* bod, void* record) {
         g_LvlMixer.soundPoint[2] = r->soundPoint.z;
         g_LvlMixer.pourObject = LND_FindObject(r->pourObject);
     }
+    g_LvlMixer.active = 1;
+    g_LvlMixer.wetCement = LND_FindObject("wet cement");
     g_LvlMixer.drum = int32_t(c->landscapeObject);
     if (const Vec3* at = LVL_ReferenceVertex(g_LvlMixer.drum))
         g_LvlMixer.drumCentre = Vec3{at->x, at->y + 160.0f, at->z};
@@ -376,9 +388,8 @@ void MixerTurning(Bod* bod, void* record) {
     MixerSound(1, true);
     MixerSound(2, true);
     MixerSound(0, false);
-    const int32_t cement = LND_FindObject("wet cement");
-    if (cement > 0)
-        g_Landscape->objects[cement].collisionMode = 1;
+    if (g_LvlMixer.wetCement > 0 && g_LvlMixer.wetCement <= g_Landscape->objectCount)
+        g_Landscape->objects[g_LvlMixer.wetCement].collisionMode = 1;
 }
 
 void MixerPouring(Bod* bod, void* record) {

@@ -61,6 +61,8 @@ struct LvlMixerState {
     int32_t pourObject;      // the pour surface's landscape object
     float pourBase;
     float pourLevel;
+    int32_t active;          // set up: the machine the cement condition reads
+    int32_t wetCement;       // the "wet cement" landscape object
 };
 extern LvlMixerState g_LvlMixer;
 struct LvlSirenState {
