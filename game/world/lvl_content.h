@@ -89,7 +89,7 @@ int LVL_StaticParamZero(const Bod* bod);
 // The ambient sound list of a level (null: none), ended by a record of SND_NO_SOUND; the number of
 // records it holds with the end record.
 const AmbientSound* LVL_AuthoredAmbience(int level, size_t* count);
-constexpr size_t LVL_AMBIENCE_MAX = 8;
+constexpr size_t LVL_AMBIENCE_MAX = 16;
 // The placement list of a level and its record count (end record included).
 const WOPlacement* LVL_AuthoredPlacements(int level, size_t* count);
 // The level-15 zone words and their duration.
