@@ -219,6 +219,7 @@ void ItemLock(Bod* bod, void* record) {
     WorldObjectControl* held = g_FocusBod ? WOGetCurrentItem(g_FocusBod) : nullptr;
     if (r && held && held != WO_BARE_HANDS && held->head.firstWord == r->requiredType) {
         WODestroyCarried(held);
+        ++g_SecCounter;
         counted = 1;
     }
     c->param11 = counted ? 2 : 1;

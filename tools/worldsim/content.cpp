@@ -14,6 +14,7 @@
 #include "world/clk.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/lvl_content.h"
 #include "world/lvl_placement.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
@@ -31,6 +32,8 @@ std::vector<Watched> g_SimWatched;
 std::vector<std::pair<const Bod*, std::string>> g_SimMachines;
 // The world objects there were after the last frame (objects made since are reported).
 std::set<const Bod*> g_SimObjectsSeen;
+// The level counter the machines keep (level 14's item lock), as last reported.
+int32_t g_SimSecCounter = 0;
 
 std::string MachineLine(const Bod* bod, int number) {
     const WorldObjectControl* c = BOD_ObjectOf(bod);
@@ -165,6 +168,7 @@ void SimStartContent(const Scenario& s) {
     LVL_AmbienceStart(s.level);
     g_SimMachines.clear();
     g_SimObjectsSeen.clear();
+    g_SimSecCounter = g_SecCounter;
     for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         g_SimObjectsSeen.insert(bod);
     for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
@@ -208,6 +212,10 @@ void SimContentFrame(std::vector<std::string>* lines) {
         std::snprintf(line, sizeof line, "light %.1f %.1f %.1f", g_FrameLight.r, g_FrameLight.g, g_FrameLight.b);
         lines->push_back(line);
         g_FrameLight = {};
+    }
+    if (g_SecCounter != g_SimSecCounter) {
+        lines->push_back("sec counter " + std::to_string(g_SecCounter));
+        g_SimSecCounter = g_SecCounter;
     }
     for (size_t i = 0; i < g_SimMachines.size(); ++i) {
         // A machine destroyed with its level (the level's end unloads it) prints nothing more.
