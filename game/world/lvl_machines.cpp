@@ -9,6 +9,7 @@
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/anm.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
@@ -29,6 +30,7 @@
 #include "world/lvl_machines.h"
 #include "world/lvl_machines_internal.h"
 #include "world/lvl_placement.h"
+#include "world/ptc.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_carry.h"
@@ -80,6 +82,14 @@ Vec3* LVL_ReferenceVertex(int32_t object) {
 float LVL_GroundY(const Vec3& at) {
     const int32_t surface = LND_LocateSurface(0, &at);
     return surface > 0 ? float(LND_GetGroundHeight(&at, surface)) : at.y;
+}
+
+RenderTexture* LVL_TextureOf(int32_t texture) {
+    const Landscape* l = g_Landscape;
+    if (!l || !l->textures || texture < 1 || texture > l->textureCount)
+        return nullptr;
+    LND_EnsureTextureLoaded(texture);
+    return l->textures[texture].texture;
 }
 
 bool LVL_Living(const Bod* bod) {
@@ -244,14 +254,43 @@ const LvlGrinderRecord* GrinderOf(const WorldObjectControl* c) {
     return static_cast<const LvlGrinderRecord*>(c->param10);
 }
 
+constexpr int32_t kGrinderTurnFrameMs = 1000;
+constexpr int kGrinderSprayCount = 3;
+constexpr float kGrinderFrontWithoutBody = 100.0f;
+
+// The machine's feet on the ground under a point: the ground height less its animation's ground
+// offset.
+float GrinderGroundY(const WorldObjectControl* c, const Vec3& at) {
+    return LVL_GroundY(at) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
+}
+
+// The ground it cuts through is thrown up in front of it, in the ground's own texture.
+void GrinderSpray(const WorldObjectControl* c) {
+    const Vec3 at = BOD_PositionOf(c);
+    const float s = std::sin(c->heading), co = std::cos(c->heading);
+    const float reach = c->instance ? MDL_GetRadius(c->instance) : kGrinderFrontWithoutBody;
+    const Vec3 front{at.x + s * reach, LVL_GroundY(at), at.z + co * reach};
+    // Mostly up, a little forwards.
+    const float n = 1.0f / std::sqrt(1.0f + 0.25f);
+    const Vec3 up{0.5f * s * n, n, 0.5f * co * n};
+    const int32_t material = LND_GetSurfaceMaterial(int32_t(c->surface));
+    PTC_EmitSpray(&front, &up, 0, kGrinderSprayCount, LVL_TextureOf(LND_GetMaterialTexture(material)));
+}
+
 void GrinderSetUp(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     const LvlGrinderRecord* r = GrinderOf(c);
     c->onPickup = LVL_GrinderCatch;
     c->heading = kPi / 2.0f;
+    if (c->instance) {
+        ANM_SetByName(c->instance, "turn", 1);
+        c->instance->frameMs = kGrinderTurnFrameMs;
+    }
     Vec3 home = r ? r->home : BOD_PositionOf(c);
-    home.y = LVL_GroundY(home);
+    home.y = GrinderGroundY(c, home);
     BOD_SetPosition(c, home);
+    const int32_t surface = LND_LocateSurface(0, &home);
+    c->surface = uint32_t(surface > 0 ? surface : 0);
     c->startTransform = c->transform;
     c->param11 = 0;
     c->velocity[0] = r && r->travel < 0.0f ? -1.0f : 1.0f;  // the direction of travel
@@ -266,6 +305,8 @@ void GrinderRun(Bod*, void* record) {
     const LvlGrinderRecord* r = GrinderOf(c);
     if (!r || LVL_TrapsOff())
         return;
+    if (c->instance)
+        ANM_Update(c->instance);
     // A catch holds the machine while its sound plays.
     if (c->param11 == 1 && g_GameClock.nowMs >= c->timer) {
         c->param11 = 0;
@@ -275,11 +316,12 @@ void GrinderRun(Bod*, void* record) {
     }
     if (c->param11 != 0)
         return;
+    GrinderSpray(c);
     const float step = r->speed * g_GameClock.deltaSeconds;
     if (!APP_IsMultiplayerGame()) {
         Vec3 at = BOD_PositionOf(c);
         at.x += c->velocity[0] * step;
-        at.y = LVL_GroundY(at);
+        at.y = GrinderGroundY(c, at);
         BOD_SetPosition(c, at);
     }
     c->velocity[1] += std::fabs(step);
@@ -393,10 +435,30 @@ void MixerTurning(Bod* bod, void* record) {
         g_Landscape->objects[g_LvlMixer.wetCement].collisionMode = 1;
 }
 
+constexpr int kMixerJetCount = 6;
+
+// The cement runs out of the drum: a jet from the record's point in its direction, in the texture
+// of the pour surface (the cement it pours).
+void MixerJet() {
+    const LvlMixerRecord& r = g_LvlMixer.record;
+    const Vec3& d = r.pourDirection;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f))
+        return;
+    const Vec3 direction{d.x / length, d.y / length, d.z / length};
+    int32_t texture = 0;
+    const int32_t o = g_LvlMixer.pourObject;
+    if (g_Landscape && o >= 1 && o <= g_Landscape->objectCount && g_Landscape->objects[o].surfaceCount > 0 &&
+        g_Landscape->objects[o].objectSurfaces)
+        texture = g_Landscape->objects[o].objectSurfaces[0].currentTexture;
+    PTC_EmitJet(&r.pourPoint, &direction, 0, kMixerJetCount, LVL_TextureOf(texture));
+}
+
 void MixerPouring(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     if (LVL_TrapsOff())
         return;
+    MixerJet();
     const LvlMixerRecord& r = g_LvlMixer.record;
     g_LvlMixer.pourLevel += r.pourRate * g_GameClock.deltaSeconds;
     if (g_LvlMixer.pourLevel > r.pourRise)

@@ -141,11 +141,15 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
 }
 
 void PTC_EmitSpray(const Vec3* point, const Vec3* normal, int colourKind, int count, RenderTexture* texture) {
+    TRC_Trace("PTC_EmitSpray", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%s", point->x, point->y, point->z, normal->x,
+              normal->y, normal->z, colourKind, count, texture && texture->name ? texture->name : "-");
     if (PtcFinite(point) && PtcFinite(normal))
         PtcThrown(point, normal, colourKind, count, texture, 32.0f, 90.0f, 100.0f);
 }
 
 void PTC_EmitJet(const Vec3* point, const Vec3* normal, int colourKind, int count, RenderTexture* texture) {
+    TRC_Trace("PTC_EmitJet", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%s", point->x, point->y, point->z, normal->x,
+              normal->y, normal->z, colourKind, count, texture && texture->name ? texture->name : "-");
     if (PtcFinite(point) && PtcFinite(normal))
         PtcThrown(point, normal, colourKind, count, texture, 8.0f, 160.0f, 30.0f);
 }

@@ -1,7 +1,9 @@
 // worldsim's level content (see content.h).
 #include "content.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "common/match.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
+#include "engine/mdl.h"
 #include "scenario.h"
 #include "world/bod.h"
 #include "world/clk.h"
@@ -42,7 +45,27 @@ std::string MachineLine(const Bod* bod, int number) {
     std::snprintf(line, sizeof line, "machine%d %s state %d param11 %u at %.1f %.1f %.1f", number,
                   c->name && *c->name ? c->name : ("type" + std::to_string(c->head.firstWord)).c_str(),
                   c->head.action, c->param11, at.x, at.y, at.z);
-    return line;
+    std::string text = line;
+    // A machine with a skinned body shows the animation it plays and its frame.
+    const ModelInstance* m = c->instance;
+    if (m && m->kind == MDL_KIND_SKINNED) {
+        const SkinnedModel* model = m->model.skinned;
+        const int32_t count = model->animationCount > 0 ? model->animationCount : 1;
+        if (m->animation >= 0 && m->animation < count)
+            text += std::string(" anim ") + model->animations[m->animation].name + " frame " + std::to_string(m->frame);
+    }
+    return text;
+}
+
+// Whether name ends with the extension, in any case.
+bool EndsWith(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    if (name.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != extension[i])
+            return false;
+    return true;
 }
 
 // The rest of the line as one name ("press top"): words joined by single spaces.
@@ -82,7 +105,7 @@ std::string SimWorldObjectLine(const Bod* bod) {
 
 bool SimIsContentCommand(const std::string& command) {
     return command == "content" || command == "name" || command == "watch" || command == "traps" ||
-           command == "model";
+           command == "model" || command == "texture";
 }
 
 bool SimReadContentCommand(const std::string& command, std::istringstream& words, Scenario* s) {
@@ -97,14 +120,31 @@ bool SimReadContentCommand(const std::string& command, std::istringstream& words
     }
     if (command == "model") {
         int type = -1;
-        float half = 0.0f;
-        if (!(words >> type >> half) || (words >> rest) || type < 0 || type >= 151 || !(half > 0.0f && half <= 1000.0f))
+        if (!(words >> type) || type < 0 || type >= 151)
             return false;
         const char* model = WO_TypeModelFile(uint32_t(type));
         const std::string name = model ? model : "";
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".qmd") != 0)
+        const bool skinned = EndsWith(name, ".qkm");
+        float half = 0.0f;
+        // A cube has its half size; a skinned type takes the machine body and nothing more.
+        if (skinned)
+            return !(words >> rest) && (s->models.push_back({type, 0.0f}), true);
+        if (!(words >> half) || (words >> rest) || !(half > 0.0f && half <= 1000.0f) || !EndsWith(name, ".qmd"))
             return false;
         s->models.push_back({type, half});
+        return true;
+    }
+    if (command == "texture") {
+        // A plain file name in the working directory: letters, digits, '_' and '.', ending ".bmp".
+        std::string name;
+        if (!(words >> name) || (words >> rest) || name.size() > 64 || !EndsWith(name, ".bmp"))
+            return false;
+        for (const char ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '.')
+                return false;
+        if (name[0] == '.')
+            return false;
+        s->textures.push_back(name);
         return true;
     }
     if (command == "watch") {
@@ -144,10 +184,15 @@ bool SimReadContentEvent(ScenarioEvent* e, std::istringstream& words) {
 
 void SimWriteModels(const Scenario& s) {
     for (const auto& [type, half] : s.models) {
-        WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
+        if (half > 0.0f)
+            WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
+        else
+            WH_WriteMachineBody(WO_TypeModelFile(uint32_t(type)));
         if (const char* skin = WO_TypeSkinFile(uint32_t(type)))
             WH_WriteSkin(skin);
     }
+    for (const std::string& texture : s.textures)
+        WH_WriteSkin(texture);
 }
 
 void SimStartContent(const Scenario& s) {
@@ -202,7 +247,8 @@ void SimContentEvent(const ScenarioEvent& e, std::vector<std::string>* lines) {
 }
 
 bool SimReportsContentCall(const std::string& call) {
-    return call.rfind("WOSpawnFromModel", 0) == 0 || call.rfind("CAM_SetMode", 0) == 0;
+    return call.rfind("WOSpawnFromModel", 0) == 0 || call.rfind("CAM_SetMode", 0) == 0 ||
+           call.rfind("PTC_EmitSpray", 0) == 0 || call.rfind("PTC_EmitJet", 0) == 0;
 }
 
 void SimContentFrame(std::vector<std::string>* lines) {

@@ -86,7 +86,7 @@ bool ObjectModels(const std::string& dir) {
     const std::string models = dir + "/graphics/models/";
     return WriteQmd(models + "town/roadrolr.qmd", DemoCrusherModel()) &&
            WriteBmp8(models + "town/roadrolr.bmp", ObjectSkin(number++)) &&
-           WriteQkm(models + "farm/combine3.qkm", QkmHumanoid()) &&
+           WriteQkm(models + "farm/combine3.qkm", QkmMachineBody()) &&
            WriteBmp8(models + "farm/combine3.bmp", ObjectSkin(number++)) &&
            WriteQmd(models + "cablboat.qmd", QmdCube(40.0f, 1, true)) &&
            WriteBmp8(models + "cablboat.bmp", ObjectSkin(number++));

@@ -124,6 +124,8 @@ void WH_WriteCharacterBody(const std::string& gamePath);
 // A small 8-bit skin bitmap at a game path.
 void WH_WriteSkin(const std::string& gamePath);
 void WH_WriteCube(const std::string& gamePath, float half, bool packed = true);
+// The data kit's machine body (the humanoid with a looping "turn"), as the demo's farm machine.
+void WH_WriteMachineBody(const std::string& gamePath);
 
 // Handler tables that log their calls: entry i records (bod, i) and reports "BOD_Handler(name,i)"
 // into the call trace (the hook: "BOD_Hook(name)"), then runs the reaction when one is set. A table

@@ -58,6 +58,10 @@ void WH_WriteCube(const std::string& gamePath, float half, bool packed) {
     dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, packed));
 }
 
+void WH_WriteMachineBody(const std::string& gamePath) {
+    dk::WriteQkm(FileOf(gamePath).string(), dk::QkmMachineBody());
+}
+
 void WH_WriteCharacterBody(const std::string& gamePath) {
     dk::WriteQkm(FileOf(gamePath).string(), dk::QkmCharacterBody());
 }
