@@ -16,6 +16,7 @@
 #include "world/bod_record.h"
 #include "world/character.h"
 #include "world/mdl_world.h"
+#include "world/lvl_placement.h"
 #include "world/wo_create.h"
 
 // The graveyard's record: its campaign team, then its humans: 14 (a fixed member, who joins the
@@ -172,8 +173,10 @@ int AI_BuildPopulation(const char* /*name: the loaded file*/, int level) {
         case 1: AI_MakeTeamMember(m); break;
         case 3: AiPlaceZombie(m); break;
         case 4: {
-            const Vec3 at{m.x, m.y, m.z};
-            WOCreateAt(&at, 0, m.woType, nullptr, nullptr);
+            // Placed as the level spawns its objects: model, message number, on the ground, and
+            // not at all where a network game never spawns the type.
+            const LevelSpawnRecord spawn{0, 0, {m.x, m.y, m.z}, int32_t(m.woType), 0.0f};
+            LVL_SpawnObject(&spawn);
             break;
         }
         case 5: WP_AddRespawnMarker(m); break;

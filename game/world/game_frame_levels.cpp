@@ -1,6 +1,6 @@
-// The per-level map parameter records that GAME_PlacePlayers copies into g_LevelMapParams. The
-// original values belong to the original maps; these are authored for the project's synthetic
-// maps, which all span about 20000 x 20000 world units around the origin. Words: 0, 1 unused by
+// The per-level map parameter records that GAME_PlacePlayers copies into g_LevelMapParams. They
+// fit the project's demo maps, which all span about 20000 x 20000 world units around the origin,
+// so every level shares one record. Words: 0, 1 unused by
 // the game; 2, 3 radar divisors in x and z; 4, 5 world units per overview-map unit in x and z;
 // 6, 7 radar multipliers in x and z.
 #include "world/game_frame.h"

@@ -390,11 +390,6 @@ int LVL_HospitalGas() {
     return g_Hospital.allDone;
 }
 
-int LVL_CementIsWet() {
-    // The town's cement never sets: its floor stays deadly.
-    return 1;
-}
-
 const WOPlacement* LVL_PlacementList(int level, size_t* capacity) {
     size_t count = 0;
     const WOPlacement* list = level >= 0 && level < LVL_LEVELS ? LVL_AuthoredPlacements(level, &count) : nullptr;

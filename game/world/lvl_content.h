@@ -44,7 +44,7 @@ struct HydroState {
     int32_t gatesDone;
 };
 extern HydroState g_Hydro;
-extern int32_t g_TurbineArmed;        // level 9: the turbine pulls characters in
+extern int32_t g_TurbineArmed;        // the machine-running flag (23, 24); level 9: the turbine pulls
 struct HospitalState {
     int32_t nextGasTime;
     Bod* morgueDoor;
@@ -89,7 +89,7 @@ int LVL_StaticParamZero(const Bod* bod);
 // The ambient sound list of a level (null: none), ended by a record of SND_NO_SOUND; the number of
 // records it holds with the end record.
 const AmbientSound* LVL_AuthoredAmbience(int level, size_t* count);
-constexpr size_t LVL_AMBIENCE_MAX = 8;
+constexpr size_t LVL_AMBIENCE_MAX = 16;
 // The placement list of a level and its record count (end record included).
 const WOPlacement* LVL_AuthoredPlacements(int level, size_t* count);
 // The level-15 zone words and their duration.

@@ -9,6 +9,7 @@
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/anm.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
@@ -29,11 +30,13 @@
 #include "world/lvl_machines.h"
 #include "world/lvl_machines_internal.h"
 #include "world/lvl_placement.h"
+#include "world/ptc.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_carry.h"
 #include "world/wo_create.h"
 #include "world/wo_slots.h"
+#include "world/wo_types.h"
 
 int32_t g_LvlSwitchFlags[4] = {1, 1, 1, 1};
 LvlMixerState g_LvlMixer = {};
@@ -48,6 +51,16 @@ void LVL_ResetSwitchFlags() {
     g_LvlGrinderCatchSound = nullptr;
     g_LvlXrayReady = 0;
     g_LvlSteerAngle = 0.0f;
+}
+
+// The town's cement is wet (its floor deadly) while the level has a mixer and the mixer has not
+// yet poured: the pour sets the wet cement's collision mode to 1.
+int LVL_CementIsWet() {
+    if (!g_LvlMixer.active)
+        return 0;
+    const int32_t o = g_LvlMixer.wetCement;
+    const bool set = g_Landscape && o > 0 && o <= g_Landscape->objectCount && g_Landscape->objects[o].collisionMode == 1;
+    return set ? 0 : 1;
 }
 
 bool LVL_TrapsOff() {
@@ -69,6 +82,14 @@ Vec3* LVL_ReferenceVertex(int32_t object) {
 float LVL_GroundY(const Vec3& at) {
     const int32_t surface = LND_LocateSurface(0, &at);
     return surface > 0 ? float(LND_GetGroundHeight(&at, surface)) : at.y;
+}
+
+RenderTexture* LVL_TextureOf(int32_t texture) {
+    const Landscape* l = g_Landscape;
+    if (!l || !l->textures || texture < 1 || texture > l->textureCount)
+        return nullptr;
+    LND_EnsureTextureLoaded(texture);
+    return l->textures[texture].texture;
 }
 
 bool LVL_Living(const Bod* bod) {
@@ -113,15 +134,32 @@ const LvlSpawnerRecord* SpawnerOf(const WorldObjectControl* c) {
     return static_cast<const LvlSpawnerRecord*>(c->param10);
 }
 
+// The model of an object type into *instance (nothing for a type without a model file).
+void LoadTypeModel(uint32_t type, ModelInstance** instance) {
+    const char* model = WO_TypeModelFile(type);
+    if (!model || *instance)
+        return;
+    MDL_Load(model, instance);
+    if (const char* skin = WO_TypeSkinFile(type); skin && *instance)
+        MDL_LoadSkin(*instance, skin);
+}
+
 void SpawnerSetUp(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     const LvlSpawnerRecord* r = SpawnerOf(c);
+    // The two kinds' models, loaded once here so that every object it spawns finds them ready;
+    // the machine itself is a static and is not drawn.
+    if (r) {
+        LoadTypeModel(r->modelTypes[0], &c->instance);
+        LoadTypeModel(r->modelTypes[1], &c->linkedInstance);
+    }
     if (const Vec3* at = LVL_ReferenceVertex(int32_t(c->landscapeObject))) {
         BOD_SetPosition(c, *at);
         const int32_t surface = LND_LocateSurface(0, at);
         c->surface = uint32_t(surface > 0 ? surface : 0);
     }
     LND_SetObjectAngleY(int32_t(c->landscapeObject), 0.0f);
+    LND_SetObjectSpinMode(int32_t(c->landscapeObject), 1);
     c->param11 = 1;
     c->timer = g_GameClock.nowMs + (r ? r->intervalMs : 0);
     BOD_SetAction(bod, LVL_BEHAVIOUR_SPAWNER);
@@ -133,10 +171,19 @@ void SpawnOne(WorldObjectControl* c, const LvlSpawnerRecord* r, int kind) {
     const Vec3 at{base.x + r->offset.x * co + r->offset.z * s, base.y + r->offset.y,
                   base.z - r->offset.x * s + r->offset.z * co};
     const uint32_t type = kind == 0 ? r->objectType : kGrenadeType;
-    WorldObjectControl* made = nullptr;
-    Bod* bod = WOCreateAt(&at, int32_t(c->surface), type, nullptr, &made);
+    // Spawned as the level spawns its objects: the kind's model, a message number, on the ground.
+    const LevelSpawnRecord spawn{0, 0, {at.x, at.y, at.z}, int32_t(type), r->angle};
+    Bod* bod = LVL_SpawnObject(&spawn);
+    WorldObjectControl* made = BOD_ObjectOf(bod);
     if (!bod || !made)
         return;
+    if (const uint32_t model = r->modelTypes[kind]; model != type && WO_TypeModelFile(model)) {
+        MDL_FreeInstance(made->instance);
+        made->instance = nullptr;
+        LoadTypeModel(model, &made->instance);
+    }
+    if (r->pickups[kind])
+        made->onPickup = r->pickups[kind];
     const Vec3& v = r->velocities[kind];
     made->velocity[0] = v.x * co + v.z * s;
     made->velocity[1] = v.y;
@@ -182,6 +229,7 @@ void ItemLock(Bod* bod, void* record) {
     WorldObjectControl* held = g_FocusBod ? WOGetCurrentItem(g_FocusBod) : nullptr;
     if (r && held && held != WO_BARE_HANDS && held->head.firstWord == r->requiredType) {
         WODestroyCarried(held);
+        ++g_SecCounter;
         counted = 1;
     }
     c->param11 = counted ? 2 : 1;
@@ -206,14 +254,43 @@ const LvlGrinderRecord* GrinderOf(const WorldObjectControl* c) {
     return static_cast<const LvlGrinderRecord*>(c->param10);
 }
 
+constexpr int32_t kGrinderTurnFrameMs = 1000;
+constexpr int kGrinderSprayCount = 3;
+constexpr float kGrinderFrontWithoutBody = 100.0f;
+
+// The machine's feet on the ground under a point: the ground height less its animation's ground
+// offset.
+float GrinderGroundY(const WorldObjectControl* c, const Vec3& at) {
+    return LVL_GroundY(at) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
+}
+
+// The ground it cuts through is thrown up in front of it, in the ground's own texture.
+void GrinderSpray(const WorldObjectControl* c) {
+    const Vec3 at = BOD_PositionOf(c);
+    const float s = std::sin(c->heading), co = std::cos(c->heading);
+    const float reach = c->instance ? MDL_GetRadius(c->instance) : kGrinderFrontWithoutBody;
+    const Vec3 front{at.x + s * reach, LVL_GroundY(at), at.z + co * reach};
+    // Mostly up, a little forwards.
+    const float n = 1.0f / std::sqrt(1.0f + 0.25f);
+    const Vec3 up{0.5f * s * n, n, 0.5f * co * n};
+    const int32_t material = LND_GetSurfaceMaterial(int32_t(c->surface));
+    PTC_EmitSpray(&front, &up, 0, kGrinderSprayCount, LVL_TextureOf(LND_GetMaterialTexture(material)));
+}
+
 void GrinderSetUp(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     const LvlGrinderRecord* r = GrinderOf(c);
     c->onPickup = LVL_GrinderCatch;
     c->heading = kPi / 2.0f;
+    if (c->instance) {
+        ANM_SetByName(c->instance, "turn", 1);
+        c->instance->frameMs = kGrinderTurnFrameMs;
+    }
     Vec3 home = r ? r->home : BOD_PositionOf(c);
-    home.y = LVL_GroundY(home);
+    home.y = GrinderGroundY(c, home);
     BOD_SetPosition(c, home);
+    const int32_t surface = LND_LocateSurface(0, &home);
+    c->surface = uint32_t(surface > 0 ? surface : 0);
     c->startTransform = c->transform;
     c->param11 = 0;
     c->velocity[0] = r && r->travel < 0.0f ? -1.0f : 1.0f;  // the direction of travel
@@ -228,6 +305,8 @@ void GrinderRun(Bod*, void* record) {
     const LvlGrinderRecord* r = GrinderOf(c);
     if (!r || LVL_TrapsOff())
         return;
+    if (c->instance)
+        ANM_Update(c->instance);
     // A catch holds the machine while its sound plays.
     if (c->param11 == 1 && g_GameClock.nowMs >= c->timer) {
         c->param11 = 0;
@@ -237,11 +316,12 @@ void GrinderRun(Bod*, void* record) {
     }
     if (c->param11 != 0)
         return;
+    GrinderSpray(c);
     const float step = r->speed * g_GameClock.deltaSeconds;
     if (!APP_IsMultiplayerGame()) {
         Vec3 at = BOD_PositionOf(c);
         at.x += c->velocity[0] * step;
-        at.y = LVL_GroundY(at);
+        at.y = GrinderGroundY(c, at);
         BOD_SetPosition(c, at);
     }
     c->velocity[1] += std::fabs(step);
@@ -282,6 +362,8 @@ void MixerSetUp(Bod* bod, void* record) {
         g_LvlMixer.soundPoint[2] = r->soundPoint.z;
         g_LvlMixer.pourObject = LND_FindObject(r->pourObject);
     }
+    g_LvlMixer.active = 1;
+    g_LvlMixer.wetCement = LND_FindObject("wet cement");
     g_LvlMixer.drum = int32_t(c->landscapeObject);
     if (const Vec3* at = LVL_ReferenceVertex(g_LvlMixer.drum))
         g_LvlMixer.drumCentre = Vec3{at->x, at->y + 160.0f, at->z};
@@ -349,15 +431,34 @@ void MixerTurning(Bod* bod, void* record) {
     MixerSound(1, true);
     MixerSound(2, true);
     MixerSound(0, false);
-    const int32_t cement = LND_FindObject("wet cement");
-    if (cement > 0)
-        g_Landscape->objects[cement].collisionMode = 1;
+    if (g_LvlMixer.wetCement > 0 && g_LvlMixer.wetCement <= g_Landscape->objectCount)
+        g_Landscape->objects[g_LvlMixer.wetCement].collisionMode = 1;
+}
+
+constexpr int kMixerJetCount = 6;
+
+// The cement runs out of the drum: a jet from the record's point in its direction, in the texture
+// of the pour surface (the cement it pours).
+void MixerJet() {
+    const LvlMixerRecord& r = g_LvlMixer.record;
+    const Vec3& d = r.pourDirection;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f))
+        return;
+    const Vec3 direction{d.x / length, d.y / length, d.z / length};
+    int32_t texture = 0;
+    const int32_t o = g_LvlMixer.pourObject;
+    if (g_Landscape && o >= 1 && o <= g_Landscape->objectCount && g_Landscape->objects[o].surfaceCount > 0 &&
+        g_Landscape->objects[o].objectSurfaces)
+        texture = g_Landscape->objects[o].objectSurfaces[0].currentTexture;
+    PTC_EmitJet(&r.pourPoint, &direction, 0, kMixerJetCount, LVL_TextureOf(texture));
 }
 
 void MixerPouring(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     if (LVL_TrapsOff())
         return;
+    MixerJet();
     const LvlMixerRecord& r = g_LvlMixer.record;
     g_LvlMixer.pourLevel += r.pourRate * g_GameClock.deltaSeconds;
     if (g_LvlMixer.pourLevel > r.pourRise)
@@ -457,7 +558,7 @@ void CrusherBack(Bod* bod, void* record) { CrusherMove(bod, LVL_MachineOf(record
 
 void LabEscapeTrigger(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    const WorldObjectControl* link = BOD_ObjectOf(c->param3Bod ? c->param3Bod : BOD_FindStaticByName(c->param3));
+    const WorldObjectControl* link = BOD_ObjectOf(c->param3Bod);
     if (!link || link->param11 != 1)
         return;
     SND_Play(0xf000d);

@@ -64,7 +64,8 @@ struct LvlEnergyRecord {
 // The power-driven spawner and item lock (31-34): the two model types, the start delay (0: it
 // waits for the lock) and interval (ms), the offset from its reference vertex and the angle, the
 // first kind's object type, each kind's state, velocity and sound, the spin, the type the lock
-// takes, the action given to the focus character (0 none) and whether the second kind repeats.
+// takes, the action given to the focus character (0 none), whether the second kind repeats, and
+// each kind's pickup callback (null: the object's own).
 struct LvlSpawnerRecord {
     uint32_t modelTypes[2];
     int32_t startDelayMs;
@@ -79,6 +80,7 @@ struct LvlSpawnerRecord {
     uint32_t requiredType;
     int32_t action;
     uint32_t repeat;
+    int (*pickups[2])(Bod* carrierBod, Bod* objectBod);
 };
 // The cable boat (50, 56-58): its two ends and the landing points beside them.
 struct LvlBoatRecord {

@@ -7,6 +7,7 @@
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/anm.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "engine/mdl.h"
@@ -76,9 +77,10 @@ void PlayAt(SoundId id, const Vec3& at, int volume, float radius) {
     const float point[3] = {at.x, at.y, at.z};
     SND_PlayAt(id, point, volume, radius);
 }
+// The victim blown apart upwards; in a network game the gib is told to the other machines.
 void Blast(Bod* bod) {
     if (HostOrSingle())
-        CMB_GibCharacter(bod, 0);
+        CMB_GibCharacterUp(bod, 0);
 }
 
 // The next bone of the victim's model that is still there and has geometry (not the two place
@@ -261,10 +263,12 @@ void ACT_LevelPull(Bod* bod, CharacterControl* c) {
     c->busy = 1;
     if (APP_IsMultiplayerGame())
         ACT_Play(c, "stand", 1);
+    // Heading pi faces -z, where the turbine lies (below z 7245): the character is dragged the way
+    // it is turned, faster every frame.
     const Vec3 f = Forward(c);
     Vec3 at = BOD_PositionOf(c);
-    at.x -= f.x * c->pullSpeed;
-    at.z -= f.z * c->pullSpeed;
+    at.x += f.x * c->pullSpeed;
+    at.z += f.z * c->pullSpeed;
     BOD_SetPosition(c, at);
     c->pullSpeed += kPullStep;
     if (at.z >= kTurbineDeathZ || !HostOrSingle())
@@ -290,6 +294,7 @@ void ACT_Crushed(Bod* bod, CharacterControl* c) {
     (void)bod;
     // zoneFrames counts the crushing steps here: 0 while the collapse plays.
     if (c->zoneFrames == 0) {
+        ANM_Update(c->instance);
         if (!ACT_AnimationEnded(c))
             return;
         c->reactionWord = 0;

@@ -10,6 +10,7 @@
 struct Bod;
 struct WorldObjectControl;
 struct SoundEmitter;
+struct RenderTexture;
 
 enum : int {
     LVL_FIRST_MACHINE_SLOT = 26,
@@ -61,6 +62,8 @@ struct LvlMixerState {
     int32_t pourObject;      // the pour surface's landscape object
     float pourBase;
     float pourLevel;
+    int32_t active;          // set up: the machine the cement condition reads
+    int32_t wetCement;       // the "wet cement" landscape object
 };
 extern LvlMixerState g_LvlMixer;
 struct LvlSirenState {
@@ -90,6 +93,8 @@ WorldObjectControl* LVL_MachineOf(void* record);
 // The reference vertex of a landscape object (1-based), or null.
 Vec3* LVL_ReferenceVertex(int32_t object);
 float LVL_GroundY(const Vec3& at);
+// A landscape texture (1-based, loaded on first use) as the particles draw it, or null.
+RenderTexture* LVL_TextureOf(int32_t texture);
 bool LVL_Living(const Bod* bod);
 
 void LVL_BoatSetUp(Bod* bod, void* control);

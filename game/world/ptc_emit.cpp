@@ -126,7 +126,7 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
             q->deathTime = PtcAfter(g_GameClock.nowMs, (plat::rand() % 5) * 300);
             q->sprite = &kPtcColour[colour > 7 ? 7 : colour];
             colour += plat::rand() & 3;
-            // The original's "- (-10 r2) - 5": +10 r2 - 5.
+            // Each axis gets the same jitter of -5..+5 on top of the speed along the direction.
             const float s = 45.0f + 50.0f * r1, e = 10.0f * r2 - 5.0f;
             q->velocity = {s * d->x + e, s * d->y + e, s * d->z + e};
         } else {
@@ -141,11 +141,15 @@ void PTC_EmitBurst(const Vec3* p, const Vec3* d, int count, int kind) {
 }
 
 void PTC_EmitSpray(const Vec3* point, const Vec3* normal, int colourKind, int count, RenderTexture* texture) {
+    TRC_Trace("PTC_EmitSpray", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%s", point->x, point->y, point->z, normal->x,
+              normal->y, normal->z, colourKind, count, texture && texture->name ? texture->name : "-");
     if (PtcFinite(point) && PtcFinite(normal))
         PtcThrown(point, normal, colourKind, count, texture, 32.0f, 90.0f, 100.0f);
 }
 
 void PTC_EmitJet(const Vec3* point, const Vec3* normal, int colourKind, int count, RenderTexture* texture) {
+    TRC_Trace("PTC_EmitJet", "%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%s", point->x, point->y, point->z, normal->x,
+              normal->y, normal->z, colourKind, count, texture && texture->name ? texture->name : "-");
     if (PtcFinite(point) && PtcFinite(normal))
         PtcThrown(point, normal, colourKind, count, texture, 8.0f, 160.0f, 30.0f);
 }

@@ -158,7 +158,8 @@ SoundEmitter* SND_PlayOnObject(void* record, SoundId id, int volume, uint32_t lo
     if (!entry || !record)
         return nullptr;
     if (!looping) {
-        // The record's word that the original cleared here belongs to its owner; nothing is written.
+        // A one-shot sound plays at the record's current position; the record itself is its owner's
+        // and is left as it is.
         float source[3];
         EmitterSourceOf(record, source);
         SND_PlayAt(id, source, volume, radius);

@@ -112,9 +112,6 @@ bool WO_ReturnsAfterLoss(const WorldObjectControl* control);
 // The object is set off: put back where it was made when it returns, else removed.
 void WO_RemoveOrReturn(Bod* bod, WorldObjectControl* control);
 
-// 1 while a level machine runs (its looping sound plays).
-extern int32_t g_WOMachineRunning;
-
 // Door sounds.
 constexpr uint32_t WO_SOUND_DOOR_START = 0x1000e;
 constexpr uint32_t WO_SOUND_DOOR_CLOSING = 0x1000f;

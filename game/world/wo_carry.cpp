@@ -357,10 +357,15 @@ int WOPickupHealth(Bod* characterBod, Bod* objectBod, int remote) {
     return 1;
 }
 
-int WOPickupSerum(Bod*, Bod* objectBod) {
+// The serum is taken like any object, and taking it stops the hospital's gas and heals the
+// team; once carried it no longer lies in the world, so it heals once.
+int WOPickupSerum(Bod* takerBod, Bod* objectBod) {
     const WorldObjectControl* object = BOD_ObjectOf(objectBod);
     if (!object || object->head.action == kStateFuse)
         return 0;
+    const int result = pickupweapobj(objectBod, takerBod);
+    if (result != 0)
+        return result;
     g_WOGasStopped = 1;
     for (Bod* player : g_PlayerBods) {
         AICharacter* ai = AiOf(BOD_CharacterOf(player));

@@ -1,15 +1,15 @@
 // The level machines' start and stop (23, 24): the machine's landscape object spins, its running
-// sound loops at the machine, and the level reads the machine-running flag.
+// sound loops at the machine, and the machine-running flag (g_TurbineArmed, which the hydro level's
+// hook reads to pull characters into the turbine) follows.
 #include "common/match.h"
 #include "engine/lnd.h"
 #include "shell/snd.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
+#include "world/lvl_content.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
-
-int32_t g_WOMachineRunning = 0;
 
 namespace {
 
@@ -50,10 +50,10 @@ void WO_MachineStart(Bod* bod, void* record) {
         PlaceAtMachine(c);
         if (!c->emitter)
             c->emitter = SND_PlayOnObject(c, WO_SOUND_MACHINE_RUN, kMachineVolume, 1, kMachineRadius);
-        g_WOMachineRunning = 1;
+        g_TurbineArmed = 1;
     } else {
         BOD_SetAction(bod, WO_BEHAVIOUR_MACHINE_STOP);
-        g_WOMachineRunning = 0;
+        g_TurbineArmed = 0;
     }
 }
 
@@ -66,5 +66,5 @@ void WO_MachineStop(Bod* bod, void* record) {
     SND_StopEmitter(bod);
     c->emitter = nullptr;
     SND_Play(WO_SOUND_MACHINE_STOP);
-    g_WOMachineRunning = 0;
+    g_TurbineArmed = 0;
 }

@@ -1,21 +1,28 @@
 // worldsim's level content (see content.h).
 #include "content.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <set>
 
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
+#include "engine/mdl.h"
 #include "scenario.h"
 #include "world/bod.h"
 #include "world/clk.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/lvl_content.h"
 #include "world/lvl_placement.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
+#include "world/wo_types.h"
+#include "world_harness.h"
 
 namespace {
 
@@ -26,6 +33,10 @@ struct Watched {
 std::vector<Watched> g_SimWatched;
 // The last line of each placed machine (a placed object or static with a parameter record).
 std::vector<std::pair<const Bod*, std::string>> g_SimMachines;
+// The world objects there were after the last frame (objects made since are reported).
+std::set<const Bod*> g_SimObjectsSeen;
+// The level counter the machines keep (level 14's item lock), as last reported.
+int32_t g_SimSecCounter = 0;
 
 std::string MachineLine(const Bod* bod, int number) {
     const WorldObjectControl* c = BOD_ObjectOf(bod);
@@ -34,7 +45,27 @@ std::string MachineLine(const Bod* bod, int number) {
     std::snprintf(line, sizeof line, "machine%d %s state %d param11 %u at %.1f %.1f %.1f", number,
                   c->name && *c->name ? c->name : ("type" + std::to_string(c->head.firstWord)).c_str(),
                   c->head.action, c->param11, at.x, at.y, at.z);
-    return line;
+    std::string text = line;
+    // A machine with a skinned body shows the animation it plays and its frame.
+    const ModelInstance* m = c->instance;
+    if (m && m->kind == MDL_KIND_SKINNED) {
+        const SkinnedModel* model = m->model.skinned;
+        const int32_t count = model->animationCount > 0 ? model->animationCount : 1;
+        if (m->animation >= 0 && m->animation < count)
+            text += std::string(" anim ") + model->animations[m->animation].name + " frame " + std::to_string(m->frame);
+    }
+    return text;
+}
+
+// Whether name ends with the extension, in any case.
+bool EndsWith(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    if (name.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != extension[i])
+            return false;
+    return true;
 }
 
 // The rest of the line as one name ("press top"): words joined by single spaces.
@@ -61,8 +92,20 @@ std::string WatchLine(const std::string& name) {
 
 }  // namespace
 
+std::string SimWorldObjectLine(const Bod* bod) {
+    const WorldObjectControl* c = BOD_ObjectOf(bod);
+    if (!c)
+        return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "type%u number %d %s at %.1f %.1f %.1f", c->head.firstWord, c->netId,
+                  bod->active == 1 && c->instance ? "drawn" : "not drawn", c->transform.m[9], c->transform.m[10],
+                  c->transform.m[11]);
+    return line;
+}
+
 bool SimIsContentCommand(const std::string& command) {
-    return command == "content" || command == "name" || command == "watch" || command == "traps";
+    return command == "content" || command == "name" || command == "watch" || command == "traps" ||
+           command == "model" || command == "texture";
 }
 
 bool SimReadContentCommand(const std::string& command, std::istringstream& words, Scenario* s) {
@@ -74,6 +117,35 @@ bool SimReadContentCommand(const std::string& command, std::istringstream& words
     if (command == "traps") {
         int traps = -1;
         return bool(words >> traps) && (traps == 0 || traps == 1) && !(words >> rest) && (s->traps = traps, true);
+    }
+    if (command == "model") {
+        int type = -1;
+        if (!(words >> type) || type < 0 || type >= 151)
+            return false;
+        const char* model = WO_TypeModelFile(uint32_t(type));
+        const std::string name = model ? model : "";
+        const bool skinned = EndsWith(name, ".qkm");
+        float half = 0.0f;
+        // A cube has its half size; a skinned type takes the machine body and nothing more.
+        if (skinned)
+            return !(words >> rest) && (s->models.push_back({type, 0.0f}), true);
+        if (!(words >> half) || (words >> rest) || !(half > 0.0f && half <= 1000.0f) || !EndsWith(name, ".qmd"))
+            return false;
+        s->models.push_back({type, half});
+        return true;
+    }
+    if (command == "texture") {
+        // A plain file name in the working directory: letters, digits, '_' and '.', ending ".bmp".
+        std::string name;
+        if (!(words >> name) || (words >> rest) || name.size() > 64 || !EndsWith(name, ".bmp"))
+            return false;
+        for (const char ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '.')
+                return false;
+        if (name[0] == '.')
+            return false;
+        s->textures.push_back(name);
+        return true;
     }
     if (command == "watch") {
         std::string name;
@@ -110,6 +182,19 @@ bool SimReadContentEvent(ScenarioEvent* e, std::istringstream& words) {
     return ReadName(words, &e->field);
 }
 
+void SimWriteModels(const Scenario& s) {
+    for (const auto& [type, half] : s.models) {
+        if (half > 0.0f)
+            WH_WriteCube(WO_TypeModelFile(uint32_t(type)), half, false);
+        else
+            WH_WriteMachineBody(WO_TypeModelFile(uint32_t(type)));
+        if (const char* skin = WO_TypeSkinFile(uint32_t(type)))
+            WH_WriteSkin(skin);
+    }
+    for (const std::string& texture : s.textures)
+        WH_WriteSkin(texture);
+}
+
 void SimStartContent(const Scenario& s) {
     g_SimWatched.clear();
     for (const auto& [wall, name] : s.names) {
@@ -127,6 +212,10 @@ void SimStartContent(const Scenario& s) {
     LVL_ResetTimedEvents();
     LVL_AmbienceStart(s.level);
     g_SimMachines.clear();
+    g_SimObjectsSeen.clear();
+    g_SimSecCounter = g_SecCounter;
+    for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
+        g_SimObjectsSeen.insert(bod);
     for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         if (const WorldObjectControl* c = BOD_ObjectOf(bod); c && c->param10)
             g_SimMachines.push_back({bod, ""});
@@ -158,7 +247,8 @@ void SimContentEvent(const ScenarioEvent& e, std::vector<std::string>* lines) {
 }
 
 bool SimReportsContentCall(const std::string& call) {
-    return call.rfind("WOSpawnFromModel", 0) == 0 || call.rfind("CAM_SetMode", 0) == 0;
+    return call.rfind("WOSpawnFromModel", 0) == 0 || call.rfind("CAM_SetMode", 0) == 0 ||
+           call.rfind("PTC_EmitSpray", 0) == 0 || call.rfind("PTC_EmitJet", 0) == 0;
 }
 
 void SimContentFrame(std::vector<std::string>* lines) {
@@ -168,6 +258,10 @@ void SimContentFrame(std::vector<std::string>* lines) {
         std::snprintf(line, sizeof line, "light %.1f %.1f %.1f", g_FrameLight.r, g_FrameLight.g, g_FrameLight.b);
         lines->push_back(line);
         g_FrameLight = {};
+    }
+    if (g_SecCounter != g_SimSecCounter) {
+        lines->push_back("sec counter " + std::to_string(g_SecCounter));
+        g_SimSecCounter = g_SecCounter;
     }
     for (size_t i = 0; i < g_SimMachines.size(); ++i) {
         // A machine destroyed with its level (the level's end unloads it) prints nothing more.
@@ -179,6 +273,16 @@ void SimContentFrame(std::vector<std::string>* lines) {
         if (now != g_SimMachines[i].second)
             lines->push_back(now);
         g_SimMachines[i].second = now;
+    }
+    if (!g_SimMachines.empty()) {
+        std::set<const Bod*> now;
+        for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next) {
+            now.insert(bod);
+            // A machine's objects carry the spawned class bit (256) beside the object's (64).
+            if (!g_SimObjectsSeen.count(bod) && bod->classMask == BOD_CLASS_PLACED && BOD_ObjectOf(bod))
+                lines->push_back("spawned " + SimWorldObjectLine(bod));
+        }
+        g_SimObjectsSeen = now;
     }
     for (Watched& w : g_SimWatched) {
         const std::string now = WatchLine(w.name);

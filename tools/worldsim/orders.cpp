@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ai_setup.h"
+#include "content.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "scenario.h"
@@ -80,6 +81,10 @@ void SimPopulate(const Scenario& s, std::map<std::string, Bod*>* bods, std::ostr
         out << "ai " << who << " " << OrderKindName(ai->kind) << " variant " << int(ai->variant)
             << OrderFormat(" health %.0f at %.0f %.0f", ai->health, at.x, at.z) << "\n";
     }
+    // The world objects of the file's object markers.
+    for (const Bod* bod = g_WorldBods.head; bod; bod = bod->next)
+        if (BOD_ObjectOf(bod))
+            out << "object " << SimWorldObjectLine(bod) << "\n";
 }
 
 bool SimIsOrderEvent(const std::string& what) {

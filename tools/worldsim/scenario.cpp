@@ -225,6 +225,13 @@ const char* const kScenarioHelp =
     "  content                      the level's own content runs: its placed objects and machines,\n"
     "                               hooks, init, timed events and ambience, as the level load does\n"
     "  traps 0|1                    the network game's traps setting from the start\n"
+    "  model TYPE HALF              the model of object type TYPE is a cube of half size HALF whose\n"
+    "                               radius reaches its corners (as the data kit's demo crusher),\n"
+    "                               written before the population and the content load\n"
+    "  model TYPE                   a type with a skinned model gets the data kit's machine body\n"
+    "                               (the humanoid with a looping \"turn\")\n"
+    "  texture NAME.bmp             a small bitmap of that name, so that a floor's or wall's\n"
+    "                               texture of that name loads\n"
     "  name WALL NAME               the landscape object WALL (wall0, ...) is named NAME (words)\n"
     "  watch NAME                   after every frame: \"object NAME X Y Z shown|hidden\" when the\n"
     "                               landscape object's reference vertex or state changed\n"
@@ -234,7 +241,8 @@ const char* const kScenarioHelp =
     "  at FRAME traps 0|1           the network game's traps setting\n"
     "  at FRAME exit                level 15's exit box is reached (LVL_Final1Exit)\n"
     "  With content every frame also prints \"light R G B\" when the level overrode the frame's\n"
-    "  light, and \"machineK NAME state S param11 P at X Y Z\" when a placed machine changed\n"
+    "  light, \"machineK NAME state S param11 P at X Y Z\" when a placed machine changed, and\n"
+    "  \"sec counter N\" when the level counter that the item lock counts into changed\n"
     "  print camera                 after every frame: camera X Y Z YAW PITCH DISTANCE MODE\n"
     "                               (the camera's position, its yaw, pitch, distance, preferred mode)\n"
     "The level's camera mode is set and the camera put behind player 0 before the first frame.\n"
@@ -639,6 +647,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     CLK_InitLevel();
     SimStartMovement(s, bods);
     SimStartAi(s, bods, out);
+    SimWriteModels(s);
     if (s.populate && game)
         SimPopulate(s, &bods, out);
     SimStartSounds(s);

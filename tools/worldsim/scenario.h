@@ -81,6 +81,10 @@ struct Scenario {
     std::vector<std::pair<int, std::string>> names;
     std::vector<std::string> watched;
     int traps = -1;  // the network game's traps setting before the content starts (-1: as it is)
+    // Placed types given a model: a cube (type, half size), or the data kit's machine body for a
+    // type with a skinned model (half size 0).
+    std::vector<std::pair<int, float>> models;
+    std::vector<std::string> textures;  // map textures written as small bitmaps
     std::vector<std::vector<float>> zoneShapes;
     std::vector<std::vector<float>> ambients;
 };

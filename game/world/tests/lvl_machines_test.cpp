@@ -12,6 +12,7 @@
 #include "common/match.h"
 #include "engine/lnd.h"
 #include "engine/mdl.h"
+#include "net/msg.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -301,3 +302,55 @@ TEST_F(LevelMachinesTest, NetworkGameWithTrapsOffMovesNothing) {
 }
 
 }  // namespace
+
+// On the host of a network game the farm's machine (64) and the turbine (51) blow their victim
+// apart where every machine sees it: the host broadcasts the gib (message 0x14 with its two
+// velocities), and a client's receiver, handed those bytes, blows the same character apart.
+TEST_F(LevelMachinesTest, TrapGibsReachTheOtherMachines) {
+    struct Case {
+        const char* name;
+        int action;
+        Vec3 at;
+    };
+    const Case cases[] = {
+        {"farm machine", 64, {0, 0, 0}},
+        {"turbine pull past the turbine", 51, {9870, 0, 7000}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WH_Reset();
+        WH_BuildLandscape({{-2000, -2000, 12000, 12000, 0}}, {});
+        WH_EnterLevel(k.action == 51 ? 9 : 2);
+        WH_SetNetworkGame(true, 0);
+        g_Match.inLevel = 1;
+        g_Match.settings.traps = 1;
+        WH_AddModel(WH_Skinned("graphics\\models\\threebones.qkm", {"root", "head", "arm"}));
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, k.at, 3.14159265f, 64.0f);
+        WH_GiveModel(victim, "graphics\\models\\threebones.qkm");
+        WH_SetNpc(4, victim);
+        WH_ClearMessages();
+        CharacterControl* c = WH_Character(victim);
+        c->head.action = k.action;
+        if (k.action == 51)
+            ACT_LevelPull(victim, c);
+        else
+            ACT_FarmMachine(victim, c);
+        EXPECT_EQ(victim->active, 0);
+        std::vector<uint8_t> gib;
+        for (const WhMessage& m : WH_Messages())
+            if (!m.bytes.empty() && m.bytes[0] == 0x14)
+                gib = m.bytes;
+        ASSERT_FALSE(gib.empty()) << "no gib message broadcast";
+        EXPECT_EQ(gib[1], 0);  // an NPC
+        EXPECT_EQ(gib[2], 4);  // its slot
+
+        // The client: the same character, whole again, takes the host's message.
+        WH_SetHostRole(false);
+        victim->active = 1;
+        MSG_RebuildFrameCache();
+        const size_t mark = WH_TraceMark();
+        MSG_Receive(1, 0, gib.data(), int(gib.size()));
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_GibCharacterAt").size(), 1u);
+        EXPECT_EQ(victim->active, 0);
+    }
+}

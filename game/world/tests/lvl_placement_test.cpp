@@ -10,6 +10,7 @@
 #include "common/calltrace.h"
 #include "engine/lnd_material.h"
 #include "engine/mdl.h"
+#include "world/lvl_content.h"
 #include "world/bod.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
@@ -198,7 +199,7 @@ TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
         Bod* player = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
         WH_SetPlayer(0, player, 0);
         g_WOCurrentSwitch = g_WOSwitchedObject = player;
-        g_WOToggleFlag = g_WOMachineRunning = 1;
+        g_WOToggleFlag = g_TurbineArmed = 1;
         WO_TakeNetId();
         WO_TakeNetId();
         g_LevelNumber = c.level;
@@ -214,7 +215,7 @@ TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
         EXPECT_EQ(g_WOCurrentSwitch, nullptr);
         EXPECT_EQ(g_WOSwitchedObject, nullptr);
         EXPECT_EQ(g_WOToggleFlag, 0);
-        EXPECT_EQ(g_WOMachineRunning, 0);
+        EXPECT_EQ(g_TurbineArmed, 0);
         EXPECT_EQ(WO_TakeNetId(), 1) << "numbers start again";
         BOD_DestroyAll(&g_WorldBods);
     }

@@ -23,7 +23,13 @@
 #include "world/bod_record.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/lvl.h"
+#include "world/lvl_machines.h"
+#include "world/lvl_placement.h"
 #include "world/mdl_world.h"
+#include "world/wo.h"
+#include "world/wo_master.h"
+#include "world/wo_placement.h"
 #include "world/phy.h"
 #include "world/phy_trigger_table.h"
 #include "world_fixture.h"
@@ -184,6 +190,49 @@ TEST_F(HandlerTest, DeadlyWaterKillsWithKindEight) {
             EXPECT_NE(Calls("ACT_KillCharacter")[0].find(",8,1"), std::string::npos);
         }
         bod->active = 0;
+    }
+}
+
+// The town's wet cement kills (kind 9) while the level's cement mixer stands unpoured; a town
+// without a mixer has no wet cement, and once the mixer has poured, the cement has set.
+TEST_F(HandlerTest, WetCementKillsUntilTheMixerHasPoured) {
+    static constexpr LvlMixerRecord kMixer = {0.0f, 2.0f, 1.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, "", 10.0f, 100.0f};
+    enum Mixer { kNone, kSetUp, kPoured };
+    struct Case {
+        Mixer mixer;
+        size_t kills;
+    };
+    for (const Case& k : {Case{kNone, 0}, Case{kSetUp, 1}, Case{kPoured, 0}}) {
+        SCOPED_TRACE(int(k.mixer));
+        WH_Reset();
+        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}));
+        World(1, "WETCEMNT.BMP");
+        // The wet cement: a landscape object characters sink into (collision mode 0) until it sets.
+        std::snprintf(g_Landscape->objects[1].name, LND_OBJECT_NAME_SIZE, "wet cement");
+        g_Landscape->objects[1].collisionMode = 0;
+        if (k.mixer != kNone) {
+            const WOPlacement list[] = {{151, 40, "", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 39, &kMixer, 0},
+                                        {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, nullptr, 0}};
+            LVL_CreatePlacedObjects(list, 2);
+            Bod* mixer = g_WorldBods.tail;
+            BOD_UpdateAll(&g_WorldBods);  // its set-up
+            if (k.mixer == kPoured) {
+                BOD_RunBehaviour(mixer, 40);  // used: the drum turns, then pours
+                for (int frame = 0; frame < 200 && BOD_ObjectOf(mixer)->param11 < 2; ++frame) {
+                    g_GameClock.nowMs += 20;
+                    g_GameClock.deltaSeconds = 0.02f;
+                    BOD_UpdateAll(&g_WorldBods);
+                }
+                ASSERT_GE(BOD_ObjectOf(mixer)->param11, 2u);
+            }
+        }
+        TRC_TraceClear();
+        Bod* bod = Walker(0, 0);
+        Step(bod, 10.0f);
+        EXPECT_EQ(Calls("ACT_KillCharacter").size(), k.kills);
+        if (k.kills) {
+            EXPECT_EQ(WH_Ai(bod)->deathKind, 9);
+        }
     }
 }
 

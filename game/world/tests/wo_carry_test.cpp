@@ -254,6 +254,21 @@ TEST_F(CarryTest, HealthAndSerum) {
     EXPECT_FLOAT_EQ(WH_Ai(second)->health, 64);
     EXPECT_FLOAT_EQ(WH_Ai(dead)->health, 0);
     EXPECT_EQ(g_WOGasStopped, 1);
+    // It is taken as it heals: carried, it heals no more on a second touch.
+    EXPECT_EQ(WH_Object(serum)->holder, player);
+    EXPECT_EQ(WH_Object(serum)->where, uint32_t(BOD_CLASS_PLAYER));
+    WH_Ai(player)->health = 20;
+    WH_Ai(second)->health = 5;
+    WOPickupOnTouch(player, serum);
+    EXPECT_FLOAT_EQ(WH_Ai(player)->health, 20);
+    EXPECT_FLOAT_EQ(WH_Ai(second)->health, 5);
+    // A serum that cannot be taken (nine items: no free entry) heals nobody either.
+    for (int i = 0; i < 8; ++i)
+        WOPickupOnTouch(second, Make(kKey + uint32_t(i)));
+    Bod* another = Make(kSerum);
+    WOPickupOnTouch(second, another);
+    EXPECT_NE(WH_Object(another)->holder, second);
+    EXPECT_FLOAT_EQ(WH_Ai(second)->health, 5);
 }
 
 TEST_F(CarryTest, TouchPicksUpUnlessDeadOrDying) {

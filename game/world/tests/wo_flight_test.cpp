@@ -13,6 +13,7 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/lnd.h"
+#include "world/lvl_content.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -536,14 +537,14 @@ TEST_F(FlightTest, MachinesStartAndStop) {
     BOD_SetAction(machine, WO_BEHAVIOUR_MACHINE_START);
     Frame();
     EXPECT_EQ(Wall().spinMode, 1);
-    EXPECT_EQ(g_WOMachineRunning, 1);
+    EXPECT_EQ(g_TurbineArmed, 1);
     EXPECT_EQ(BOD_ObjectOf(machine)->head.action, 0);
     EXPECT_EQ(WH_Sounds(WH_TraceSince(mark)), (std::vector<std::string>{"SND_PlayOnObject(static,0xb0001,80,1,10000)"}));
     mark = WH_TraceMark();
     BOD_SetAction(machine, WO_BEHAVIOUR_MACHINE_STOP);
     Frame();
     EXPECT_EQ(Wall().spinMode, 2);
-    EXPECT_EQ(g_WOMachineRunning, 0);
+    EXPECT_EQ(g_TurbineArmed, 0);
     EXPECT_EQ(WH_Sounds(WH_TraceSince(mark)), (std::vector<std::string>{"SND_StopEmitter(static)", "SND_Play(0xB0002)"}));
 
     WH_SetNetworkGame(true, 0);
@@ -552,13 +553,13 @@ TEST_F(FlightTest, MachinesStartAndStop) {
     BOD_SetAction(machine, WO_BEHAVIOUR_MACHINE_START);
     Frame();
     EXPECT_EQ(Wall().spinMode, 1);
-    EXPECT_EQ(g_WOMachineRunning, 0);
+    EXPECT_EQ(g_TurbineArmed, 0);
     EXPECT_EQ(BOD_ObjectOf(machine)->head.action, WO_BEHAVIOUR_MACHINE_STOP);
     EXPECT_TRUE(WH_Sounds(WH_TraceSince(mark)).empty());
     g_Match.settings.traps = 1;
     BOD_SetAction(machine, WO_BEHAVIOUR_MACHINE_START);
     Frame();
-    EXPECT_EQ(g_WOMachineRunning, 1) << "traps on";
+    EXPECT_EQ(g_TurbineArmed, 1) << "traps on";
 }
 
 // Callbacks and helpers reached from other modules with nothing, or with the wrong kind of bod,

@@ -291,7 +291,7 @@ const std::vector<std::string>& DemoLevelObjectNames(int level) {
         {"coke push", "coke push2", "lift"},
         {},
         {},
-        {"gate 02a", "gate 03"},
+        {"gate 02a", "gate 03", "turbine", "turbine switch"},
         {"cable boat", "gas tank", "boat wheel"},
         {},
         {"morguedoor", "xrayswitch"},

@@ -10,6 +10,13 @@ namespace dk {
 
 namespace {
 
+// The town's crushing block: a cube big enough to reach a character beside it (its radius is the
+// distance of its corners, so its touch does).
+constexpr float kDemoCrusherHalf = 160.0f;
+QmdModel DemoCrusherModel() {
+    return QmdCube(kDemoCrusherHalf, 1, false);
+}
+
 // A 64 x 64 skin of four coloured quarters.
 Bmp8 QuarterSkin() {
     Bmp8 skin(64, 64);
@@ -77,9 +84,9 @@ bool ObjectModels(const std::string& dir) {
     for (const char* name : kWeaponSkinsOnly)
         if (!WriteBmp8(weapons + name + ".bmp", ObjectSkin(number++))) return false;
     const std::string models = dir + "/graphics/models/";
-    return WriteQmd(models + "town/roadrolr.qmd", QmdCube(40.0f, 1, true)) &&
+    return WriteQmd(models + "town/roadrolr.qmd", DemoCrusherModel()) &&
            WriteBmp8(models + "town/roadrolr.bmp", ObjectSkin(number++)) &&
-           WriteQkm(models + "farm/combine3.qkm", QkmHumanoid()) &&
+           WriteQkm(models + "farm/combine3.qkm", QkmMachineBody()) &&
            WriteBmp8(models + "farm/combine3.bmp", ObjectSkin(number++)) &&
            WriteQmd(models + "cablboat.qmd", QmdCube(40.0f, 1, true)) &&
            WriteBmp8(models + "cablboat.bmp", ObjectSkin(number++));

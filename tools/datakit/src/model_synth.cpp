@@ -265,6 +265,14 @@ QkmModel QkmHumanoid() {
     return m;
 }
 
+QkmModel QkmMachineBody() {
+    QkmModel m = QkmHumanoid();
+    const int first = AppendCycle(&m, kMachineTurnFrames, 0.0f);
+    m.animations.push_back({0.1f, first, first + kMachineTurnFrames - 1, "turn"});
+    QkmComputeBoxes(&m);
+    return m;
+}
+
 QkmModel QkmCharacterBody() {
     QkmModel m = QkmHumanoid();
     // "stand" holds one frame, so a character standing still stays on that frame.

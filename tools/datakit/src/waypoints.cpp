@@ -42,6 +42,14 @@ WpMarker DemoMarker(uint32_t type, uint32_t flags, float x, float z, float radiu
     m.radius = radius;
     return m;
 }
+
+// A world-object marker: a box of pistol ammunition (type 48, which a network game also spawns)
+// lying a little ahead of the team.
+WpMarker DemoObjectMarker() {
+    WpMarker m = DemoMarker(4, 0, 500, 200);
+    m.woType = 48;
+    return m;
+}
 }  // namespace
 
 WpFile DemoWaypointFile() {
@@ -72,6 +80,7 @@ WpFile DemoWaypointFile() {
     f.markers = {DemoMarker(1, 0, 200, 200),   DemoMarker(1, 0, 300, 200),   DemoMarker(1, 0, 200, 300),
                  DemoMarker(1, 0, 300, 300),   DemoMarker(3, 0, 650, 350),   DemoMarker(3, 1, 350, 650),
                  DemoMarker(3, 0, 700, 600),   DemoMarker(2, 1, 1150, 1150), DemoMarker(5, 0, 1300, 1300, 120.0f)};
+    f.markers.push_back(DemoObjectMarker());
     return f;
 }
 

@@ -111,9 +111,10 @@ TEST(ScenarioHostile, BadReceivedMessagesAreRefused) {
 TEST(ScenarioHostile, ContentCommandsCutOrMutatedAreReadOrRefused) {
     const std::string text =
         "handlers game\nlevel 15\ntraps 0\nfloor -500 -500 500 500 0\nwall 0 0 20 0 0 50\nwall 0 400 20 400 0 50\n"
-        "name wall0 press top\nname wall1 press bottom\nwatch press top\nplayer 0 0 0 0\ncontent\n"
+        "name wall0 press top\nname wall1 press bottom\nwatch press top\nmodel 141 160\nplayer 0 0 0 0\ncontent\n"
         "at 1 levelms 5000\nat 1 hide press top\nat 2 show press top\nat 2 use press bottom\nat 3 exit\n"
-        "at 3 traps 1\nname wall7 nowhere\nat 2 use nosuch\n";
+        "at 3 traps 1\nname wall7 nowhere\nat 2 use nosuch\nmodel 142 10\nmodel 9 10\nmodel 141 -1\n"
+        "model 142\nmodel 141\ntexture mud.bmp\ntexture ../up.bmp\ntexture mud.png\n";
     for (size_t length = 0; length <= text.size(); length += 3)
         Check(text.substr(0, length), "cut at " + std::to_string(length));
     const char alphabet[] = "0123456789 -.\nabw";

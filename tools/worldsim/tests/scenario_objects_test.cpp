@@ -39,6 +39,27 @@ TEST(ScenarioObjects, MalformedLinesAreRefused) {
     }
 }
 
+// Model and texture lines: a cube needs its half size, a skinned type takes none; a texture is a
+// plain ".bmp" name in the working directory, never a path.
+TEST(ScenarioObjects, ModelAndTextureLinesAreReadOrRefused) {
+    const struct {
+        const char* line;
+        bool read;
+    } cases[] = {
+        {"model 141 160\n", true},    {"model 141\n", false},        {"model 142\n", true},
+        {"model 142 10\n", false},    {"model 9\n", false},          {"texture mud.bmp\n", true},
+        {"texture MUD.BMP\n", true},  {"texture ../up.bmp\n", false}, {"texture a/b.bmp\n", false},
+        {"texture mud.png\n", false}, {"texture .bmp\n", false},      {"texture a.bmp b\n", false},
+        {"texture\n", false},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.line);
+        Scenario scenario;
+        std::string error;
+        EXPECT_EQ(ReadScenario(in, &scenario, &error), c.read) << c.line << error;
+    }
+}
+
 // A gate naming a landscape object that is not there is not made; the run goes on.
 TEST(ScenarioObjects, AGateOnAMissingWallIsNotMade) {
     std::istringstream in("handlers game\nframes 2\nfloor -500 -500 500 500 0\ngate wall7 gate02\n");

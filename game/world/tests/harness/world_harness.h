@@ -115,14 +115,17 @@ inline WhModel WH_Rigid(const std::string& path, float radius = 50.0f) {
 // Real model files written by the data kit into the harness's working directory (the current
 // directory while a world is set up), at a game path such as "graphics\\models\\female.qkm": a
 // humanoid with the eighteen named bones ("hold_pos" among them) and the game's animations
-// ("stand" among them), or a cube of half-size `half` whose radius stays 50 (packed frames).
+// ("stand" among them), or a cube of half-size `half` whose radius stays 50 (packed frames) or,
+// unpacked, is the distance of its corners.
 void WH_WriteHumanoid(const std::string& gamePath);
 // The data kit's character body (the humanoid with walk and run cycles long enough for their
 // footstep frames), as the demo install has it.
 void WH_WriteCharacterBody(const std::string& gamePath);
 // A small 8-bit skin bitmap at a game path.
 void WH_WriteSkin(const std::string& gamePath);
-void WH_WriteCube(const std::string& gamePath, float half);
+void WH_WriteCube(const std::string& gamePath, float half, bool packed = true);
+// The data kit's machine body (the humanoid with a looping "turn"), as the demo's farm machine.
+void WH_WriteMachineBody(const std::string& gamePath);
 
 // Handler tables that log their calls: entry i records (bod, i) and reports "BOD_Handler(name,i)"
 // into the call trace (the hook: "BOD_Hook(name)"), then runs the reaction when one is set. A table

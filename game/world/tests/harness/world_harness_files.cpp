@@ -54,8 +54,12 @@ void WH_WriteHumanoid(const std::string& gamePath) {
     dk::WriteQkm(FileOf(gamePath).string(), dk::QkmHumanoid());
 }
 
-void WH_WriteCube(const std::string& gamePath, float half) {
-    dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, true));
+void WH_WriteCube(const std::string& gamePath, float half, bool packed) {
+    dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, packed));
+}
+
+void WH_WriteMachineBody(const std::string& gamePath) {
+    dk::WriteQkm(FileOf(gamePath).string(), dk::QkmMachineBody());
 }
 
 void WH_WriteCharacterBody(const std::string& gamePath) {

@@ -95,5 +95,10 @@ QkmModel QkmHumanoid();
 // "walk" (kCharacterWalkFrames) and "run" and "run no weapon" (kCharacterRunFrames) are full
 // cycles at the end of the frames, long enough for the footsteps on their later frames.
 QkmModel QkmCharacterBody();
+// The farm's moving machine: the humanoid with one more animation, "turn" (kMachineTurnFrames
+// frames at the end, its limbs swinging through a full cycle), that the machine loops while it
+// runs.
+constexpr int kMachineTurnFrames = 4;
+QkmModel QkmMachineBody();
 
 }  // namespace dk

@@ -37,8 +37,8 @@ std::vector<uint8_t> WaypointBytes(const WpFile& file);
 bool WriteWaypoints(const std::string& path, const WpFile& file);
 
 // The demo install's waypoints, laid on the demo landscape: a grid of waypoints linked to their
-// four neighbours in both sets, the team's start near one corner with zombies close by, a human
-// and a respawn point.
+// four neighbours in both sets, the team's start near one corner with zombies close by, a human,
+// a respawn point and a world object (pistol ammunition).
 WpFile DemoWaypointFile();
 // The network levels' (the files in data/mpwp2): the same landscape, zombies and human, with seven
 // team starts spread over it (the human and they start eight players well apart).
