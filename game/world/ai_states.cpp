@@ -327,6 +327,10 @@ int AI_StateWalk(AICharacter* ai) {
         ai->steerX = ai->path.steerX;
         ai->steerZ = ai->path.steerZ;
         ai->wantedHeading = AI_HeadingTo(p.x, p.z, ai->steerX, ai->steerZ);
+        // The turn towards the new steer point starts with this frame's step: a member that
+        // stopped facing a wall and planned its way anew would otherwise take its first step
+        // along the old heading, into the same wall, every time.
+        AiWalkSpeed(ai, AI_TurnTowards(ai, ai->wantedHeading));
         AI_ChooseMoveAnimation(ai);
         return 1;
     default:
