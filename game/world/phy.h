@@ -15,8 +15,9 @@ struct AICharacter;
 // speed and the push of its surface, and holds it on the ground: 1 moved, 0 blocked or not
 // movable.
 int PHY_MoveCharacter(Bod* bod);
-// The same move without the doubled root motion of a zombie-playing player.
-int PHY_MoveCharacterAlt(Bod* bod);
+// The same move without the doubled root motion of a zombie-playing player; when `displacement`
+// is given, by it (x and z) alone in place of the root motion and forward speed (a shove).
+int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement = nullptr);
 // Ground following and surface push only.
 int PHY_FollowGroundAI(Bod* bod);
 // One frame of a falling character: gravity on its velocity, the position moved by it, deadly

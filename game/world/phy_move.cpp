@@ -334,15 +334,19 @@ bool SelectedUnderAi(const Bod* bod) {
     return bod == g_FocusBod && !AI_IsFocusUnderPlayer(bod);
 }
 
-int Move(Bod* bod, bool alt) {
+// The move of one frame. `push`, when given, is the displacement the character is moved by in
+// place of its root motion and forward speed (a shove).
+int Move(Bod* bod, bool alt, const Vec3* push) {
     CharacterControl* control = bod && bod->active ? BOD_CharacterOf(bod) : nullptr;
     AICharacter* ai = control ? static_cast<AICharacter*>(control->ai) : nullptr;
     if (!ai || !control->instance || control->dead)
         return 0;
     if (!control->surface || !Loaded()) {
-        // Off the landscape (in the air, or no map) the animation still plays, in place.
+        // Off the landscape (in the air, or no map) the animation still plays, in place (a
+        // shove's reaction excepted, as below).
         Vec3 ignored;
-        ANM_Advance(control->instance, &ignored);
+        if (!push)
+            ANM_Advance(control->instance, &ignored);
         return 0;
     }
     if (ACT_IsRemoteCopy(bod, control)) {
@@ -366,8 +370,11 @@ int Move(Bod* bod, bool alt) {
     if (const int32_t s = Locate(int32_t(control->surface), start))
         control->surface = uint32_t(s);
     MDL_SetHeading(control, control->heading);
+    // A shove moves the character by its displacement alone: its reaction animation is not
+    // played on by the slide (played on, it would end, and the shove with it, before the slide).
     Vec3 motion{0.0f, 0.0f, 0.0f};
-    ANM_Advance(control->instance, &motion);
+    if (!push)
+        ANM_Advance(control->instance, &motion);
     if (!alt && ACT_ZombiePlayerMode(control))
         motion.z *= 2.0f;
 
@@ -382,7 +389,10 @@ int Move(Bod* bod, bool alt) {
     // handler still calls the move, for the ground and the belts) stays where it stands. The AI
     // record keeps its walk speed while its player steers it, so without this test an idle player
     // would creep forward every frame.
-    if (!(OnClient() && ai->health < 2.0f) && control->head.action != ACTION_PLAYER_IDLE) {
+    if (push) {
+        step.x += push->x;
+        step.z += push->z;
+    } else if (!(OnClient() && ai->health < 2.0f) && control->head.action != ACTION_PLAYER_IDLE) {
         const Vec3 forward{0.0f, 0.0f, ai->speed * seconds * kFrameStepsPerSecond};
         MTH_RotateVector(&turned, &forward, &control->transform);
         step.x += turned.x;
@@ -451,11 +461,11 @@ void PHY_SelectLevel(int level) {
 }
 
 int PHY_MoveCharacter(Bod* bod) {
-    return Move(bod, false);
+    return Move(bod, false, nullptr);
 }
 
-int PHY_MoveCharacterAlt(Bod* bod) {
-    return Move(bod, true);
+int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement) {
+    return Move(bod, true, displacement);
 }
 
 int PHY_FollowGroundAI(Bod* bod) {
