@@ -395,7 +395,7 @@ int AI_StateClimb(AICharacter* ai) {
     const Vec3 p = AiPos(ai);
     y = float(LND_GetGroundHeight(&p, int32_t(c->surface))) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
     ai->state = AI_IDLE;
-    c->velocity[1] = 0.0f;
+    c->airborne = 0;
     c->dead = 0;
     if (APP_IsMultiplayerGame() && ai->bod->classMask == BOD_CLASS_PLAYER) BOD_SetAction(ai->bod, 11);
     AI_SetIdle(ai);

@@ -20,8 +20,9 @@ int PHY_MoveCharacter(Bod* bod);
 int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement = nullptr);
 // Ground following and surface push only.
 int PHY_FollowGroundAI(Bod* bod);
-// One frame of a falling character: gravity on its velocity, the position moved by it, deadly
-// surfaces. 1 once it has reached the ground (the velocity is left as it was on impact), else 0.
+// One frame of a falling character: gravity on its fall velocity, the position moved by it. 1 once
+// it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
+// (airborne set).
 int PHY_FallStep(Bod* bod);
 
 // What a wall or floor query touched.

@@ -606,7 +606,7 @@ int PHY_FollowGround(CharacterControl* control, AICharacter* ai, PhyContact* hit
     if (OnClient() && ai && ai->health < 2.0f)
         return 0;
     // A character in the air (a jump or fall under way) keeps its height: the fall step lands it.
-    if (control->velocity[1] != 0.0f)
+    if (control->airborne)
         return 0;
     Vec3 position = BOD_PositionOf(control);
     const int32_t s = Locate(int32_t(control->surface), position);
@@ -758,16 +758,18 @@ int PHY_FallStep(Bod* bod) {
     if (!control)
         return 0;
     const float dt = g_GameClock.deltaSeconds;
-    control->velocity[1] -= g_GameClock.gravity * dt;
+    Vec3& v = control->fallVelocity;
+    v.y -= g_GameClock.gravity * dt;
     Vec3 position = BOD_PositionOf(control);
-    position.x += control->velocity[0] * dt;
-    position.y += control->velocity[1] * dt;
-    position.z += control->velocity[2] * dt;
+    position.x += v.x * dt;
+    position.y += v.y * dt;
+    position.z += v.z * dt;
     const int32_t surface = LND_LocateSurface(0, &position);
     const float ground = float(LND_GetGroundHeight(&position, surface)) - GroundOffset(control);
-    const bool landed = control->velocity[1] <= 0.0f && position.y <= ground;
+    const bool landed = v.y <= 0.0f && position.y <= ground;
     if (landed)
         position.y = ground;
+    control->airborne = landed ? 0 : 1;
     if (surface)
         control->surface = uint32_t(surface);
     BOD_SetPosition(control, position);
