@@ -25,6 +25,10 @@ int PHY_FollowGroundAI(Bod* bod);
 // (airborne set).
 int PHY_FallStep(Bod* bod);
 
+// The bone of the character (as it stands in the current frame) that the object's sphere (its
+// model's radius about its position) touches; -1 when none does.
+int PHY_TouchesBod(const Bod* objectBod, const Bod* characterBod);
+
 // What a wall or floor query touched.
 struct PhyContact {
     Vec3 normal;       // the face's unit normal, facing the character for walls

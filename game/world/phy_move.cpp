@@ -360,6 +360,8 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     }
     AI_SavePosition(bod);
     const Vec3 start = BOD_PositionOf(control);
+    // A move that is blocked leaves no velocity (nothing to kick with).
+    control->velocity[0] = control->velocity[1] = control->velocity[2] = 0.0f;
     const int32_t now = g_GameClock.nowMs;
     const float seconds = float(now - ai->lastMoveTime) * 0.001f;
     ai->lastMoveTime = now;
@@ -438,6 +440,12 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     PhyContact ground{};
     if (PHY_FollowGround(control, ai, &ground))
         PHY_RunFloorTrigger(bod, control, ai, &ground);
+    // The frame's displacement (what a kick takes its speed from) and the last safe position.
+    const Vec3 end = BOD_PositionOf(control);
+    control->velocity[0] = end.x - start.x;
+    control->velocity[1] = end.y - start.y;
+    control->velocity[2] = end.z - start.z;
+    control->safePosition = end;
     return 1;
 }
 }  // namespace
@@ -751,6 +759,29 @@ int PHY_SegmentTouchesSphere(const Vec3* a, const Vec3* b, const Vec3* centre, f
     t = std::clamp(t, 0.0f, 1.0f);
     const Vec3 q{a->x + ab.x * t - centre->x, a->y + ab.y * t - centre->y, a->z + ab.z * t - centre->z};
     return Dot(q, q) <= radius * radius ? 1 : 0;
+}
+
+int PHY_TouchesBod(const Bod* objectBod, const Bod* characterBod) {
+    const CharacterControl* c = BOD_CharacterOf(characterBod);
+    const ModelInstance* m = c ? c->instance : nullptr;
+    Vec3 at{};
+    float radius = 0.0f;
+    const bool found = BOD_WithRecord(objectBod, [&](const auto* record) {
+        at = BOD_PositionOf(record);
+        radius = record->instance ? MDL_GetRadius(record->instance) : 0.0f;
+    });
+    if (!found || !m || m->kind != MDL_KIND_SKINNED || !m->model.skinned || !m->boneStates)
+        return -1;
+    // Beyond the whole body's sphere no bone can be touched.
+    if (MDL_TestSphereBounds(m, &c->transform, &at, radius) != 0)
+        return -1;
+    // The object's sphere against the bones of the body as it stands in this frame.
+    Matrix34 placement = c->transform;
+    if (m->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose pose{c->pose.rotation, BOD_PositionOf(c)};
+        MTH_PoseToMatrix(&pose, &placement);
+    }
+    return MDL_HitTestSphere(m, &placement, &at, nullptr, radius);
 }
 
 int PHY_FallStep(Bod* bod) {
