@@ -162,16 +162,11 @@ void ACT_PushEnd(Bod* bod, CharacterControl* control) {
 void ACT_Shoved(Bod* bod, CharacterControl* control) {
     control->shoveTime += g_GameClock.deltaMs;
     if (control->shoveTime >= kShoveFrom && control->shoveTime <= kShoveUntil) {
+        // The slide is a move like a walk's: walls and other characters stop it.
         const float step = kShoveRate * float(g_GameClock.deltaMs);
-        Vec3 at = BOD_PositionOf(control);
-        at.x += (control->shoveTarget.x - control->shoveStart.x) * step;
-        at.z += (control->shoveTarget.z - control->shoveStart.z) * step;
-        const int32_t surface = LND_LocateSurface(int32_t(control->surface), &at);
-        if (surface > 0) {
-            BOD_SetPosition(control, at);
-            control->surface = uint32_t(surface);
-            PHY_FollowGroundAI(bod);
-        }
+        const Vec3 slide{(control->shoveTarget.x - control->shoveStart.x) * step, 0.0f,
+                         (control->shoveTarget.z - control->shoveStart.z) * step};
+        PHY_MoveCharacterAlt(bod, &slide);
     }
     if (control->shoveTime < kShoveEnd)
         return;

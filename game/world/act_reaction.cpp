@@ -247,6 +247,9 @@ void ACT_LandOk(Bod* bod, CharacterControl* control) {
     ACT_Play(control, "land ok", 0);
     ACT_SetFrameMs(control, 0);
     control->landed = 1;
+    // The fall starts from rest (the last landing's impact speed is no part of it).
+    control->fallVelocity = {0.0f, 0.0f, 0.0f};
+    control->airborne = 1;
     BOD_SetAction(bod, ACTION_FALLING);
 }
 
@@ -254,7 +257,7 @@ void ACT_Falling(Bod* bod, CharacterControl* control) {
     PHY_MoveCharacter(bod);
     if (!PHY_FallStep(bod))
         return;
-    if (control->velocity[1] > kDeadlyLandingSpeed) {
+    if (control->fallVelocity.y > kDeadlyLandingSpeed) {
         ACT_Play(control, "land crouch", 0);
         ACT_SetFrameMs(control, kCrouchFrameMs);
     } else {
@@ -297,9 +300,8 @@ void ACT_Jump(Bod* bod, CharacterControl* control) {
     const Vec3 jump{0.0f, kJumpUp, forward};
     Vec3 velocity;
     MTH_RotateVector(&velocity, &jump, &control->transform);
-    control->velocity[0] = velocity.x;
-    control->velocity[1] = kJumpVerticalSpeed;
-    control->velocity[2] = velocity.z;
+    control->fallVelocity = {velocity.x, kJumpVerticalSpeed, velocity.z};
+    control->airborne = 1;
     ACT_SetFrameMs(control, kJumpFrameMs);
     control->landed = 1;
     BOD_SetAction(bod, kActionAfterJump);

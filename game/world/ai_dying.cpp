@@ -245,6 +245,10 @@ int AI_StateDying(AICharacter* ai) {
     if (!multiplayer) {
         AI_InitCharacter(ai, AI_KIND_ZOMBIE);
         ai->bod->classMask = (ai->bod->classMask & ~uint32_t(BOD_CLASS_PLAYER | BOD_CLASS_HUMAN)) | BOD_CLASS_NPC;
+        // The first skin is the one the instance got first at creation: skin B, loaded before
+        // skin A and kept as altSkin. It is the character's zombie look (a zombie player of a
+        // network game wears it and only groans), so the member rises wearing it.
+        if (c->instance && c->altSkin) c->instance->skin = c->altSkin;
     } else {
         AI_InitCharacter(ai, ai->kind);
     }

@@ -17,6 +17,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
+#include "world/phy.h"
 #include "world/world_label.h"
 
 // The bite base of the game's settings.
@@ -132,6 +133,9 @@ void AI_GrabStart(Bod* bod, CharacterControl* control) {
 void AI_Grabbing(Bod* bod, CharacterControl* control) {
     AICharacter* zombie = ACT_AiOf(control);
     const ModelInstance* instance = control->instance;
+    // The zombie moves with its grab, which plays it on: a grab that reaches nobody ends with
+    // the animation, and the stand hands the zombie back to its AI.
+    PHY_MoveCharacter(bod);
     if (ACT_AnimationEnded(control)) {
         BOD_SetAction(bod, 11);
         return;

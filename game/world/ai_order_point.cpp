@@ -439,10 +439,9 @@ void AI_OnBumpWall(Bod* bod, int32_t object) {
         return;
     }
     if (ai->kind == AI_KIND_MEMBER) {
-        // The way is blocked: the order is given up, as one without a way is (taking it up again
-        // would only walk the member into the same wall over and over).
+        // The member stands and keeps its order: idle, it takes the order up again
+        // (AI_ResumeOrder), and that leg is planned over the waypoints, round the wall.
         AI_SetIdle(ai);
-        AI_ClearOrder(ai);
         ACT_Play(BOD_CharacterOf(bod), "stand", 0);
         return;
     }

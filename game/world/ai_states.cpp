@@ -327,6 +327,10 @@ int AI_StateWalk(AICharacter* ai) {
         ai->steerX = ai->path.steerX;
         ai->steerZ = ai->path.steerZ;
         ai->wantedHeading = AI_HeadingTo(p.x, p.z, ai->steerX, ai->steerZ);
+        // The turn towards the new steer point starts with this frame's step: a member that
+        // stopped facing a wall and planned its way anew would otherwise take its first step
+        // along the old heading, into the same wall, every time.
+        AiWalkSpeed(ai, AI_TurnTowards(ai, ai->wantedHeading));
         AI_ChooseMoveAnimation(ai);
         return 1;
     default:
@@ -391,7 +395,7 @@ int AI_StateClimb(AICharacter* ai) {
     const Vec3 p = AiPos(ai);
     y = float(LND_GetGroundHeight(&p, int32_t(c->surface))) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
     ai->state = AI_IDLE;
-    c->velocity[1] = 0.0f;
+    c->airborne = 0;
     c->dead = 0;
     if (APP_IsMultiplayerGame() && ai->bod->classMask == BOD_CLASS_PLAYER) BOD_SetAction(ai->bod, 11);
     AI_SetIdle(ai);

@@ -25,7 +25,7 @@ struct CharacterControl {
     BodControl head;            // first word 0, the ActionTable, the current action 0..100
     // The part shared with the world objects.
     Matrix34 transform;         // rotation about y from the heading, then the position (y up)
-    float velocity[3];          // jump and fall velocity, units per second
+    float velocity[3];          // the last move's displacement (PHY_MoveCharacter), 0 when blocked
     uint32_t surface;           // the landscape surface under the character
     ModelInstance* instance;    // the character's skinned model instance
     float heading;              // radians in [0, 2 pi)
@@ -52,6 +52,9 @@ struct CharacterControl {
     int32_t gait;               // 1 walk, 2 run
     uint32_t inReaction;
     uint32_t landed;
+    uint32_t airborne;          // a jump or fall is under way: ground following waits for the landing
+    Vec3 fallVelocity;          // units per second while airborne (gravity acts on it)
+    Vec3 safePosition;          // where the last move that was not blocked ended
     SkinTexture* altSkin;       // humans: the second skin, loaded first and kept
     CharacterItem items[ACT_ITEM_SLOTS];
     uint32_t selectedSlot;      // 0 bare hands, 1..8 an items slot

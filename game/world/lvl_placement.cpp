@@ -16,6 +16,7 @@
 #include "engine/mdl.h"
 #include "win32.h"
 #include "world/bod.h"
+#include "world/clk.h"
 #include "world/game_frame.h"
 #include "world/lvl_content.h"
 #include "ui/img.h"
@@ -124,7 +125,9 @@ LevelTimedEvent* LVL_TimedEvents(int level) {
 void LVL_RunTimedEvents() {
     if (APP_IsMultiplayerGame())
         return;
-    const float levelMs = float(g_GameClock.nowMs - g_GameClock.levelStartMs);
+    // Level time: the frames' time since level start, which stands while play is halted (the
+    // tick count since level start would count a pause and fire every event it spanned at once).
+    const float levelMs = float(g_LevelMs);
     for (LevelTimedEvent* e = LVL_TimedEvents(g_LevelNumber); e && e->timeMs > 0.0f; ++e) {
         if (e->fired || e->timeMs > levelMs)
             continue;

@@ -15,13 +15,19 @@ struct AICharacter;
 // speed and the push of its surface, and holds it on the ground: 1 moved, 0 blocked or not
 // movable.
 int PHY_MoveCharacter(Bod* bod);
-// The same move without the doubled root motion of a zombie-playing player.
-int PHY_MoveCharacterAlt(Bod* bod);
+// The same move without the doubled root motion of a zombie-playing player; when `displacement`
+// is given, by it (x and z) alone in place of the root motion and forward speed (a shove).
+int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement = nullptr);
 // Ground following and surface push only.
 int PHY_FollowGroundAI(Bod* bod);
-// One frame of a falling character: gravity on its velocity, the position moved by it, deadly
-// surfaces. 1 once it has reached the ground (the velocity is left as it was on impact), else 0.
+// One frame of a falling character: gravity on its fall velocity, the position moved by it. 1 once
+// it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
+// (airborne set).
 int PHY_FallStep(Bod* bod);
+
+// The bone of the character (as it stands in the current frame) that the object's sphere (its
+// model's radius about its position) touches; -1 when none does.
+int PHY_TouchesBod(const Bod* objectBod, const Bod* characterBod);
 
 // What a wall or floor query touched.
 struct PhyContact {

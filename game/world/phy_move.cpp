@@ -334,15 +334,19 @@ bool SelectedUnderAi(const Bod* bod) {
     return bod == g_FocusBod && !AI_IsFocusUnderPlayer(bod);
 }
 
-int Move(Bod* bod, bool alt) {
+// The move of one frame. `push`, when given, is the displacement the character is moved by in
+// place of its root motion and forward speed (a shove).
+int Move(Bod* bod, bool alt, const Vec3* push) {
     CharacterControl* control = bod && bod->active ? BOD_CharacterOf(bod) : nullptr;
     AICharacter* ai = control ? static_cast<AICharacter*>(control->ai) : nullptr;
     if (!ai || !control->instance || control->dead)
         return 0;
     if (!control->surface || !Loaded()) {
-        // Off the landscape (in the air, or no map) the animation still plays, in place.
+        // Off the landscape (in the air, or no map) the animation still plays, in place (a
+        // shove's reaction excepted, as below).
         Vec3 ignored;
-        ANM_Advance(control->instance, &ignored);
+        if (!push)
+            ANM_Advance(control->instance, &ignored);
         return 0;
     }
     if (ACT_IsRemoteCopy(bod, control)) {
@@ -356,6 +360,8 @@ int Move(Bod* bod, bool alt) {
     }
     AI_SavePosition(bod);
     const Vec3 start = BOD_PositionOf(control);
+    // A move that is blocked leaves no velocity (nothing to kick with).
+    control->velocity[0] = control->velocity[1] = control->velocity[2] = 0.0f;
     const int32_t now = g_GameClock.nowMs;
     const float seconds = float(now - ai->lastMoveTime) * 0.001f;
     ai->lastMoveTime = now;
@@ -366,8 +372,11 @@ int Move(Bod* bod, bool alt) {
     if (const int32_t s = Locate(int32_t(control->surface), start))
         control->surface = uint32_t(s);
     MDL_SetHeading(control, control->heading);
+    // A shove moves the character by its displacement alone: its reaction animation is not
+    // played on by the slide (played on, it would end, and the shove with it, before the slide).
     Vec3 motion{0.0f, 0.0f, 0.0f};
-    ANM_Advance(control->instance, &motion);
+    if (!push)
+        ANM_Advance(control->instance, &motion);
     if (!alt && ACT_ZombiePlayerMode(control))
         motion.z *= 2.0f;
 
@@ -382,7 +391,10 @@ int Move(Bod* bod, bool alt) {
     // handler still calls the move, for the ground and the belts) stays where it stands. The AI
     // record keeps its walk speed while its player steers it, so without this test an idle player
     // would creep forward every frame.
-    if (!(OnClient() && ai->health < 2.0f) && control->head.action != ACTION_PLAYER_IDLE) {
+    if (push) {
+        step.x += push->x;
+        step.z += push->z;
+    } else if (!(OnClient() && ai->health < 2.0f) && control->head.action != ACTION_PLAYER_IDLE) {
         const Vec3 forward{0.0f, 0.0f, ai->speed * seconds * kFrameStepsPerSecond};
         MTH_RotateVector(&turned, &forward, &control->transform);
         step.x += turned.x;
@@ -428,6 +440,12 @@ int Move(Bod* bod, bool alt) {
     PhyContact ground{};
     if (PHY_FollowGround(control, ai, &ground))
         PHY_RunFloorTrigger(bod, control, ai, &ground);
+    // The frame's displacement (what a kick takes its speed from) and the last safe position.
+    const Vec3 end = BOD_PositionOf(control);
+    control->velocity[0] = end.x - start.x;
+    control->velocity[1] = end.y - start.y;
+    control->velocity[2] = end.z - start.z;
+    control->safePosition = end;
     return 1;
 }
 }  // namespace
@@ -451,11 +469,11 @@ void PHY_SelectLevel(int level) {
 }
 
 int PHY_MoveCharacter(Bod* bod) {
-    return Move(bod, false);
+    return Move(bod, false, nullptr);
 }
 
-int PHY_MoveCharacterAlt(Bod* bod) {
-    return Move(bod, true);
+int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement) {
+    return Move(bod, true, displacement);
 }
 
 int PHY_FollowGroundAI(Bod* bod) {
@@ -596,7 +614,7 @@ int PHY_FollowGround(CharacterControl* control, AICharacter* ai, PhyContact* hit
     if (OnClient() && ai && ai->health < 2.0f)
         return 0;
     // A character in the air (a jump or fall under way) keeps its height: the fall step lands it.
-    if (control->velocity[1] != 0.0f)
+    if (control->airborne)
         return 0;
     Vec3 position = BOD_PositionOf(control);
     const int32_t s = Locate(int32_t(control->surface), position);
@@ -743,21 +761,46 @@ int PHY_SegmentTouchesSphere(const Vec3* a, const Vec3* b, const Vec3* centre, f
     return Dot(q, q) <= radius * radius ? 1 : 0;
 }
 
+int PHY_TouchesBod(const Bod* objectBod, const Bod* characterBod) {
+    const CharacterControl* c = BOD_CharacterOf(characterBod);
+    const ModelInstance* m = c ? c->instance : nullptr;
+    Vec3 at{};
+    float radius = 0.0f;
+    const bool found = BOD_WithRecord(objectBod, [&](const auto* record) {
+        at = BOD_PositionOf(record);
+        radius = record->instance ? MDL_GetRadius(record->instance) : 0.0f;
+    });
+    if (!found || !m || m->kind != MDL_KIND_SKINNED || !m->model.skinned || !m->boneStates)
+        return -1;
+    // Beyond the whole body's sphere no bone can be touched.
+    if (MDL_TestSphereBounds(m, &c->transform, &at, radius) != 0)
+        return -1;
+    // The object's sphere against the bones of the body as it stands in this frame.
+    Matrix34 placement = c->transform;
+    if (m->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose pose{c->pose.rotation, BOD_PositionOf(c)};
+        MTH_PoseToMatrix(&pose, &placement);
+    }
+    return MDL_HitTestSphere(m, &placement, &at, nullptr, radius);
+}
+
 int PHY_FallStep(Bod* bod) {
     CharacterControl* control = BOD_CharacterOf(bod);
     if (!control)
         return 0;
     const float dt = g_GameClock.deltaSeconds;
-    control->velocity[1] -= g_GameClock.gravity * dt;
+    Vec3& v = control->fallVelocity;
+    v.y -= g_GameClock.gravity * dt;
     Vec3 position = BOD_PositionOf(control);
-    position.x += control->velocity[0] * dt;
-    position.y += control->velocity[1] * dt;
-    position.z += control->velocity[2] * dt;
+    position.x += v.x * dt;
+    position.y += v.y * dt;
+    position.z += v.z * dt;
     const int32_t surface = LND_LocateSurface(0, &position);
     const float ground = float(LND_GetGroundHeight(&position, surface)) - GroundOffset(control);
-    const bool landed = control->velocity[1] <= 0.0f && position.y <= ground;
+    const bool landed = v.y <= 0.0f && position.y <= ground;
     if (landed)
         position.y = ground;
+    control->airborne = landed ? 0 : 1;
     if (surface)
         control->surface = uint32_t(surface);
     BOD_SetPosition(control, position);

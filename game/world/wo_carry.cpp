@@ -15,6 +15,7 @@
 #include "world/bod_record.h"
 #include "world/character.h"
 #include "world/game_state.h"
+#include "world/phy.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
@@ -397,16 +398,12 @@ void WO_BodHook(Bod* bod, void* record) {
     // Objects made during play are picked up by players only; placed objects by any character.
     const bool playersOnly = bod->classMask == BOD_CLASS_OBJECT || bod->classMask == kClassObjectPlayersOnly;
     const uint32_t mask = playersOnly ? BOD_MASK_PLAYERS : BOD_MASK_CHARACTERS;
-    const Vec3 at = BOD_PositionOf(object);
-    const float objectRadius = object->instance ? MDL_GetRadius(object->instance) : 0.0f;
     for (Bod* other = BOD_FindFirst(&g_WorldBods, mask); other; other = BOD_FindNext(&g_WorldBods, mask, other)) {
         const CharacterControl* character = BOD_CharacterOf(other);
         if (other->active != 1 || !character || !character->instance)
             continue;
-        const Vec3 c = BOD_PositionOf(character);
-        const float reach = MDL_GetRadius(character->instance) + objectRadius;
-        const float dx = c.x - at.x, dy = c.y - at.y, dz = c.z - at.z;
-        if (dx * dx + dy * dy + dz * dz > reach * reach)
+        // The object touches the character where one of its bone spheres holds it.
+        if (PHY_TouchesBod(bod, other) < 0)
             continue;
         WOPickupOnTouch(other, bod);
         if (object->where != WO_IN_WORLD)

@@ -15,6 +15,7 @@
 #include "engine/lnd.h"
 #include "engine/mdl.h"
 #include "world/act.h"
+#include "world/bod_record.h"
 #include "world/act_attack_tables.h"
 #include "world/act_table.h"
 #include "world/ai.h"
@@ -292,10 +293,13 @@ TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
     WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
     WH_Character(pusher)->head.action = ACTION_PUSH;
     CharacterControl* v = WH_Character(victim);
+    v->surface = 1;
     for (int i = 0; i < 60 && v->head.action != ACTION_SHOVED; ++i)
         Step(pusher);
     ASSERT_EQ(v->head.action, ACTION_SHOVED) << "the hands reach the victim";
     EXPECT_EQ(Animation(victim), "recoil forward");
+    // The slide moves the victim as a walk does: the pusher, within 90 units, would block it.
+    BOD_SetPosition(WH_Character(pusher), Vec3{0, 0, -1000});
     const float startZ = v->transform.m[11];
     const float targetZ = v->shoveTarget.z;
     EXPECT_FLOAT_EQ(targetZ, 500.0f);

@@ -405,10 +405,12 @@ TEST_F(ActionsTest, AJumpFromAHeldAnimationStaysFinite) {
         control->head.action = ACTION_JUMP;
         Step(bod);
         EXPECT_EQ(control->head.action, 48) << "the empty slot after the take-off";
-        for (float v : control->velocity)
-            EXPECT_TRUE(std::isfinite(v));
-        EXPECT_FLOAT_EQ(control->velocity[1], 15.0f);
-        const float horizontal = std::hypot(control->velocity[0], control->velocity[2]);
+        const Vec3& v = control->fallVelocity;
+        for (float component : {v.x, v.y, v.z})
+            EXPECT_TRUE(std::isfinite(component));
+        EXPECT_FLOAT_EQ(v.y, 15.0f);
+        EXPECT_EQ(control->airborne, 1u);
+        const float horizontal = std::hypot(v.x, v.z);
         EXPECT_NEAR(horizontal, c.forward ? 12.0f / 0.1f * 0.75f : 0.0f, 1e-2f);
         EXPECT_EQ(instance->frameMs, 150);
         EXPECT_EQ(control->landed, 1u);

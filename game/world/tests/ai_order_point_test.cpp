@@ -351,11 +351,13 @@ TEST_F(OrderPointTest, WallReactionsTurnOthersAwayAndSendMembersIdle) {
     z->bumpCount = 8;
     AI_OnBumpWall(zombie_, 0);
     EXPECT_EQ(z->state, uint32_t(AI_IDLE));
-    // A member goes idle.
+    // A member goes idle and keeps its order, to take it up again from where it stands.
     AICharacter* m = Ai(member1_);
+    AI_OrderWalk(m, {2000, 0, 0});
     m->state = AI_WALK;
     AI_OnBumpWall(member1_, 0);
     EXPECT_EQ(m->state, uint32_t(AI_IDLE));
+    EXPECT_EQ(m->orderKind, 1u);
     // The focus character under the player is left alone.
     g_FocusAiMode = 0;
     Ai(member0_)->state = AI_WALK;

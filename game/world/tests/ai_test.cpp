@@ -199,6 +199,41 @@ TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
     EXPECT_EQ(c->dead, 0u);
 }
 
+TEST_F(AiTest, ADeadTeamMemberRisesAsAZombieInItsFirstSkin) {
+    dk::WpFile f;
+    dk::WpMarker respawn;
+    respawn.type = 5;
+    respawn.x = 1000.0f;
+    respawn.z = 1000.0f;
+    respawn.flags = 2;  // unconditional
+    f.markers = {respawn};
+    const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
+    ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
+    WP_ClearRespawnList();
+    WP_AddRespawnMarker(g_WpMarkers[0]);
+    WP_ArmRespawnList(g_WpRespawns);
+    WH_AddModel(WH_Skinned("graphics\\models\\member.qkm", {"chest"}));
+    AICharacter* m = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+    WH_GiveModel(m->bod, "graphics\\models\\member.qkm");
+    CharacterControl* c = BOD_CharacterOf(m->bod);
+    ASSERT_NE(c->instance, nullptr);
+    // Skin B went on first and is kept as altSkin; skin A is worn.
+    SkinTexture skinA{}, skinB{};
+    c->altSkin = &skinB;
+    c->instance->skin = &skinA;
+    m->state = AI_DYING;
+    m->health = 0.0f;
+    AI_StateDying(m);
+    for (int t = 0; t < 25000 + 7000 + 40 && m->state == AI_DYING; t += 20) {
+        Advance(20);
+        AI_StateDying(m);
+    }
+    ASSERT_EQ(m->state, uint32_t(AI_CLIMB));
+    EXPECT_EQ(m->kind, uint32_t(AI_KIND_ZOMBIE));
+    EXPECT_EQ(m->bod->classMask, uint32_t(BOD_CLASS_NPC));
+    EXPECT_EQ(c->instance->skin, &skinB);
+}
+
 TEST_F(AiTest, TheLevelZeroGoalBoxFinishesTheLevelOnce) {
     WH_EnterLevel(0);
     g_LevelFrameCount = 50;

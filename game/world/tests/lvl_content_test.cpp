@@ -129,14 +129,13 @@ TEST_F(LevelContentTest, LabHookShowsItsCountdownOncePerTick) {
     EXPECT_EQ(g_LevelTimeLimit, LVL_LAB_TIME_LIMIT_MS);
     Bod* a = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
     Bod* b = WH_MakeCharacter(BOD_CLASS_NPC, {100, 0, 0}, 0.0f, 64.0f);
-    g_LevelMs = 0;
+    g_LevelMs = 5000;  // the first timed event is due
     g_GameClock.previousMs = 1000;
-    g_GameClock.nowMs = g_GameClock.levelStartMs + 5000;  // the first timed event is due
     size_t mark = WH_TraceMark();
     g_LevelPlayerHooks[13](a, a->control);
     g_LevelNpcHooks[13](b, b->control);
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_Play("), std::vector<std::string>{"SND_Play(0xF0003)"});
-    EXPECT_TRUE(HudShows("10:31"));
+    EXPECT_TRUE(HudShows("10:26"));
     // The next tick: the hook works again (nothing more is due).
     g_GameClock.previousMs = 1020;
     g_LevelMs = 31000;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/game_clock.h"
+#include "world/clk.h"
 #include "world/game_frame.h"
 #include "world/lvl_placement.h"
 #include "world_fixture.h"
@@ -14,6 +15,7 @@ namespace {
 
 class TimedEventsTest : public WorldTest {
 protected:
+    static constexpr int32_t kHaltMs = 600000;
     void SetUp() override {
         WorldTest::SetUp();
         g_LevelNumber = 13;
@@ -25,9 +27,11 @@ protected:
         LVL_ResetTimedEvents();
         WorldTest::TearDown();
     }
-    // The sounds and level events of running the events at level time `ms`.
+    // The sounds and level events of running the events at level time `ms`. The tick count has
+    // run on by a long halt besides, which level time does not count.
     static std::vector<std::string> RunAt(int32_t ms) {
-        g_GameClock.nowMs = g_GameClock.levelStartMs + ms;
+        g_LevelMs = ms;
+        g_GameClock.nowMs = g_GameClock.levelStartMs + ms + kHaltMs;
         const size_t mark = WH_TraceMark();
         LVL_RunTimedEvents();
         std::vector<std::string> calls = WH_Calls(WH_TraceSince(mark), "SND_Play");

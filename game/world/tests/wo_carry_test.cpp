@@ -4,6 +4,8 @@
 // carrying sounds, the start items and the spawner.
 #include <gtest/gtest.h>
 
+#include "engine/anm.h"
+
 #include <string>
 #include <vector>
 
@@ -291,20 +293,24 @@ TEST_F(CarryTest, TouchPicksUpUnlessDeadOrDying) {
 
 // The touch hook: a player whose sphere reaches a lying object takes it; one too far away, an
 // object not in the world, or one without a pickup callback is left alone.
+// The touch is the object against the bones of the character's body: an object in the body is
+// taken, one beside it (within the body's bounding sphere, but touching no bone) is not.
 TEST_F(CarryTest, TheTouchHookTakesObjectsWithinReach) {
-    WH_AddModel(WH_Rigid("graphics\\models\\body.qmd", 50.0f));
-    WH_GiveModel(player, "graphics\\models\\body.qmd");
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    WH_GiveModel(player, "graphics\\models\\female.qkm");
     ASSERT_NE(WH_Character(player)->instance, nullptr);
+    ANM_SetByName(WH_Character(player)->instance, "stand", 1);
     player->active = 1;
     struct Case {
         const char* what;
-        float x;          // the object's x; the player stands at x 100
+        float x, y;       // the object's place; the player stands at x 100, y 0
         bool pickable;
         bool taken;
     } const cases[] = {
-        {"within reach", 140, true, true},
-        {"out of reach", 300, true, false},
-        {"no pickup callback", 120, false, false},
+        {"in the body", 100, 100, true, true},
+        {"beside the body", 190, 100, true, false},
+        {"out of reach", 300, 100, true, false},
+        {"no pickup callback", 100, 100, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,6 +318,7 @@ TEST_F(CarryTest, TheTouchHookTakesObjectsWithinReach) {
         Bod* pistol = Make(kPistol);
         WorldObjectControl* object = WH_Object(pistol);
         object->transform.m[9] = c.x;
+        object->transform.m[10] = c.y;
         object->transform.m[11] = 200.0f;
         if (!c.pickable)
             object->onPickup = nullptr;
