@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "dsound.h"
 #include "common/match.h"
 #include "common/calltrace.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
 #include "shell/snd.h"
+#include "shell/snd_device.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
@@ -229,6 +231,13 @@ TEST_F(HudWindows, SoundModeSetsTheVolumeStepAndTheWonLevelIsSilent) {
     EXPECT_EQ(g_Options.volumeStep, 0);
     Click(g_SelectorBars[15]);
     EXPECT_EQ(g_Options.volumeStep, 15);
+    // The bars play what the options' ticks play: the top five all at full volume.
+    ASSERT_EQ(SND_InitDevice(nullptr), 1);
+    for (int bar : {10, 11, 13, 15}) {
+        Click(g_SelectorBars[bar]);
+        EXPECT_EQ(plat::DsoundSystemVolume(), bar == 10 ? SND_PercentToAttenuation(93) : 0) << bar;
+    }
+    SND_ShutdownDevice();
 
     g_Match.levelWon = 1;
     const size_t mark = WH_TraceMark();
