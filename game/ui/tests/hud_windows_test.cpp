@@ -25,6 +25,7 @@
 #include "ui/hud.h"
 #include "ui/hud_windows.h"
 #include "ui/keymap.h"
+#include "ui/txt.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -379,6 +380,22 @@ TEST_F(HudWindows, OutOfRangeValuesDrawNothingAndIndexNothing) {
     }
     g_RadarZoom = 0;
     g_RadarView.count = 0;
+}
+
+// The pointer on a face shows the character's name alone, without its description.
+TEST_F(HudWindows, AFaceShowsItsCharactersNameAlone) {
+    const std::string texts = "[>characters]\nc=Abel~Calm under fire.\nc=Bea~Quick.\n[<characters]\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    g_TeamSlots[0].characterId = 1;
+    g_TeamSlots[0].blocked = 0;
+    g_MouseState.x[0] = GUI_ItemScreenX(g_FaceItems[0]);
+    g_MouseState.y[0] = GUI_ItemScreenY(g_FaceItems[0]);
+    INP_SetMouseX(g_MouseState.x[0]);
+    INP_SetMouseY(g_MouseState.y[0]);
+    g_HoverLabelText[0] = '\0';
+    GUI_DrawWindows();
+    EXPECT_STREQ(g_HoverLabelText, "Bea");
+    TXT_FreeTexts();
 }
 
 TEST_F(HudWindows, TheHoverLabelStaysOnScreenWithItsLeftAndTopEdgesAtZero) {
