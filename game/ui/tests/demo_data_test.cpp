@@ -69,7 +69,7 @@ TEST(DemoText, EveryShownKeySaysWhatItLabels) {
         {TXT_mm_w3, "The living are beaten"}, {TXT_mm_w4, "Frag limit reached"}, {TXT_mm_w5, "Time is up"},
         {TXT_mm_w6, "Press a key to go on"}, {TXT_mm_pu, "picked up"},
         // The quit dialog over the main menu and the character screen: yes ends the program.
-        {TXT_mm_e0, "Leave the game"}, {TXT_mm_e1, "for the desktop?"},
+        {TXT_mm_e0, "Quit"}, {TXT_mm_e1, "the game?"},
         {TXT_mp_sg, "Host a game"}, {TXT_mp_jg, "Join a game"}, {TXT_mp_gb, "Back"},
         // Options: each label names the setting it stands beside.
         {TXT_op_on, "On"}, {TXT_op_of, "Off"}, {TXT_op_mi, "Display"}, {TXT_op_li, "Level movies"},

@@ -41,7 +41,7 @@ const char* const kMenus[][2] = {
     {"mm_n0", "Nothing here"}, {"mm_n1", "Cannot carry more"}, {"mm_cd", "Insert the game disc"},
     {"mm_to", "Time out"}, {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
     // The quit dialog over the main menu and the character screen: yes ends the program.
-    {"mm_e0", "Leave the game"}, {"mm_e1", "for the desktop?"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
+    {"mm_e0", "Quit"}, {"mm_e1", "the game?"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
     {"mm_ag", "Again"}, {"mm_c1", "Chapter one"}, {"mm_c2", "Chapter two"}, {"mm_c3", "Chapter three"},
     {"mm_c4", "Chapter four"}, {"mm_c5", "Chapter five"}, {"mm_c6", "Chapter six"}, {"mm_d1", "was hit"},
     {"mm_db", "Debug"}, {"mm_gm", "Game"},
