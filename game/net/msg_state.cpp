@@ -236,8 +236,7 @@ void MSG_FormatEventLine() {
                 std::snprintf(line, sizeof line, "%s %s %s", owner, picked, item);
             } else {
                 const int id32 = character->playerId;
-                const char* name =
-                    id32 >= 0 && id32 < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id32]) : "";
+                const char* name = TXT_CharacterName(id32);
                 std::snprintf(line, sizeof line, "%s <%s> %s %s", name, owner, picked, item);
             }
             HUD_AddMessage(line);

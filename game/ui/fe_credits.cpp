@@ -1,13 +1,14 @@
 // The credits scroller and its window. Markup in the text: "}" big letters (font 3), "]" normal
 // letters (font 1), "^" centres the line, "#" jumps to x 300, line feed starts a new line, "~"
 // ends a page (hold 400 frames, then the page falls and the motion changes), byte 163 ends a page
-// with a hold of 650 frames.
+// with a hold of 650 frames. While it runs the CD plays the credits' track, then the menus' again.
 #include "ui/fe_credits.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "plat.h"
+#include "shell/cda.h"
 #include "shell/inp.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
@@ -22,11 +23,17 @@ int32_t g_CreditsReturnWindow = -1;
 
 namespace {
 
+// Each page: a heading in the large font, then its lines in the small one. Lines are 16 pixels
+// apart, which the small font's 15 fills; the large font is 34 high, so its heading stands
+// alone with an empty line under it. The last page ends with a "~" that is not the end of the
+// text, so it is held and falls like the others before the run ends.
 constexpr char kCredits[] =
-    "}\n\n\n^GHOULDEN\n\n^]made by the rebuild team\n~"
-    "}\n\n^DESIGN AND CODE\n\n]^the interface people\n^the world people\n^the network people\n~"
-    "}\n\n^PICTURES AND SOUND\n\n]^placeholder art by the data kit\n^music made of plain tones\n\xA3"
-    "}\n\n^THANK YOU\n\n]^for playing\n";
+    "}\n\n\n]^GHOULDEN\n\n}^made by the rebuild team\n~"
+    "\n\n]^DESIGN AND CODE\n\n}^the interface people\n^the world people\n^the network people\n~"
+    "\n\n]^PICTURES AND SOUND\n\n}^placeholder art by the data kit\n^music made of plain tones\n\xA3"
+    "\n\n]^THANK YOU\n\n}^for playing\n~\n";
+
+constexpr int kCreditsMusicTrack = 3, kCreditsEndTrack = 6;  // CD tracks: the credits', then the menus'
 
 constexpr float kXStep[5] = {0.03f, 0.06f, 0.03f, 0.05f, 0.05f};
 constexpr float kYStep[7] = {0.04f, 0.02f, 0.07f, 0.2f, 0.06f, 0.45f, 0.063f};
@@ -42,6 +49,7 @@ int CharWidth(unsigned char c, int font) {
 
 }  // namespace
 
+const char* const g_BuiltInCredits = kCredits;
 const char* g_CreditsText = kCredits;
 
 int FE_BuildCreditsWindow() {
@@ -72,7 +80,11 @@ void FE_DrawCreditsWindow(int) {
 }
 
 int FE_RunCredits() {
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(g_CreditsText ? g_CreditsText : "");
+    if (g_Options.cdMusic) {
+        CDA_Stop();
+        CDA_PlayTrack(kCreditsMusicTrack, 1);
+    }
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(g_CreditsText ? g_CreditsText : kCredits);
     const size_t length = std::strlen(reinterpret_cast<const char*>(text));
     for (CreditLetter& l : g_CreditLetters)
         l = CreditLetter{};
@@ -197,5 +209,9 @@ int FE_RunCredits() {
     }
     RND_SetBackgroundColour(nullptr);
     g_MainMenuRedraw = 2;
+    if (g_Options.cdMusic) {
+        CDA_Stop();
+        CDA_PlayTrack(kCreditsEndTrack, 1);
+    }
     return frames;
 }

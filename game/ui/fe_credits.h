@@ -19,7 +19,8 @@ extern CreditLetter g_CreditLetters[FE_CREDIT_LETTERS];
 
 extern int32_t g_CreditsWindow;
 extern int32_t g_CreditsReturnWindow;
-extern const char* g_CreditsText;  // the built-in text; tests may point it at their own
+extern const char* const g_BuiltInCredits;  // the text the game comes with
+extern const char* g_CreditsText;  // the text the scroller runs: the built-in one, or null for it
 
 int FE_BuildCreditsWindow();
 void FE_DestroyCreditsWindow();

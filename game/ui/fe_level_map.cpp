@@ -138,10 +138,10 @@ void DrawPicturePanel(int item, int) {
             face->redraw = 1;
             IMG_DrawBitmap(face, 0, 25, 23 + 30 * i, 25 + 24, 23 + 30 * i + 28, IMG_KEYED);
         }
-        // The first name: the roster name up to the first blank.
+        // The first name: the character's name up to the first blank.
         char first[64] = {};
-        const char* name = TXT_Str(g_CharacterTexts[character]);
-        for (int k = 0; k < 63 && name[k] && name[k] != ' ' && name[k] != '\n'; ++k)
+        const char* name = TXT_CharacterName(character);
+        for (int k = 0; k < 63 && name[k] && name[k] != ' '; ++k)
             first[k] = name[k];
         FNT_DrawText(first, 57, 37 + 30 * i, 0, kMapFont);
     }

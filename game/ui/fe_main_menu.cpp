@@ -13,6 +13,7 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/img.h"
 #include "ui/txt.h"
 
@@ -329,5 +330,8 @@ void FE_QuitNo() {
     g_QuitAnswer = 0;
     GUI_CloseWindow(g_QuitDialog);
     g_QuitModal = 0;
+    // Whichever screen the dialog was opened over repaints the place it covered.
     g_MainMenuRedraw = 3;
+    g_MapRedraw = 3;
+    g_CharacterSelectRedraw = 3;
 }

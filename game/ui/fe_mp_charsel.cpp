@@ -213,15 +213,15 @@ void MpcsDrawInfo(int item, int) {
         g_PointerKind = 3;
     if (!FE_IsRosterCharacter(cs.info))
         return;
-    const char* name = cs.info < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[cs.info]) : "";
-    FNT_DrawText(name, left + 5, top + 12, 0, kMpcsCsFont);
+    FNT_DrawText(TXT_CharacterName(cs.info), left + 5, top + 12, 0, kMpcsCsFont);
     char frag[FE_MP_NAME_CHARS], time[FE_MP_NAME_CHARS], traps[FE_MP_NAME_CHARS];
     MpcsLimitLine(frag, sizeof frag, TXT_mc_fl, g_Match.settings.fragLimit, false);
     MpcsLimitLine(time, sizeof time, TXT_mc_tl, g_Match.settings.timeLimit, false);
     std::snprintf(traps, sizeof traps, "%s = %s \n", TXT_Str(TXT_Menu(TXT_mc_tr)),
                   TXT_Str(TXT_Menu(g_Match.settings.traps ? TXT_op_on : TXT_op_of)));
-    char text[4 * FE_MP_NAME_CHARS];
-    std::snprintf(text, sizeof text, "%s%s%s", frag, time, traps);
+    // The character's description, then the settings lines.
+    char text[4 * FE_MP_NAME_CHARS + TXT_LINE_BUFFER];
+    std::snprintf(text, sizeof text, "%s\n%s%s%s", TXT_CharacterDescription(cs.info), frag, time, traps);
     // Word wrap: a word that would reach the right edge starts a new line; '~' and '\n' break.
     int lines = 0;
     int x = left + 5, y = top + 42;

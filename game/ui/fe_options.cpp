@@ -250,7 +250,13 @@ int OptMakeItem(int window, int x, int y, int hw, int hh, GuiItemEventCallback c
 }  // namespace
 
 int FE_VolumeOfStep(int step) {
-    return (step + 1) * 100 / 16 + 25;
+    const int percent = (step + 1) * 100 / 16 + 25;
+    return percent > 100 ? 100 : percent;
+}
+
+int FE_VolumeStepOfPercent(int percent) {
+    const int step = percent / 6;
+    return step < 0 ? 0 : (step > FE_VOLUME_TICKS - 1 ? FE_VOLUME_TICKS - 1 : step);
 }
 
 int FE_NextDisplayMode(int mode) {

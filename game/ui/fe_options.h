@@ -40,8 +40,13 @@ int FE_CloseOptions();
 // The done button: writes both settings files, clears the CD's track-finished flag, closes and
 // opens the return window.
 void FE_SaveOptions();
-// The master volume of a volume step: (step + 1) * 100 / 16 + 25.
+// The master volume in percent of a volume step 0..15: (step + 1) * 100 / 16 + 25, held at 100,
+// so that steps 11 to 15 all play at full volume and none is quieter than a lower step. Every
+// place that sets the master volume from the option takes it from here.
 int FE_VolumeOfStep(int step);
+// The volume step of a master volume in percent: percent / 6, held at the top step 15 (a system
+// at full volume would otherwise give 16, past the ticks).
+int FE_VolumeStepOfPercent(int percent);
 // The next usable display mode of the cycle 4..7 after the current one; when none of them is
 // usable the current mode is kept.
 int FE_NextDisplayMode(int mode);

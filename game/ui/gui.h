@@ -38,7 +38,7 @@ struct GameOptions {
     int32_t levelMovies;
     int32_t edgeScroll;
     int32_t cdMusic;
-    int32_t volumeStep;     // 0..15 (16 after a first start at full volume)
+    int32_t volumeStep;     // 0..15
     int32_t fog;
     int32_t worldLighting;
     int32_t modelLighting;

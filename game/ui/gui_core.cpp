@@ -171,7 +171,7 @@ int GUI_Init(HWND window) {
     g_Options.fog = g_Options.worldLighting = g_Options.modelLighting = toggles;
     g_Options.displayMode = RND_IsHardwareDevice() && g_Rnd.hardwareAllowed ? 7 : 6;
     g_Options.cdMusic = 1;
-    g_Options.volumeStep = SND_GetMasterVolume() / 6;
+    g_Options.volumeStep = FE_VolumeStepOfPercent(SND_GetMasterVolume());
 
     CFG_LoadOptions();
     g_AppliedOptions = AppliedOptions{g_Options.displayMode, g_Options.levelMovies, g_Options.edgeScroll};

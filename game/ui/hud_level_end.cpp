@@ -20,6 +20,7 @@
 #include "shell/snd_device.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
@@ -212,8 +213,7 @@ void HUD_SoundOnAfterMovie() {
     SND_InitDevice(g_GuiWindow);
     GUI_InitSoundIds();
     SND_LoadGroup(SND_MakeId(0, 0));
-    // Step v of the volume option gives (v + 1) * 100 / 16 + 25, as everywhere in the game.
-    SND_SetMasterVolume((g_Options.volumeStep + 1) * 100 / 16 + 25);
+    SND_SetMasterVolume(FE_VolumeOfStep(g_Options.volumeStep));
     static const float kBlack[3] = {0.0f, 0.0f, 0.0f};
     RND_SetBackgroundColour(kBlack);
 }

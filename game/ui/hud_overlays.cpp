@@ -29,7 +29,7 @@ enum OverlayText : int {
     OVERLAY_COUNT
 };
 constexpr TxtMenuKey kOverlayKeys[OVERLAY_COUNT] = {
-    TXT_mm_w4, TXT_mm_w5, TXT_mm_w6, TXT_mm_w0, TXT_mm_w1, TXT_mm_w2, TXT_mm_w3, TXT_mt_df, TXT_mt_d0,
+    TXT_mm_w4, TXT_mm_w5, TXT_mm_w6, TXT_mm_w0, TXT_mm_w1, TXT_mm_w2, TXT_mm_w3, TXT_mt_df, TXT_mt_ds,
 };
 
 const char* Text(OverlayText t) {

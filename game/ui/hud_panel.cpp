@@ -76,10 +76,6 @@ bool HostOfZombieMatch() {
     return g_Match.mpGameRunning && g_Match.settings.gameType == HUD_GAME_TYPE_ZOMBIES && NET_IsHost();
 }
 
-// The display name of a character, "" for an id outside the roster or a missing text.
-const char* CharacterName(int id) {
-    return id >= 0 && id < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id]) : "";
-}
 
 void DrawAmmunitionBar(int i) {
     const TeamSlot& t = g_TeamSlots[i];
@@ -215,7 +211,7 @@ void HUD_DrawFaceButton(int item, int) {
     GUI_SetItemState(item, 3);
     const int x = GUI_ItemScreenX(item), y = GUI_ItemScreenY(item);
     if (PointerOnItem(item))
-        HUD_ShowHoverLabel(CharacterName(t.characterId), x - 10, y - 26);
+        HUD_ShowHoverLabel(TXT_CharacterName(t.characterId), x - 10, y - 26);
     if (!(t.damageHistory[0] == t.damageHistory[1] && t.damageHistory[1] == t.damageHistory[2]))
         RepaintPanel(x - 12, y - 14, 25, 28, false);
     if (t.health > 0)

@@ -7,6 +7,7 @@
 #include "common/match.h"
 #include "shell/cda.h"
 #include "shell/snd_device.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
@@ -137,7 +138,7 @@ void HUD_ClickSelectorBar() {
             CDA_PlayTrack(track, 1);
     } else if (g_SelectorSoundMode) {
         g_Options.volumeStep = bar;
-        SND_SetMasterVolume((bar + 1) * 100 / 16 + 25);
+        SND_SetMasterVolume(FE_VolumeOfStep(bar));
     }
     HUD_PlayRandomClick();
 }

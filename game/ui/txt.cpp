@@ -197,3 +197,23 @@ const char* TXT_Menu(TxtMenuKey key) {
         return nullptr;
     return g_MenuTexts[key];
 }
+
+const char* TXT_CharacterName(int character) {
+    // Each character has a name buffer of its own, so names of several characters can stand in
+    // one formatted line.
+    static char names[TXT_CHARACTER_TEXTS][256];
+    if (character < 0 || character >= TXT_CHARACTER_TEXTS)
+        return "";
+    const char* text = TXT_Str(g_CharacterTexts[character]);
+    const size_t length = std::strcspn(text, "\n");
+    std::snprintf(names[character], sizeof names[character], "%.*s", static_cast<int>(length), text);
+    return names[character];
+}
+
+const char* TXT_CharacterDescription(int character) {
+    if (character < 0 || character >= TXT_CHARACTER_TEXTS)
+        return "";
+    const char* text = TXT_Str(g_CharacterTexts[character]);
+    const char* end = std::strchr(text, '\n');
+    return end ? end + 1 : "";
+}

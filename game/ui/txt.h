@@ -74,6 +74,12 @@ void TXT_ParseBuffer(const char* buffer, uint32_t size);
 void TXT_FreeTexts();
 // A menu slot, or null.
 const char* TXT_Menu(TxtMenuKey key);
+// A character's text is its display name, a line break ('~' in the file), then its
+// description. The name alone, for every place that shows a name: "" for an id outside the
+// roster or a character without a text.
+const char* TXT_CharacterName(int character);
+// The description after the line break; "" without one.
+const char* TXT_CharacterDescription(int character);
 // "" for a null text: slots go into formatted output through this.
 inline const char* TXT_Str(const char* text) {
     return text ? text : "";

@@ -104,8 +104,7 @@ void AiAttack(AICharacter* ai, AICharacter* target) {
 }  // namespace
 
 std::string AI_DisplayName(int characterId) {
-    const char* text =
-        characterId >= 0 && characterId < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[characterId]) : "";
+    const char* text = TXT_CharacterName(characterId);
     return *text ? std::string(text) : "Character " + std::to_string(characterId);
 }
 

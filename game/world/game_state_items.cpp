@@ -82,7 +82,7 @@ void APP_AnnouncePickup(int characterId, int objectType) {
         return;
     if (g_LevelFrameCount < kAnnounceFromFrame)
         return;
-    const char* name = characterId >= 0 && characterId < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[characterId]) : "";
+    const char* name = TXT_CharacterName(characterId);
     const char* object = objectType >= 0 && objectType < TXT_OBJECT_NAMES ? TXT_Str(g_ObjectNames[objectType]) : "";
     char line[255];
     std::snprintf(line, sizeof line, "%s %s %s", name, TXT_Str(TXT_Menu(TXT_mm_pu)), object);

@@ -397,7 +397,7 @@ int WOUseStatic(uint32_t landscapeObject, Bod* userBod) {
     } else {
         const CharacterControl* user = BOD_CharacterOf(userBod);
         const int32_t id = user ? user->playerId : -1;
-        const char* member = id >= 0 && id < TXT_CHARACTER_TEXTS ? TXT_Str(g_CharacterTexts[id]) : "";
+        const char* member = TXT_CharacterName(id);
         std::snprintf(line, sizeof line, "%s %s %s", member, WO_MEMBER_NEEDS_PHRASE, object);
     }
     HUD_AddMessage(line);

@@ -140,5 +140,21 @@ TEST_F(MsgStateTest, PickupLinesNameNewObjectsOnlyAndStayInTheirBuffer) {
     g_NetPlayersLast[1] = NetPlayerState{};
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::string(HUD_MESSAGE_CHARS - 1, 'n')) << "cut to the HUD line";
+
+    // A character's text holds its name and, after a line break, its description: the line
+    // names the character alone.
+    static char text[] = "Bo\nQuiet and quick.";
+    g_CharacterTexts[1] = text;
+    g_NetPlayersLast[1] = NetPlayerState{};
+    g_HudMessages = {};
+    for (int32_t& life : g_HudMessages.life)
+        life = -1;
+    MSG_FormatEventLine();
+    const std::vector<std::string> named = WH_HudLines();
+    g_CharacterTexts[1] = nullptr;
+    g_NetPlayersLast[1] = NetPlayerState{};
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].rfind("Bo <", 0), 0u) << named[0];
+    EXPECT_EQ(named[0].find('\n'), std::string::npos) << named[0];
 }
 }  // namespace

@@ -3,9 +3,18 @@
 // its return window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "common/calltrace.h"
+#include "engine/rnd_trace.h"
+#include "shell/cda.h"
 #include "shell/inp.h"
 #include "ui/fe_credits.h"
 #include "ui/fnt.h"
@@ -24,6 +33,9 @@ struct Credits : ::testing::Test {
             INP_SetKeyState(k, 0);
     }
     void TearDown() override {
+        CDA_SetCallTrace(nullptr);
+        RND_SetCallTrace(nullptr);
+        TRC_ResetAll();
         g_CreditsText = nullptr;
         for (int k = 0; k < 256; ++k)
             INP_SetKeyState(k, 0);
@@ -68,6 +80,101 @@ TEST_F(Credits, APageHoldsThenFallsAndTheTableEmpties) {
     ASSERT_NE(Letter('B'), nullptr);
     EXPECT_EQ(Letter('B')->tx, 0.0f);
     EXPECT_EQ(Letter('B')->ty, 32.0f);
+}
+
+// One frame of the scroller as drawn: each letter with its place and font.
+using Drawn = std::set<std::tuple<int, int, char, int>>;  // y, x, letter, font
+
+// The frames the scroller drew, from the trace of letters drawn and frames flipped.
+std::vector<Drawn> DrawnFrames() {
+    std::vector<Drawn> frames(1);
+    for (const std::string& e : TRC_TraceLog()) {
+        if (e == "RND_Flip") {
+            frames.emplace_back();
+            continue;
+        }
+        char c = 0;
+        int x = 0, y = 0, alignment = 0, font = 0;
+        if (std::sscanf(e.c_str(), "FNT_DrawText(%c,%d,%d,%d,%d)", &c, &x, &y, &alignment, &font) == 5)
+            frames.back().insert({y, x, c, font});
+    }
+    frames.pop_back();  // begun after the last flip
+    return frames;
+}
+
+// The built-in text as a player sees it: every page comes to rest and is held (the last one as
+// well, then falls away), every letter of the text is seen at rest, every line is centred by the
+// widths of its own font, and the lines of a page stand apart from each other.
+TEST_F(Credits, TheBuiltInTextShowsEveryPageCentredAndApart) {
+    g_CreditsText = g_BuiltInCredits;
+    TRC_ResetAll();
+    TRC_TraceEnable(true);
+    RND_SetCallTrace([](const char* entry) { TRC_Trace(entry); });
+    FE_RunCredits();
+    TRC_TraceEnable(false);
+    const std::vector<Drawn> frames = DrawnFrames();
+    ASSERT_FALSE(frames.empty());
+
+    // The pages at rest: runs of at least 380 equal frames (a page is held 400 or 650 frames,
+    // the last letters landing in its first 20).
+    std::vector<Drawn> pages;
+    for (size_t i = 0, run = 1; i < frames.size(); ++i, ++run) {
+        if (i + 1 < frames.size() && frames[i + 1] == frames[i])
+            continue;
+        if (run >= 380 && !frames[i].empty())
+            pages.push_back(frames[i]);
+        run = 0;
+    }
+    // The run ends with two cleared frames; the last one of the scroller before them is empty.
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_TRUE(frames[frames.size() - 3].empty()) << "the last page did not fall away";
+    size_t letters = 0, seen = 0;
+    for (const char* c = g_BuiltInCredits; *c; ++c)
+        letters += !std::strchr("}]^#\n ~\xA3", *c);
+    for (const Drawn& page : pages)
+        seen += page.size();
+    EXPECT_EQ(seen, letters) << "letters of the text never came to rest on a held page";
+
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::map<int, std::pair<int, int>> lines;  // y: left and right edge
+        std::map<int, int> fonts;
+        for (const auto& [y, x, c, font] : pages[p]) {
+            const char text[2] = {c, 0};
+            auto [it, fresh] = lines.try_emplace(y, x, x + FNT_TextWidth(text, font));
+            it->second.first = std::min(it->second.first, x);
+            it->second.second = std::max(it->second.second, x + FNT_TextWidth(text, font));
+            fonts[y] = font;
+        }
+        int lastY = -1000, lastHeight = 0;
+        for (const auto& [y, edges] : lines) {
+            // The measure takes in the "^" and a style mark of the line: a few pixels off at most.
+            EXPECT_NEAR((edges.first + edges.second) / 2.0, 320.0, 12.0) << "page " << p << " line at " << y;
+            const int height = g_Fonts[fonts[y] == 3 ? FNT_SMALL : FNT_LARGE].height[0];
+            EXPECT_GE(y - lastY, (height + lastHeight) / 2) << "page " << p << ": the line at " << y
+                                                              << " overlaps the one above";
+            lastY = y;
+            lastHeight = height;
+        }
+    }
+}
+
+// The credits play their own music while they run, and the menu's again when they end.
+TEST_F(Credits, TheCreditsPlayTrackThreeAndGiveBackTrackSix) {
+    static std::vector<std::string> calls;
+    CDA_SetCallTrace([](const char* entry) {
+        if (std::strncmp(entry, "CDA_Stop", 8) == 0 || std::strncmp(entry, "CDA_PlayTrack", 13) == 0)
+            calls.push_back(entry);
+    });
+    const int32_t cdMusic = g_Options.cdMusic;
+    for (int on : {1, 0}) {
+        calls.clear();
+        g_Options.cdMusic = on;
+        g_CreditsText = "]AB";
+        FE_RunCredits();
+        const std::vector<std::string> played = {"CDA_Stop", "CDA_PlayTrack(3,1)", "CDA_Stop", "CDA_PlayTrack(6,1)"};
+        EXPECT_EQ(calls, on ? played : std::vector<std::string>()) << on;
+    }
+    g_Options.cdMusic = cdMusic;
 }
 
 TEST_F(Credits, AHeldKeyEndsAfterOneFrameAndTheWindowReturns) {

@@ -10,6 +10,8 @@
 #include "common/calltrace.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_screens.h"
+#include "ui/hud_flow.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/txt.h"
@@ -120,6 +122,33 @@ TEST_F(MainMenu, ExitOpensAModalQuitDialogAndNoClosesOnlyIt) {
     EXPECT_EQ(g_QuitModal, 0);
     EXPECT_EQ(g_QuitAnswer, 0);
     EXPECT_EQ(GUI_IsWindowOpen(g_MainMenuWindow), 1);
+}
+
+// No repaints whichever screen lies under the dialog, so that no picture of the dialog stays on it.
+TEST_F(MainMenu, NoRepaintsTheScreenUnderTheDialog) {
+    ASSERT_EQ(FE_BuildLevelMap(), 1);
+    ASSERT_EQ(FE_BuildCharacterSelect(), 1);
+    const struct Case {
+        const char* screen;
+        int32_t* window;
+        int32_t* redraw;
+    } cases[] = {{"main menu", &g_MainMenuWindow, &g_MainMenuRedraw},
+                 {"level map", &g_LevelMapWindow, &g_MapRedraw},
+                 {"character screen", &g_CharSelectWindow, &g_CharacterSelectRedraw}};
+    for (const Case& c : cases) {
+        GUI_CloseWindow(g_MainMenuWindow);
+        GUI_OpenWindow(*c.window);
+        FE_MainMenuExit();
+        ASSERT_EQ(GUI_IsWindowOpen(g_QuitDialog), 1) << c.screen;
+        g_MainMenuRedraw = g_MapRedraw = g_CharacterSelectRedraw = 0;
+        GUI_SendEvent(GUI_GetWindowX(g_QuitDialog) + 69, GUI_GetWindowY(g_QuitDialog), GUI_EVENT_LEFT);
+        EXPECT_EQ(GUI_IsWindowOpen(g_QuitDialog), 0) << c.screen;
+        EXPECT_EQ(GUI_IsWindowOpen(*c.window), 1) << c.screen;
+        EXPECT_EQ(*c.redraw, 3) << c.screen << " is not repainted";
+        GUI_CloseWindow(*c.window);
+    }
+    FE_DestroyCharacterSelect();
+    FE_DestroyLevelMap();
 }
 
 TEST_F(MainMenu, QuitDialogTextsDependOnTheScreenBehindIt) {

@@ -333,6 +333,26 @@ protected:
     }
 };
 
+// The information box names the pointed-at character alone, then shows its description.
+TEST_F(MpCharacters, TheInformationBoxShowsTheNameAloneThenTheDescription) {
+    Use(0);
+    const std::string texts = "[>characters]\nc=Abel~Calm\nc=Bea~Quick\n[<characters]\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    FE_CharSelectShowInfo(1);
+    TRC_ResetAll();
+    TRC_TraceEnable(true);
+    GUI_DrawWindows();
+    TRC_TraceEnable(false);
+    std::vector<std::string> drawn;
+    for (const std::string& e : TRC_TraceLog())
+        if (e.rfind("FNT_DrawText(", 0) == 0)
+            drawn.push_back(e.substr(13, e.find(',') - 13));
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Bea"), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Quick"), drawn.end());
+    for (const std::string& d : drawn)
+        EXPECT_EQ(d.find('\n'), std::string::npos) << d;
+}
+
 TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
     Use(1);
     size_t before = hub_->Sent().size();

@@ -12,17 +12,21 @@
 #include <vector>
 
 #include "fe_screen_fixture.h"
+#include "dsound.h"
+#include "plat.h"
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
 #include "shell/snd.h"
+#include "shell/snd_device.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/txt.h"
 #include "world/cfg.h"
 
@@ -88,7 +92,7 @@ TEST_F(OptionsScreen, TheMainMenuOpensItWithTheAppliedCopyAndTheNameEditing) {
 
 TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
     GUI_OpenWindow(g_OptionsWindow);
-    struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 118}, {15, 125}};
+    struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 100}, {15, 100}};
     for (const Case& c : cases) {
         Sounds().clear();
         Click(45 + 10 * c.tick, -148);
@@ -110,6 +114,29 @@ TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
     Click(-110, -148);
     EXPECT_EQ(g_Options.volumeStep, 15);
     EXPECT_EQ(Clicks(), 0);
+}
+
+// What each volume step plays at, from the options' ticks and after a movie alike: (step + 1) x
+// 100 / 16 + 25 percent held at 100, so the top steps all play at full volume and no step is
+// quieter than a lower one.
+TEST_F(OptionsScreen, EveryVolumeStepPlaysNoQuieterThanTheStepsBelow) {
+    constexpr int kPercent[FE_VOLUME_TICKS] = {31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100, 100, 100, 100, 100};
+    GUI_OpenWindow(g_OptionsWindow);
+    LONG previous = -10000;
+    for (int step = 0; step < FE_VOLUME_TICKS; ++step) {
+        ASSERT_EQ(SND_InitDevice(nullptr), 1);
+        Click(45 + 10 * step, -148);
+        const LONG ticked = plat::DsoundSystemVolume();
+        EXPECT_EQ(ticked, SND_PercentToAttenuation(kPercent[step])) << step;
+        EXPECT_GE(ticked, previous) << "step " << step << " is quieter than the step below";
+        previous = ticked;
+        // A movie shuts the device down; the volume comes back from the step.
+        HUD_SoundOffForMovie();
+        plat::DsoundSetSystemVolume(-5000);
+        HUD_SoundOnAfterMovie();
+        EXPECT_EQ(plat::DsoundSystemVolume(), ticked) << step;
+        SND_ShutdownDevice();
+    }
 }
 
 TEST_F(OptionsScreen, TheDisplayModeCyclesOverUsableModesOneRoundAtMost) {

@@ -17,6 +17,7 @@
 #include "net/net.h"
 #include "net/net_seam.h"
 #include "net/net_state.h"
+#include "dsound.h"
 #include "plat.h"
 #include "common/match.h"
 #include "shell/cda.h"
@@ -33,6 +34,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/txt.h"
+#include "world/cfg.h"
 #include "world/clk.h"
 
 namespace {
@@ -104,6 +106,29 @@ struct GuiCore : ::testing::Test {
     std::string dir_;
     std::filesystem::path previous_;
 };
+
+// The volume step taken from the system's volume at start-up stays on the options' 0..15 scale
+// (full volume gives the top step), and a start-up step saved is read back as it was.
+TEST_F(GuiCore, TheStartVolumeStepStaysInRangeAndIsReadBackAsSaved) {
+    const struct Case {
+        LONG systemVolume;
+        int step;
+    } cases[] = {{0, 15}, {-1, 15}, {-36, 15}, {-144, 13}, {-900, 8}, {-3528, 0}, {-10000, 0}};
+    std::filesystem::create_directories("data");
+    for (const Case& c : cases) {
+        plat::DsoundSetSystemVolume(c.systemVolume);
+        ASSERT_EQ(SND_InitDevice(nullptr), 1);
+        ASSERT_EQ(GUI_Init(nullptr), 1);
+        EXPECT_EQ(g_Options.volumeStep, c.step) << c.systemVolume;
+        ASSERT_EQ(CFG_SaveOptions(), 1);
+        g_Options.volumeStep = -1;
+        ASSERT_EQ(CFG_LoadOptions(), 1);
+        EXPECT_EQ(g_Options.volumeStep, c.step) << c.systemVolume;
+        GUI_Shutdown();
+        SND_ShutdownDevice();
+        std::filesystem::remove("data/if_op.dat");
+    }
+}
 
 TEST_F(GuiCore, InitGivesTheStartValuesAndShutdownLeavesNoWindow) {
     g_Match.settings = MpGameSettings{6, 1, 3, 0, 9, 2, 1, 0, 15, 0};

@@ -31,7 +31,7 @@ struct Overlays : ::testing::Test {
         TXT_FreeTexts();
         const char text[] =
             "[>menus]\nmm_w0=Won one\nmm_w1=Won two\nmm_w2=Lost one\nmm_w3=Lost two\nmm_w4=Frag limit\n"
-            "mm_w5=Time limit\nmm_w6=Go on\nmt_df=Over six\nmt_d0=Over\n[<menus]\n";
+            "mm_w5=Time limit\nmm_w6=Go on\nmt_df=Over six\nmt_ds=Over\nmt_d0=Dropped by the host\n[<menus]\n";
         TXT_ParseBuffer(text, sizeof text - 1);
         FNT_FreeFonts();
         FNT_LoadFonts();  // widths only: no pictures here

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "dsound.h"
 #include "common/match.h"
 #include "common/calltrace.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
 #include "shell/snd.h"
+#include "shell/snd_device.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
@@ -23,6 +25,7 @@
 #include "ui/hud.h"
 #include "ui/hud_windows.h"
 #include "ui/keymap.h"
+#include "ui/txt.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -229,6 +232,13 @@ TEST_F(HudWindows, SoundModeSetsTheVolumeStepAndTheWonLevelIsSilent) {
     EXPECT_EQ(g_Options.volumeStep, 0);
     Click(g_SelectorBars[15]);
     EXPECT_EQ(g_Options.volumeStep, 15);
+    // The bars play what the options' ticks play: the top five all at full volume.
+    ASSERT_EQ(SND_InitDevice(nullptr), 1);
+    for (int bar : {10, 11, 13, 15}) {
+        Click(g_SelectorBars[bar]);
+        EXPECT_EQ(plat::DsoundSystemVolume(), bar == 10 ? SND_PercentToAttenuation(93) : 0) << bar;
+    }
+    SND_ShutdownDevice();
 
     g_Match.levelWon = 1;
     const size_t mark = WH_TraceMark();
@@ -370,6 +380,22 @@ TEST_F(HudWindows, OutOfRangeValuesDrawNothingAndIndexNothing) {
     }
     g_RadarZoom = 0;
     g_RadarView.count = 0;
+}
+
+// The pointer on a face shows the character's name alone, without its description.
+TEST_F(HudWindows, AFaceShowsItsCharactersNameAlone) {
+    const std::string texts = "[>characters]\nc=Abel~Calm under fire.\nc=Bea~Quick.\n[<characters]\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    g_TeamSlots[0].characterId = 1;
+    g_TeamSlots[0].blocked = 0;
+    g_MouseState.x[0] = GUI_ItemScreenX(g_FaceItems[0]);
+    g_MouseState.y[0] = GUI_ItemScreenY(g_FaceItems[0]);
+    INP_SetMouseX(g_MouseState.x[0]);
+    INP_SetMouseY(g_MouseState.y[0]);
+    g_HoverLabelText[0] = '\0';
+    GUI_DrawWindows();
+    EXPECT_STREQ(g_HoverLabelText, "Bea");
+    TXT_FreeTexts();
 }
 
 TEST_F(HudWindows, TheHoverLabelStaysOnScreenWithItsLeftAndTopEdgesAtZero) {

@@ -107,6 +107,23 @@ TEST_F(TextFile, ListsFillInOrderAndIgnoreSurplusLines) {
     EXPECT_STREQ(g_ObjectNames[5], "Object 5");
 }
 
+// A character's name is its text up to the first line break; the description is the rest.
+TEST_F(TextFile, CharacterNamesStopAtTheLineBreak) {
+    Parse(Lines({"[>characters]", "c=Abel~Keeps calm.~Never runs.", "c=Bea", "c=~Nameless", "[<characters]"}));
+    const struct {
+        int character;
+        const char *name, *description;
+    } cases[] = {{0, "Abel", "Keeps calm.\nNever runs."}, {1, "Bea", ""}, {2, "", "Nameless"},
+                 {3, "", ""}, {-1, "", ""}, {TXT_CHARACTER_TEXTS, "", ""}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(TXT_CharacterName(c.character), c.name) << c.character;
+        EXPECT_STREQ(TXT_CharacterDescription(c.character), c.description) << c.character;
+    }
+    // Two names in one line each keep their own.
+    const std::string both = std::string(TXT_CharacterName(0)) + "/" + TXT_CharacterName(1);
+    EXPECT_EQ(both, "Abel/Bea");
+}
+
 TEST_F(TextFile, BrokenMarkersSkipOnlyTheirSection) {
     // No closing marker for the menus; a closing marker before the opening one for the objects.
     Parse(Lines({"[<objects]", "[>menus]", "mm_sp=Orphan", "[>objects]", "o=Stray", "[>locations]",

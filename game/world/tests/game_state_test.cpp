@@ -339,7 +339,7 @@ TEST_F(ItemStateTest, UsingTheHealthItemHealsDropsItAndCompactsTheEntries) {
 }
 
 TEST_F(ItemStateTest, APickUpIsAnnouncedInSinglePlayerFromTheFifthFrame) {
-    char name[] = "Ace", phrase[] = "picked up", pistol[] = "Pistol";
+    char name[] = "Ace\nSteady under fire.", phrase[] = "picked up", pistol[] = "Pistol";  // name, description
     char* const keep[3] = {g_CharacterTexts[0], g_MenuTexts[TXT_mm_pu], g_ObjectNames[47]};
     g_CharacterTexts[0] = name;
     g_MenuTexts[TXT_mm_pu] = phrase;

@@ -23,66 +23,96 @@ const char* const kLocations[17][2] = {
     {"factory", "Factory"},         {"escape", "The Way Out"},
 };
 
+// Every menu key with the words of what it labels or says where the screens show it. Keys that
+// no screen shows keep plain words of their own.
 const char* const kMenus[][2] = {
+    // Main menu, pause, the panel's centre button (take control / give it back), its small
+    // buttons' pop-ups, and the bars' pop-ups (the value follows the text).
     {"mm_sp", "Single player"}, {"mm_mp", "Multiplayer"}, {"mm_op", "Options"}, {"mm_ex", "Exit"},
-    {"mm_pa", "Paused"}, {"mm_go", "Go"}, {"mm_di", "Drop item"}, {"mm_ms", "Music"}, {"mm_sn", "Sound"},
-    {"mm_ey", "Eyeball"}, {"mm_he", "Health"}, {"mm_am", "Ammo"}, {"mm_zm", "Zombie"},
-    {"mm_w0", "The living hold the town"}, {"mm_w1", "The dead are beaten"},
-    {"mm_w2", "The dead have won"}, {"mm_w3", "Nobody is left standing"},
+    {"mm_pa", "Paused"}, {"mm_go", "Control"}, {"mm_di", "Release"}, {"mm_ms", "Music"}, {"mm_sn", "Volume"},
+    {"mm_ey", "Radar or eyeball"}, {"mm_he", "Health "}, {"mm_am", "Ammo "}, {"mm_zm", "Zombie"},
+    // Humans against zombies: the winners' pair and the losers' pair; humans against humans: the
+    // scoreboard's headings and the host's prompt.
+    {"mm_w0", "The living have won"}, {"mm_w1", "The dead are beaten"},
+    {"mm_w2", "The dead have won"}, {"mm_w3", "The living are beaten"},
     {"mm_w4", "Frag limit reached"}, {"mm_w5", "Time is up"}, {"mm_w6", "Press a key to go on"},
     {"mm_d3", "was torn apart by"}, {"mm_d4", "was shot by"}, {"mm_da", "died"},
     {"mm_pu", "picked up"}, {"mm_d0", "is down"}, {"mm_d2", "is gone"}, {"mm_at", "is under attack"},
     {"mm_n0", "Nothing here"}, {"mm_n1", "Cannot carry more"}, {"mm_cd", "Insert the game disc"},
     {"mm_to", "Time out"}, {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
-    {"mm_e0", "Leave the game?"}, {"mm_e1", "Yes or no"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
+    // The quit dialog over the main menu and the character screen: yes ends the program.
+    {"mm_e0", "Quit"}, {"mm_e1", "the game?"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
     {"mm_ag", "Again"}, {"mm_c1", "Chapter one"}, {"mm_c2", "Chapter two"}, {"mm_c3", "Chapter three"},
     {"mm_c4", "Chapter four"}, {"mm_c5", "Chapter five"}, {"mm_c6", "Chapter six"}, {"mm_d1", "was hit"},
     {"mm_db", "Debug"}, {"mm_gm", "Game"},
     {"sp_pf", "Play first level"}, {"sp_ps", "Play saved game"}, {"sp_ls", "Load or save"}, {"sp_gb", "Back"},
     {"mp_sg", "Host a game"}, {"mp_jg", "Join a game"}, {"mp_gb", "Back"}, {"mp_se", "Settings"},
-    {"op_on", "On"}, {"op_of", "Off"}, {"op_mi", "Music volume"}, {"op_li", "Lighting"},
-    {"op_sl", "Sound volume"}, {"op_ml", "Music"}, {"op_as", "Screen size"}, {"op_ck", "Keys"},
-    {"op_cs", "Credits"}, {"op_gb", "Back"}, {"op_l0", "Low detail"}, {"op_l1", "Medium detail"},
-    {"op_l2", "High detail"}, {"op_cj", "Joystick"}, {"op_nj", "No joystick"}, {"op_sc", "Screen"},
+    // Options: each label names the setting beside it; op_ml also heads the selector's music line.
+    {"op_on", "On"}, {"op_of", "Off"}, {"op_mi", "Display"}, {"op_li", "Level movies"},
+    {"op_sl", "Volume"}, {"op_ml", "CD music"}, {"op_as", "Edge scroll"}, {"op_ck", "Keys"},
+    {"op_cs", "Credits"}, {"op_gb", "Done"}, {"op_l0", "Fog"}, {"op_l1", "World lighting"},
+    {"op_l2", "Model lighting"}, {"op_cj", "Joystick"}, {"op_nj", "No joystick"}, {"op_sc", "Screen"},
     {"op_la", "Language"},
-    {"cb_qu", "Quit this level?"}, {"cb_rs", "Restart this level?"},
+    // The confirm window (Esc: yes ends the level as lost) and the quit dialog over the level map
+    // (yes leaves the map for the menu); then the window while the level is being left.
+    {"cb_qu", "Give up?"}, {"cb_rs", "Leaving"},
     {"cj_ca", "Calibrate"}, {"cj_tc", "Top left corner"}, {"cj_gb", "Back"}, {"cj_ce", "Centre"},
     {"cj_tl", "Bottom right corner"}, {"cj_br", "Buttons"}, {"cj_ex", "Done"},
-    {"ck_sk", "Save keys"}, {"ck_rk", "Reset keys"}, {"ck_gb", "Back"}, {"ck_pa", "Pause"},
-    {"ck_sl", "Scroll left"}, {"ck_sr", "Scroll right"}, {"ck_su", "Scroll up"}, {"ck_sd", "Scroll down"},
-    {"ck_ms", "Map screen"}, {"ck_sw", "Switch member"}, {"ck_ra", "Radar"}, {"ck_ow", "Object window"},
-    {"ck_uw", "Use item"}, {"ck_es", "Menu"}, {"ck_dl", "Turn left"}, {"ck_dr", "Turn right"},
-    {"ck_du", "Forward"}, {"ck_dd", "Back off"}, {"ck_df", "Fire"}, {"ck_da", "Alternate fire"},
-    {"ck_ps", "Pick up"}, {"ck_wa", "Press the new key"}, {"ck_no", "Not allowed"}, {"ck_ag", "Try again"},
+    // The key screen: each key button names what its key does in a level.
+    {"ck_sk", "Save keys"}, {"ck_rk", "Default keys"}, {"ck_gb", "Back"}, {"ck_pa", "Pause"},
+    {"ck_sl", "Pan left"}, {"ck_sr", "Pan right"}, {"ck_su", "Pan up"}, {"ck_sd", "Pan down"},
+    {"ck_ms", "Direct control"}, {"ck_sw", "Kick"}, {"ck_ra", "Radar or eyeball"}, {"ck_ow", "Object box"},
+    {"ck_uw", "Use"}, {"ck_es", "Drop item"}, {"ck_dl", "Turn left"}, {"ck_dr", "Turn right"},
+    {"ck_du", "Forward"}, {"ck_dd", "Step back"}, {"ck_df", "Attack"}, {"ck_da", "Run"},
+    {"ck_ps", "Push"}, {"ck_wa", "Press the new key"}, {"ck_no", "Not allowed"}, {"ck_ag", "Try again"},
     {"ck_dj", "Joystick keys"}, {"ck_m2", "Mouse button two"},
-    {"ls_gb", "Back"}, {"ls_su", "Save done"}, {"ls_ys", "Yes"}, {"ls_no", "No"}, {"ls_sa", "Save"},
-    {"ls_lo", "Load"}, {"ls_ov", "Overwrite this game?"},
-    {"mc_gb", "Back"}, {"mc_gn", "Game name"}, {"mc_h0", "Living against living"},
-    {"mc_h1", "Living against the dead"}, {"mc_h2", "Team play"}, {"mc_h3", "Every one for themselves"},
-    {"mc_h4", "Hunt"}, {"mc_h5", "Survive"}, {"mc_h6", "Custom"}, {"mc_lv", "Level"},
-    {"mc_ct", "Connection"}, {"mc_pj", "Players"}, {"mc_st", "Start"}, {"mc_c0", "Players: two"},
-    {"mc_c1", "Players: more"}, {"mc_fl", "Frag limit"}, {"mc_tl", "Time limit"}, {"mc_tr", "Traps"},
-    {"mc_ul", "No limit"}, {"mc_mn", "minutes"}, {"mc_np", "Player count"}, {"mc_nt", "Teams"},
-    {"mc_nc", "Characters"}, {"mc_ca", "Cancel"}, {"mc_cr", "Create"}, {"mc_cd", "Creating"},
-    {"mc_cs", "Serial cable"}, {"mc_cc", "Modem"},
-    {"mt_gb", "Back"}, {"mt_jt", "Join"}, {"mt_le", "Leave"}, {"mt_ct", "Connecting"},
-    {"mt_wt", "Waiting for the host"}, {"mt_ds", "Waiting for players"}, {"mt_dc", "Connection lost"},
-    {"mt_d0", "The host has left"}, {"mt_su", "Scroll up"}, {"mt_sd", "Scroll down"},
-    {"mt_ga", "Games"}, {"mt_of", "Off line"}, {"mt_ru", "Running"}, {"mt_df", "Game over"},
+    // Load and save: back, the question under the overwrite heading, its answers, the headings.
+    {"ls_gb", "Back"}, {"ls_su", "Are you sure?"}, {"ls_ys", "Yes"}, {"ls_no", "No"}, {"ls_sa", "Save a game"},
+    {"ls_lo", "Load a game"}, {"ls_ov", "Overwrite this game?"},
+    // Game set-up: the game type line and its names (types 5 and 6 occur), the labels, and the
+    // announcements of a new game type and a new level (the name follows in quotes).
+    {"mc_gb", "Back"}, {"mc_gn", "Game type"}, {"mc_h0", "Type zero"},
+    {"mc_h1", "Type one"}, {"mc_h2", "Type two"}, {"mc_h3", "Type three"},
+    {"mc_h4", "Type four"}, {"mc_h5", "Humans against humans"}, {"mc_h6", "Humans against zombies"},
+    {"mc_lv", "Level"}, {"mc_ct", "Connection"}, {"mc_pj", "Players"}, {"mc_st", "Start"},
+    {"mc_c0", "The level is now"}, {"mc_c1", "The game type is now"}, {"mc_fl", "Frag limit"},
+    {"mc_tl", "Time limit"}, {"mc_tr", "Traps"}, {"mc_ul", "No limit"}, {"mc_mn", "minutes"},
+    {"mc_np", "Player count"}, {"mc_nt", "Teams"}, {"mc_nc", "Characters"}, {"mc_ca", "Cancel"},
+    {"mc_cr", "Create"}, {"mc_cd", "Creating"}, {"mc_cs", "Serial cable"}, {"mc_cc", "Modem"},
+    // Staging: back, join and leave, the labels, the session line "<name> <game 1 of 2 listed>",
+    // the lost texts (disconnected; dropped without and with a reason), previous and next game;
+    // mt_ds also ends a match on the screen, mt_df a humans-against-zombies match.
+    {"mt_gb", "Back"}, {"mt_jt", "Join"}, {"mt_le", "Leave"}, {"mt_ct", "Connection"},
+    {"mt_wt", "Waiting for the host to start"}, {"mt_ds", "Disconnected"},
+    {"mt_dc", "Dropped from the game"}, {"mt_d0", "Dropped by the host"}, {"mt_su", "Previous game"},
+    {"mt_sd", "Next game"}, {"mt_ga", "game"}, {"mt_of", "of"}, {"mt_ru", "listed"}, {"mt_df", "The match is over"},
     {"mt_cs", "Choose a session"}, {"mt_cc", "Choose a connection"},
     {"ms_pn", "Your name"}, {"ms_gb", "Back"}, {"ms_tc", "Type to chat"}, {"ms_mi", "Modem init"},
     {"ms_up", "Up"}, {"ms_dn", "Down"}, {"ms_nm", "Number"}, {"ms_md", "Modem"}, {"ms_mc", "Com port"},
     {"ms_mb", "Baud rate"}, {"ms_ms", "Stop bits"}, {"ms_mp", "Parity"}, {"ms_mf", "Flow control"},
-    {"me_gb", "Back"}, {"me_g2", "Go"}, {"me_wt", "Waiting"}, {"me_pl", "Player"},
+    // Character screen: back (quit over the online service), the word after a ready player's
+    // name, the ready button.
+    {"me_gb", "Back"}, {"me_g2", "Quit"}, {"me_wt", "is ready"}, {"me_pl", "Ready"},
     {"me_zm", "Zombies"}, {"me_hm", "Humans"},
     {"ts_ok", "Carry on"}, {"gc_gb", "Back"},
-    {"md_ti", "Travel to"}, {"md_t2", "this place?"}, {"md_rs", "Restart"}, {"md_r2", "this level?"},
-    {"md_qu", "Quit"}, {"md_q2", "to the menu?"}, {"md_sa", "Save"}, {"md_s2", "the game?"},
-    {"md_ok", "Go"}, {"md_gb", "Back"},
+    // Level map buttons, two lines each: the team view, loading a game, quitting, saving, start.
+    {"md_ti", "Team"}, {"md_t2", "view"}, {"md_rs", "Load"}, {"md_r2", "a game"},
+    {"md_qu", "Quit"}, {"md_q2", "to menu"}, {"md_sa", "Save"}, {"md_s2", "the game"},
+    {"md_ok", "Start"}, {"md_gb", "Back"},
     {"ps_gb", "Back"}, {"ps_01", "Slot one"}, {"ps_02", "Slot two"}, {"ps_03", "Slot three"},
 };
 
 constexpr int kObjectTypes = 163, kCharacters = 54;
+
+// A character's text is its name, a line break, then its description; the places that show a
+// name show the part before the break.
+const char* const kCharacterNames[kCharacters] = {
+    "Abel",  "Bea",   "Cass",  "Dov",   "Edda",  "Finn",  "Greta", "Hal",   "Ines",  "Jory",  "Kit",
+    "Lena",  "Milo",  "Nell",  "Otto",  "Pia",   "Quinn", "Rafe",  "Suki",  "Tam",   "Ulla",  "Vic",
+    "Wren",  "Xavi",  "Yara",  "Zed",   "Ada",   "Bram",  "Cleo",  "Dex",   "Elsa",  "Fitz",  "Gus",
+    "Hedy",  "Ivo",   "Jude",  "Kai",   "Lorna", "Mags",  "Ned",   "Orla",  "Pip",   "Rosa",  "Sid",
+    "Tess",  "Uri",   "Vera",  "Walt",  "Yves",  "Zora",  "Arlo",  "Bo",    "Cy",    "Dot",
+};
 
 }  // namespace
 
@@ -99,12 +129,19 @@ std::string InterfaceText() {
         names.push_back(std::string(l[0]) + "=" + l[1]);
         loading.push_back(std::string(l[0]) + "=On the way to " + l[1] + ".~Keep the team together.");
         won.push_back(std::string(l[0]) + "=" + l[1] + " is clear.~The team moves on.");
-        failed.push_back(std::string(l[0]) + "=" + l[1] + " was lost.~Nobody made it out.");
+        // A level is lost in several ways (a leader falls, the team gives up): the words hold for each.
+        failed.push_back(std::string(l[0]) + "=" + l[1] + " was lost.~The team falls back to try again.");
         titles.push_back(std::string(l[0]) + "=" + l[1]);
     }
-    for (auto* list : {&loading, &won, &failed}) {
-        list->insert(list->begin(), "keypress=Press a key");
-        list->insert(list->begin() + 1, "loading=Loading");
+    // Each section's two headings: the key prompt, and the word of the page title ("<place>
+    // cleared" on the won page, "Defeat at <place>" on the failed page).
+    const char* const headings[3][2] = {{"Press a key to start", "Loading"},
+                                        {"Press a key", "cleared"},
+                                        {"Press a key", "Defeat at"}};
+    std::vector<std::string>* lists[3] = {&loading, &won, &failed};
+    for (int i = 0; i < 3; ++i) {
+        lists[i]->insert(lists[i]->begin(), std::string("keypress=") + headings[i][0]);
+        lists[i]->insert(lists[i]->begin() + 1, std::string("loading=") + headings[i][1]);
     }
     std::vector<std::string> menus, objects, characters;
     for (const auto& m : kMenus)
@@ -112,7 +149,7 @@ std::string InterfaceText() {
     for (int i = 0; i < kObjectTypes; ++i)
         objects.push_back("o=Object " + std::to_string(i));
     for (int i = 0; i < kCharacters; ++i)
-        characters.push_back("c=Survivor number " + std::to_string(i) + ".~Keeps a cool head.");
+        characters.push_back(std::string("c=") + kCharacterNames[i] + "~Keeps a cool head under fire.");
     section("locations", names);
     section("loadtextlocations", loading);
     section("exittextlocations", won);
