@@ -12,6 +12,7 @@
 #include "engine/landscape_query.h"
 #include "world/act.h"
 #include "world/ai.h"
+#include "world/lvl_placement.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
@@ -172,8 +173,18 @@ int AI_BuildPopulation(const char* /*name: the loaded file*/, int level) {
         case 1: AI_MakeTeamMember(m); break;
         case 3: AiPlaceZombie(m); break;
         case 4: {
-            const Vec3 at{m.x, m.y, m.z};
-            WOCreateAt(&at, 0, m.woType, nullptr, nullptr);
+            // The marker is a spawn record: words 2..4 the position, word 5 the object type, word
+            // 6 the heading. The level's object placement lays it on the ground, active and with
+            // its model.
+            LevelSpawnRecord record{};
+            record.word0 = int32_t(m.type);
+            record.word1 = int32_t(m.flags);
+            record.position[0] = m.x;
+            record.position[1] = m.y;
+            record.position[2] = m.z;
+            record.type = int32_t(m.woType);
+            record.heading = m.radius;
+            LVL_SpawnObject(&record);
             break;
         }
         case 5: WP_AddRespawnMarker(m); break;
