@@ -72,8 +72,12 @@ fuzz-seeds: deps $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_make_seeds
 	$(FUZZ_BUILD)/tools/fuzz_make_seeds fuzz/corpus
 
-# Headless when there is no display: 600 frames, a screenshot and the captured sound.
-demo: build
+# Headless when there is no display: 600 frames, a screenshot and the captured sound. Builds only
+# what it plays: the game (with the libraries it links and loads) and the data kit.
+DEMO_TARGETS = ghoulden ghoulden-datakit
+
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	$(BUILD)/bin/ghoulden-datakit $(BUILD)/demo/data
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$$PLATFORM_BACKEND" ]; then \

@@ -170,9 +170,13 @@ void LsDrawWindow(int) {
         --g_LoadSaveRedraw;
     }
     if (back.bitmap) {
-        const DesignRect clip = {g_MouseState.x[1], g_MouseState.y[1], 32, 32};
+        // Wipes the pointers of the last two frames: the flip swaps two buffers, so the one
+        // drawn now still holds the pointer of two frames ago.
         const DesignPoint origin = {0.0f, 0.0f};
-        DSP_BlitBitmapPart(back.bitmap, &origin, 640, 480, &clip);
+        for (int age = 1; age <= 2; ++age) {
+            const DesignRect clip = {g_MouseState.x[age], g_MouseState.y[age], 32, 32};
+            DSP_BlitBitmapPart(back.bitmap, &origin, 640, 480, &clip);
+        }
     }
 }
 

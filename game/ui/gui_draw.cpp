@@ -15,12 +15,12 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/img.h"
 #include "ui/txt.h"
 #include "world/bod.h"
 #include "world/clk.h"
 
-int32_t g_OverlayFullClear;
 int32_t g_HudMessageBand;
 int32_t g_ScoreAreaCounter;
 uint32_t g_ChatEnabled;
@@ -120,9 +120,11 @@ void HUD_EraseOverlays() {
     const bool small = width == 320 && static_cast<int>(RND_GetScreenHeight()) == 240;
     const int half = small ? 2 : 1;
     bool fullClear = false;
-    if (g_OverlayFullClear > 0) {
+    // The view was made smaller, or a window changed while it is: the area around the view is
+    // drawn by nothing else.
+    if (g_ViewBorderRedraw > 0) {
         RND_ClearScreen();
-        --g_OverlayFullClear;
+        --g_ViewBorderRedraw;
         fullClear = true;
     }
     if (g_Match.mpGameRunning && g_ChatEnabled && g_ChatTyping)

@@ -35,10 +35,10 @@ void HUD_DrawMessages();
 // Inside a level, before the 3D passes: clears last frame's 2D overlay areas.
 void HUD_EraseOverlays();
 // What the overlay eraser clears besides the pointer: the whole back buffer while the full-clear
-// counter is above 0, the message band while its flag is set, the score area while the score
+// counter (g_ViewBorderRedraw, ui/hud_flow.h) is above 0, the message band while its flag is set
+// (the in-level frame sets it while the view is smaller, when the band lies outside the view), the score area while the score
 // counter is at least 1 (both counters count down per erase), the chat input band while chat is
 // on and the player types.
-extern int32_t g_OverlayFullClear;
 extern int32_t g_HudMessageBand;
 extern int32_t g_ScoreAreaCounter;
 extern uint32_t g_ChatEnabled;

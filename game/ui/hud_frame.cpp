@@ -283,6 +283,7 @@ bool MatchEnd() {
 }
 
 void CloseSelector() {
+    HUD_CloseSelectorWindow();
     if (GUI_CloseWindow(g_SelectorWindow)) {
         g_Match.halted = 0;
         g_RadarZoom = 0;
@@ -321,6 +322,9 @@ int HUD_LatchedKey(int scanCode) {
 int HUD_Frame() {
     // 1.
     g_ViewShrunk = g_ViewShrinkSteps != 0;
+    // The message band lies inside the full view, which is filled every frame; outside a smaller
+    // one it is cleared before the lines are drawn again.
+    g_HudMessageBand = g_ViewShrunk;
     APP_CountLevelFrame();
     // 2, 3.
     RunMatchClock();

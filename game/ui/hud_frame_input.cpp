@@ -378,7 +378,7 @@ void HUD_FrameMouse() {
     if (press == 1) {
         if (window != g_ObjectBoxWindow && GUI_IsWindowOpen(g_ObjectBoxWindow))
             HUD_CloseObjectBox();
-        if (CloseUnless(g_ConfirmWindow, window) | CloseUnless(g_SelectorWindow, window)) {
+        if (CloseUnless(g_ConfirmWindow, window) | (window != g_SelectorWindow && HUD_CloseSelectorWindow())) {
             g_Match.halted = 0;
             g_ModalDialogOpen = 0;
         }
@@ -419,8 +419,7 @@ void HUD_FrameMouse() {
         g_Match.halted = 0;
         HUD_CloseObjectBox();
         HUD_CloseConfirmWindow();
-        if (GUI_IsWindowOpen(g_SelectorWindow))
-            GUI_CloseWindow(g_SelectorWindow);
+        HUD_CloseSelectorWindow();
         if (window != -1 && item != -1 && !AtEdge(x, y)) {
             GUI_SendEvent(x, y, GUI_EVENT_RIGHT);
             INP_SetMouseButton(0);

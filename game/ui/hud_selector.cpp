@@ -12,7 +12,9 @@
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud.h"
 #include "ui/hud_blit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
@@ -141,4 +143,16 @@ void HUD_ClickSelectorBar() {
         SND_SetMasterVolume(FE_VolumeOfStep(bar));
     }
     HUD_PlayRandomClick();
+}
+
+int HUD_CloseSelectorWindow() {
+    if (!GUI_IsWindowOpen(g_SelectorWindow))
+        return 0;
+    GUI_CloseWindow(g_SelectorWindow);
+    g_PanelRedraw = 3;
+    if (g_ViewShrinkSteps) {
+        g_TeamRedraw = 3;
+        g_ViewBorderRedraw = 3;
+    }
+    return 1;
 }

@@ -122,3 +122,6 @@ void HUD_DrawSelectorWindow(int window);
 void HUD_DrawSelectorIcon(int item, int window);
 void HUD_DrawSelectorBar(int item, int window);
 void HUD_ClickSelectorBar();
+// Closes the selector when it is open: the panel it stood over is drawn whole again (and with the
+// view made smaller, the area around the view too). 1 when it was open.
+int HUD_CloseSelectorWindow();

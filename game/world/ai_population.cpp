@@ -12,6 +12,7 @@
 #include "engine/landscape_query.h"
 #include "world/act.h"
 #include "world/ai.h"
+#include "world/lvl_placement.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"

@@ -3,7 +3,11 @@
 // (590, 440)) loads level 0 behind the loading page; a key ends the page's wait, the window then
 // shows the level's landscape (its checkered floor), and the close button ends the game with
 // code 0. In the level the panel's sound button opens the volume selector over the panel, and a
-// click on its bar 6 marks bars 0 to 6 only.
+// click on its bar 6 marks bars 0 to 6 only. The team and the zombies near it are told apart by
+// their colours: the team in strong shirt colours, the zombies in pale grey-cyan flesh.
+#include <algorithm>
+#include <cstdlib>
+
 #include "window_fixture.h"
 
 namespace wt {
@@ -58,6 +62,47 @@ TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
     EXPECT_TRUE(LevelShown(FromPng(Path("level.png")))) << "the last frame is the level";
+}
+
+// Pixels of the 3D view (left of the radar, above the panel) by what shows there: a team
+// member's shirt (a strong colour: red, yellow, blue or magenta) and a zombie's flesh (pale
+// grey-cyan: green and blue alike, red well below them). The landscape has neither.
+struct Figures {
+    int team = 0, zombie = 0;
+};
+Figures CountFigures(const Screen& s) {
+    Figures f;
+    if (!s.Valid()) return f;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (x >= 470 && y < 150) continue;  // the radar
+            const uint32_t p = s.At(x, y);
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            f.team += hi > 150 && hi - lo > 120;
+            f.zombie += g > 60 && std::abs(g - b) * 8 <= g && r * 10 >= g * 5 && r * 10 <= g * 8;
+        }
+    return f;
+}
+bool TeamAndZombiesShown(const Screen& s) {
+    const Figures f = CountFigures(s);
+    return f.team > 40 && f.zombie > 40;
+}
+
+TEST_F(WindowTest, TeamMembersAndZombiesLookApart) {
+    Start({{"PLATFORM_SCREENSHOT", Path("figures.png")}});
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
+    ClickUntilChanged(kGraveX, kGraveY);
+    ClickUntilChanged(kStartX, kStartY);
+    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
+        if (!game_->Running() || !PressKey(display_->Name(), "space"))
+            break;
+    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << game_->Errors();
+    // The team stands in view from the start; zombies walk in.
+    EXPECT_TRUE(WaitFor(TeamAndZombiesShown, kStepSeconds)) << "team members and zombies in their own colours";
+    ASSERT_TRUE(display_->RequestClose(window_));
+    EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
 }
 
 TEST_F(WindowTest, InTheLevelTheSoundButtonOpensTheSelectorAndABarSetsTheVolume) {

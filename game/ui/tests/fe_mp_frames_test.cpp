@@ -4,7 +4,9 @@
 // multiplayer menu, the set-up screen of a machine without a session, the staging screen
 // showing its disconnected text because no session is listed, and the character screen of a
 // host that has taken character 0 (its face in the first team slot, every other portrait drawn).
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "interface_fixture.h"
@@ -14,6 +16,7 @@
 #include "frame_golden.h"
 #include "shell/inp.h"
 #include "testsupport/loopback_hub.h"
+#include "ui/chat.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_mp.h"
@@ -88,6 +91,68 @@ TEST_F(FeMpFrames, TheCharacterScreenDrawsTheFreePortraitsAndTheTakenFace) {
     FE_CharSelectTake(0);
     ASSERT_EQ(g_CharSelect.team[0], 0);
     ExpectFrame("fe_mp_charsel");
+}
+
+// The chat box of the set-up and staging screens repaints only while its screen's redraw counter
+// runs: a received line scrolls the log, so every line must be drawn over a clean background in
+// both buffers of the flip, never over the line that stood there before.
+class ChatBoxFrames : public FeMpFrames {
+protected:
+    void Frame() {
+        GUI_Tick();
+        RND_SetBackgroundColour(nullptr);
+        RND_BeginFrame();
+        RND_EndScene();
+        GUI_Draw();
+        RND_Flip();
+    }
+    // The chat log's box (centre (320, 103 + 240) less its half size) as presented.
+    static std::vector<uint32_t> LogBox() {
+        std::vector<uint32_t> r;
+        for (int y = 343 - 53; y < 343 + 53; ++y)
+            for (int x = 320 - 315; x < 320 + 315; ++x)
+                r.push_back(Shown(x, y));
+        return r;
+    }
+};
+
+TEST_F(ChatBoxFrames, ReceivedLinesScrollTheLogWithoutDrawingOverEachOther) {
+    struct Screen {
+        const char* name;
+        bool join;
+    };
+    for (const Screen screen : {Screen{"set-up", false}, Screen{"staging", true}}) {
+        SCOPED_TRACE(screen.name);
+        hub_ = std::make_unique<LoopbackHub>(2, true);
+        hub_->Use(screen.join ? 1 : 0);
+        FE_MainMenuMultiplayer();
+        if (screen.join)
+            FE_MultiMenuJoin();
+        else
+            FE_MultiMenuHost();
+        for (int i = 0; i < 4; ++i)
+            Frame();
+        const char* lines[] = {"FIRST LINE", "WWWWWWWWWWWWWWWWWWWW", "a third", "IIIIIIIIIIIIIIIII", "MMMMMM MMMMMM",
+                               "the sixth", "and a seventh"};
+        for (const char* text : lines) {
+            uint8_t message[CHAT_MESSAGE_BYTES] = {CHAT_MESSAGE_TYPE, 0xFF};
+            std::memcpy(message + 2, text, std::strlen(text));
+            CHAT_ReceiveMessage(message, CHAT_MESSAGE_BYTES);
+            Frame();
+        }
+        Frame();
+        Frame();
+        const std::vector<uint32_t> shown = LogBox();
+        // The same log drawn whole from the background.
+        g_GameSetupRedraw = g_StagingRedraw = 3;
+        for (int i = 0; i < 4; ++i)
+            Frame();
+        EXPECT_EQ(shown, LogBox());
+        FE_MpClearChatLog();
+        hub_.reset();
+        GUI_CloseWindow(screen.join ? g_StagingWindow : g_GameSetupWindow);
+        GUI_CloseWindow(g_MultiMenuWindow);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/txt.h"
 #include "world/cfg.h"
 #include "world/clk.h"
@@ -314,12 +315,12 @@ TEST_F(GuiCore, OverlayEraserClearsItsBandsInDisplayPixels) {
         EXPECT_EQ(TRC_TraceLog(), Calls{"HUD_EraseOverlays"}) << "nothing outside a level";
 
         g_Match.inLevel = 1;
-        g_OverlayFullClear = 1;
+        g_ViewBorderRedraw = 1;
         TRC_TraceClear();
         HUD_EraseOverlays();
         EXPECT_EQ(Count("RND_ClearScreen"), 1);
         EXPECT_TRUE(Matching(c.band).empty()) << "a full clear covers the band";
-        EXPECT_EQ(g_OverlayFullClear, 0);
+        EXPECT_EQ(g_ViewBorderRedraw, 0);
 
         TRC_TraceClear();
         HUD_EraseOverlays();

@@ -6,6 +6,8 @@
 // eyeball at three headings. The 3D view is left out (the frame is cleared to black).
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interface_fixture.h"
 #include "common/calltrace.h"
@@ -14,6 +16,7 @@
 #include "datakit/demo_steps.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
+#include "engine/rnd_view.h"
 #include "engine/tests/rnd_display_fixture.h"
 #include "frame_golden.h"
 #include "common/mem.h"
@@ -204,6 +207,112 @@ TEST_F(HudFrames, SelectorInBothModes) {
     g_SelectorBar = 6;
     ExpectWindow("selector_sound_bar6", 252 - 137, 420 - 38, 274, 76);
     EXPECT_EQ(Marks(), 7);
+}
+
+// In-level frames as the game draws them: the 3D view's rectangle filled with `fill`, the
+// overlays erased, the windows drawn, the buffers flipped. The pointer rests at (x, y) with
+// `press` (0 none, 1 left) read by the frame step, and `key` held for it (0 none).
+class HudRedraw : public HudFrames {
+protected:
+    void SetUp() override {
+        HudFrames::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (TeamSlot& t : g_TeamSlots)
+            t.health = 100;
+        RND_SetClipRect(0, 0, 640, 425);
+        HUD_ResetFrameState();
+        GUI_OpenWindow(g_PanelWindow);
+    }
+    void TearDown() override {
+        RND_SetViewScale(1.0f);
+        g_ViewShrinkSteps = g_ViewShrunk = 0;
+        HudFrames::TearDown();
+    }
+    void Frame(int x, int y, int press = 0, int key = 0, uint32_t fill = 0x203040) {
+        INP_SetMouseX(x);
+        INP_SetMouseY(y);
+        INP_SetMouseButton(press);
+        if (key)
+            INP_SetKeyState(key, 1);
+        HUD_Frame();
+        if (key)
+            INP_SetKeyState(key, 0);
+        INP_SetMouseButton(0);
+        const float rgb[3] = {float(fill >> 16 & 0xFF) / 255.0f, float(fill >> 8 & 0xFF) / 255.0f,
+                              float(fill & 0xFF) / 255.0f};
+        RND_SetBackgroundColour(rgb);
+        RND_BeginFrame();
+        HUD_EraseOverlays();
+        RND_EndScene();
+        GUI_Draw();
+        RND_Flip();
+    }
+    // The presented pixels of a rectangle.
+    static std::vector<uint32_t> ShownRect(int x, int y, int w, int h) {
+        std::vector<uint32_t> r;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px)
+                r.push_back(Shown(px, py));
+        return r;
+    }
+};
+
+// The selector stands over the panel's top; once a click elsewhere closes it, the panel shows
+// again where it stood, in both buffers of the flip.
+TEST_F(HudRedraw, TheSelectorClosedByAClickLeavesNoBarsOnThePanel) {
+    g_Options.volumeStep = 15;  // every bar marked in sound mode
+    for (int i = 0; i < 4; ++i)
+        Frame(320, 200);
+    // The part of the panel the selector covers: below the view, above the screen's bottom.
+    const int x = 252 - 137, y = 426, w = 274, h = 420 + 38 - 426;
+    const std::vector<uint32_t> panel = ShownRect(x, y, w, h);
+    Frame(GUI_ItemScreenX(g_SoundButton), GUI_ItemScreenY(g_SoundButton), 1);
+    ASSERT_TRUE(GUI_IsWindowOpen(g_SelectorWindow));
+    for (int i = 0; i < 4; ++i)
+        Frame(320, 200);
+    ASSERT_NE(ShownRect(x, y, w, h), panel) << "the selector shows over the panel";
+    Frame(320, 200, 1);
+    ASSERT_FALSE(GUI_IsWindowOpen(g_SelectorWindow));
+    for (int i = 0; i < 4; ++i) {
+        Frame(320, 200);
+        EXPECT_EQ(ShownRect(x, y, w, h), panel) << "frame " << i << " after the close";
+    }
+}
+
+// The - key halves the 3D view: what the larger view drew around it is cleared, in both buffers,
+// and the message band at the top, now outside the view, is cleared before each frame's lines.
+TEST_F(HudRedraw, TheSmallerViewLeavesNoCopiesOfTheLargerOne) {
+    constexpr int kMinus = 12;
+    // The larger view's frames stand out; the smaller one's are filled black, as the game fills them.
+    constexpr uint32_t kLarge = 0xC03020, kSmall = 0;
+    for (int i = 0; i < 3; ++i)
+        Frame(320, 200, 0, 0, kLarge);
+    Frame(320, 200, 0, kMinus, kSmall);
+    ASSERT_EQ(g_ViewShrinkSteps, 1);
+    int clip[4];
+    RND_GetClipRect(clip);
+    ASSERT_GT(clip[0], 100) << "the view is smaller";
+    for (int i = 0; i < 4; ++i) {
+        Frame(320, 200, 0, 0, kSmall);
+        SCOPED_TRACE(i);
+        for (const auto& at : {std::pair{20, 300}, std::pair{620, 200}, std::pair{320, 140}, std::pair{600, 100}})
+            EXPECT_EQ(Shown(at.first, at.second), 0u) << "outside the smaller view at " << at.first << ", " << at.second;
+    }
+    // A line shown for one frame is gone from the band in the frames after it.
+    auto lit = [] {
+        int n = 0;
+        for (uint32_t p : ShownRect(0, 0, 640, 100))
+            n += p != 0;
+        return n;
+    };
+    HUD_AddFrameMessage("ONE FRAME ONLY");
+    Frame(320, 200, 0, 0, kSmall);
+    ASSERT_GT(lit(), 50) << "the line shows";
+    for (int i = 0; i < 3; ++i) {
+        Frame(320, 200, 0, 0, kSmall);
+        EXPECT_EQ(lit(), 0) << "frame " << i << " after the line";
+    }
 }
 
 TEST_F(HudFrames, EyeballAtThreeHeadings) {

@@ -12,6 +12,8 @@
 #include "plat.h"
 #include "world/ai.h"
 #include "world/character.h"
+#include "world/wo.h"
+#include "world/bod.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -232,6 +234,33 @@ TEST_F(AiTest, ADeadTeamMemberRisesAsAZombieInItsFirstSkin) {
     EXPECT_EQ(m->kind, uint32_t(AI_KIND_ZOMBIE));
     EXPECT_EQ(m->bod->classMask, uint32_t(BOD_CLASS_NPC));
     EXPECT_EQ(c->instance->skin, &skinB);
+}
+
+// An object marker of the waypoint file (type 4) puts its world object into the level as the
+// level's spawned objects are: active, on the ground, with its model, ready to be picked up.
+TEST_F(AiTest, AnObjectMarkerLaysItsObjectOnTheGround) {
+    WH_AddModel(WH_Rigid("graphics\\models\\weapons\\baseball_bat.qmd", 8.0f));
+    dk::WpFile f;
+    dk::WpMarker bat;
+    bat.type = 4;
+    bat.x = 400.0f;
+    bat.z = 300.0f;
+    bat.woType = 4;  // the baseball bat
+    f.markers = {bat};
+    const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
+    ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
+    AI_BuildPopulation("objects", 2);
+    Bod* found = nullptr;
+    for (Bod* b = BOD_FindFirst(&g_WorldBods, BOD_MASK_OBJECTS); b; b = BOD_FindNext(&g_WorldBods, BOD_MASK_OBJECTS, b))
+        if (BOD_ObjectOf(b) && BOD_ObjectOf(b)->head.firstWord == 4)
+            found = b;
+    ASSERT_NE(found, nullptr) << "the bat is in the level";
+    const WorldObjectControl* o = BOD_ObjectOf(found);
+    EXPECT_EQ(found->active, 1u);
+    EXPECT_NE(o->instance, nullptr) << "it has its model";
+    EXPECT_FLOAT_EQ(o->transform.m[9], 400.0f);
+    EXPECT_FLOAT_EQ(o->transform.m[11], 300.0f);
+    EXPECT_FLOAT_EQ(o->transform.m[10], 50.0f) << "50 above the floor";
 }
 
 TEST_F(AiTest, TheLevelZeroGoalBoxFinishesTheLevelOnce) {

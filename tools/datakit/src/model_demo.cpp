@@ -1,10 +1,13 @@
 // The demo install's models: the two character bodies with the skins of every human kind and
 // zombie look, and a small rigid placeholder model with its skin for every world-object model
 // and skin file the game's per-type table names. The archive step packs them into "data.muf".
+#include <cstdio>
+
 #include "datakit/bmp.h"
 #include "datakit/demo_steps.h"
 #include "datakit/model_qkm.h"
 #include "datakit/model_qmd.h"
+#include "datakit/palette.h"
 
 namespace dk {
 
@@ -17,35 +20,87 @@ QmdModel DemoCrusherModel() {
     return QmdCube(kDemoCrusherHalf, 1, false);
 }
 
+// The game draws 8-bit skins through its default palette ("def_pal.bin"), not through the
+// file's own colour table: a skin's colours are the nearest entries of the demo's game palette,
+// which the file's table then repeats. Entry 0 is left out (a texture's colour key).
+uint8_t GameEntry(Rgb c) {
+    static const Palette palette = DemoGamePalette();
+    int best = 1, bestDistance = 1 << 30;
+    for (int i = 1; i < 256; ++i) {
+        const Rgb& p = palette[size_t(i)];
+        const int dr = p.r - c.r, dg = p.g - c.g, db = p.b - c.b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return uint8_t(best);
+}
+
+Bmp8 GamePaletteBmp(int w, int h) {
+    Bmp8 b(w, h);
+    b.palette = DemoGamePalette();
+    return b;
+}
+
 // A 64 x 64 skin of four coloured quarters.
 Bmp8 QuarterSkin() {
-    Bmp8 skin(64, 64);
-    skin.palette[1] = {200, 40, 40};
-    skin.palette[2] = {40, 160, 40};
-    skin.palette[3] = {40, 60, 200};
-    skin.palette[4] = {220, 200, 60};
+    Bmp8 skin = GamePaletteBmp(64, 64);
+    const uint8_t quarters[4] = {GameEntry({200, 40, 40}), GameEntry({40, 160, 40}), GameEntry({40, 60, 200}),
+                                 GameEntry({220, 200, 60})};
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) skin.at(x, y) = uint8_t(1 + (x >= 32) + 2 * (y >= 32));
+        for (int x = 0; x < 64; ++x) skin.at(x, y) = quarters[(x >= 32) + 2 * (y >= 32)];
     return skin;
 }
 
-// A 64 x 64 character skin: the upper half a shirt colour, the lower half trousers, both from the
-// skin's number so that every skin looks different.
-Bmp8 CharacterSkin(int number) {
-    Bmp8 skin(64, 64);
-    skin.palette[1] = {uint8_t(60 + (number * 53) % 180), uint8_t(60 + (number * 97) % 180), uint8_t(60 + (number * 31) % 180)};
-    skin.palette[2] = {uint8_t(40 + (number * 17) % 100), uint8_t(40 + (number * 23) % 100), uint8_t(80 + (number * 41) % 140)};
-    skin.palette[3] = {210, 170, 140};  // face and hands
+// The look of a human kind: what its skin shows on the body's upper and lower half, and on the
+// face and hands.
+struct CharacterLook {
+    const char* name;
+    Rgb upper, lower, face;
+};
+
+// Every human kind in a shirt of its own strong colour (its second skin the same shirt with
+// lighter trousers); the zombie looks in pale flesh striped with dried blood over their rags.
+constexpr Rgb kSkinTone{224, 176, 140};
+constexpr Rgb kTrousers{48, 48, 48}, kLightTrousers{120, 110, 80};
+constexpr CharacterLook kCharacterLooks[] = {
+    {"ace", {224, 32, 32}, kTrousers, kSkinTone},
+    {"bo", {240, 224, 32}, kTrousers, kSkinTone},
+    {"cy", {32, 96, 224}, kTrousers, kSkinTone},
+    {"di", {224, 64, 224}, kTrousers, kSkinTone},
+    {"ed", {240, 128, 32}, kTrousers, kSkinTone},
+    {"fox", {240, 240, 240}, kTrousers, kSkinTone},
+    {"ace_b", {224, 32, 32}, kLightTrousers, kSkinTone},
+    {"bo_b", {240, 224, 32}, kLightTrousers, kSkinTone},
+    {"cy_b", {32, 96, 224}, kLightTrousers, kSkinTone},
+    {"di_b", {224, 64, 224}, kLightTrousers, kSkinTone},
+    {"ed_b", {240, 128, 32}, kLightTrousers, kSkinTone},
+    {"fox_b", {240, 240, 240}, kLightTrousers, kSkinTone},
+    {"guard", {32, 64, 192}, {24, 24, 24}, kSkinTone},
+    {"nurse", {200, 240, 240}, {240, 240, 240}, kSkinTone},
+    {"guard_b", {32, 64, 192}, kLightTrousers, kSkinTone},
+    {"nurse_b", {200, 240, 240}, kLightTrousers, kSkinTone},
+};
+// Zombie flesh is a pale grey-cyan that neither the ground, the stone nor any shirt has; the kinds
+// differ in their rags.
+constexpr Rgb kZombieFlesh{128, 192, 192};
+constexpr Rgb kZombieRags[4] = {{64, 64, 64}, {96, 64, 32}, {64, 32, 32}, {32, 64, 64}};
+constexpr Rgb kDriedBlood{128, 0, 0};
+constexpr int kZombieLooks = 16;
+
+// The body's boxes show the whole skin on every side: the upper half is the shirt (or flesh, with
+// `stripes` across it when given), the lower half the trousers, the top-left corner the face.
+Bmp8 CharacterSkin(const Rgb& upper, const Rgb& lower, const Rgb& face, const Rgb* stripes) {
+    Bmp8 skin = GamePaletteBmp(64, 64);
+    const uint8_t u = GameEntry(upper), l = GameEntry(lower), f = GameEntry(face);
+    const uint8_t s = stripes ? GameEntry(*stripes) : u;
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) skin.at(x, y) = uint8_t(y < 12 && x < 16 ? 3 : y < 32 ? 1 : 2);
+        for (int x = 0; x < 64; ++x)
+            skin.at(x, y) = y < 12 && x < 16 ? f : y < 32 ? ((x + y) % 12 < 3 ? s : u) : l;
     return skin;
 }
-
-// The skin files of the human kinds and the zombie looks, as the game's kind tables name them.
-constexpr const char* kCharacterSkins[] = {
-    "ace", "bo", "cy", "di", "ed", "fox", "ace_b", "bo_b", "cy_b", "di_b", "ed_b", "fox_b", "guard", "nurse",
-    "guard_b", "nurse_b", "zombie00", "zombie01", "zombie02", "zombie03", "zombie04", "zombie05", "zombie06",
-    "zombie07", "zombie08", "zombie09", "zombie10", "zombie11", "zombie12", "zombie13", "zombie14", "zombie15"};
 
 // The world objects' model and skin files, as the game's per-type table names them (a world test
 // checks that every file the table names is here). Weapons: NAME.qmd and NAME.bmp under
@@ -66,9 +121,10 @@ constexpr const char* kWeaponSkinsOnly[] = {"cardyell", "cardwhit", "cardviol", 
 
 // A 16 x 16 skin of one colour from its number.
 Bmp8 ObjectSkin(int number) {
-    Bmp8 skin(16, 16);
-    skin.palette[1] = {uint8_t(80 + (number * 37) % 170), uint8_t(80 + (number * 59) % 170), uint8_t(80 + (number * 13) % 170)};
-    for (uint8_t& p : skin.pixels) p = 1;
+    Bmp8 skin = GamePaletteBmp(16, 16);
+    const uint8_t c = GameEntry({uint8_t(80 + (number * 37) % 170), uint8_t(80 + (number * 59) % 170),
+                                 uint8_t(80 + (number * 13) % 170)});
+    for (uint8_t& p : skin.pixels) p = c;
     return skin;
 }
 
@@ -92,12 +148,25 @@ bool ObjectModels(const std::string& dir) {
            WriteBmp8(models + "cablboat.bmp", ObjectSkin(number++));
 }
 
+// The skin files of the human kinds and the zombie looks, as the game's kind tables name them.
+bool CharacterSkins(const std::string& dir) {
+    const std::string skins = dir + "/graphics/skins/Human Skins/";
+    for (const CharacterLook& look : kCharacterLooks)
+        if (!WriteBmp8(skins + look.name + ".bmp", CharacterSkin(look.upper, look.lower, look.face, nullptr)))
+            return false;
+    for (int i = 0; i < kZombieLooks; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "zombie%02d", i);
+        if (!WriteBmp8(skins + name + ".bmp", CharacterSkin(kZombieFlesh, kZombieRags[i % 4], kZombieFlesh, &kDriedBlood)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DemoModels(const std::string& dir) {
-    int number = 0;
-    for (const char* name : kCharacterSkins)
-        if (!WriteBmp8(dir + "/graphics/skins/Human Skins/" + name + ".bmp", CharacterSkin(number++))) return false;
+    if (!CharacterSkins(dir)) return false;
     const QkmModel body = QkmCharacterBody();
     return WriteQkm(dir + "/graphics/models/female.qkm", body) && WriteQkm(dir + "/graphics/models/male.qkm", body) &&
            WriteQmd(dir + "/graphics/models/weapons/axe.qmd", QmdCube(8.0f, 2, true)) &&

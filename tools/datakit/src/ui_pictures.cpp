@@ -71,6 +71,9 @@ struct PictureRegions {
     const char* picture;  // below the interface root
     const HitRegion* regions;
     int count;
+    // Outlines one pixel wide on the region's boundary, for screens whose own texts start right
+    // at a region's edge (the menus' button texts), so that the texts stand clear of them.
+    bool thin = false;
 };
 
 // The main menu's four buttons on MENUBACK.BMP, drawn at (0, 0): the menu window stands at the
@@ -258,8 +261,8 @@ constexpr HitRegion kConfirmRegions[] = {
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
-    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4},
-    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, 3},
+    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4, true},
+    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, 3, true},
     {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
     {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
     {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
@@ -301,14 +304,16 @@ void Plot(Bmp8& p, int x, int y, uint8_t c) {
         p.at(x, y) = c;
 }
 
-// A two-pixel outline on the inside of the region's boundary, and its label.
-void DrawRegion(Bmp8& p, const HitRegion& r) {
+// A two-pixel outline on the inside of the region's boundary (one pixel when thin), and its
+// label.
+void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
     const int x0 = r.cx - r.hw, y0 = r.cy - r.hh, w = 2 * r.hw, h = 2 * r.hh;
     if (!r.ellipse) {
-        Fill(p, x0, y0, w, 2, r.colour);
-        Fill(p, x0, y0 + h - 2, w, 2, r.colour);
-        Fill(p, x0, y0, 2, h, r.colour);
-        Fill(p, x0 + w - 2, y0, 2, h, r.colour);
+        const int t = thin ? 1 : 2;
+        Fill(p, x0, y0, w, t, r.colour);
+        Fill(p, x0, y0 + h - t, w, t, r.colour);
+        Fill(p, x0, y0, t, h, r.colour);
+        Fill(p, x0 + w - t, y0, t, h, r.colour);
         DrawLabel(p, r.label, x0 + w - 8 - LabelWidth(r.label, 1), r.cy, 1, r.colour);
         return;
     }
@@ -331,15 +336,18 @@ Bmp8 WithHitRegions(const std::string& name, Bmp8 p) {
     for (const PictureRegions& pr : kHitRegions)
         if (name == pr.picture)
             for (int i = 0; i < pr.count; ++i)
-                DrawRegion(p, pr.regions[i]);
+                DrawRegion(p, pr.regions[i], pr.thin);
     return p;
 }
 
-// A full-screen background: a gradient with a frame and a darker band where buttons stand.
-Bmp8 Background(int variant) {
+// A full-screen background: a gradient with a frame and a darker band where buttons stand. The
+// menus go without the frame: their buttons reach the screen's left and bottom edges.
+Bmp8 Background(int variant, bool framed = true) {
     Bmp8 p = Blank(640, 480);
     for (int y = 0; y < 480; ++y)
         Fill(p, 0, y, 640, 1, uint8_t(kSkyTop + (y * 63 / 479 + variant * 7) % 64));
+    if (!framed)
+        return p;
     Fill(p, 0, 0, 640, 4, kFrame);
     Fill(p, 0, 476, 640, 4, kFrame);
     Fill(p, 0, 0, 4, 480, kFrame);
@@ -428,6 +436,79 @@ Bmp8 Framed(int w, int h) {
     return p;
 }
 
+// The locations of the level map, in the order of the pictures' index: the file name, the level
+// and the rectangle where the map draws the location's highlight (over its ellipse on the map).
+struct MapLocation {
+    const char* name;
+    int level;
+    int hx, hy, hw, hh;
+};
+constexpr MapLocation kMapLocations[14] = {
+    {"airport", 5, 442, 118, 43, 20},  {"grave", 0, 424, 161, 67, 23},    {"dock", 10, 202, 164, 45, 16},
+    {"hotel", 7, 336, 166, 33, 22},    {"sport", 6, 351, 192, 54, 24},    {"farm", 2, 422, 210, 41, 15},
+    {"town", 1, 365, 234, 39, 13},     {"water", 9, 289, 257, 47, 26},    {"hospital", 12, 136, 208, 52, 21},
+    {"factory", 15, 211, 192, 46, 19}, {"labs", 13, 215, 222, 71, 17},    {"secure", 14, 267, 165, 55, 27},
+    {"shop", 4, 370, 258, 64, 29},     {"escape", 16, 0, 0, 0, 0},
+};
+
+// A location's picture (122 x 124, the map's picture panel and the loading page): a night scene
+// over the place's name and its number.
+Bmp8 LocationPicture(const MapLocation& l) {
+    Bmp8 p = Framed(122, 124);
+    for (int y = 3; y < 80; ++y)
+        Fill(p, 3, y, 116, 1, uint8_t(kSkyTop + (y - 3) * 40 / 77));
+    Fill(p, 3, 80, 116, 41, kLand);
+    for (int y = -8; y <= 8; ++y)  // the moon
+        for (int x = -8; x <= 8; ++x)
+            if (x * x + y * y <= 64)
+                Plot(p, 92 + x, 22 + y, kWhite);
+    for (int i = 0; i < 5; ++i)  // buildings or stones against the sky, from the name's letters
+        Fill(p, 10 + i * 21, 80 - 12 - (l.name[i % 3] * (i + 3)) % 30, 14, 12 + (l.name[i % 3] * (i + 3)) % 30, kDark);
+    char upper[16] = {};
+    for (int i = 0; l.name[i] && i < 15; ++i)
+        upper[i] = char(l.name[i] >= 'a' && l.name[i] <= 'z' ? l.name[i] - 'a' + 'A' : l.name[i]);
+    DrawLabel(p, upper, 61 - LabelWidth(upper, 1) / 2, 92, 1, kWhite);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", l.level);
+    DrawLabel(p, number, 61 - LabelWidth(number, 2) / 2, 108, 2, kYellow);
+    return p;
+}
+
+// The highlight of a chosen location, drawn opaque over the map: the map's own picture there
+// with the location's outline and number lit, so that the number stays readable.
+Bmp8 LocationHighlight(const Bmp8& map, const MapLocation& l) {
+    Bmp8 p = Blank(l.hw, l.hh);
+    for (int y = 0; y < l.hh; ++y)
+        for (int x = 0; x < l.hw; ++x) {
+            const uint8_t c = map.pixels[size_t(l.hy + y) * size_t(map.width) + size_t(l.hx + x)];
+            p.at(x, y) = c == kOutlineButton ? uint8_t(kWhite) : c;
+        }
+    return p;
+}
+
+// The mark of a finished location (54 x 50, drawn with the colour key around the location's
+// centre): a green frame with DONE along its top, open in the middle where the number stands.
+Bmp8 DoneMark() {
+    Bmp8 p = Blank(54, 50);
+    Fill(p, 0, 0, 54, 2, kGreen);
+    Fill(p, 0, 48, 54, 2, kGreen);
+    Fill(p, 0, 0, 2, 50, kGreen);
+    Fill(p, 52, 0, 2, 50, kGreen);
+    DrawLabel(p, "DONE", 27 - LabelWidth("DONE", 1) / 2, 7, 1, kGreen);
+    return p;
+}
+
+bool LevelMapPictures(const std::string& outgame, int islandVariant) {
+    const Bmp8 map = WithHitRegions("outgame/backgrounds/island.bmp", Background(islandVariant));
+    bool ok = true;
+    for (const MapLocation& l : kMapLocations) {
+        ok &= WriteBmp8(outgame + "icons/spics/" + l.name + ".bmp", LocationPicture(l));
+        if (l.hw > 0)
+            ok &= WriteBmp8(outgame + "icons/locations/" + l.name + ".bmp", LocationHighlight(map, l));
+    }
+    return ok && WriteBmp8(outgame + "icons/locations/done.bmp", DoneMark());
+}
+
 }  // namespace
 
 
@@ -437,9 +518,11 @@ bool DemoInterface(const std::string& dir) {
     const char* backgrounds[] = {"loading", "loadlev", "menuback", "mpm", "om", "ckm", "slm",
                                  "lsgm", "mpgcm", "mptlm", "mpcsm", "charsel", "island"};
     int variant = 0;
-    for (const char* b : backgrounds)
+    for (const char* b : backgrounds) {
+        const bool menu = std::string(b) == "menuback" || std::string(b) == "mpm";
         ok &= WriteBmp8(outgame + "backgrounds/" + b + ".bmp",
-                        WithHitRegions(std::string("outgame/backgrounds/") + b + ".bmp", Background(variant++)));
+                        WithHitRegions(std::string("outgame/backgrounds/") + b + ".bmp", Background(variant++, !menu)));
+    }
     const char* pointers[] = {"hand", "handnof", "hourglas", "handar", "handred", "handyell", "handblac", "handblue"};
     ok &= WriteBmp8(dir + kRoot + "pointers/nowt.bmp", Pointer(kWhite, true));
     for (const char* name : pointers)
@@ -452,18 +535,7 @@ bool DemoInterface(const std::string& dir) {
     ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Labelled(91, 90, kYellow, ""));
     // The character selection's locked team slot, 54 x 50.
     ok &= WriteBmp8(outgame + "icons/locked.bmp", Labelled(54, 50, kRed, "LOCK"));
-    const char* locations[] = {"airport", "grave", "dock", "hotel", "sport", "farm", "town",
-                               "water", "hospital", "factory", "labs", "secure", "shop", "escape"};
-    // The level map's highlight of each location, at the size the map draws it.
-    const int buttonSizes[13][2] = {{43, 20}, {67, 23}, {45, 16}, {33, 22}, {54, 24}, {41, 15}, {39, 13},
-                                    {47, 26}, {52, 21}, {46, 19}, {71, 17}, {55, 27}, {64, 29}};
-    for (int i = 0; i < 14; ++i) {
-        ok &= WriteBmp8(outgame + "icons/spics/" + locations[i] + ".bmp", Framed(122, 124));
-        if (i < 13)
-            ok &= WriteBmp8(outgame + "icons/locations/" + locations[i] + ".bmp",
-                            Framed(buttonSizes[i][0], buttonSizes[i][1]));
-    }
-    ok &= WriteBmp8(outgame + "icons/locations/done.bmp", Framed(54, 50));
+    ok &= LevelMapPictures(outgame, variant - 1);
     const FontSet fonts[] = {
         {"l_b_", 34, 18, 14, 14, 10, 2, 4, kWhite, false, false},
         {"r_b_", 34, 18, 14, 14, 10, 2, 4, kRed, false, false},

@@ -50,6 +50,27 @@ WpMarker DemoObjectMarker() {
     m.woType = 48;
     return m;
 }
+
+// Things to pick up near the team's start (markers of type 4, each an object of its world-object
+// type): two blows, a pistol and a shotgun with their ammunition, and a health item.
+void AddDemoPickups(WpFile* f) {
+    struct Pickup {
+        uint32_t woType;
+        float x, z;
+    };
+    constexpr Pickup kPickups[] = {{4, 420, 240},   // baseball bat
+                                   {2, 240, 420},   // axe
+                                   {47, 480, 480},  // pistol
+                                   {48, 520, 440},  // pistol ammunition
+                                   {52, 560, 260},  // pump-action shotgun
+                                   {53, 600, 300},  // shotgun ammunition
+                                   {149, 260, 560}};  // health
+    for (const Pickup& p : kPickups) {
+        WpMarker m = DemoMarker(4, 0, p.x, p.z);
+        m.woType = p.woType;
+        f->markers.push_back(m);
+    }
+}
 }  // namespace
 
 WpFile DemoWaypointFile() {
@@ -81,6 +102,7 @@ WpFile DemoWaypointFile() {
                  DemoMarker(1, 0, 300, 300),   DemoMarker(3, 0, 650, 350),   DemoMarker(3, 1, 350, 650),
                  DemoMarker(3, 0, 700, 600),   DemoMarker(2, 1, 1150, 1150), DemoMarker(5, 0, 1300, 1300, 120.0f)};
     f.markers.push_back(DemoObjectMarker());
+    AddDemoPickups(&f);
     return f;
 }
 

@@ -1,6 +1,8 @@
 // fake-lobby: plays the service's lobby starting a game on one machine for several players.
 //   fake-lobby --server HOST:PORT --players N [--type T --level L --fraglimit F --timelimit M]
 //              INSTALL -- PROGRAM [ARGS...]
+// Without --type the game is type 5 (humans versus humans, two to eight players), as the lobby's
+// plug-in always names one of the game's two types; --type passes any number on for tests.
 // For each player I (1..N) it makes INSTALL/pI, a view of the install (links to its entries) with
 // its own copy of registry.ini; writes the player's game definition GAMEDEF there (HGAME 0, join
 // word I, the name "PlayerI", the no-wait word 1, the game server HOST:PORT) and the service
@@ -36,7 +38,7 @@ struct Options {
     std::string host;
     uint16_t port = 0;
     int players = 0;
-    int type = 0, level = 0, fragLimit = 10, timeLimit = 0, traps = 1;
+    int type = 5, level = 0, fragLimit = 10, timeLimit = 0, traps = 1;
     fs::path install;
     std::vector<std::string> program;  // PROGRAM and its ARGS
 };

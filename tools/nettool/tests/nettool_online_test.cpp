@@ -171,6 +171,9 @@ TEST(NettoolOnline, TwoHeadlessGamesFromTheDemoInstallSeeEachOther) {
             " </dev/null",
         dir, &out, &err);
     EXPECT_EQ(code, 0) << out << err;
+    // The lobby's launch line is the game's to accept as given, without a --type of its own.
+    EXPECT_EQ((out + err).find("out of range"), std::string::npos) << out << err;
+    EXPECT_EQ((out + err).find("no valid game type"), std::string::npos) << out << err;
     EXPECT_NE(out.find("player 1 exit 0"), std::string::npos) << out;
     EXPECT_NE(out.find("player 2 exit 0"), std::string::npos) << out;
     const std::string log = server.Log();
