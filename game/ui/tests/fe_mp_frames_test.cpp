@@ -2,7 +2,7 @@
 // install's pictures and texts, each whole frame compared pixel for pixel with a kept PNG (drawn
 // here and looked at before it was kept; a differing one is written to the build folder): the
 // multiplayer menu, the set-up screen of a machine without a session, the staging screen
-// showing its disconnected text because no session is listed, and the character screen of a
+// showing its disconnected text once its first frame found no session listed, and the character screen of a
 // host that has taken character 0 (its face in the first team slot, every other portrait drawn).
 #include <memory>
 #include <string>
@@ -71,6 +71,10 @@ TEST_F(FeMpFrames, TheStagingScreenWithNoSessionListed) {
     FE_MainMenuMultiplayer();
     FE_MultiMenuJoin();
     ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    // The first frame fetches the session list; the second finds it empty.
+    RND_BeginFrame();
+    RND_EndScene();
+    GUI_DrawWindows();
     ExpectFrame("fe_mp_staging_lost");
     EXPECT_EQ(g_Staging.lost, 1);
 }
