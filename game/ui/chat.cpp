@@ -53,6 +53,13 @@ const char* NameOf(int slot) {
     return name ? name : "";
 }
 
+// The chat boxes of the set-up and staging screens are drawn over their screen's background,
+// which is repainted only while the screen's redraw count runs: a changed line marks both.
+void MarkChatPictures() {
+    g_GameSetupRedraw = 3;
+    g_StagingRedraw = 3;
+}
+
 int WidthLimit(int fieldItem) {
     return fieldItem == -1 ? kLevelWidthLimit : 2 * GUI_GetItemWidth(fieldItem) - 40;
 }
@@ -115,6 +122,7 @@ int CHAT_SendLine(int fieldItem) {
             g_ChatKeysHeld[code] = INP_IsKeyDown(code) ? 1 : 0;
         return 1;
     }
+    MarkChatPictures();
     g_ChatBlinkTimer = 0;
     g_ChatCursorOn = 1;
     const int limit = WidthLimit(fieldItem);
@@ -152,6 +160,7 @@ int CHAT_ReceiveLine(const char* text, int sender) {
     std::snprintf(body, sizeof body, "%.*s", CHAT_LINE_CHARS - 1, text ? text : "");
     for (int i = 0; i + 1 < CHAT_LOG_LINES; ++i)
         std::memcpy(g_ChatLog[i], g_ChatLog[i + 1], CHAT_LINE_CHARS);
+    MarkChatPictures();
     char* line = g_ChatLog[CHAT_LOG_LINES - 1];
     line[0] = '\0';
     const char* name = NameOf(sender);
