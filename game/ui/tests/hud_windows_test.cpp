@@ -21,10 +21,13 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/keymap.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/game_state.h"
+#include "world/lvl.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
 #include "world_fixture.h"
@@ -480,4 +483,48 @@ TEST_F(HudWindows, TheDropKeyDropsTheCurrentEntryAndIsSilentWhileItsKeysAreHeld)
     EXPECT_EQ(g_TeamSlots[0].status.entryTypes[3], HUD_EMPTY_ENTRY_TYPE);
     EXPECT_EQ(g_TeamSlots[0].currentEntry, int(WH_Character(player)->selectedSlot));
 }
+// A network level that ends (the match's end request served by the next frame) closes the
+// in-level menus over it: neither the confirm window, the volume selector nor the object box stays
+// up through the fade, play is no longer held by them, and the panel is repainted where they stood.
+TEST_F(HudWindows, TheLevelsEndClosesTheMenusOverIt) {
+    ASSERT_EQ(HUD_BuildConfirmWindow(), 1);
+    struct Case {
+        const char* what;
+        void (*open)();
+        const int32_t* window;
+    };
+    const Case cases[] = {
+        {"the confirm window", [] { HUD_OpenConfirmWindow(); }, &g_ConfirmWindow},
+        {"the volume selector", [] { Click(g_SoundButton); }, &g_SelectorWindow},
+        {"the object box", [] { Click(g_ObjectButtons[0]); }, &g_ObjectBoxWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Match.mpGameRunning = 0;
+        g_Match.levelWon = g_Match.levelFailed = 0;
+        g_TeamSlots[0].selected = 1;
+        c.open();
+        ASSERT_TRUE(GUI_IsWindowOpen(*c.window));
+        g_Match.mpGameRunning = 1;
+        g_LevelFrameCount = 50;
+        g_PanelRedraw = g_TeamRedraw = 0;
+        g_MatchEndRequest = 1;
+        HUD_Frame();
+        EXPECT_EQ(g_Match.levelWon, 1);
+        EXPECT_FALSE(GUI_IsWindowOpen(*c.window));
+        EXPECT_EQ(g_Match.halted, 0u);
+        EXPECT_EQ(g_ModalDialogOpen, 0);
+        EXPECT_EQ(g_PanelRedraw, 3);
+        EXPECT_EQ(g_TeamRedraw, 3);
+        EXPECT_TRUE(GUI_IsWindowOpen(g_PanelWindow)) << "the panel stays";
+    }
+    g_ConfirmWindow = -1;
+    g_Match.mpGameRunning = 0;
+    g_Match.levelWon = 0;
+    g_LevelEndRequest = {0, 0, -1};
+    HUD_ResetFrameState();
+    g_PointerKind = 0;
+    g_PointerLife = 0;
+}
+
 }  // namespace
