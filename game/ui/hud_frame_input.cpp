@@ -284,9 +284,7 @@ const char* ObjectTypeName(uint32_t type) {
 }
 
 // A right press on the 3D view: the hover label names what the member's pick finds there and opens
-// at once, and the pointer shows its kind for 50 frames. A character shows its display name (in a
-// network game with its owner's player name), a zombie without a character id the zombie word; a
-// world object or a landscape object's static the name of its type.
+// at once, and the pointer shows its kind for 50 frames.
 void NamePickedThing(int x, int y) {
     Vec3 point{};
     if (!ViewPoint(x, y, &point))
@@ -298,33 +296,9 @@ void NamePickedThing(int x, int y) {
     if (!AI_PickTarget(&point, PickingBod(), &at, &bod, &object, &boat))
         return;
     char text[sizeof g_HoverLabelText];
-    text[0] = '\0';
-    int kind = -1;
-    if (const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr) {
-        const AICharacter* ai = AI_Of(bod);
-        const uint32_t side = ai ? ai->kind : uint32_t(AI_KIND_MEMBER);
-        kind = side == AI_KIND_ZOMBIE ? kPointerZombie : side == AI_KIND_HUMAN ? kPointerHuman : kPointerMember;
-        if (c->playerId >= 0) {
-            const std::string name = AI_DisplayName(c->playerId);
-            const char* owner = NetworkGame() ? APP_GetMemberOwnerName(c->playerId) : nullptr;
-            if (owner)
-                std::snprintf(text, sizeof text, "%s (%s)", name.c_str(), owner);
-            else
-                std::snprintf(text, sizeof text, "%s", name.c_str());
-        } else if (side == AI_KIND_ZOMBIE) {
-            std::snprintf(text, sizeof text, "%s", TXT_Str(TXT_Menu(TXT_mm_zm)));
-        }
-    } else {
-        const WorldObjectControl* o = nullptr;
-        if (bod && (bod->classMask & BOD_CLASS_OBJECT))
-            o = BOD_ObjectOf(bod);
-        else if (!bod && object >= 1 && g_Landscape && object <= g_Landscape->objectCount)
-            o = BOD_ObjectOf(BOD_FindStaticByName(g_Landscape->objects[object].name));
-        if (!o)
-            return;
-        kind = kPointerObject;
-        std::snprintf(text, sizeof text, "%s", ObjectTypeName(o->head.firstWord));
-    }
+    const int kind = HUD_PickLabel(bod, object, text, sizeof text);
+    if (kind < 0)
+        return;
     g_PointerKind = kind;
     g_PointerLife = HUD_POINTER_LIFE;
     HUD_ShowHoverLabel(text, x + kPickLabelDx, y + kPickLabelDy);
@@ -363,6 +337,36 @@ void SelectPickedMember(const Vec3& point) {
 }
 
 }  // namespace
+
+int HUD_PickLabel(Bod* bod, int32_t landscapeObject, char* text, int size) {
+    if (!text || size < 1)
+        return -1;
+    text[0] = '\0';
+    if (const CharacterControl* c = BOD_CharacterOf(bod)) {
+        const AICharacter* ai = AI_Of(bod);
+        const uint32_t side = ai ? ai->kind : uint32_t(AI_KIND_MEMBER);
+        if (c->playerId >= 0) {
+            const std::string name = AI_DisplayName(c->playerId);
+            const char* owner = NetworkGame() ? APP_GetMemberOwnerName(c->playerId) : nullptr;
+            if (owner)
+                std::snprintf(text, size_t(size), "%s (%s)", name.c_str(), owner);
+            else
+                std::snprintf(text, size_t(size), "%s", name.c_str());
+        } else if (side == AI_KIND_ZOMBIE) {
+            std::snprintf(text, size_t(size), "%s", TXT_Str(TXT_Menu(TXT_mm_zm)));
+        }
+        return side == AI_KIND_ZOMBIE ? kPointerZombie : side == AI_KIND_HUMAN ? kPointerHuman : kPointerMember;
+    }
+    const WorldObjectControl* o = nullptr;
+    if (bod && (bod->classMask & BOD_CLASS_OBJECT))
+        o = BOD_ObjectOf(bod);
+    else if (!bod && landscapeObject >= 1 && g_Landscape && landscapeObject <= g_Landscape->objectCount)
+        o = BOD_ObjectOf(BOD_FindStaticByName(g_Landscape->objects[landscapeObject].name));
+    if (!o)
+        return -1;
+    std::snprintf(text, size_t(size), "%s", ObjectTypeName(o->head.firstWord));
+    return kPointerObject;
+}
 
 int HUD_PressOnWindow(int window, int x, int y) {
     if (window == -1)
