@@ -7,6 +7,7 @@
 #include "ui/hud_frame_input.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/match.h"
 #include "common/mth.h"
