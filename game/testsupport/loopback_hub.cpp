@@ -168,8 +168,13 @@ const char* LoopbackHub::GetConnectionName(int index) {
     return index >= 0 && index < 2 ? kHubConnections[index] : nullptr;
 }
 
+// A machine knows the names of the sessions only from its own enumeration, as with DirectPlay:
+// choosing a connection starts an empty list.
 int LoopbackHub::SelectConnection(int index) {
-    return index >= 0 && index < 2 ? 1 : 0;
+    if (index < 0 || index >= 2)
+        return 0;
+    s_Active->machines_[size_t(s_Active->current_)].sessionsSeen = false;
+    return 1;
 }
 
 int LoopbackHub::HostSession(const char* name) {
@@ -185,7 +190,9 @@ int LoopbackHub::HostSession(const char* name) {
 }
 
 int LoopbackHub::EnumSessions() {
-    return s_Active->sessionOpen_ && s_Active->listed_ ? 0 : -1;
+    LoopbackHub& hub = *s_Active;
+    hub.machines_[size_t(hub.current_)].sessionsSeen = true;
+    return hub.sessionOpen_ && hub.listed_ ? 0 : -1;
 }
 
 int LoopbackHub::GetMaxSessions() {
@@ -194,7 +201,8 @@ int LoopbackHub::GetMaxSessions() {
 
 const char* LoopbackHub::GetSessionName(int index) {
     LoopbackHub& hub = *s_Active;
-    return index == 0 && hub.sessionOpen_ && hub.listed_ ? hub.sessionName_.c_str() : nullptr;
+    const bool seen = hub.machines_[size_t(hub.current_)].sessionsSeen;
+    return index == 0 && seen && hub.sessionOpen_ && hub.listed_ ? hub.sessionName_.c_str() : nullptr;
 }
 
 int LoopbackHub::JoinSession(int index) {

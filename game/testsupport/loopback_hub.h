@@ -52,6 +52,7 @@ private:
         int slot;
         NetMessageHandler handlers[NET_MAX_SLOTS] = {};
         bool inSession = false;
+        bool sessionsSeen = false;  // this machine enumerated the list since it chose a connection
         std::string name;
     };
     int MachineOfSlot(int slot) const;

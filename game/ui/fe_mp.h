@@ -100,6 +100,7 @@ struct StagingState {
     int32_t hostSlot;
     int32_t session;       // the selected session
     int32_t sessionCount;  // NET_EnumSessions' last value, -1 none
+    int32_t listed;        // 1 once the session list was fetched since the screen opened
     int32_t refreshMs;
     int32_t playerCount;
     char names[GUI_MAX_SLOTS][FE_MP_NAME_CHARS];

@@ -165,6 +165,7 @@ void MptRefreshPreview() {
         MptClearNames();
     }
     s.sessionCount = NET_EnumSessions();
+    s.listed = 1;
     s.playerCount = 0;
     if (s.session <= s.sessionCount) {
         const int sessions = NET_GetMaxSessions();
@@ -202,6 +203,7 @@ void MptStepSession(int delta) {
         return;
     }
     s.sessionCount = count;
+    s.listed = 1;
     g_PointerKind = 2;
     s.session += delta;
     // Both ends hold silently; the index never goes below 0, also with no session listed.
@@ -261,6 +263,7 @@ void FE_CreateOrJoinSession() {
     StagingState& s = g_Staging;
     s.hostSlot = -1;
     s.sessionCount = -1;
+    s.listed = 0;
     g_StagingRedraw = 3;
     g_Match.mpGameRunning = 1;
     s.session = 0;
@@ -344,6 +347,10 @@ void FE_StagingSessionLineStep() {
         return;
     }
     if (s.joined)
+        return;
+    // Nothing is known of the sessions before the first list is fetched (the player list does it
+    // after this line in the same frame): a session not yet listed is not a vanished one.
+    if (!s.listed)
         return;
     // The first session is looked at also while none is listed, so that a list that is empty
     // from the start counts as a vanished session once.

@@ -107,6 +107,19 @@ void HUD_OpenConfirmWindow() {
     g_ModalDialogOpen = 1;
 }
 
+void HUD_CloseLevelMenus() {
+    HUD_CloseConfirmWindow();
+    GUI_CloseWindow(g_SelectorWindow);
+    if (GUI_IsWindowOpen(g_ObjectBoxWindow))
+        HUD_CloseObjectBox();
+    HUD_CloseHoverLabel();
+    g_ModalDialogOpen = 0;
+    g_Match.halted = 0;
+    g_PanelRedraw = g_TeamRedraw = 3;
+    if (g_ViewShrinkSteps)
+        g_ViewBorderRedraw = 3;
+}
+
 void HUD_CloseConfirmWindow() {
     if (GUI_CloseWindow(g_ConfirmWindow)) {
         if (g_ViewShrinkSteps) {

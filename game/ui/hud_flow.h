@@ -80,6 +80,10 @@ void HUD_OpenConfirmWindow();
 // Closes it: the view border redrawn when shrunk, the halt cleared unless the location map shows,
 // the modal flag cleared.
 void HUD_CloseConfirmWindow();
+// The level's end: closes the menus open over the level (the confirm window, the music and volume
+// selector, the object box and the hover label), clears the halt and the modal flag they held and
+// marks the panel and team windows, and the view border, for redraw.
+void HUD_CloseLevelMenus();
 // The next level of the network rotation after index `level` (skipping 3, 8 and 11, wrapping to
 // 0 above 14).
 int HUD_NextRotationLevel(int level);

@@ -2,11 +2,16 @@
 // (movement held, the action keys latched); in team mode they select members, pan the camera,
 // open windows and give orders. A latched key acts once per press (g_KeyLatch), while another key
 // may act in between. The mouse then hits windows only where their picture has a pixel, gives
-// ordered points on the 3D view, pans at the screen edges and asks for the hover label.
+// ordered points on the 3D view, pans at the screen edges, selects a member clicked in the view
+// and names what a right press picks there in the hover label, with a pointer of its kind.
 #include "ui/hud_frame_input.h"
+
+#include <cstdio>
+#include <string>
 
 #include "common/match.h"
 #include "common/mth.h"
+#include "engine/lnd.h"
 #include "engine/lnd_draw.h"
 #include "engine/rnd_bitmap.h"
 #include "engine/rnd_view.h"
@@ -21,8 +26,13 @@
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/keymap.h"
+#include "ui/txt.h"
+#include "world/ai.h"
+#include "world/bod.h"
 #include "world/cam.h"
+#include "world/character.h"
 #include "world/game_state.h"
+#include "world/wo.h"
 
 namespace {
 
@@ -34,6 +44,10 @@ enum KeyWord : int {
     kWordControl = 37, kWordShift = 39, kWordAlt = 40,
 };
 constexpr int kEdge = 3;
+// The pointer kinds of a pick: a character by its side (team member, human, zombie), a world object.
+constexpr int kPointerMember = 5, kPointerHuman = 7, kPointerZombie = 6, kPointerObject = 8;
+// The hover label of a pick stands at the pointer + (5, -10).
+constexpr int kPickLabelDx = 5, kPickLabelDy = -10;
 constexpr int kRadarPicture = 0, kPanelPicture = 1, kBoxPicture = 2, kSelectorPicture = 4;
 
 int Key(int word) {
@@ -247,7 +261,113 @@ bool CloseUnless(int window, int hit) {
     return true;
 }
 
+// The bod of the member whose pick names what lies under the pointer: the controlled member, else
+// the first selected one; null when there is none.
+Bod* PickingBod() {
+    int m = Controlled();
+    for (int i = 0; m < 0 && i < HUD_TEAM_SLOTS; ++i)
+        if (g_TeamSlots[i].selected)
+            m = i;
+    return m >= 0 ? g_TeamSlots[m].status.bod : nullptr;
+}
+
+// The world point under the screen point, when the view shows one there and the level did not
+// stand still last frame.
+bool ViewPoint(int x, int y, Vec3* point) {
+    const Matrix34* camera = CAM_GetState();
+    return !g_Match.haltedLastFrame && camera &&
+           RND_PickScreenPoint(point, static_cast<float>(x), static_cast<float>(y), camera);
+}
+
+// The name of a world-object type from the text file's object names (types 1..162).
+const char* ObjectTypeName(uint32_t type) {
+    return type >= 1 && type < uint32_t(TXT_OBJECT_NAMES) ? TXT_Str(g_ObjectNames[type]) : "";
+}
+
+// A right press on the 3D view: the hover label names what the member's pick finds there and opens
+// at once, and the pointer shows its kind for 50 frames.
+void NamePickedThing(int x, int y) {
+    Vec3 point{};
+    if (!ViewPoint(x, y, &point))
+        return;
+    Vec3 at{};
+    Bod* bod = nullptr;
+    int32_t object = 0;
+    int boat = 0;
+    if (!AI_PickTarget(&point, PickingBod(), &at, &bod, &object, &boat))
+        return;
+    char text[sizeof g_HoverLabelText];
+    const int kind = HUD_PickLabel(bod, object, text, sizeof text);
+    if (kind < 0)
+        return;
+    g_PointerKind = kind;
+    g_PointerLife = HUD_POINTER_LIFE;
+    HUD_ShowHoverLabel(text, x + kPickLabelDx, y + kPickLabelDy);
+    GUI_OpenWindow(g_HoverLabelWindow);
+}
+
+// A single-player left press on the 3D view that the first selected, unblocked member with health
+// picks on one of the team's own characters selects that member alone (pointer kind 5).
+void SelectPickedMember(const Vec3& point) {
+    Bod* from = nullptr;
+    for (const TeamSlot& t : g_TeamSlots)
+        if (t.selected && !t.blocked && t.health > 0) {
+            from = t.status.bod;
+            break;
+        }
+    if (!from)
+        return;
+    Vec3 at{};
+    Bod* bod = nullptr;
+    int32_t object = 0;
+    int boat = 0;
+    AI_PickTarget(&point, from, &at, &bod, &object, &boat);
+    const CharacterControl* c = bod && bod->classMask == BOD_CLASS_PLAYER ? BOD_CharacterOf(bod) : nullptr;
+    if (!c || c->playerId < 0)
+        return;
+    for (int m = 0; m < HUD_TEAM_SLOTS; ++m)
+        if (g_TeamSlots[m].characterId == c->playerId) {
+            for (TeamSlot& t : g_TeamSlots)
+                t.selected = 0;
+            g_TeamSlots[m].selected = 1;
+            g_PanelRedraw = 3;
+            g_PointerKind = kPointerMember;
+            g_PointerLife = HUD_POINTER_LIFE;
+            return;
+        }
+}
+
 }  // namespace
+
+int HUD_PickLabel(Bod* bod, int32_t landscapeObject, char* text, int size) {
+    if (!text || size < 1)
+        return -1;
+    text[0] = '\0';
+    if (const CharacterControl* c = BOD_CharacterOf(bod)) {
+        const AICharacter* ai = AI_Of(bod);
+        const uint32_t side = ai ? ai->kind : uint32_t(AI_KIND_MEMBER);
+        if (c->playerId >= 0) {
+            const std::string name = AI_DisplayName(c->playerId);
+            const char* owner = NetworkGame() ? APP_GetMemberOwnerName(c->playerId) : nullptr;
+            if (owner)
+                std::snprintf(text, size_t(size), "%s (%s)", name.c_str(), owner);
+            else
+                std::snprintf(text, size_t(size), "%s", name.c_str());
+        } else if (side == AI_KIND_ZOMBIE) {
+            std::snprintf(text, size_t(size), "%s", TXT_Str(TXT_Menu(TXT_mm_zm)));
+        }
+        return side == AI_KIND_ZOMBIE ? kPointerZombie : side == AI_KIND_HUMAN ? kPointerHuman : kPointerMember;
+    }
+    const WorldObjectControl* o = nullptr;
+    if (bod && (bod->classMask & BOD_CLASS_OBJECT))
+        o = BOD_ObjectOf(bod);
+    else if (!bod && landscapeObject >= 1 && g_Landscape && landscapeObject <= g_Landscape->objectCount)
+        o = BOD_ObjectOf(BOD_FindStaticByName(g_Landscape->objects[landscapeObject].name));
+    if (!o)
+        return -1;
+    std::snprintf(text, size_t(size), "%s", ObjectTypeName(o->head.firstWord));
+    return kPointerObject;
+}
 
 int HUD_PressOnWindow(int window, int x, int y) {
     if (window == -1)
@@ -399,17 +519,20 @@ void HUD_FrameMouse() {
         int clip[4];
         RND_GetClipRect(clip);
         const bool onView = window == -1 && !AtEdge(x, y) && x >= clip[0] && x < clip[2] && y >= clip[1] && y < clip[3];
-        if (onView && !g_DirectControl) {
+        if (onView) {
             Vec3 point{};
-            const Matrix34* camera = CAM_GetState();
-            if (!g_Match.haltedLastFrame && camera &&
-                RND_PickScreenPoint(&point, static_cast<float>(x), static_cast<float>(y), camera)) {
-                g_HudCommands.orderPoint[0] = static_cast<int32_t>(point.x);
-                g_HudCommands.orderPoint[1] = static_cast<int32_t>(point.y);
-                g_HudCommands.orderPoint[2] = static_cast<int32_t>(point.z);
-            } else {
-                g_HudCommands.orderPoint[0] = g_HudCommands.orderPoint[1] = g_HudCommands.orderPoint[2] = -1;
+            const bool hit = ViewPoint(x, y, &point);
+            if (!g_DirectControl) {
+                if (hit) {
+                    g_HudCommands.orderPoint[0] = static_cast<int32_t>(point.x);
+                    g_HudCommands.orderPoint[1] = static_cast<int32_t>(point.y);
+                    g_HudCommands.orderPoint[2] = static_cast<int32_t>(point.z);
+                } else {
+                    g_HudCommands.orderPoint[0] = g_HudCommands.orderPoint[1] = g_HudCommands.orderPoint[2] = -1;
+                }
             }
+            if (hit && !NetworkGame())
+                SelectPickedMember(point);
         }
     }
     if (!g_DirectControl && !g_Match.halted && press != 2)
@@ -431,5 +554,9 @@ void HUD_FrameMouse() {
         }
         g_HoverLabelWanted = 1;
         g_IdleFrames = 10;
+        int clip[4];
+        RND_GetClipRect(clip);
+        if (window == -1 && x >= clip[0] && x < clip[2] && y >= clip[1] && y < clip[3])
+            NamePickedThing(x, y);
     }
 }

@@ -104,6 +104,9 @@ extern uint32_t g_AiFrame;
 
 // The record of a bod (null without one).
 AICharacter* AI_Of(const Bod* bod);
+// A character bod that is destroyed: its record leaves the AI list (freed unless the bod owns it),
+// and no other record keeps it as a target or as its order's target.
+void AI_ForgetBod(const Bod* bod);
 
 // Record set-up: the variant counter after the increment. marker flags bit 0 picks the variant of
 // humans and zombies.

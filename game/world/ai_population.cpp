@@ -151,6 +151,28 @@ int AI_FreeList() {
     return 0;
 }
 
+void AI_ForgetBod(const Bod* bod) {
+    if (!bod) return;
+    AICharacter* gone = nullptr;
+    for (AICharacter** link = &g_AiList; *link;) {
+        if ((*link)->bod == bod && !gone) {
+            gone = *link;
+            *link = gone->next;
+            continue;
+        }
+        link = &(*link)->next;
+    }
+    for (AICharacter* ai = g_AiList; ai; ai = ai->next) {
+        if (gone && ai->target == gone) ai->target = nullptr;
+        if (ai->orderTarget == bod) ai->orderTarget = nullptr;
+    }
+    // A record the bod owns goes with the bod; one the list owns goes now.
+    if (gone && gone != bod->ownedBlock) {
+        WP_FreeNodes(&gone->path);
+        MEM_Free(gone);
+    }
+}
+
 int AI_BuildPopulation(const char* /*name: the loaded file*/, int level) {
     AI_FreeList();
     g_AiList = nullptr;

@@ -119,6 +119,8 @@ void BOD_Destroy(BodList* list, Bod* bod) {
     for (Bod*& slot : g_NpcBods)
         if (slot == bod)
             slot = nullptr;
+    if (BOD_CharacterOf(bod))
+        AI_ForgetBod(bod);
 
     if (WorldObjectControl* object = BOD_ObjectOf(bod); object && (bod->classMask & BOD_CLASS_OBJECT)) {
         MDL_FreeInstance(object->linkedInstance);

@@ -4,6 +4,7 @@
 #include "world/game_state.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "common/calltrace.h"
 #include "common/match.h"
@@ -14,6 +15,7 @@
 #include "ui/gui.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
+#include "ui/txt.h"
 #include "shell/inp.h"
 #include "world/act.h"
 #include "world/bod.h"
@@ -96,6 +98,33 @@ bool IsBusyAction(int action) {
     default:
         return false;
     }
+}
+
+// The HUD line of a kill of kind 0 or 1: "killer phrase victim", or without a victim's slot
+// "killer phrase <zombie> <died>"; none without the killer's name (or the victim's).
+void AnnounceFrag(int killerSlot, int victimSlot, int textKind) {
+    if (textKind != 0 && textKind != 1)
+        return;
+    const char* killer = killerSlot == -1 ? nullptr : NET_GetPlayerName(killerSlot);
+    if (!killer)
+        return;
+    const char* phrase = TXT_Str(TXT_Menu(textKind == 0 ? TXT_mm_d3 : TXT_mm_d4));
+    char line[HUD_MESSAGE_CHARS];
+    if (victimSlot == -1) {
+        std::snprintf(line, sizeof line, "%s %s %s %s", killer, phrase, TXT_Str(TXT_Menu(TXT_mm_zm)),
+                      TXT_Str(TXT_Menu(TXT_mm_da)));
+    } else {
+        const char* victim = NET_GetPlayerName(victimSlot);
+        if (!victim)
+            return;
+        std::snprintf(line, sizeof line, "%s %s %s", killer, phrase, victim);
+    }
+    HUD_AddMessage(line);
+}
+
+// The score area is erased in the next frames, before the scoreboard is drawn with new counts.
+void MarkScores() {
+    g_ScoreAreaCounter = 3;
 }
 
 bool FragMatchRunning() {
@@ -255,6 +284,7 @@ void APP_RecordFrag(int killerId, int victimId, int textKind, int noSend) {
         } else if (frags < INT32_MAX) {
             ++frags;
         }
+        AnnounceFrag(killerSlot, victimSlot, textKind);
     }
     if (NET_IsHost()) {
         uint8_t message[APP_FRAG_MESSAGE_BYTES] = {kMsgFrags, static_cast<uint8_t>(killerId),
@@ -271,6 +301,7 @@ void APP_RecordFrag(int killerId, int victimId, int textKind, int noSend) {
                     break;
                 }
     }
+    MarkScores();
 }
 
 void APP_SetFragCount(int memberId, int count) {
@@ -280,6 +311,7 @@ void APP_SetFragCount(int memberId, int count) {
     if (slot == -1)
         return;
     g_Match.slotFrags[slot] = count;
+    MarkScores();
 }
 
 void APP_EndMatch(int result) {

@@ -10,6 +10,7 @@
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "world/act.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -107,7 +108,7 @@ void LVL_SetLevelOutcome(int won, int value) {
         g_Match.levelFailed = 1;
     }
     // No in-level menu stays open over the level's end, and play is no longer held by one.
-    g_Match.halted = 0;
+    HUD_CloseLevelMenus();
     if (g_Options.displayMode == 0 || g_Options.displayMode == 2) {
         // The 320 x 240 software display clips the whole design space.
         RND_SetClipRect(0, 0, 640, 480);

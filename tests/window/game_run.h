@@ -47,9 +47,10 @@ bool Xdo(const std::string& display, const std::vector<std::string>& arguments);
 // Pointer moves, clicks and keys as a player makes them: a relative move, a held left click and a
 // key press. The game reads the mouse once a frame and a release cancels a press it has not seen
 // yet, so the button is held at least 150 ms and then until `seen` says the game reacted (at most
-// `seconds`).
+// `seconds`). `button` is X's: 1 left, 3 right.
 bool MoveBy(const std::string& display, int dx, int dy);
-bool HeldClick(const std::string& display, const std::function<bool()>& seen = {}, double seconds = 0);
+bool HeldClick(const std::string& display, const std::function<bool()>& seen = {}, double seconds = 0,
+               int button = 1);
 bool PressKey(const std::string& display, const std::string& key);
 
 }  // namespace wt

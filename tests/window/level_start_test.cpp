@@ -4,9 +4,13 @@
 // shows the level's landscape (its checkered floor), and the close button ends the game with
 // code 0. In the level the panel's sound button opens the volume selector over the panel, and a
 // click on its bar 6 marks bars 0 to 6 only. The team and the zombies near it are told apart by
-// their colours: the team in strong shirt colours, the zombies in pale grey-cyan flesh.
+// their colours: the team in strong shirt colours, the zombies in pale grey-cyan flesh. In the view
+// a right click on a team member names it in the hover label with the red pointer, and a left
+// click on it selects that member alone.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "window_fixture.h"
 
@@ -43,6 +47,70 @@ bool SelectorShown(const Screen& s) {
 bool MarksUpToBar6(const Screen& s) {
     return SelectorShown(s) && Near(s.At(222, 417), kBarMark) && Near(s.At(273, 417), kBarMark) &&
            !Near(s.At(285, 417), kBarMark);
+}
+
+// The hover label's light text on its dark band, right of the pointer and up to 30 pixels above
+// it; the red pointer of a picked team member; the selection ring of the panel's faces, whose
+// centres lie at these x.
+constexpr uint32_t kLabelText = 0xF7F3E7, kLabelBand = 0x000000, kRedPointer = 0xDE2818, kRing = 0xFFF339;
+constexpr int kFaceX[4] = {20, 155, 484, 620};
+// The controlled member stands at the centre of the view, the camera following it.
+constexpr int kCentreX = 320, kCentreY = 255;
+
+int CountIn(const Screen& s, int x0, int x1, int y0, int y1, uint32_t colour) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x)
+            n += Near(s.At(x, y), colour);
+    return n;
+}
+
+bool LabelAt(const Screen& s, int x, int y) {
+    return s.Valid() && CountIn(s, x + 5, kWidth, y - 30, y, kLabelText) > 100 &&
+           CountIn(s, x + 5, kWidth, y - 30, y, kLabelBand) > 500;
+}
+bool RedPointerAt(const Screen& s, int x, int y) {
+    return s.Valid() && CountIn(s, x, x + 32, y, y + 32, kRedPointer) > 30;
+}
+// The faces whose selection ring shows.
+std::vector<int> RingedFaces(const Screen& s) {
+    std::vector<int> faces;
+    for (int f = 0; s.Valid() && f < 4; ++f)
+        if (CountIn(s, kFaceX[f] - 25, kFaceX[f] + 25, 424, 462, kRing) > 100)
+            faces.push_back(f);
+    return faces;
+}
+// Where characters stand in the view (their dark blue bodies), nearest the centre first, leaving
+// out the controlled member at the centre: the middle of each 16-pixel cell with enough of them.
+std::vector<std::pair<int, int>> FiguresAroundTheCentre(const Screen& s) {
+    std::vector<std::pair<int, int>> found;
+    for (int cy = 0; cy + 16 <= 400; cy += 16)
+        for (int cx = 0; cx + 16 <= kWidth; cx += 16) {
+            if (cx >= 470 && cy < 150)
+                continue;  // the radar
+            int n = 0, sx = 0, sy = 0;
+            for (int y = cy; y < cy + 16; ++y)
+                for (int x = cx; x < cx + 16; ++x) {
+                    const uint32_t p = s.At(x, y);
+                    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                    if (b > 50 && r < 40 && g < 40) {
+                        ++n;
+                        sx += x;
+                        sy += y;
+                    }
+                }
+            if (n < 20)
+                continue;
+            const int x = sx / n, y = sy / n;
+            if (std::abs(x - kCentreX) > 24 || std::abs(y - kCentreY) > 30)
+                found.push_back({x, y});
+        }
+    std::sort(found.begin(), found.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        const int da = std::abs(a.first - kCentreX) + std::abs(a.second - kCentreY);
+        const int db = std::abs(b.first - kCentreX) + std::abs(b.second - kCentreY);
+        return da < db;
+    });
+    return found;
 }
 
 TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
@@ -122,6 +190,55 @@ TEST_F(WindowTest, InTheLevelTheSoundButtonOpensTheSelectorAndABarSetsTheVolume)
     ASSERT_TRUE(WaitFor(SelectorShown, kStepSeconds)) << "the sound button opens the selector\n" << game_->Errors();
     ClickAt(kBar6X, kBar6Y, MarksUpToBar6);
     ASSERT_TRUE(WaitFor(MarksUpToBar6, kStepSeconds)) << "bar 6 marks bars 0 to 6\n" << game_->Errors();
+    ASSERT_TRUE(display_->RequestClose(window_));
+    EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
+}
+
+TEST_F(WindowTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
+    Start({{"PLATFORM_SCREENSHOT", Path("picking.png")}});
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
+    ClickUntilChanged(kGraveX, kGraveY);
+    ClickUntilChanged(kStartX, kStartY);
+    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
+        if (!game_->Running() || !PressKey(display_->Name(), "space"))
+            break;
+    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << game_->Errors();
+    pointerX_ = kWidth / 2;
+    pointerY_ = kHeight / 2;
+    ASSERT_TRUE(WaitFor([](const Screen& s) { return RingedFaces(s) == std::vector<int>{0}; }, kStepSeconds))
+        << "member 0 alone is selected at the start";
+    // The controlled member at the centre: a right click on its body names it, with the red
+    // pointer (its thin body is tried from the chest down).
+    const auto named = [](int x, int y) {
+        return [x, y](const Screen& s) { return LabelAt(s, x, y) && RedPointerAt(s, x, y); };
+    };
+    bool centreNamed = false;
+    for (int y = kCentreY - 12; y <= kCentreY + 12 && !centreNamed && game_->Running(); y += 4) {
+        MoveTo(kCentreX, y);
+        ASSERT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || named(kCentreX, y)(Now()); }, 1.0, 3));
+        centreNamed = WaitFor(named(kCentreX, y), 0.5, false);
+    }
+    ASSERT_TRUE(centreNamed) << "the right click names the member under the pointer\n" << game_->Errors();
+    EXPECT_EQ(RingedFaces(Now()), std::vector<int>{0}) << "a right click selects nobody";
+    // Another member: the figure nearest the centre that a right click names as a team member
+    // (red pointer); a left click on it selects that member alone.
+    bool selected = false;
+    for (const auto& [x, y] : FiguresAroundTheCentre(Now())) {
+        if (!game_->Running() || selected)
+            break;
+        MoveTo(x, y);
+        ASSERT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || named(x, y)(Now()); }, 1.5, 3));
+        if (!WaitFor(named(x, y), 0.5, false))
+            continue;
+        const auto another = [](const Screen& s) {
+            const std::vector<int> faces = RingedFaces(s);
+            return faces.size() == 1 && faces[0] != 0;
+        };
+        ClickAt(x, y, another);
+        selected = WaitFor(another, 2.0, false);
+    }
+    EXPECT_TRUE(selected) << "a left click on another member selects it alone\n" << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
 }

@@ -113,6 +113,35 @@ TEST_F(Chat, ShiftSpaceAndBackspaceEditTheLine) {
     EXPECT_STREQ(g_ChatInput, "Hi i");
 }
 
+// The chat boxes of the set-up and staging screens are drawn over their background, which is
+// repainted only while the screen's redraw count runs: every typing step with a key held and every
+// received line mark both, so that a log moved up one line does not stand over its old text.
+TEST_F(Chat, TypingAndReceivedLinesMarkTheChatPicturesForRedraw) {
+    struct Case {
+        const char* what;
+        void (*act)();
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"a typing step with a key held", [] { Step({kH}); }, 3},
+        {"a typing step with no key held", [] { Step({}); }, 0},
+        {"a received line", [] { CHAT_ReceiveLine("hello", -1); }, 3},
+        {"a received chat message", [] {
+             const uint8_t message[4] = {CHAT_MESSAGE_TYPE, 1, 'h', 'i'};
+             CHAT_ReceiveMessage(message, 4);
+         }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Step({});
+        g_GameSetupRedraw = g_StagingRedraw = 0;
+        c.act();
+        EXPECT_EQ(g_GameSetupRedraw, c.count);
+        EXPECT_EQ(g_StagingRedraw, c.count);
+    }
+    g_GameSetupRedraw = g_StagingRedraw = 0;
+}
+
 TEST_F(Chat, TheLineStopsGrowingAtTheWidthLimit) {
     // Every small-font character 5 wide (0: only the buffer bounds the line): name "Ann" (15) +
     // line + the new key (5) must stay below 510 in a level, below the field's width - 40 on a

@@ -2,7 +2,8 @@
 // install's pictures and texts, each whole frame compared pixel for pixel with a kept PNG (drawn
 // here and looked at before it was kept; a differing one is written to the build folder): the
 // multiplayer menu, the set-up screen of a machine without a session, the staging screen
-// showing its disconnected text because no session is listed, and the character screen of a
+// showing its disconnected text once its first frame found no session listed and the session
+// line of a host's session listed from the first frames, and the character screen of a
 // host that has taken character 0 (its face in the first team slot, every other portrait drawn).
 #include <cstring>
 #include <memory>
@@ -74,8 +75,31 @@ TEST_F(FeMpFrames, TheStagingScreenWithNoSessionListed) {
     FE_MainMenuMultiplayer();
     FE_MultiMenuJoin();
     ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    // The first frame fetches the session list; the second finds it empty.
+    RND_BeginFrame();
+    RND_EndScene();
+    GUI_DrawWindows();
     ExpectFrame("fe_mp_staging_lost");
     EXPECT_EQ(g_Staging.lost, 1);
+}
+
+TEST_F(FeMpFrames, TheStagingScreenShowsAHostsSessionFromItsFirstFrames) {
+    hub_ = std::make_unique<LoopbackHub>(2, true);
+    hub_->Use(0);
+    FE_MainMenuMultiplayer();
+    FE_MultiMenuHost();
+    ASSERT_EQ(g_HostSessionOpen, 1);
+    GUI_CloseWindow(g_GameSetupWindow);
+    hub_->Use(1);
+    g_Match.localSlot = -1;
+    FE_MultiMenuJoin();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    RND_BeginFrame();
+    RND_EndScene();
+    GUI_DrawWindows();
+    EXPECT_EQ(g_Staging.lost, 0);
+    ExpectFrame("fe_mp_staging_listed");
+    EXPECT_EQ(g_Staging.lost, 0) << "never the disconnected text";
 }
 
 TEST_F(FeMpFrames, TheCharacterScreenDrawsTheFreePortraitsAndTheTakenFace) {

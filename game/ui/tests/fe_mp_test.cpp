@@ -540,6 +540,52 @@ TEST_F(MpScreens, StagingWithNoSessionsShowsTheLostTextFor500Frames) {
     EXPECT_TRUE(GUI_IsWindowOpen(g_MultiMenuWindow));
 }
 
+// The staging window's frames as its items draw: the session line before the player list, which
+// fetches the session list. Opened with a host's session listed, the screen shows it at once and
+// never the disconnected text; opened with none, the disconnected text shows once, for 500 frames.
+TEST_F(MpScreens, StagingWaitsForTheFirstSessionListBeforeJudgingTheSession) {
+    struct Case {
+        const char* what;
+        bool hosted;
+        int lostFrames;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a host's session is listed", true, 0, "Chris' game <game 1 of 1 running>"},
+        {"no session is listed (the frame that finds it so and 500 more)", false, 501, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Match = MatchState{};
+        g_HostSessionOpen = 0;
+        g_LobbyJoinState = -1;
+        CHAT_Reset();
+        g_Staging.browsing = g_Staging.joined = 0;
+        hub_.reset();  // one hub at a time: the next one is made by Start
+        Start(2);
+        if (c.hosted) {
+            Use(0);
+            GUI_OpenWindow(g_MultiMenuWindow);
+            FE_MultiMenuHost();
+            ASSERT_EQ(g_HostSessionOpen, 1);
+        }
+        Use(1);
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuJoin();
+        ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+        int lostFrames = 0;
+        std::string first;
+        for (int frame = 0; frame < 600; ++frame) {
+            FE_StagingSessionLineStep();
+            FE_StagingPlayerListStep(16);
+            lostFrames += std::string(FE_StagingLineText()) == "Disconnected" ? 1 : 0;
+        }
+        EXPECT_EQ(lostFrames, c.lostFrames);
+        EXPECT_STREQ(FE_StagingLineText(), c.line);
+        FE_StagingLeave();
+    }
+}
+
 TEST_F(MpScreens, HostChangeWhileJoinedEntersTheLostState) {
     Start(3);
     HostAndJoin(2);

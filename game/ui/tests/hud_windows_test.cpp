@@ -23,11 +23,18 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
+#include "ui/hud_frame_input.h"
 #include "ui/hud_windows.h"
-#include "ui/keymap.h"
 #include "ui/txt.h"
+#include "ui/keymap.h"
+#include "engine/lnd.h"
+#include "engine/lnd_material.h"
+#include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/game_state.h"
+#include "world/lvl.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
 #include "world_fixture.h"
@@ -506,4 +513,108 @@ TEST_F(HudWindows, TheDropKeyDropsTheCurrentEntryAndIsSilentWhileItsKeysAreHeld)
     EXPECT_EQ(g_TeamSlots[0].status.entryTypes[3], HUD_EMPTY_ENTRY_TYPE);
     EXPECT_EQ(g_TeamSlots[0].currentEntry, int(WH_Character(player)->selectedSlot));
 }
+// A network level that ends (the match's end request served by the next frame) closes the
+// in-level menus over it: neither the confirm window, the volume selector nor the object box stays
+// up through the fade, play is no longer held by them, and the panel is repainted where they stood.
+TEST_F(HudWindows, TheLevelsEndClosesTheMenusOverIt) {
+    ASSERT_EQ(HUD_BuildConfirmWindow(), 1);
+    struct Case {
+        const char* what;
+        void (*open)();
+        const int32_t* window;
+    };
+    const Case cases[] = {
+        {"the confirm window", [] { HUD_OpenConfirmWindow(); }, &g_ConfirmWindow},
+        {"the volume selector", [] { Click(g_SoundButton); }, &g_SelectorWindow},
+        {"the object box", [] { Click(g_ObjectButtons[0]); }, &g_ObjectBoxWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Match.mpGameRunning = 0;
+        g_Match.levelWon = g_Match.levelFailed = 0;
+        g_TeamSlots[0].selected = 1;
+        c.open();
+        ASSERT_TRUE(GUI_IsWindowOpen(*c.window));
+        g_Match.mpGameRunning = 1;
+        g_LevelFrameCount = 50;
+        g_PanelRedraw = g_TeamRedraw = 0;
+        g_MatchEndRequest = 1;
+        HUD_Frame();
+        EXPECT_EQ(g_Match.levelWon, 1);
+        EXPECT_FALSE(GUI_IsWindowOpen(*c.window));
+        EXPECT_EQ(g_Match.halted, 0u);
+        EXPECT_EQ(g_ModalDialogOpen, 0);
+        EXPECT_EQ(g_PanelRedraw, 3);
+        EXPECT_EQ(g_TeamRedraw, 3);
+        EXPECT_TRUE(GUI_IsWindowOpen(g_PanelWindow)) << "the panel stays";
+    }
+    g_ConfirmWindow = -1;
+    g_Match.mpGameRunning = 0;
+    g_Match.levelWon = 0;
+    g_LevelEndRequest = {0, 0, -1};
+    HUD_ResetFrameState();
+    g_PointerKind = 0;
+    g_PointerLife = 0;
+}
+
+// What a right press's pick names, by what was picked: a team member by its display name (with its
+// owner in a network game), a human and a zombie by theirs (a zombie without a character id by the
+// zombie word), a world object and a landscape object's static by their type's name; a landscape
+// object without a static names nothing. The pointer kind tells the side or the object.
+TEST_F(HudWindows, APickNamesCharactersByNameAndSideAndObjectsByType) {
+    std::string texts = "[>menus]\nmm_zm=Zombie\n[<menus]\n[>characters]\nc=Anna\nc=Bert\nc=Cleo\n[<characters]\n[>objects]\n";
+    for (int type = 0; type < 163; ++type)
+        texts += "o=Object " + std::to_string(type) + "\n";
+    texts += "[<objects]\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{1000, -500, 1000, 500, 0, 300}});
+    const int32_t wall = LND_FindObject("wall0");
+    ASSERT_GT(wall, 0);
+    std::snprintf(g_Landscape->objects[wall].name, LND_OBJECT_NAME_SIZE, "gate");
+    auto character = [](uint32_t cls, uint32_t kind, int32_t id) {
+        Bod* bod = WH_MakeCharacter(cls, {0, 0, 0}, 0.0f, 64.0f);
+        AI_InitCharacter(WH_Ai(bod), kind);
+        WH_Character(bod)->playerId = id;
+        return bod;
+    };
+    Bod* member = character(BOD_CLASS_PLAYER, AI_KIND_MEMBER, 1);
+    Bod* human = character(BOD_CLASS_HUMAN, AI_KIND_HUMAN, 2);
+    Bod* zombie = character(BOD_CLASS_NPC, AI_KIND_ZOMBIE, -1);
+    Bod* axe = WH_MakeObject(BOD_CLASS_OBJECT, kAxe, {0, 0, 0});
+    Bod* gate = WH_MakeObject(BOD_CLASS_STATIC, 151, {1000, 0, 0});
+    WH_Object(gate)->name = "gate";
+    struct Case {
+        const char* what;
+        bool network;
+        Bod* bod;
+        int32_t object;
+        const char* text;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a team member", false, member, 0, "Bert", 5},
+        {"a team member in a network game", true, member, 0, "Bert (Player)", 5},
+        {"a human", false, human, 0, "Cleo", 7},
+        {"a zombie without a character id", false, zombie, 0, "Zombie", 6},
+        {"a world object", false, axe, 0, "Object 2", 8},
+        {"a landscape object with its static", false, nullptr, wall, "Object 151", 8},
+        {"nothing", false, nullptr, 0, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        char text[64];
+        EXPECT_EQ(HUD_PickLabel(c.bod, c.object, text, sizeof text), c.kind);
+        EXPECT_STREQ(text, c.text);
+        g_Match.mpGameRunning = 0;
+    }
+    WH_Object(gate)->name = nullptr;
+    g_Landscape->objects[wall].name[0] = '\0';
+    EXPECT_EQ(HUD_PickLabel(nullptr, wall, nullptr, 0), -1);
+    char text[8];
+    EXPECT_EQ(HUD_PickLabel(nullptr, wall, text, sizeof text), -1) << "a landscape object without a static";
+    TXT_FreeTexts();
+}
+
 }  // namespace

@@ -103,6 +103,36 @@ TEST_F(BodUpdateTest, DestroyFreesControlModelsAndOwnedBlock) {
     EXPECT_EQ(LiveBlocks(), before);
 }
 
+// A character removed at the end of its update (a team member lost after long at no health)
+// leaves the AI list with its record, and nothing in the list still points at it: the AI's next
+// tick walks only the characters that remain.
+TEST_F(BodUpdateTest, ARemovedCharacterLeavesTheAiList) {
+    Bod* lost = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
+    Bod* kept = WH_MakeCharacter(BOD_CLASS_PLAYER, {100, 0, 0}, 0.0f, 64.0f);
+    AICharacter* lostAi = WH_Ai(lost);
+    AICharacter* keptAi = WH_Ai(kept);
+    for (AICharacter* ai : {keptAi, lostAi}) {
+        AI_InitCharacter(ai, AI_KIND_MEMBER);
+        ai->health = 64.0f;
+        ai->next = g_AiList;
+        g_AiList = ai;
+    }
+    lostAi->bod = lost;
+    keptAi->bod = kept;
+    keptAi->target = lostAi;
+    keptAi->orderTarget = lost;
+    lost->flags |= BOD_FLAG_REMOVE;
+    BOD_UpdateAll(&g_WorldBods);
+    std::vector<AICharacter*> listed;
+    for (AICharacter* ai = g_AiList; ai; ai = ai->next)
+        listed.push_back(ai);
+    EXPECT_EQ(listed, std::vector<AICharacter*>{keptAi});
+    EXPECT_EQ(keptAi->target, nullptr);
+    EXPECT_EQ(keptAi->orderTarget, nullptr);
+    AI_Tick();
+    g_AiList = nullptr;
+}
+
 TEST_F(BodUpdateTest, HandlerThenHookInCreationOrder) {
     MakeFour();
     Bod* hookOnly = BOD_Create(&g_WorldBods, BOD_CLASS_NPC, WH_LoggingHook);  // no control record

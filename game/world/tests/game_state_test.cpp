@@ -11,6 +11,8 @@
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "net/msg.h"
+#include "net/net_seam.h"
+#include "net/net_state.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
@@ -20,6 +22,7 @@
 #include "world/game_state.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
+#include "datakit/ui_text.h"
 #include "world_fixture.h"
 
 namespace {
@@ -218,6 +221,58 @@ TEST_F(FragTest, KillsSelfKillsAndEnvironmentKillsCount) {
     EXPECT_EQ(WH_Messages()[3].bytes, unknown);
     EXPECT_EQ(WH_Messages()[0].to, -1) << "broadcast";
     EXPECT_EQ(g_Match.matchEnded, 0);
+}
+
+// The HUD line of a kill names the killer, the phrase of the kill's kind and the victim; a kill
+// of no player's character reads killer, phrase and the two fixed words; a kill without a killer
+// and a kind without a phrase show no line. Every kill and every count learnt from the host marks
+// the score area for redraw, so the scoreboard is erased before it is drawn with the new counts.
+TEST_F(FragTest, AKillShowsItsLineAndRepaintsTheScores) {
+    // The words the data kit ships.
+    const std::string texts = dk::InterfaceText();
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    const std::string zombie = TXT_Str(TXT_Menu(TXT_mm_zm));
+    static NetTestTransport named;
+    named = *NET_TestTransport();
+    named.getPlayerName = [](int slot) -> const char* {
+        static const char* const kNames[GUI_MAX_SLOTS] = {"Ann", "Bob", "Cy", "Di", "Ed", "Flo", "Gus", "Hal"};
+        return slot >= 0 && slot < GUI_MAX_SLOTS ? kNames[slot] : nullptr;
+    };
+    NET_InstallTestTransport(&named);
+    g_Match.settings.fragLimit = 0;
+    struct Case {
+        int killer, victim, kind;
+        std::string line;  // "" none
+    };
+    const Case cases[] = {
+        {1, 2, 0, "Bob tore apart Cy"},
+        {1, 2, 1, "Bob shot Cy"},
+        {3, 3, 1, "Di shot Di"},
+        {1, -1, 0, "Bob tore apart " + zombie + " for good"},
+        {-1, 2, 0, ""},
+        {1, 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.killer) + " " + std::to_string(c.victim) + " " + std::to_string(c.kind));
+        for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
+            g_HudMessages.text[i][0] = '\0';
+            g_HudMessages.life[i] = -1;
+        }
+        g_ScoreAreaCounter = 0;
+        APP_RecordFrag(c.killer, c.victim, c.kind, 0);
+        std::string shown;
+        for (int i = 0; i < HUD_MESSAGE_LINES; ++i)
+            if (g_HudMessages.life[i] >= 0 && g_HudMessages.text[i][0])
+                shown += g_HudMessages.text[i];
+        EXPECT_EQ(shown, c.line);
+        EXPECT_EQ(g_ScoreAreaCounter, 3);
+    }
+    g_ScoreAreaCounter = 0;
+    WH_SetNetworkGame(false, 1);
+    APP_SetFragCount(2, 9);
+    EXPECT_EQ(g_ScoreAreaCounter, 3) << "a count learnt from the host";
+    g_ScoreAreaCounter = 0;
+    TXT_FreeTexts();
 }
 
 TEST_F(FragTest, CountsLearntFromTheNetworkStopAtTheEndsOfTheRange) {

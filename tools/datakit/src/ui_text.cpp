@@ -36,7 +36,7 @@ const char* const kMenus[][2] = {
     {"mm_w0", "The living have won"}, {"mm_w1", "The dead are beaten"},
     {"mm_w2", "The dead have won"}, {"mm_w3", "The living are beaten"},
     {"mm_w4", "Frag limit reached"}, {"mm_w5", "Time is up"}, {"mm_w6", "Press a key to go on"},
-    {"mm_d3", "was torn apart by"}, {"mm_d4", "was shot by"}, {"mm_da", "died"},
+    {"mm_d3", "tore apart"}, {"mm_d4", "shot"}, {"mm_da", "for good"},
     {"mm_pu", "picked up"}, {"mm_d0", "is down"}, {"mm_d2", "is gone"}, {"mm_at", "is under attack"},
     {"mm_n0", "Nothing here"}, {"mm_n1", "Cannot carry more"}, {"mm_cd", "Insert the game disc"},
     {"mm_to", "Time out"}, {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
