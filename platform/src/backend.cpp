@@ -189,7 +189,7 @@ void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::
         observer(readsPixels ? xrgb : nullptr, width, height, frames);
     if (config.backend == Backend::Headless) {
         ScriptPaceFrame();
-        AdvanceVirtualTime(kHeadlessFrameMs);
+        AdvanceVirtualTime(ScriptFrameStep());
         ScriptRunDue(frames);
     }
     if (postClose) {

@@ -41,6 +41,8 @@ void ScriptRunDue(uint64_t frameCount);
 bool ScriptHasEvents();
 // With a pace set by the script, waits until the frame's real-time share has passed.
 void ScriptPaceFrame();
+// The virtual milliseconds a presented frame takes: kHeadlessFrameMs unless a "step" line set it.
+uint32_t ScriptFrameStep();
 // Plays the next pending events at once (used when a blocking wait would otherwise never end).
 bool ScriptRunNext();
 void ScriptReset();
