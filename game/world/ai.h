@@ -104,6 +104,9 @@ extern uint32_t g_AiFrame;
 
 // The record of a bod (null without one).
 AICharacter* AI_Of(const Bod* bod);
+// A bod is being destroyed: its record keeps no body (the passes skip it from now on) and no
+// record keeps it as an order's target or its character as the one being attacked.
+void AI_ForgetBod(const Bod* gone);
 
 // Record set-up: the variant counter after the increment. marker flags bit 0 picks the variant of
 // humans and zombies.

@@ -71,6 +71,18 @@ AICharacter* AI_Of(const Bod* bod) {
     return control ? static_cast<AICharacter*>(control->ai) : nullptr;
 }
 
+void AI_ForgetBod(const Bod* gone) {
+    if (!gone) return;
+    for (AICharacter* ai = g_AiList; ai; ai = ai->next) {
+        if (ai->bod == gone) {
+            ai->bod = nullptr;
+            ai->aiDrives = 0;
+        }
+        if (ai->orderTarget == gone) AI_ClearOrder(ai);
+        if (ai->target && ai->target->bod == gone) ai->target = nullptr;
+    }
+}
+
 int AI_InitCharacter(AICharacter* ai, uint32_t kind, uint32_t markerFlags) {
     const int32_t now = g_GameClock.nowMs;
     ai->kind = kind;
