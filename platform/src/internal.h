@@ -73,6 +73,12 @@ void SurfaceFrameToXrgb(const SurfaceFrame& frame, std::vector<uint32_t>& out);
 // observer that reads pixels, otherwise when LastFrame first asks for them.
 void PresentSurfaceFrame(SurfaceFrame& frame);
 
+// The window's refresh (present_pace.cpp): the display's rate (0: unknown, taken as 60 Hz), and
+// the wait of a present on the sdl backend for the next refresh.
+void SetRefreshRate(int hz);
+void WaitForRefresh();
+void ResetRefreshPace();
+
 // Screenshot at process end (screenshot.cpp): writes PLATFORM_SCREENSHOT once.
 void WriteExitScreenshot();
 void ResetScreenshot();

@@ -468,6 +468,17 @@ TEST_F(HeadlessTest, ScriptStepSetsTheVirtualTimeOfEachFrame) {
     EXPECT_EQ(GetTickCount(), 2 * plat::kHeadlessFrameMs) << "a script without step lines keeps the default";
 }
 
+// The headless backend's frames take virtual time only: a present never waits for a display's
+// refresh.
+TEST_F(HeadlessTest, HeadlessPresentsNeverWaitForARefresh) {
+    int waits = 0;
+    plat::SetPresentClockForTests([] { return int64_t(0); }, [&](int64_t) { ++waits; });
+    Present(5);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(GetTickCount(), 5 * plat::kHeadlessFrameMs);
+    plat::SetPresentClockForTests(nullptr, nullptr);
+}
+
 // A minimised single-player game stands still and presents nothing; an idle loop of peeks must
 // still reach the script's restore, or a headless run would spin for ever.
 TEST_F(HeadlessTest, IdleMinimisedLoopStillReachesTheScriptsRestore) {
