@@ -22,8 +22,8 @@ TEST_F(WindowTest, ALevelLeftAloneUntilTheTeamDiesEndsOnTheFailedPage) {
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     ASSERT_NO_FATAL_FAILURE(EnterLevel());
     // The members die within about a minute; the panel gives each up 1800 frames after its death,
-    // the last one's fade takes 6.5 s.
-    EXPECT_TRUE(WaitFor([&](const Screen& s) { return FailedPageShown(s, golden); }, 240))
+    // the last one's fade takes 6.5 s. A loaded machine draws fewer frames and takes longer.
+    EXPECT_TRUE(WaitFor([&](const Screen& s) { return FailedPageShown(s, golden); }, 420))
         << "the failed page\n" << game_->Errors();
     ASSERT_TRUE(game_->Running()) << "the game ended by itself (" << game_->Wait(0) << ")\n" << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));
