@@ -111,16 +111,18 @@ void BOD_Destroy(BodList* list, Bod* bod) {
         list->cursor = bod->next;
     if (list->current == bod)
         list->current = nullptr;
-    // Nothing may go on pointing at it: carried entries, holders, links, the character slots.
+    // Nothing may go on pointing at it: carried entries, holders, links, AI records and their
+    // targets, the character slots and the focus.
     WO_ForgetBod(bod);
+    AI_ForgetBod(bod);
+    if (g_FocusBod == bod)
+        g_FocusBod = nullptr;
     for (Bod*& slot : g_PlayerBods)
         if (slot == bod)
             slot = nullptr;
     for (Bod*& slot : g_NpcBods)
         if (slot == bod)
             slot = nullptr;
-    if (BOD_CharacterOf(bod))
-        AI_ForgetBod(bod);
 
     if (WorldObjectControl* object = BOD_ObjectOf(bod); object && (bod->classMask & BOD_CLASS_OBJECT)) {
         MDL_FreeInstance(object->linkedInstance);

@@ -69,6 +69,10 @@ PLATEXPORT void AdvanceVirtualTime(uint32_t ms);
 // milliseconds they read, and the wait until a given millisecond. Empty functions put back the
 // steady clock and a real sleep.
 PLATEXPORT void SetPaceClockForTests(std::function<int64_t()> nowMs, std::function<void(int64_t)> sleepUntilMs);
+// Test control for the sdl backend's wait for the display's refresh before each present: the
+// microseconds it reads, and the wait until a given microsecond. Empty functions put back the
+// steady clock and a real sleep.
+PLATEXPORT void SetPresentClockForTests(std::function<int64_t()> nowUs, std::function<void(int64_t)> sleepUntilUs);
 
 // The last presented frame (empty before the first), and a PNG writer.
 PLATEXPORT bool LastFrame(const uint32_t** xrgb, int* width, int* height);

@@ -1,7 +1,7 @@
 // Backend selection and the frames the display layer presents: the PLATFORM_* settings, the
-// last frame (for PLATFORM_SCREENSHOT and tests), the frame count, the virtual clock step, the
-// input script, PLATFORM_FRAMES and PLATFORM_FRAME_FILE. Also ResetForTests, which returns all of
-// it to the start.
+// last frame (for PLATFORM_SCREENSHOT and tests), the frame count, the window's wait for the
+// display's refresh, the virtual clock step, the input script, PLATFORM_FRAMES and
+// PLATFORM_FRAME_FILE. Also ResetForTests, which returns all of it to the start.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -135,6 +135,7 @@ void ResetFrames() {
     s.closePosted = false;
     s.observer = nullptr;
     s.observerReadsPixels = true;
+    ResetRefreshPace();
     if (s.frameFile >= 0)
         close(s.frameFile);
     s.frameFile = -1;
@@ -174,6 +175,9 @@ void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::
         postClose = true;
     }
     guard.unlock();
+    // A window shows a frame at the display's next refresh, and the flip returns then.
+    if (config.backend == Backend::Sdl)
+        WaitForRefresh();
 #if defined(PLATFORM_HAVE_SDL2)
     if (config.backend == Backend::Sdl && xrgb && width > 0 && height > 0)
         SdlPresent(xrgb, width, height);
@@ -189,7 +193,7 @@ void FinishPresent(BackendState& s, const Config& config, std::unique_lock<std::
         observer(readsPixels ? xrgb : nullptr, width, height, frames);
     if (config.backend == Backend::Headless) {
         ScriptPaceFrame();
-        AdvanceVirtualTime(kHeadlessFrameMs);
+        AdvanceVirtualTime(ScriptFrameStep());
         ScriptRunDue(frames);
     }
     if (postClose) {

@@ -12,6 +12,9 @@
 //   pace MS                               from this frame on, each frame takes at least MS of
 //                                         real time (0 ends the pacing), so that several
 //                                         headless processes of one network game keep together
+//   step MS                               from this frame on, each presented frame moves virtual
+//                                         time on by MS (0 to 60000; 20 until a step line says
+//                                         otherwise), so that a run can take a window's frame times
 // Example:  "25 key down 0x1C", "26 key up 0x1C", "300 close".
 // A malformed line is reported on stderr with its line number and skipped. Lines need not be
 // in frame order; events of the same frame fire in file order.
@@ -32,7 +35,7 @@
 
 namespace plat::detail {
 namespace {
-enum class ScriptKind { Key, Mouse, MouseMove, Minimise, Restore, Close, Pace };
+enum class ScriptKind { Key, Mouse, MouseMove, Minimise, Restore, Close, Pace, Step };
 
 struct ScriptEvent {
     uint64_t frame = 0;
@@ -47,6 +50,7 @@ struct ScriptState {
     size_t next = 0;
     int mouseX = 320, mouseY = 240;
     int paceMs = 0;
+    uint32_t stepMs = kHeadlessFrameMs; // virtual time per presented frame
     int64_t lastFrame = 0; // ms of the pace clock
     std::function<int64_t()> nowMs;            // the pace clock; the steady clock when empty
     std::function<void(int64_t)> sleepUntilMs; // a real sleep when empty
@@ -164,12 +168,21 @@ bool ParseLine(std::string line, ScriptEvent* ev, std::string* error) {
         *error = "mouse needs move, down or up";
         return false;
     }
-    if (what == "pace") {
+    struct Timing {
+        const char* word;
+        ScriptKind kind;
+        const char* error;
+    };
+    static constexpr Timing kTimings[] = {{"pace", ScriptKind::Pace, "bad pace"},
+                                          {"step", ScriptKind::Step, "bad step"}};
+    for (const Timing& t : kTimings) {
+        if (what != t.word)
+            continue;
         if (!arity(3))
             return false;
-        ev->kind = ScriptKind::Pace;
+        ev->kind = t.kind;
         if (!ParseInt(w[2], false, false, 0, 60000, &ev->a)) {
-            *error = "bad pace";
+            *error = t.error;
             return false;
         }
         return true;
@@ -201,6 +214,12 @@ void Fire(const ScriptEvent& ev) {
         std::lock_guard<std::mutex> guard(s.lock);
         s.paceMs = ev.a;
         s.lastFrame = PaceNow(s);
+        break;
+    }
+    case ScriptKind::Step: {
+        ScriptState& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.stepMs = static_cast<uint32_t>(ev.a);
         break;
     }
     case ScriptKind::Key:
@@ -308,6 +327,13 @@ void ScriptReset() {
     s.events.clear();
     s.next = 0;
     s.paceMs = 0;
+    s.stepMs = kHeadlessFrameMs;
+}
+
+uint32_t ScriptFrameStep() {
+    ScriptState& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.stepMs;
 }
 
 void ScriptPaceFrame() {

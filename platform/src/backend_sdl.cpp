@@ -134,6 +134,9 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
         sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // Presents keep to the display's refresh rate (0 when the display does not say).
+    SDL_DisplayMode mode{};
+    SetRefreshRate(sdl.SDL_GetWindowDisplayMode(s.window, &mode) == 0 ? mode.refresh_rate : 0);
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl.SDL_ShowWindow(s.window);
     sdl.SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);

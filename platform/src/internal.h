@@ -41,6 +41,8 @@ void ScriptRunDue(uint64_t frameCount);
 bool ScriptHasEvents();
 // With a pace set by the script, waits until the frame's real-time share has passed.
 void ScriptPaceFrame();
+// The virtual milliseconds a presented frame takes: kHeadlessFrameMs unless a "step" line set it.
+uint32_t ScriptFrameStep();
 // Plays the next pending events at once (used when a blocking wait would otherwise never end).
 bool ScriptRunNext();
 void ScriptReset();
@@ -70,6 +72,12 @@ void SurfaceFrameToXrgb(const SurfaceFrame& frame, std::vector<uint32_t>& out);
 // read the pixels, so it is done only when they are wanted: at once for the window and for an
 // observer that reads pixels, otherwise when LastFrame first asks for them.
 void PresentSurfaceFrame(SurfaceFrame& frame);
+
+// The window's refresh (present_pace.cpp): the display's rate (0: unknown, taken as 60 Hz), and
+// the wait of a present on the sdl backend for the next refresh.
+void SetRefreshRate(int hz);
+void WaitForRefresh();
+void ResetRefreshPace();
 
 // Screenshot at process end (screenshot.cpp): writes PLATFORM_SCREENSHOT once.
 void WriteExitScreenshot();

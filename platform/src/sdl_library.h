@@ -18,6 +18,7 @@ namespace plat::detail {
     X(SDL_DestroyTexture)                                                                                    \
     X(SDL_DestroyWindow)                                                                                     \
     X(SDL_GetError)                                                                                          \
+    X(SDL_GetWindowDisplayMode)                                                                              \
     X(SDL_InitSubSystem)                                                                                     \
     X(SDL_OpenAudioDevice)                                                                                   \
     X(SDL_PauseAudioDevice)                                                                                  \

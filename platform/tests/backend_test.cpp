@@ -438,6 +438,47 @@ TEST_F(HeadlessTest, HeadlessIsChosenAndNotInteractiveWithoutScript) {
 
 }  // namespace
 
+// "N step MS": from frame N each presented frame moves virtual time on by MS instead of 20 (a
+// window's short frames, or none at all); a bad step is reported and the default comes back with
+// the next script.
+TEST_F(HeadlessTest, ScriptStepSetsTheVirtualTimeOfEachFrame) {
+    const std::string path = scratch + "/input.txt";
+    plattest::WriteText(path, "0 step 4\n10 step 0\n12 step 7\n1 step -1\n1 step\n1 step 60001\n1 step 3 4\n");
+    setenv("PLATFORM_INPUT", path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    plat::ResetForTests();
+    MakeWindow();
+    Pending();  // frame 0's lines
+    struct Case {
+        int frames;     // presented since the row before
+        DWORD tickCount;
+    };
+    const Case cases[] = {{1, 4}, {9, 40}, {1, 40}, {1, 40}, {1, 47}, {3, 68}};
+    for (const Case& c : cases) {
+        Present(c.frames);
+        EXPECT_EQ(GetTickCount(), c.tickCount) << "after frame " << plat::FrameCount();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (int line : {4, 5, 6, 7})
+        EXPECT_NE(err.find("line " + std::to_string(line) + ":"), std::string::npos) << err;
+
+    plattest::WriteText(path, "5 close\n");
+    plat::ResetForTests();
+    Present(2);
+    EXPECT_EQ(GetTickCount(), 2 * plat::kHeadlessFrameMs) << "a script without step lines keeps the default";
+}
+
+// The headless backend's frames take virtual time only: a present never waits for a display's
+// refresh.
+TEST_F(HeadlessTest, HeadlessPresentsNeverWaitForARefresh) {
+    int waits = 0;
+    plat::SetPresentClockForTests([] { return int64_t(0); }, [&](int64_t) { ++waits; });
+    Present(5);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(GetTickCount(), 5 * plat::kHeadlessFrameMs);
+    plat::SetPresentClockForTests(nullptr, nullptr);
+}
+
 // A minimised single-player game stands still and presents nothing; an idle loop of peeks must
 // still reach the script's restore, or a headless run would spin for ever.
 TEST_F(HeadlessTest, IdleMinimisedLoopStillReachesTheScriptsRestore) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,52 @@ TEST_F(SdlBackendTest, OpensAWindowShowsFramesAndPumpsEvents) {
     DispatchMessageA(&m);
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(plat::FrameCount(), 2u);
+}
+
+// A present in the window waits for the display's next refresh (the dummy display's 60 Hz, which is
+// also the rate of a display that gives none: a refresh every 16667 us), so no two frames are shown
+// within one refresh. A frame that
+// comes late takes the next refresh after it, and the ones it missed are not made up for.
+TEST_F(SdlBackendTest, PresentsWaitForTheDisplaysNextRefresh) {
+    int64_t now = 1000000;
+    std::vector<int64_t> waits; // the microseconds each wait was until
+    plat::SetPresentClockForTests([&] { return now; },
+                                  [&](int64_t until) {
+                                      waits.push_back(until);
+                                      now = std::max(now, until);
+                                  });
+    WNDCLASSEXA cls{};
+    cls.lpfnWndProc = Proc;
+    cls.lpszClassName = "DirectXShell";
+    ASSERT_NE(RegisterClassExA(&cls), 0);
+    ASSERT_NE(CreateWindowExA(0, "DirectXShell", "Ghoulden", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    ASSERT_EQ(plat::CurrentBackend(), plat::Backend::Sdl);
+    struct Case {
+        int64_t drawUs;  // how long the game takes over the frame before it flips
+        int64_t shownAt; // the refresh that shows it (the wait's end)
+    };
+    const Case cases[] = {
+        {0, 1016667},     // drawn at once: the next refresh
+        {0, 1033334},     //
+        {5000, 1050001},  // drawn within the refresh: still its end
+        {40000, 1100002}, // late: the first refresh after it (1066668 and 1083335 are gone)
+        {16667, 1116669}, // exactly one refresh's work: shown at once, at that refresh
+        {16668, 1150003}, // a microsecond more: the refresh after
+    };
+    std::vector<uint32_t> frame(64 * 48, 0x00336699);
+    plat::PresentFrame(frame.data(), 64, 48);
+    EXPECT_TRUE(waits.empty()) << "the first frame is shown at once";
+    for (const Case& c : cases) {
+        waits.clear();
+        now += c.drawUs;
+        const bool due = now >= c.shownAt;
+        plat::PresentFrame(frame.data(), 64, 48);
+        EXPECT_EQ(now, c.shownAt) << "drawn in " << c.drawUs << " us";
+        EXPECT_EQ(waits.size(), due ? 0u : 1u) << "a wait only while the refresh is still to come";
+    }
+    plat::SetPresentClockForTests(nullptr, nullptr);
 }
 
 TEST_F(SdlBackendTest, NoUsableVideoFallsBackToHeadless) {

@@ -17,26 +17,11 @@
 namespace wt {
 namespace {
 
-constexpr int kSingleX = 100, kSingleY = 310;  // the main menu's single-player button
-constexpr int kStartX = 590, kStartY = 440;    // the level map's start button
-constexpr int kGraveX = 448, kGraveY = 176;    // the level map's graveyard location
 constexpr int kSoundX = 352, kSoundY = 468;    // the panel's sound button
 constexpr int kBar6X = 276, kBar6Y = 417;      // the selector's bar 6 (bars 9 pixels apart from 222)
 // The selector's picture: its frame at the corners (115, 382), (388, 382) and (115, 457) (the
 // button's hover label may cover the fourth), a bar mark's green.
 constexpr uint32_t kSelectorFrame = 0x948E6B, kBarMark = 0x29DF39;
-
-// A good part of the screen is the landscape's floor, and the main menu is gone.
-bool LevelShown(const Screen& s) {
-    if (!s.Valid() || MenuShown(s)) return false;
-    int floor = 0;
-    for (uint32_t p : s.pixels) {
-        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-        // The demo landscape's two floors: green, and brown.
-        floor += (g > r + 15 && g > b + 40) || (r > g + 15 && g > b + 15);
-    }
-    return floor > 20000;
-}
 
 bool SelectorShown(const Screen& s) {
     return s.Valid() && Near(s.At(115, 382), kSelectorFrame) && Near(s.At(388, 382), kSelectorFrame) &&
@@ -117,16 +102,7 @@ TEST_F(WindowTest, SinglePlayerThenStartEntersTheLevel) {
     Start({{"PLATFORM_SCREENSHOT", Path("level.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     EXPECT_FALSE(LevelShown(Now()));
-    // Held until the menu gives way: a press released within the same game frame is no click, and
-    // a loaded machine can make a frame longer than a quick click.
-    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
-    ClickUntilChanged(kGraveX, kGraveY);
-    ClickUntilChanged(kStartX, kStartY);
-    // The loading page waits for a key.
-    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
-        if (!game_->Running() || !PressKey(display_->Name(), "space"))
-            break;
-    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << "the start button enters the level\n" << game_->Errors();
+    ASSERT_NO_FATAL_FAILURE(EnterLevel());
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
     EXPECT_TRUE(LevelShown(FromPng(Path("level.png")))) << "the last frame is the level";
@@ -176,13 +152,7 @@ TEST_F(WindowTest, TeamMembersAndZombiesLookApart) {
 TEST_F(WindowTest, InTheLevelTheSoundButtonOpensTheSelectorAndABarSetsTheVolume) {
     Start({{"PLATFORM_SCREENSHOT", Path("selector.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
-    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
-    ClickUntilChanged(kGraveX, kGraveY);
-    ClickUntilChanged(kStartX, kStartY);
-    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
-        if (!game_->Running() || !PressKey(display_->Name(), "space"))
-            break;
-    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << game_->Errors();
+    ASSERT_NO_FATAL_FAILURE(EnterLevel());
     // The level starts with the pointer in the middle of the screen.
     pointerX_ = kWidth / 2;
     pointerY_ = kHeight / 2;

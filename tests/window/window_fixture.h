@@ -80,6 +80,17 @@ inline bool DialogShown(const Screen& s) {
     return s.Valid() && s.Count(kYesOutline) > 40 && s.Count(kNoOutline) > 40;
 }
 inline bool MenuWithoutDialog(const Screen& s) { return MenuShown(s) && !DialogShown(s); }
+// A level: a good part of the screen is the landscape's floor, and the main menu is gone.
+inline bool LevelShown(const Screen& s) {
+    if (!s.Valid() || MenuShown(s)) return false;
+    int floor = 0;
+    for (uint32_t p : s.pixels) {
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        // The demo landscape's two floors: green, and brown.
+        floor += (g > r + 15 && g > b + 40) || (r > g + 15 && g > b + 15);
+    }
+    return floor > 20000;
+}
 // Nothing to see: the click ends the game.
 inline bool Ended(const Screen&) { return false; }
 
@@ -176,6 +187,23 @@ protected:
             const Screen now = Now();
             return now.Valid() && now.pixels != before.pixels;
         }, kStepSeconds));
+    }
+    // From the main menu into level 0 as a player goes: single player, the graveyard on the level
+    // map, start, and a key on the loading page. The clicks are held until the screen gives way:
+    // a press released within the same game frame is no click, and a loaded machine can make a
+    // frame longer than a quick click.
+    void EnterLevel() {
+        constexpr int kSingleX = 100, kSingleY = 310;  // the main menu's single-player button
+        constexpr int kGraveX = 448, kGraveY = 176;    // the level map's graveyard location
+        constexpr int kStartX = 590, kStartY = 440;    // the level map's start button
+        ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
+        ClickUntilChanged(kGraveX, kGraveY);
+        ClickUntilChanged(kStartX, kStartY);
+        // The loading page waits for a key.
+        for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
+            if (!game_->Running() || !PressKey(display_->Name(), "space"))
+                break;
+        ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << "the start button enters the level\n" << game_->Errors();
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
