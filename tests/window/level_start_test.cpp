@@ -136,13 +136,7 @@ bool TeamAndZombiesShown(const Screen& s) {
 TEST_F(WindowTest, TeamMembersAndZombiesLookApart) {
     Start({{"PLATFORM_SCREENSHOT", Path("figures.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
-    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
-    ClickUntilChanged(kGraveX, kGraveY);
-    ClickUntilChanged(kStartX, kStartY);
-    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
-        if (!game_->Running() || !PressKey(display_->Name(), "space"))
-            break;
-    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << game_->Errors();
+    ASSERT_NO_FATAL_FAILURE(EnterLevel());
     // The team stands in view from the start; zombies walk in.
     EXPECT_TRUE(WaitFor(TeamAndZombiesShown, kStepSeconds)) << "team members and zombies in their own colours";
     ASSERT_TRUE(display_->RequestClose(window_));
@@ -167,13 +161,7 @@ TEST_F(WindowTest, InTheLevelTheSoundButtonOpensTheSelectorAndABarSetsTheVolume)
 TEST_F(WindowTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
     Start({{"PLATFORM_SCREENSHOT", Path("picking.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
-    ClickAt(kSingleX, kSingleY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
-    ClickUntilChanged(kGraveX, kGraveY);
-    ClickUntilChanged(kStartX, kStartY);
-    for (int i = 0; i < 20 && !WaitFor(LevelShown, 1.0, false); ++i)
-        if (!game_->Running() || !PressKey(display_->Name(), "space"))
-            break;
-    ASSERT_TRUE(WaitFor(LevelShown, kStepSeconds)) << game_->Errors();
+    ASSERT_NO_FATAL_FAILURE(EnterLevel());
     pointerX_ = kWidth / 2;
     pointerY_ = kHeight / 2;
     ASSERT_TRUE(WaitFor([](const Screen& s) { return RingedFaces(s) == std::vector<int>{0}; }, kStepSeconds))
