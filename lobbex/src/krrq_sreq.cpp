@@ -90,6 +90,7 @@ void KrSessUpperLayerSReqHndlr(KRSESS_HNDL* session, KRREQ_HNDL* request) {
     KrLockLeave(&session->lock);
     const bool closing = KrSessState(session) <= KRSESS_CLOSED;
     if (!handler || (closing && request->code != KRSESS_CODE_CLOSED)) {
+        if (!handler) KR_TRACE_EVENT("rq__nohd", session, request->sequence, request->code, 0, 0);
         KrSReqNoRespComplete(session, request);
         return;
     }
@@ -149,6 +150,7 @@ void KrSessRequestHndlr(KRSESS_HNDL* s, const KRMUX_RX* packet) {
             KrSessMarkReqRxNL(s);
             if (z->state == KRSREQ_STATE_ANSWERED && z->txMessage) {
                 // The same bytes again: the peer lost the response.
+                KR_TRACE_EVENT("rq__retx", s, seq, z->code, z->txLength, 0);
                 if (KrSessTx(s, z->txMessage, z->txLength) == 0)
                     KrSessStatAddNL(s, KRSTAT_SRESP_AGAIN, z->txLength);
                 else
