@@ -290,7 +290,7 @@ void KrCheckFailed(const char* file, unsigned line, const char* kind) {
 }
 
 int KrMessageBox(const char* text, const char* caption) {
-    // The original owns its boxes by the focus window and brings them to the front; the
-    // platform's boxes print and answer at once, so there is no owner to find.
+    // A box belongs to the window that has the focus and comes to the front; the platform's
+    // boxes print and answer at once, so there is no owner window to look up.
     return MessageBoxA(nullptr, text, caption, MB_OK);
 }
