@@ -30,15 +30,12 @@ void Ignore(KRSESS_HNDL*, uint32_t, uint8_t*, uint32_t, void*) {}
 
 class TraceEvents : public ks::Sessions {
 protected:
-    // The tags of the event file written so far (the trace is switched off to close it).
-    std::set<std::string> Tags() {
+    // The lines of the event file written so far (the trace is switched off to close it).
+    std::vector<std::string> Events() {
         KrSetTrace(KR_TRACE_DEFAULT);
         char name[64];
         std::snprintf(name, sizeof name, "/krrq_trc_%lx.txt", (unsigned long)getpid());
-        std::set<std::string> tags;
-        for (const std::string& line : kt::Lines(kt::ReadFile(traceDir_ + name)))
-            if (line.size() >= 8) tags.insert(line.substr(0, 8));
-        return tags;
+        return kt::Lines(kt::ReadFile(traceDir_ + name));
     }
     bool ReadPacket(int fd, Packet* p) {
         for (;;) {
@@ -112,8 +109,21 @@ TEST_P(TraceEvents, ASessionThroughTheMultiplexerLeavesEveryEventOfItsLife) {
     }
     CloseAll();
     KrRqModuleCleanup();
-    const std::set<std::string> tags = Tags();
+    const std::vector<std::string> events = Events();
     ASSERT_EQ(KrRqModuleInit(), 0);
+    std::set<std::string> tags;
+    size_t responsesSent = 0, responsesAgain = 0;
+    for (const std::string& line : events) {
+        if (line.size() < 8) continue;
+        tags.insert(line.substr(0, 8));
+        if (line.compare(0, 8, "rq__retx") != 0) continue;
+        if (line.substr(line.size() - 9) == " 00000001")
+            ++responsesAgain;
+        else
+            ++responsesSent;
+    }
+    EXPECT_GE(responsesSent, 2u) << "a response sent for each answered request";
+    EXPECT_EQ(responsesAgain, 1u) << "and the repeated one's sent again";
 
     std::vector<std::string> expected = {
         "mux_mini", "mux_open", "mux_EOPN", "mux_clon", "mux_clos", "mux_dest", "mux_sadd", "mux_srem",
