@@ -127,8 +127,8 @@ int NET_Shutdown() {
     NET_ObserveCall("NET_Shutdown", nullptr);
     const NetBackend* backend = NET_Backend();
     if (backend) backend->shutdown();
-    // The texts and lists are released in every mode (only DirectPlay's are in the original
-    // order), so nothing is left on the tracked heap after a stop.
+    // The texts and lists are released whichever back end ran, so that nothing is left on the
+    // tracked heap after a stop.
     NET_ReleaseAll();
     g_Net.directPlay = nullptr;
     g_Net.selectedConnection = -1;

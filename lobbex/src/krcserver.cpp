@@ -195,13 +195,16 @@ LOBBEX_API int KrPingSession(KRSESS_HNDL* session, uint32_t* ms) {
 LOBBEX_API int KrPingKrTlAddr(const KRTLADDR* address, uint32_t* ms) {
     KrLogAPICall("KrPingKrTlAddr");
     if (ms) *ms = kNoTime;
-    sockaddr_in remote{};
+    // A qualified (KRADDR) address converts to the 24-byte qualified socket form, which
+    // KrSessOpen reads whole: the storage holds either form.
+    KRSOCKADDR_STORAGE remote{};
     int type = 0;
     if (!address || KrTlToSockAddr(address, reinterpret_cast<sockaddr*>(&remote), &type) != 0) {
         KrError("PingKrTlAddr::KrTlToSockAddr complained");
         return -1;
     }
-    KRSESS_HNDL* session = KrSessOpen(0, address->family == KRTL_TCP ? 0 : 1, nullptr, &remote, nullptr, nullptr);
+    KRSESS_HNDL* session = KrSessOpen(0, address->family == KRTL_TCP ? 0 : 1, nullptr,
+                                      reinterpret_cast<const sockaddr_in*>(&remote), nullptr, nullptr);
     if (!session) {
         KrError("PingKrTlAddr::KrSessOpen failed.");
         return -3;

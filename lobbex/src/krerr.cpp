@@ -166,7 +166,7 @@ LOBBEX_API void KrSetTrace(uint32_t word) {
     uint8_t bytes[4] = {};
     uint32_t size = sizeof bytes;
     if (LoadManifestEntry("MAIN", "TRACEOVERRIDE", bytes, &size, 0) == 0) {
-        // A binary registry value: the 32-bit word as the original stored it, little-endian.
+        // The value's four bytes hold the word, least significant first (as a 4-byte number is stored).
         uint32_t override = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
                             (uint32_t)bytes[3] << 24;
         if (override != 0) {
@@ -290,7 +290,7 @@ void KrCheckFailed(const char* file, unsigned line, const char* kind) {
 }
 
 int KrMessageBox(const char* text, const char* caption) {
-    // The original owns its boxes by the focus window and brings them to the front; the
-    // platform's boxes print and answer at once, so there is no owner to find.
+    // A box belongs to the window that has the focus and comes to the front; the platform's
+    // boxes print and answer at once, so there is no owner window to look up.
     return MessageBoxA(nullptr, text, caption, MB_OK);
 }

@@ -35,9 +35,11 @@ void KrErrorSet(uint32_t value) {
 }
 
 LOBBEX_API uint32_t KrErrorGet(void) {
-    // A thread's value is read straight from its key; 0 is the ordinary "no error", not a
-    // failed read, so nothing is logged.
+    // A thread's value is read straight from its key. The key's store cannot tell a value never
+    // set from a failed read: both read as 0, which is logged as a failed read and returned.
     KRTHREAD_KEY key = g_KrErrnoKey.load();
-    if (key == KR_THREAD_NO_KEY) return KRERR_NONE;
-    return (uint32_t)(uintptr_t)KrThreadGetSpecific(key);
+    const uint32_t value = key == KR_THREAD_NO_KEY ? KRERR_NONE : (uint32_t)(uintptr_t)KrThreadGetSpecific(key);
+    if (value == KRERR_NONE)
+        KR_LOG(KrCrit, "KrErrorGet: Failed to get per-thead error on thread 0x%x", (unsigned)GetCurrentThreadId());
+    return value;
 }

@@ -16,6 +16,7 @@
 #include "krmux_ctl.h"
 #include "krmux_rx.h"
 #include "krnetdb.h"
+#include "krtrace.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void SessListFree(SessList* list) {
 }
 
 void Destroy(KRMUX_HNDL* mux) {
+    KR_TRACE_EVENT("mux_dest", mux, mux->active, mux->cloned, 0, 0);
     KR_INVARIANT(mux->state == KRMUX_DESTROYING && mux->refs == 0);
     KrMuxRxReset(&mux->rx);
     KrLockDestroy(&mux->lock);
@@ -367,6 +369,7 @@ void Dispatch(KRMUX_HNDL* mux) {
 int KrMuxModuleInit(void) {
     std::lock_guard<std::mutex> hold(g_InitLock);
     if (g_InitCount == 0) {
+        KR_TRACE_EVENT("mux_mini", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
         if (!g_ModLockMade.exchange(true)) KrLockInit(&g_ModLock, 0);
         if (KrMuxRxBufHeapInit() != 0) return 1;
         KrIOModuleInit();
@@ -378,6 +381,7 @@ int KrMuxModuleInit(void) {
 void KrMuxModuleCleanup(void) {
     std::lock_guard<std::mutex> hold(g_InitLock);
     if (g_InitCount == 0 || --g_InitCount > 0) return;
+    KR_TRACE_EVENT("mux_mcle", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
     KrIOModuleCleanup();
     KrMuxRxBufHeapDestroy();
 }
@@ -410,16 +414,19 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
     uint32_t localType = 0, remoteType = 0;
     if (local && !ToSock(local, &localSock, &localType)) {
         KR_LOG(KrErr, "KrMuxOpen: Unable to convert local transport layer address to sockaddr.");
+        KR_TRACE_EVENT("mux_EOPN", 0, active, 0, 0, 0);
         return nullptr;
     }
     if (remote && !ToSock(remote, &remoteSock, &remoteType)) {
         KR_LOG(KrErr, "KrMuxOpen: Unable to convert remote transport layer address to sockaddr.");
+        KR_TRACE_EVENT("mux_EOPN", 0, active, 0, 0, 0);
         return nullptr;
     }
     auto* mux = new (std::nothrow) KRMUX_HNDL{};
     if (!mux) {
         KrErrorSet(KRERR_NO_MEMORY);
         KR_LOG(KrErr, "KrMuxOpen: Unable to allocate mux channel handle.");
+        KR_TRACE_EVENT("mux_EOPN", 0, active, 0, 0, 0);
         return nullptr;
     }
     const unsigned t = (unsigned)(uintptr_t)mux;
@@ -442,6 +449,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
     }
     if (!made) {
         KrErrorSet(KRERR_NO_MEMORY);
+        KR_TRACE_EVENT("mux_EOPN", mux, active, 0, 0, 0);
         KrBMapListDestroy(mux->ids);
         delete mux->activeList;
         delete mux->passiveList;
@@ -455,6 +463,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
                                   options, count);
     if (!channel) {
         KR_LOG(KrErr, "KrMuxOpen[0x%x]: Unable to create low-level I/O channel.", t);
+        KR_TRACE_EVENT("mux_EOPN", mux, active, 0, 0, 0);
         ModLock();
         SetState(mux, KRMUX_CLOSING);
         ModUnlock();
@@ -471,6 +480,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
     ModLock();
     SetState(mux, KRMUX_OPEN);
     ModUnlock();
+    KR_TRACE_EVENT("mux_open", mux, mux->active, local ? localType : remoteType, 0, 0);
     return mux;
 }
 
@@ -526,6 +536,7 @@ KRMUX_HNDL* KrMuxClone(KRMUX_HNDL* passive) {
                 KrLockEnter(&mux->lock);
                 mux->channel = clone;
                 KrLockLeave(&mux->lock);
+                KR_TRACE_EVENT("mux_clon", mux, (uint32_t)(uintptr_t)passive, 0, 0, 0);
                 result = mux;
             }
         }
@@ -628,6 +639,7 @@ int KrMuxSessAdd(KRMUX_SESS* session, const KRTLADDR* local, const KRTLADDR* rem
         KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: every mux found for the session was closing.", (unsigned)(uintptr_t)session);
         return 1;
     }
+    KR_TRACE_EVENT("mux_sadd", mux, (uint32_t)(uintptr_t)session, session->active, ok ? session->localId : 0, ok);
     if (!ok) {
         KrErrorSet(KRERR_NO_MEMORY);
         KR_LOG(KrErr, "KrMuxSessAdd[0x%x]: No session id left on mux 0x%x.", (unsigned)(uintptr_t)session,
@@ -656,6 +668,7 @@ void KrMuxSessRemove(KRMUX_SESS* session) {
         return;
     }
     ++mux->refs;
+    KR_TRACE_EVENT("mux_srem", mux, (uint32_t)(uintptr_t)session, session->active, session->localId, 0);
     KrLockEnter(&mux->lock);
     SessList* own = OwnList(mux);
     if (!Unlink(own, session) && session->active) Unlink(mux->activeList, session);
@@ -762,6 +775,11 @@ int TxWaitingForRoom(KRMUX_HNDL* mux, KRIO_HNDL* channel, const KRIOVEC* vector,
 }  // namespace
 
 int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count) {
+    if (KrTraceEnabled()) {
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < count; ++i) total += vector[i].length;
+        KrTraceEvent("mux_txv_", (uintptr_t)mux, count, total, 0, 0);
+    }
     KRIO_HNDL* channel = ChannelOf(mux);
     if (channel) RoomForMessage(channel, vector, count);
     return channel ? TxWaitingForRoom(mux, channel, vector, count) : -1;
@@ -806,6 +824,7 @@ int KrMuxOptionGet(KRMUX_HNDL* mux, uint32_t id, uint32_t* value) {
 
 void KrMuxClose(KRMUX_HNDL* mux) {
     if (!Ref(mux, KRMUX_NEW)) return;
+    KR_TRACE_EVENT("mux_clos", mux, mux->active, 0, 0, 0);
     ModLock();
     KR_INVARIANT(mux->refs > 1 && mux->state > KRMUX_DESTROYING);
     // Two closers may both have taken their reference: only the first drops the open one.
@@ -869,8 +888,8 @@ void KrMuxClose(KRMUX_HNDL* mux) {
 
 void KrMuxRxEventHndlr(void* argument, uint32_t eventClass) {
     auto* mux = static_cast<KRMUX_HNDL*>(argument);
-    (void)eventClass;
     if (!Ref(mux, KRMUX_NEW)) return;
+    KR_TRACE_EVENT("mux_rxev", mux, eventClass, StateHeld(mux), mux->rx.state, 0);
     KRIO_HNDL* channel = ChannelOf(mux);
     if (!channel) {
         Unref(mux);
@@ -898,12 +917,16 @@ void KrMuxRxEventHndlr(void* argument, uint32_t eventClass) {
         }
         if (state != KRMUX_OPEN) break;
     }
-    if (close) KrMuxClose(mux);
+    if (close) {
+        KR_TRACE_EVENT("mux_RXCL", mux, mux->rx.state, 0, 0, 0);
+        KrMuxClose(mux);
+    }
     Unref(mux);
 }
 
 void KrMuxAcceptEventHndlr(void* argument, uint32_t eventClass) {
     auto* mux = static_cast<KRMUX_HNDL*>(argument);
+    KR_TRACE_EVENT("mux_acev", mux, eventClass, 0, 0, 0);
     if (eventClass != KRIO_READABLE) {
         KR_LOG(KrCrit, "KrMuxAcceptEventHndlr: Unexpected or illegal event on passive channel, flags=%x.", eventClass);
         return;

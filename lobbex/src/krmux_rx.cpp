@@ -7,6 +7,7 @@
 #include "krerrno.h"
 #include "krheap.h"
 #include "krlog.h"
+#include "krtrace.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void KrMuxRxReset(KRMUX_RX* rx) {
 
 KRMUX_RXRESULT KrMuxRxRun(KRMUX_RX* rx, const KRMUX_RXSRC* source, uintptr_t tag) {
     const unsigned t = (unsigned)tag;
+    bool skipTraced = false; // a body being read away is traced once per call
     for (;;) {
         Where w = Look(source);
         if (rx->state == KRMUX_RX_IDLE) {
@@ -167,6 +169,10 @@ KRMUX_RXRESULT KrMuxRxRun(KRMUX_RX* rx, const KRMUX_RXSRC* source, uintptr_t tag
             uint8_t scratch[kSkipPiece];
             uint8_t* into = nullptr;
             uint32_t want = rx->resid;
+            if (rx->state == KRMUX_RX_SKIP && !skipTraced) {
+                KR_TRACE_EVENT("mux_RXTR", tag, rx->bodyLen, rx->resid, 0, 0);
+                skipTraced = true;
+            }
             switch (rx->state) {
             case KRMUX_RX_PREFIX: into = rx->header + (rx->expected - rx->resid); break;
             case KRMUX_RX_HEADER: into = rx->header + KRHDR_MIN_PT_LEN + (rx->expected - rx->resid); break;

@@ -98,10 +98,11 @@ int LoadManifestEntry(const char* subkey, const char* valueName, void* buffer, u
         RegCloseKey(key);
         return KR_REG_UNREADABLE;
     }
-    // The type is always tested (a 4-byte number must not pass for a binary word); only the
-    // warning depends on `warn`.
-    if (type != REG_BINARY) {
-        if (warn) KrWarn("KrLoadBinaryObject::Value in registry has wrong type.");
+    // The type is tested only when the caller wants warnings: a quiet reader (the trace word's
+    // override) takes any value of the expected length, a 4-byte number as well as binary bytes.
+    // The length is always tested, so a short or long value is never copied.
+    if (warn && type != REG_BINARY) {
+        KrWarn("KrLoadBinaryObject::Value in registry has wrong type.");
         result = KR_REG_NOT_BINARY;
     }
     if (actual != expected) {

@@ -115,6 +115,7 @@ void KrRqModuleCleanup(void) {
     KrReqModuleCleanup();
     KrSessModuleCleanup();
     KrTimeModuleCleanup();
+    KrErrorCleanup();
 }
 
 uint32_t KrRqModuleCount(void) {

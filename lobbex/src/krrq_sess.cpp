@@ -555,6 +555,7 @@ KRSESS_HNDL* KrSessClone(KRSESS_HNDL* listener) {
     s->link.active = 1;
     s->state = KRSESS_ACCEPTED;
     Enter(s);
+    KR_TRACE_EVENT("rq__scln", s, (uint32_t)(uintptr_t)listener, 0, 0, 0);
     return s;
 }
 
@@ -795,6 +796,7 @@ void KrSessConnectHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint8_t
         return;
     }
     if (KrSessRefInc(session, KRSESS_CLOSED) != 0) return;
+    KR_TRACE_EVENT("rq__cnrx", session, KrGetBe32(payload + 4), KrGetBe32(payload + 8), KrGetBe32(payload + 12), 0);
     KrLockEnter(&session->lock);
     const uint32_t state = StateOf(session);
     const bool first = state == KRSESS_ACCEPTED;
@@ -810,6 +812,7 @@ void KrSessConnectHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint8_t
         uint8_t ack[KR_CONNECT_LEN];
         FillConnect(session, ack);
         failed = CntlTxId(session, KRSESS_CNTL_CONNECT_ACK, session->link.localId, ack, sizeof ack);
+        KR_TRACE_EVENT("rq__catx", session, session->link.localId, (uint32_t)failed, 0, 0);
     }
     KrLockLeave(&session->lock);
     if (!first && state != KRSESS_OPEN) {
@@ -842,6 +845,7 @@ void KrSessConnectAckHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint
         return;
     }
     if (KrSessRefInc(session, KRSESS_CLOSED) != 0) return;
+    KR_TRACE_EVENT("rq__carx", session, session->link.remoteId, 0, 0, 0);
     KrLockEnter(&session->lock);
     if (StateOf(session) == KRSESS_CONNECTING) {
         session->options[KRSESS_OPT_PEER_TXHB] = KrGetBe32(payload + 16);

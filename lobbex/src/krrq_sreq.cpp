@@ -90,6 +90,7 @@ void KrSessUpperLayerSReqHndlr(KRSESS_HNDL* session, KRREQ_HNDL* request) {
     KrLockLeave(&session->lock);
     const bool closing = KrSessState(session) <= KRSESS_CLOSED;
     if (!handler || (closing && request->code != KRSESS_CODE_CLOSED)) {
+        if (!handler) KR_TRACE_EVENT("rq__nohd", session, request->sequence, request->code, 0, 0);
         KrSReqNoRespComplete(session, request);
         return;
     }
@@ -149,6 +150,7 @@ void KrSessRequestHndlr(KRSESS_HNDL* s, const KRMUX_RX* packet) {
             KrSessMarkReqRxNL(s);
             if (z->state == KRSREQ_STATE_ANSWERED && z->txMessage) {
                 // The same bytes again: the peer lost the response.
+                KR_TRACE_EVENT("rq__retx", s, seq, z->code, z->txLength, 1); // word 4: sent again
                 if (KrSessTx(s, z->txMessage, z->txLength) == 0)
                     KrSessStatAddNL(s, KRSTAT_SRESP_AGAIN, z->txLength);
                 else
@@ -272,6 +274,7 @@ LOBBEX_API int KrSReqComplete(KRSESS_HNDL* session, KRREQ_HNDL* request, uint32_
                 request->rxData = nullptr;
             }
             KR_TRACE_EVENT("rq__rqcm", session, request->sequence, responseCode, length, 0);
+            KR_TRACE_EVENT("rq__retx", session, request->sequence, responseCode, request->txLength, 0);
             KrSessTx(session, request->txMessage, request->txLength);
             KrSessStatAddNL(session, KRSTAT_SRESP, request->txLength);
         }

@@ -302,22 +302,26 @@ TEST(Codec, ValuesTheRecordsRefuse) {
         kx::Free(xdr_KRGICS_CLIENT_JOIN_REQ, &r);
         return ok;
     };
-    const std::string serverHead = "00000001 73000000 00000001 00000002 00000003 00000010 " + kUdpAddress +
-                                   " 00000003 73727600 00000000";
+    const std::string serverName = "00000001 73000000 00000001 00000002 00000003 00000010 " + kUdpAddress +
+                                   " 00000003 73727600";
+    const std::string serverHead = serverName + " 00000000";
     const std::string gulpHead = "00000002 00000064 40000010 " + kUdpAddress + " 00000000";
     const Case cases[] = {
         {"key type 4", "00000004 00000000 00000000", key},
         {"key type 0xFFFFFFFF", "FFFFFFFF 00000000", key},
         {"server pair of kind 1", serverHead + " 00000001 00000001 00000009", server},
         {"201 server pairs", serverHead + " 000000C9", server},
-        {"server bytes over 4096", "00000001 73000000 00000001 00000002 00000003 00000010 " + kUdpAddress +
-                                       " 00000003 73727600 00001001", server},
+        // The record's data bytes are bounded at 65536 (a caller's flat copy keeps 4096 of
+        // them): one more, all of them there, is refused for its count alone.
+        {"server bytes over 65536", serverName + " 00010001 " + std::string(2 * 65540, '5') + " 00000000", server},
         {"GULP style 4", gulpHead + " 00000001 00000004 00000000", gulp},
         {"GULP style 0", gulpHead + " 00000001 00000000 00000000", gulp},
         {"1001 clients", "00000000 000003E9", clients},
         {"player name of 17", "00000001 00000011 4141414141414141 4141414141414141 41000000", join},
     };
     for (const Case& c : cases) EXPECT_FALSE(c.decode(Hex(c.hex))) << c.what;
+    EXPECT_TRUE(server(Hex(serverName + " 00010000 " + std::string(2 * 65536, '5') + " 00000000")))
+        << "65536 server bytes are taken";
 
     // Encoding refuses the same.
     KRSERVER_PAIR pair = {1, 9};

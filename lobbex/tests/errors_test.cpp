@@ -218,7 +218,7 @@ TEST_F(TraceWord, ARecordedErrorIsWarnedWithItsText) {
               std::string::npos);
 }
 
-TEST_F(TraceWord, OverrideFromTheRegistryReplacesTheWordWhenItIsABinaryNonZeroWord) {
+TEST_F(TraceWord, OverrideFromTheRegistryReplacesTheWordWhenItIsAFourByteNonZeroWord) {
     struct Case {
         const char* what;
         void (*put)();
@@ -226,7 +226,10 @@ TEST_F(TraceWord, OverrideFromTheRegistryReplacesTheWordWhenItIsABinaryNonZeroWo
     } cases[] = {
         {"binary", [] { kt::SetBinary("MAIN", "TRACEOVERRIDE", {0x10, 0x00, 0x04, 0x00}); }, 0x00040010},
         {"zero", [] { kt::SetBinary("MAIN", "TRACEOVERRIDE", {0, 0, 0, 0}); }, 0x00120000},
-        {"number, not binary", [] { kt::SetNumber("MAIN", "TRACEOVERRIDE", 0x00040010); }, 0x00120000},
+        // Read without warnings, the value's type is not tested: a 4-byte number counts too.
+        {"number", [] { kt::SetNumber("MAIN", "TRACEOVERRIDE", 0x00040010); }, 0x00040010},
+        {"text of 4 bytes", [] { kt::SetText("MAIN", "TRACEOVERRIDE", "abc"); }, 0x00636261},
+        {"text too long", [] { kt::SetText("MAIN", "TRACEOVERRIDE", "abcdefg"); }, 0x00120000},
         {"too short", [] { kt::SetBinary("MAIN", "TRACEOVERRIDE", {0x10, 0x00}); }, 0x00120000},
         {"missing", [] { kt::DeleteValue("MAIN", "TRACEOVERRIDE"); }, 0x00120000},
     };

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "krcgame_modules.h"
 #include "krerrno.h"
 #include "krevent.h"
 #include "krlog.h"
@@ -126,7 +127,13 @@ DWORD SetOwnErrno(void* p) {
     return 0;
 }
 
-TEST(KrErrno, IsKeptPerThreadAndReadingZeroLogsNothing) {
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(KrErrno, IsKeptPerThreadAndEveryReadOfZeroIsLoggedAsAFailedRead) {
     const std::string dir = kt::FreshTraceDir();
     KrErrorInit();
     KrErrorSet(0x10002);
@@ -140,10 +147,40 @@ TEST(KrErrno, IsKeptPerThreadAndReadingZeroLogsNothing) {
     EXPECT_EQ(seen[0], 0u) << "a new thread starts with no error";
     EXPECT_EQ(seen[1], 0x30003u);
     EXPECT_EQ(KrErrorGet(), 0x10002u) << "the other thread's value is its own";
+    KrTraceMsg("marker");
+    EXPECT_EQ(KrErrorGet(), 0x10002u);
     KrErrorSet(0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(KrErrorGet(), 0u);
-    KrTraceMsg("marker");
-    EXPECT_EQ(kt::ReadFile(dir + "/krtrace.txt").find("KrErrorGet"), std::string::npos);
+    const std::string text = kt::ReadFile(dir + "/krtrace.txt");
+    const std::string after = text.substr(text.find(") marker"));
+    char line[96];
+    std::snprintf(line, sizeof line, "level=KrCrit KrErrorGet: Failed to get per-thead error on thread 0x%x\r\n",
+                  (unsigned)GetCurrentThreadId());
+    EXPECT_EQ(Count(after, line), 3u) << after;
+    EXPECT_EQ(Count(after, "KrErrorGet"), 3u) << "a non-zero value is read without a line";
+    KrTraceClose();
+}
+
+TEST(KrErrno, TheRequestLayerMakesTheKeyAndItsLastCleanupFreesIt) {
+    const std::string dir = kt::FreshTraceDir();
+    KrErrorCleanup();
+    ASSERT_EQ(KrRqModuleInit(), 0);
+    ASSERT_EQ(KrRqModuleInit(), 0);
+    KrErrorSet(5);
+    EXPECT_EQ(KrErrorGet(), 5u);
+    KrRqModuleCleanup();
+    KrErrorSet(6);
+    EXPECT_EQ(KrErrorGet(), 6u) << "the first of two cleanups keeps the key";
+    KrRqModuleCleanup();
+    KrErrorSet(7);
+    EXPECT_EQ(KrErrorGet(), 0u) << "the last cleanup freed the key";
+    EXPECT_NE(kt::ReadFile(dir + "/krtrace.txt").find("KrErrorSet: Failed to set per-thead error 0x00000007 on thread"),
+              std::string::npos);
+    ASSERT_EQ(KrRqModuleInit(), 0);
+    KrErrorSet(8);
+    EXPECT_EQ(KrErrorGet(), 8u) << "a new start makes it again";
+    KrRqModuleCleanup();
+    KrErrorInit();
     KrTraceClose();
 }
 

@@ -87,30 +87,34 @@ TEST(ManifestEntries, ResultCodesFollowKeyValueTypeAndLength) {
     kt::SetBinary("Game7", "Long", {1, 2, 3, 4, 5, 6, 7, 8});
     kt::SetBinary("Game7", "Short", {1, 2});
     kt::SetText("Game7", "LongText", "abcdefgh");
+    // The type is tested only with warnings on; the length always.
     struct Case {
         const char* subkey;
         const char* name;
-        int result;
+        int quiet; // warn 0
+        int loud;  // warn 1
         uint32_t sizeAfter;
+        uint8_t first; // the first byte read, when read
     } cases[] = {
-        {"Game7", "Good", KR_REG_OK, 4},
-        {"game7", "Good", KR_REG_OK, 4}, // key paths compare without case
-        {"Game7", "Text", KR_REG_NOT_BINARY, 4},
-        {"Game7", "Long", KR_REG_WRONG_LENGTH, 8},
-        {"Game7", "Short", KR_REG_WRONG_LENGTH, 2},
-        {"Game7", "LongText", KR_REG_WRONG_LENGTH, 9}, // the later test's code wins
-        {"Game7", "Missing", KR_REG_UNREADABLE, 4},
-        {"NoSuchKey", "Good", KR_REG_NO_KEY, 4},
+        {"Game7", "Good", KR_REG_OK, KR_REG_OK, 4, 0x2a},
+        {"game7", "Good", KR_REG_OK, KR_REG_OK, 4, 0x2a}, // key paths compare without case
+        {"Game7", "Text", KR_REG_OK, KR_REG_NOT_BINARY, 4, 'a'},
+        {"Game7", "Long", KR_REG_WRONG_LENGTH, KR_REG_WRONG_LENGTH, 8, 0},
+        {"Game7", "Short", KR_REG_WRONG_LENGTH, KR_REG_WRONG_LENGTH, 2, 0},
+        {"Game7", "LongText", KR_REG_WRONG_LENGTH, KR_REG_WRONG_LENGTH, 9, 0}, // the later test's code wins
+        {"Game7", "Missing", KR_REG_UNREADABLE, KR_REG_UNREADABLE, 4, 0},
+        {"NoSuchKey", "Good", KR_REG_NO_KEY, KR_REG_NO_KEY, 4, 0},
     };
     for (int warn = 0; warn <= 1; ++warn) {
         for (const Case& c : cases) {
             uint8_t buffer[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
             uint32_t size = 4;
-            EXPECT_EQ(LoadManifestEntry(c.subkey, c.name, buffer, &size, warn), c.result) << c.name << " warn " << warn;
+            const int result = warn ? c.loud : c.quiet;
+            EXPECT_EQ(LoadManifestEntry(c.subkey, c.name, buffer, &size, warn), result) << c.name << " warn " << warn;
             EXPECT_EQ(size, c.sizeAfter) << c.name;
-            if (c.result == KR_REG_OK) {
-                EXPECT_EQ(buffer[0], 0x2a);
-                EXPECT_EQ(buffer[3], 0x00);
+            if (result == KR_REG_OK) {
+                EXPECT_EQ(buffer[0], c.first) << c.name;
+                EXPECT_EQ(buffer[3], 0x00) << c.name;
             } else {
                 EXPECT_EQ(buffer[0], 0xEE) << c.name << ": nothing copied on failure";
             }

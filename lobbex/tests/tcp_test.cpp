@@ -1,9 +1,10 @@
 // The TCP back end and its transmit thread: connecting (to a listener, refused, into a black
-// hole, towards a wildcard), the direct send from the caller's thread, the ring's limits and
+// hole, towards a wildcard, again on a new port while the address is in use), the direct send from the caller's thread, the ring's limits and
 // back-pressure, a peer that closes or resets, transmit threads ending with their channels,
 // options and statistics, the ring buffer itself; and two processes (krpeer, through krfault)
 // exchanging numbered messages in order and intact, under a stall, in one-byte writes and across a
 // reset.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,6 +21,35 @@
 #include "krioinet.h"
 #include "krlog.h"
 #include "transport_fixture.h"
+
+// The system answers a connect with "address in use" only when another connection already has
+// the same two ends, which a test cannot arrange on purpose. So the test binary's own `connect`
+// answers so for connects towards one chosen port, as many times as asked, recording the local
+// port of each, and passes every other connect on to the system's.
+namespace {
+std::atomic<uint16_t> g_InUsePort{0}; // host order; 0: no connect is answered here
+std::atomic<int> g_InUseLeft{0};
+std::mutex g_InUseLock;
+std::vector<uint16_t> g_InUseLocalPorts;
+}  // namespace
+
+extern "C" int connect(int fd, const struct sockaddr* to, socklen_t length) {
+    using Real = int (*)(int, const struct sockaddr*, socklen_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "connect"));
+    sockaddr_in in{};
+    if (to && length >= sizeof in && to->sa_family == AF_INET) std::memcpy(&in, to, sizeof in);
+    const uint16_t port = g_InUsePort.load();
+    if (port && ntohs(in.sin_port) == port && g_InUseLeft.fetch_sub(1) > 0) {
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+        std::lock_guard<std::mutex> hold(g_InUseLock);
+        g_InUseLocalPorts.push_back(ntohs(local.sin_port));
+        errno = EADDRINUSE;
+        return -1;
+    }
+    return real(fd, to, length);
+}
 
 namespace {
 
@@ -291,6 +321,71 @@ TEST_F(Tcp, AWildcardRemoteIsRefusedAtOnce) {
     EXPECT_EQ(TraceCount("Passive channel must specify Wildcardremote TCP/IP address."), 1);
     pollfd pending{listener.fd, POLLIN, 0};
     EXPECT_EQ(poll(&pending, 1, 0), 0) << "no connection was made";
+}
+
+TEST_F(Tcp, AConnectWhoseAddressIsInUseIsMadeAgainOnANewPortUpToFiveTimes) {
+    RawSocket far(SOCK_STREAM);
+    ASSERT_EQ(listen(far.fd, 8), 0);
+    RawSocket taken(SOCK_STREAM); // its port is free again once it closes: a fixed local port
+    const uint16_t fixedPort = PortOf(taken.address);
+    close(taken.fd);
+    taken.fd = -1;
+    struct Case {
+        const char* what;
+        uint16_t localPort; // 0: a wildcard port, from the TCP range
+        int inUse;          // connects answered "address in use"
+        bool opens;
+        int rebindLines;
+        const char* failure; // the closing line of a failed open
+    } cases[] = {
+        {"in use twice", 0, 2, true, 2, nullptr},
+        {"always in use", 0, 100, false, 5, "failed to bind to a unique port (5 tries) tcp/0x7f000001/0x"},
+        {"in use on a fixed port", fixedPort, 100, false, 0, "connect failed tcp/0x7f000001/0x"},
+    };
+    char farPort[8];
+    std::snprintf(farPort, sizeof farPort, "%x", PortOf(far.address));
+    for (const Case& c : cases) {
+        const int rebindsBefore = TraceCount(" in use, rebinding");
+        const int failuresBefore = c.failure ? TraceCount(std::string(c.failure) + farPort + ": 10048.") : 0;
+        {
+            std::lock_guard<std::mutex> hold(g_InUseLock);
+            g_InUseLocalPorts.clear();
+        }
+        g_InUseLeft = c.inUse;
+        g_InUsePort = PortOf(far.address);
+        sockaddr_in local = Loopback(c.localPort);
+        KRIO_OPTION timeout[] = {{KRIO_OPT_CONNECT_TIMEOUT, 60000}};
+        KrErrorSet(KRERR_NONE);
+        KRIO_HNDL* channel =
+            KrIOOpen(KRIO_ACTIVE, KRIO_TYPE_TCP, &local, &far.address, nullptr, nullptr, 0, timeout, 1);
+        g_InUsePort = 0;
+        std::vector<uint16_t> tried;
+        {
+            std::lock_guard<std::mutex> hold(g_InUseLock);
+            tried = g_InUseLocalPorts;
+        }
+        EXPECT_EQ(channel != nullptr, c.opens) << c.what;
+        EXPECT_EQ(TraceCount(" in use, rebinding") - rebindsBefore, c.rebindLines) << c.what;
+        const size_t connects = c.opens ? (size_t)c.inUse : (size_t)c.rebindLines + 1;
+        EXPECT_EQ(tried.size(), connects) << c.what << ": connects answered \"in use\"";
+        for (uint16_t port : tried) {
+            if (c.localPort) {
+                EXPECT_EQ(port, c.localPort) << c.what;
+            } else {
+                EXPECT_GE(port, 8050) << c.what;
+                EXPECT_LT(port, 9000) << c.what << ": each try binds a port of the TCP range";
+            }
+        }
+        if (channel) {
+            EXPECT_EQ(NoDelayOf(channel->socket), 1) << c.what << ": connected";
+            EXPECT_GE(PortOf(channel->local), 8050) << c.what;
+            KrIOClose(channel);
+        } else {
+            EXPECT_EQ(KrErrorGet(), KRERR_IO) << c.what;
+            EXPECT_EQ(TraceCount(std::string(c.failure) + farPort + ": 10048.") - failuresBefore, 1)
+                << c.what << "\n" << Trace();
+        }
+    }
 }
 
 TEST_F(Tcp, AResetMidStreamEndsTheConnectionAndTheSenderSurvives) {

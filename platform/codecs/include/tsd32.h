@@ -1,5 +1,5 @@
 // libtsd32.so, the stand-in of the TrueSpeech codec library that liblobbex.so binds when it is
-// loaded. The original exports its entry points by ordinal; Linux has none, so each ordinal is a
+// loaded. Its callers know its entry points by ordinal number; Linux has no ordinals, so each is a
 // named export, and this header is its export table:
 //
 //   ordinal 10  tsd_Startup        ()

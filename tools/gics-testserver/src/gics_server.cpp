@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -145,6 +146,8 @@ struct Server::State {
     // The status tree: the root is this server ("gics"), with a child for each session a peer
     // opened and a connector "relay" standing for the GULP relay's own node.
     KRST_NODE_HNDL* relayNode = nullptr;
+    // What the summary counts.
+    std::atomic<uint64_t> requests{0}, joined{0}, relayed{0};
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         char line[512];
@@ -200,6 +203,25 @@ struct Server::State {
         return Encode(KRXDR_CAST(xdr_KRGICS_GULP_INFO), &info);
     }
 
+    // The GULP list's reply.
+    Bytes GulpList(std::ostringstream* fields) {
+        std::vector<KRGICS_GULP_INFO> list;
+        std::vector<std::string> names;
+        for (const Gulp& g : gulps) names.push_back(g.name);
+        for (size_t i = 0; i < gulps.size(); ++i) {
+            KRGICS_GULP_INFO info{};
+            info.styleWord = (uint32_t)gulps[i].style.style;
+            info.word = 100;
+            info.address = gulps[i].addr;
+            info.tlAddress = Local(KRTL_TCP, 0);
+            info.name = const_cast<char*>(names[i].c_str());
+            list.push_back(info);
+        }
+        KRGICS_GULP_ENUMERATE_RESP resp{0, (uint32_t)list.size(), list.data()};
+        *fields << "gulps " << list.size();
+        return Encode(KRXDR_CAST(xdr_KRGICS_GULP_ENUMERATE_RESP), &resp);
+    }
+
     void SendBatch(Member& m) {
         if (m.batch.empty()) return;
         KRMC_RXHDR h;
@@ -230,9 +252,15 @@ struct Server::State {
             KrSReqComplete(session, request, kStatusFailed, nullptr, 0);
             return;
         }
-        const std::string name = req.playerName ? req.playerName : "";
+        const bool named = req.playerName != nullptr; // the null string decodes to no name at all
+        const std::string name = named ? req.playerName : "";
         const uint32_t word = req.joinWord;
         krxdr_free(KRXDR_CAST(xdr_KRGICS_CLIENT_JOIN_REQ), &req);
+        if (!named) {
+            Log("req 16 from none: word %u without a name status 1", word);
+            KrSReqComplete(session, request, kStatusFailed, nullptr, 0);
+            return;
+        }
         if (rejectJoin) {
             Log("req 16 from none: word %u name %s status 1 (rejected)", word, name.c_str());
             KrSReqComplete(session, request, kStatusFailed, nullptr, 0);
@@ -257,6 +285,7 @@ struct Server::State {
             return;
         }
         players[addr] = Player{addr, name, word};
+        ++joined;
         KRGICS_CLIENT_JOIN_RESP resp{addr, kServerAddr, Local(udp ? KRTL_UDP : KRTL_TCP, 0)};
         const Bytes reply = Encode(KRXDR_CAST(xdr_KRGICS_CLIENT_JOIN_RESP), &resp);
         Log("req 16 from none: word %u name %s addr %u status 0", word, name.c_str(), addr);
@@ -277,7 +306,19 @@ struct Server::State {
         Bytes reply;
         std::ostringstream fields;
         switch (code) {
-        case kCodeEnum: {
+        case kCodeEnum:
+        case kCodeGulpEnum: {
+            // Both lists are asked for with the same record, a KRADDR and a word.
+            KRGICS_CLIENT_ENUMERATE_REQ asked{};
+            if (!KrGameDecode(KRXDR_CAST(xdr_KRGICS_CLIENT_ENUMERATE_REQ), &asked, data, length)) {
+                status = kStatusFailed;
+                fields << "malformed";
+                break;
+            }
+            if (code == kCodeGulpEnum) {
+                reply = GulpList(&fields);
+                break;
+            }
             std::vector<KRGICS_CLIENT_INFO> list;
             for (auto& [a, p] : players) list.push_back({a, p.number, const_cast<char*>(p.name.c_str())});
             KRGICS_CLIENT_ENUMERATE_RESP resp{(uint32_t)list.size(), (uint32_t)list.size(), list.data()};
@@ -329,25 +370,6 @@ struct Server::State {
                 fields << " addr " << g.addr;
             }
             krxdr_free(KRXDR_CAST(xdr_KRGICS_GULP_INFO), &d);
-            break;
-        }
-        case kCodeGulpEnum: {
-            std::vector<Bytes> keep;
-            std::vector<KRGICS_GULP_INFO> list;
-            std::vector<std::string> names;
-            for (const Gulp& g : gulps) names.push_back(g.name);
-            for (size_t i = 0; i < gulps.size(); ++i) {
-                KRGICS_GULP_INFO info{};
-                info.styleWord = (uint32_t)gulps[i].style.style;
-                info.word = 100;
-                info.address = gulps[i].addr;
-                info.tlAddress = Local(KRTL_TCP, 0);
-                info.name = const_cast<char*>(names[i].c_str());
-                list.push_back(info);
-            }
-            KRGICS_GULP_ENUMERATE_RESP resp{0, (uint32_t)list.size(), list.data()};
-            reply = Encode(KRXDR_CAST(xdr_KRGICS_GULP_ENUMERATE_RESP), &resp);
-            fields << "gulps " << list.size();
             break;
         }
         case kCodeFind: {
@@ -420,7 +442,8 @@ struct Server::State {
             status = kStatusFailed;
             fields << "unknown";
         }
-        Log("req %u from %u: %s status %u", code, from, fields.str().c_str(), status);
+        if (code != kCodePing || options.verbose)
+            Log("req %u from %u: %s status %u", code, from, fields.str().c_str(), status);
         Answer(session, request, code, status, reply);
     }
 
@@ -450,9 +473,10 @@ struct Server::State {
             return;
         }
         if (h.length && dropTypes.count(data[used])) {
-            Log("req 0 from %u: gulp %u len %u type %u dropped", from, g.addr, h.length, data[used]);
+            if (options.verbose) Log("req 0 from %u: gulp %u len %u type %u dropped", from, g.addr, h.length, data[used]);
             return;
         }
+        ++relayed;
         std::ostringstream to;
         int sent = 0;
         for (Member& m : g.members) {
@@ -461,7 +485,8 @@ struct Server::State {
             Relay(m, from, data + used, h.length);
             to << (sent++ ? "," : "") << m.addr;
         }
-        Log("req 0 from %u: gulp %u len %u to %s status 0", from, g.addr, h.length, sent ? to.str().c_str() : "none");
+        if (options.verbose)
+            Log("req 0 from %u: gulp %u len %u to %s status 0", from, g.addr, h.length, sent ? to.str().c_str() : "none");
     }
 
     void Closed(KRSESS_HNDL* session, uintptr_t tag) {
@@ -526,6 +551,7 @@ void Server::State::Handler(KRSESS_HNDL* session, void* context, uint32_t code, 
         KrSReqNoRespComplete(session, request);
         return;
     }
+    if (code != KRSESS_CODE_OPENED && code != KRSESS_CODE_CLOSED) ++s->requests;
     if (code == KRST_CODE_QUERY || code == KRST_CODE_RESULT) {
         // Status requests on any session, answered from the tree or passed on along their path.
         const uint32_t dropped = KrSTDroppedCount();
@@ -565,7 +591,7 @@ void Server::State::Handler(KRSESS_HNDL* session, void* context, uint32_t code, 
     }
     if (code == kCodePing && tag != kGameListener) {
         // Any session answers a ping (the game session's are logged with the game's requests).
-        s->Log("req %u from %u: ping status 0", code, KrSessRemoteAddrWord(session));
+        if (s->options.verbose) s->Log("req %u from %u: ping status 0", code, KrSessRemoteAddrWord(session));
         KrSReqComplete(session, request, 0, nullptr, 0);
         return;
     }
@@ -645,6 +671,12 @@ void Server::Stop() {
     s_->relayNode = nullptr;
     KrSTCleanup();
     for (KRSESS_HNDL* s : sessions) KrSessClose(s);
+}
+
+std::string Server::Summary() const {
+    return "gics-testserver: done: " + std::to_string(s_->joined.load()) + " joined, " +
+           std::to_string(s_->requests.load()) + " requests, " + std::to_string(s_->relayed.load()) +
+           " messages relayed";
 }
 
 void Server::Flush() {

@@ -27,6 +27,7 @@ struct Options {
     bool addrFromJoinWord = false; // KRADDR = the join word instead of the lowest free 1..100
     uint32_t batch = 1;            // messages per data-in request, 1 to 127
     std::vector<ServerRecord> servers;
+    bool verbose = true; // a log line for each relayed message and each ping too
 };
 
 // Server records from text, one per line: ADDR NAME [DATA-BYTES [NUMBER [TEXT]]]; blank lines and
@@ -39,7 +40,8 @@ constexpr uint32_t kFirstGulpAddr = 0x2000;
 
 class Server {
 public:
-    // `log` receives one line per request (and per command); it may be called on any thread.
+    // `log` receives one line per request (and per command), those of relayed messages and pings
+    // only when `verbose` is set; it may be called on any thread.
     Server(Options options, std::function<void(const std::string&)> log);
     ~Server();
     // Listens on 127.0.0.1 (TCP port chosen by the system, UDP on the same number); the port, or 0.
@@ -51,6 +53,8 @@ public:
     void Flush();
     // Answers the delayed requests whose time has come.
     void Tick();
+    // "gics-testserver: done: J joined, R requests, M messages relayed": what it did so far.
+    std::string Summary() const;
 
     struct State;
 private:

@@ -1,9 +1,11 @@
 // gics-testserver: the service's game instance server and GULP relay for tests (gics_server.h).
-//   gics-testserver [--addr-from-join-word] [--batch N] [--servers FILE]
+//   gics-testserver [--addr-from-join-word] [--batch N] [--servers FILE] [--verbose]
 // The servers file lists the service's servers that the game instance server knows, one a line:
 // ADDR NAME [DATA-BYTES [NUMBER [TEXT]]].
 // Prints "port N" (TCP, and UDP on the same number), then one line per request (status requests
-// too: "req 2036 from A: status 0", or "no such child, dropped" for a path the tree cannot follow); reads commands
+// too: "req 2036 from A: status 0", or "no such child, dropped" for a path the tree cannot follow)
+// except the relayed game messages and the pings, which --verbose adds; at its end the summary
+// line "gics-testserver: done: J joined, R requests, M messages relayed". It reads commands
 // from standard input (reject-join, bad-join-reply, create-status N, find-null-ip-once, drop CODE,
 // drop-type T (relay no game message whose first byte is T, decimal or 0x hex), delay CODE MS, close-game ADDR ERR, close-gulp ADDR, inject-gulp ADDR HEX, big-message ADDR LEN,
 // leave ADDR, quit). It stops on "quit", SIGINT or SIGTERM; the end of standard input, or one that
@@ -25,9 +27,12 @@
 
 int main(int argc, char** argv) {
     gics::Options options;
+    options.verbose = false; // a person reads the log: no line per relayed message unless asked
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--addr-from-join-word")) {
             options.addrFromJoinWord = true;
+        } else if (!std::strcmp(argv[i], "--verbose")) {
+            options.verbose = true;
         } else if (!std::strcmp(argv[i], "--batch") && i + 1 < argc) {
             const long n = std::strtol(argv[++i], nullptr, 10);
             if (n < 1 || n > 127) {
@@ -45,7 +50,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: gics-testserver [--addr-from-join-word] [--batch N] [--servers FILE]\n");
+            std::fprintf(stderr,
+                         "usage: gics-testserver [--addr-from-join-word] [--batch N] [--servers FILE] [--verbose]\n");
             return 2;
         }
     }
@@ -84,6 +90,7 @@ int main(int argc, char** argv) {
         server.Flush();
     }
     server.Stop();
+    PrintLine(server.Summary());
     LobbexDestroy();
     return 0;
 }

@@ -114,6 +114,9 @@ TEST_F(gics_processes, ServerRunsOnWithoutInputAndStopsOnSignal) {
         players_.clear();
         server_->Signal(c.signal);
         EXPECT_EQ(server_->Wait(), 0);
+        // It says what it did before it goes, as after "quit".
+        EXPECT_NE(server_->Output().find("\ngics-testserver: done: 1 joined, "), std::string::npos)
+            << server_->Output();
     }
     // A server for the fixture to stop.
     server_ = std::make_unique<Child>(Tool("gics-testserver"), std::vector<std::string>{});
@@ -131,6 +134,49 @@ TEST_F(gics_processes, TwoPlayersJoinExchangeAndLeave) {
     EXPECT_EQ(b.ReadMessage(), "read 0 1 6869");
     EXPECT_EQ(b.Do("leave"), "leave 0");
     EXPECT_EQ(a.cli->Line("leave 2"), "leave 2 bravo");
+}
+
+// By default the log has a line per join, leave, query and fault, and none per relayed message;
+// --verbose adds those. The summary counts them either way.
+TEST_F(gics_processes, RelayedMessagesAreLoggedOnlyWhenVerbose) {
+    struct Case {
+        std::vector<std::string> arguments;
+        size_t relayLines;
+    } const cases[] = {{{}, 0}, {{"--verbose"}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "default" : c.arguments[0]);
+        server_->Send("quit");
+        EXPECT_EQ(server_->Wait(), 0);
+        server_ = std::make_unique<Child>(Tool("gics-testserver"), c.arguments);
+        port_ = server_->Port("port ");
+        ASSERT_NE(port_, 0);
+        players_.reserve(2);
+        Player& a = Join("alpha", "1");
+        Player& b = Join("bravo", "2");
+        for (const char* m : {"61", "6262", "636363"}) {
+            EXPECT_EQ(a.Do(std::string("write ") + m), "write 0");
+            EXPECT_EQ(b.ReadMessage(), std::string("read 0 1 ") + m);
+        }
+        for (Player& p : players_) {
+            p.cli->Send("quit");
+            EXPECT_EQ(p.cli->Wait(), 0);
+        }
+        players_.clear();
+        server_->Send("quit");
+        EXPECT_EQ(server_->Wait(), 0);
+        const std::string out = server_->Output();
+        size_t relayed = 0;
+        for (size_t at = out.find("\nreq 0 from 1: gulp"); at != std::string::npos;
+             at = out.find("\nreq 0 from 1: gulp", at + 1))
+            ++relayed;
+        EXPECT_EQ(relayed, c.relayLines) << out;
+        EXPECT_NE(out.find("req 16 from none: word 0 name bravo addr 2 status 0"), std::string::npos) << out;
+        EXPECT_NE(out.find("closed game of 2: left"), std::string::npos) << out;
+        EXPECT_NE(out.find("\ngics-testserver: done: 2 joined, "), std::string::npos) << out;
+        EXPECT_NE(out.find(", 3 messages relayed\n"), std::string::npos) << out;
+        server_ = std::make_unique<Child>(Tool("gics-testserver"), std::vector<std::string>{});
+        port_ = server_->Port("port ");
+    }
 }
 
 TEST_F(gics_processes, ThreePlayersToAllAndToChosenMembers) {

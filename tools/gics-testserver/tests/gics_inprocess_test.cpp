@@ -19,9 +19,11 @@
 
 #include "gics_server.h"
 #include "krcgame.h"
+#include "krcgame_join.h"
 #include "krheap.h"
 #include "krlog.h"
 #include "krrq_req.h"
+#include "krrq_sess.h"
 #include "krgulp.h"
 #include "krtime.h"
 #include "krtmo.h"
@@ -294,6 +296,55 @@ TEST_F(gics_game, JoinFailuresLeaveTheSlotAsTheyShould) {
         ++g;
     }
     EXPECT_EQ(KrJoinGame(-1, "x"), -47);
+}
+
+// Records a client cannot make through the game API, sent as raw requests: each is refused
+// with status 1 as the server's other malformed records are, and the server serves on.
+TEST_F(gics_game, MalformedJoinAndPlayerListRequestsAreRefused) {
+    KRTLADDR joinAt{};
+    ASSERT_EQ(KrStringToTlAddr(("tcp/127.0.0.1/" + std::to_string(port_)).c_str(), &joinAt), 0u);
+    KRSESS_HNDL* join = KrSessOpenEx(0, nullptr, &joinAt, nullptr, nullptr, (uint32_t)KRSESS_OPTID_END);
+    ASSERT_NE(join, nullptr);
+    Prepare(0);
+    ASSERT_EQ(KrJoinGame(0, "alpha"), 0);
+    KRSESS_HNDL* game = KrGameSessionRef(GetGamePtr(0));
+    ASSERT_NE(game, nullptr);
+    struct Case {
+        const char* what;
+        KRSESS_HNDL* session;
+        uint32_t code;
+        std::vector<uint8_t> body;
+        const char* logged;
+    };
+    const Case cases[] = {
+        // join word 7, then the null string: a length word of 0xFFFFFFFF and no characters
+        {"a join with the null name", join, 16, {0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF},
+         "req 16 from none: word 7 without a name status 1"},
+        {"a player list of 0 bytes", game, 18, {}, "req 18 from 1: malformed status 1"},
+        {"a player list of 4 bytes", game, 18, {0, 0, 0, 1}, "req 18 from 1: malformed status 1"},
+        {"a GULP list of 0 bytes", game, 23, {}, "req 23 from 1: malformed status 1"},
+    };
+    for (const Case& c : cases) {
+        uint8_t reply[64];
+        const size_t before = log_.Count(c.logged);
+        EXPECT_EQ(KrCReqSync(c.session, c.code, c.body.empty() ? nullptr : c.body.data(), (uint32_t)c.body.size(),
+                             reply, sizeof reply),
+                  1u)
+            << c.what;
+        EXPECT_EQ(log_.Count(c.logged), before + 1) << c.what;
+    }
+    // Nobody joined without a name, and the well-formed requests are still served.
+    uint32_t list[8];
+    ASSERT_EQ(KrEnumPlayers(0, list, sizeof list), 0);
+    EXPECT_EQ(list[0], 1u);
+    uint32_t gulps[4];
+    EXPECT_EQ(KrEnumGULPs(0, gulps, sizeof gulps), 0);
+    Prepare(1);
+    EXPECT_EQ(KrJoinGame(1, "bravo"), 0);
+    ASSERT_EQ(KrEnumPlayers(0, list, sizeof list), 0);
+    EXPECT_EQ(list[0], 2u);
+    KrSessRefDec(game);
+    KrSessClose(join);
 }
 
 TEST_F(gics_game, JoiningTwiceCountsAndCreateStatusesMap) {
