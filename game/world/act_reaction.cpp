@@ -32,8 +32,8 @@ constexpr float kJumpForward = 0.75f;
 constexpr float kJumpReactionBoost = 1.3f;
 constexpr float kJumpVerticalSpeed = 15.0f;
 constexpr int32_t kJumpFrameMs = 150;
-// The jump hands over to an empty slot: the character keeps its velocity until another part
-// sets its action.
+// The jump hands over to an empty slot: the character keeps its velocity while the physics
+// (PHY_UpdateAirborne) carries it, and the touch-down sets its next action.
 constexpr int kActionAfterJump = 48;
 constexpr int32_t kEatMs = 12500;
 constexpr int32_t kChewEveryMs = 350;

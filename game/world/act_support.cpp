@@ -64,6 +64,10 @@ bool ACT_ZombiePlayerMode(const CharacterControl* control) {
            ACT_IsLocal(control);
 }
 
+bool ACT_WearsAltSkin(const CharacterControl* control) {
+    return control && control->instance && control->altSkin && control->instance->skin == control->altSkin;
+}
+
 bool ACT_KeepsAnimation(const CharacterControl* control) {
     return ACT_IsNetworkGame() && ACT_Health(control) < 1.0f;
 }

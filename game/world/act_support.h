@@ -39,6 +39,13 @@ bool ACT_IsRemoteCopy(const Bod* bod, const CharacterControl* control);
 // A network game of type 6, on the host, for a local character: the player walks and attacks
 // like a zombie.
 bool ACT_ZombiePlayerMode(const CharacterControl* control);
+// The character shows its altSkin: skin B, the skin its instance was given first at set-up and
+// that the record keeps, the member's zombie look. A dead team member rises wearing it; in a
+// type-6 network game a player wearing it is a zombie player (it only groans, takes up no
+// objects, is no zombie's target, grabs at its strike as a zombie does, and stands against the
+// players in their own skins). "Its first skin" always means this one, never the skin A worn over
+// it for most of the game.
+bool ACT_WearsAltSkin(const CharacterControl* control);
 // In a network game, a character whose health is below 1 keeps its animation.
 bool ACT_KeepsAnimation(const CharacterControl* control);
 // Sets the AI-drives flag when the character has an AI record.

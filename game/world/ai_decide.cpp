@@ -90,9 +90,9 @@ float AiPlanSq(const AICharacter* a, const AICharacter* b) {
     return (p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z);
 }
 
+// A player still in its first skin, the zombie look (ACT_WearsAltSkin), is a zombie player.
 bool AiWearsFirstSkin(const AICharacter* ai) {
-    const CharacterControl* c = AiControl(ai);
-    return c && c->instance && c->altSkin && c->instance->skin != c->altSkin;
+    return ACT_WearsAltSkin(AiControl(ai));
 }
 
 void AiAttack(AICharacter* ai, AICharacter* target) {

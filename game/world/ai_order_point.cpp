@@ -102,13 +102,14 @@ void OrderAnnounce(const AICharacter* ai, const AICharacter* target) {
     AI_SendAttackOrder(OrderCtl(ai), player ? 1 : 0, target->bodIndex);
 }
 
+// A member in its first skin, the zombie look (ACT_WearsAltSkin), is a zombie player.
 bool OrderFirstSkin(const AICharacter* ai) {
-    const CharacterControl* c = OrderCtl(ai);
-    return c && c->instance && c->altSkin && c->instance->skin != c->altSkin;
+    return ACT_WearsAltSkin(OrderCtl(ai));
 }
 
 // A network order on a team member: a game of type 5 attacks it; in type 6 the two sides (a
-// member still in its first skin is a zombie player) fight, and two of one side select.
+// member in its first skin is a zombie player, one in its own skin is not) fight, and two of one
+// side select.
 void OrderOnMember(AICharacter* ai, AICharacter* other) {
     const int type = g_Match.settings.gameType;
     const CharacterControl* oc = OrderCtl(other);

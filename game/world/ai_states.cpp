@@ -103,8 +103,9 @@ void AiTurnOnStriker(AICharacter* target, AICharacter* attacker) {
     AiStopPath(target);
 }
 
+// A striker still in its first skin, the zombie look (ACT_WearsAltSkin), is a zombie player.
 bool AiStrikerFirstSkin(const CharacterControl* c) {
-    return c && c->instance && c->altSkin && c->instance->skin != c->altSkin;
+    return ACT_WearsAltSkin(c);
 }
 
 // The strike of an attacker at its target (state 5, step 9).

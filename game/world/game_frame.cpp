@@ -18,6 +18,7 @@
 #include "world/cfg.h"
 #include "world/exp.h"
 #include "world/lvl.h"
+#include "world/phy.h"
 #include "engine/rnd_batch.h"
 #include "engine/rnd_projection.h"
 #include "engine/rnd_frame.h"
@@ -132,6 +133,8 @@ int GAME_Update() {
 void GAME_UpdateWorld() {
     Report("GAME_UpdateWorld");
     BOD_UpdateAll(&g_WorldBods);
+    // The jump's flight: its actions only set the take-off, the physics carries it to the ground.
+    PHY_UpdateAirborne(&g_WorldBods);
 }
 
 void GAME_Frame() {

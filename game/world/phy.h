@@ -8,6 +8,7 @@
 #include "common/mth.h"
 
 struct Bod;
+struct BodList;
 struct CharacterControl;
 struct AICharacter;
 
@@ -24,6 +25,11 @@ int PHY_FollowGroundAI(Bod* bod);
 // it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
 // (airborne set).
 int PHY_FallStep(Bod* bod);
+// The flight of every airborne character of the list whose action is one of the jump's (47 airborne,
+// 48 the empty slot after the take-off, 49 take-off): one fall step each frame, and on reaching the
+// ground the touch-down (action 27), whose landing runs on to standing. A copy of a player that
+// another machine steers is left to its owner's messages.
+void PHY_UpdateAirborne(BodList* list);
 
 // The bone of the character (as it stands in the current frame) that the object's sphere (its
 // model's radius about its position) touches; -1 when none does.

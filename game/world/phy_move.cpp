@@ -41,6 +41,9 @@ constexpr float kRiverSweep = 10.0f;       // level 2: units per frame
 constexpr int kRiverLevel = 2;
 constexpr int32_t kSweptAction = 65;
 constexpr int32_t kUnsweptActions[] = {64, 48, 44, 28, 27};
+constexpr int32_t kFirstFlightAction = 47;  // airborne, the slot after the take-off, the take-off
+constexpr int32_t kLastFlightAction = 49;
+constexpr int32_t kTouchDownAction = 27;
 constexpr float kFacing = 0.01f;           // a face counts only when it faces the step this much
 
 Landscape* Loaded() {
@@ -805,4 +808,21 @@ int PHY_FallStep(Bod* bod) {
         control->surface = uint32_t(surface);
     BOD_SetPosition(control, position);
     return landed ? 1 : 0;
+}
+
+void PHY_UpdateAirborne(BodList* list) {
+    if (!list)
+        return;
+    for (Bod* bod = list->head; bod; bod = bod->next) {
+        CharacterControl* control = BOD_CharacterOf(bod);
+        if (!control || !control->airborne || control->dead || ACT_IsRemoteCopy(bod, control))
+            continue;
+        const int32_t action = control->head.action;
+        if (action < kFirstFlightAction || action > kLastFlightAction)
+            continue;
+        // The landing is the touch-down's (27 then the fall actions), which settles the character
+        // on the ground and brings it back to standing.
+        if (PHY_FallStep(bod))
+            BOD_SetAction(bod, kTouchDownAction);
+    }
 }

@@ -8,6 +8,7 @@
 #include "common/match.h"
 #include "engine/mdl.h"
 #include "shell/snd_device.h"
+#include "world/act_support.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/snd_pos.h"
@@ -100,7 +101,7 @@ SpeechRow* SpeechRowFor(int voice) {
 // A player character in a skin game wearing its second skin: only the scream, as a common sound.
 bool SpeechWearsAltSkin(const Bod* bod, const CharacterControl* c) {
     return APP_IsMultiplayerGame() && APP_GetMultiplayerGameType() == kSpeechSkinGameType &&
-           (bod->classMask & BOD_CLASS_PLAYER) && c->instance && c->altSkin && c->instance->skin == c->altSkin;
+           (bod->classMask & BOD_CLASS_PLAYER) && ACT_WearsAltSkin(c);
 }
 
 }  // namespace

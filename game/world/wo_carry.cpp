@@ -10,6 +10,7 @@
 #include "shell/snd.h"
 #include "ui/hud_records.h"
 #include "win32.h"
+#include "world/act_support.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -229,7 +230,7 @@ int pickupweapobj(Bod* objectBod, Bod* takerBod) {
         state == kStateFlying || state == kStateSmoke)
         return WO_PICKUP_REFUSED;
     if (CarryInNetworkGame() && APP_GetMultiplayerGameType() == kSkinGameType && takerBod->classMask == BOD_CLASS_PLAYER &&
-        taker->instance && taker->instance->skin == taker->altSkin)
+        ACT_WearsAltSkin(taker))
         return WO_PICKUP_REFUSED;
     // Only a lying object is taken; anything else (carried, kicked about, a fuse) is refused.
     if (state != WO_STATE_LYING)

@@ -156,6 +156,42 @@ TEST_F(AiAttackTest, AFeedingZombieWalksToOneOfTenCorpseBones) {
     EXPECT_EQ(zombie->feedBone, -1);
 }
 
+// On the host of a type-6 match a player in its altSkin (skin B, the zombie look it got first at
+// set-up) is a zombie player: the zombies pass it by, and at its strike it grabs as a zombie does.
+// A player in its own skin is hunted and strikes as a member.
+TEST_F(AiAttackTest, OnATypeSixHostAPlayerInItsZombieSkinIsNoTargetAndGrabsAsAZombieDoes) {
+    struct Case {
+        const char* what;
+        bool zombieLook;
+        bool hunted;
+        bool grabs;
+    };
+    const Case cases[] = {
+        {"in its own skin", false, true, false},
+        {"in its altSkin", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_SetNetworkGame(true, 0);
+        g_Match.settings.gameType = 6;
+        AICharacter* player = Make(AI_KIND_MEMBER, 0, 80, BOD_CLASS_PLAYER, 0);
+        AICharacter* zombie = Make(AI_KIND_ZOMBIE, 0, 0, BOD_CLASS_NPC, 0);
+        SkinTexture own{}, zombieLook{};
+        C(player)->altSkin = &zombieLook;
+        C(player)->instance->skin = c.zombieLook ? &zombieLook : &own;
+        zombie->lastTargetSearch = g_GameClock.nowMs - 1000;
+        EXPECT_EQ(AI_FindTarget(zombie, g_AiList, 1.0e7f, AI_KIND_MEMBER), c.hunted ? player : nullptr);
+        // The player's AI strikes at the zombie in reach.
+        Aim(player, zombie);
+        player->lastAttack = 0;
+        C(player)->head.action = 0;
+        g_AiHostHandlers[AI_ATTACK](player);
+        EXPECT_EQ(Action(player) == 78, c.grabs) << "action " << Action(player);
+    }
+}
+
 TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
     WH_SetNetworkGame(true, 0);
     g_Match.settings.gameType = 6;

@@ -335,6 +335,52 @@ TEST_F(OrderPointTest, AClientsClickOnAZombieSendsTheOrderAndTheHostAppliesIt) {
     EXPECT_EQ(Ai(member0_)->target, Ai(zombie_));
 }
 
+// In a type-6 match the member in its altSkin (the zombie look, skin B) is a zombie player: an
+// order on a member of the other side attacks it, an order on one of the same side selects it.
+TEST_F(OrderPointTest, ATypeSixOrderOnAMemberAttacksTheOtherSideAndSelectsItsOwn) {
+    struct Case {
+        const char* what;
+        bool orderedZombie;
+        bool clickedZombie;
+        bool attacks;
+    };
+    const Case cases[] = {
+        {"both in their own skins", false, false, false},
+        {"a human orders on a zombie player", false, true, true},
+        {"a zombie player orders on a human", true, false, true},
+        {"both zombie players", true, true, false},
+    };
+    SkinTexture own{}, zombieLook0{}, zombieLook1{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_SetNetworkGame(true, 0);
+        g_Match.settings.gameType = 6;
+        g_FocusAiMode = 1;
+        CharacterControl* ordered = WH_Character(member0_);
+        CharacterControl* clicked = WH_Character(member1_);
+        ordered->altSkin = &zombieLook0;
+        clicked->altSkin = &zombieLook1;
+        ordered->instance->skin = c.orderedZombie ? &zombieLook0 : &own;
+        clicked->instance->skin = c.clickedZombie ? &zombieLook1 : &own;
+        AI_SetIdle(Ai(member0_));
+        Ai(member0_)->target = nullptr;
+        ordered->head.action = 0;
+        for (int k = 0; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].selected = 0;
+        const Vec3 at = At(member1_);
+        AI_OrderAtPoint(at.x, 100, at.z, 0);
+        if (c.attacks) {
+            EXPECT_EQ(Ai(member0_)->state, uint32_t(AI_FACE_TARGET));
+            EXPECT_EQ(Ai(member0_)->target, Ai(member1_));
+            EXPECT_EQ(APP_IsSelectedTeamMember(1), 0);
+        } else {
+            EXPECT_EQ(Ai(member0_)->state, uint32_t(AI_IDLE));
+            EXPECT_EQ(APP_IsSelectedTeamMember(1), 1);
+            EXPECT_EQ(ordered->head.action, 11);
+        }
+    }
+}
+
 TEST_F(OrderPointTest, WallReactionsTurnOthersAwayAndSendMembersIdle) {
     // A zombie walking into a wall turns 120 to 130 degrees away, by a timed turn.
     AICharacter* z = Ai(zombie_);

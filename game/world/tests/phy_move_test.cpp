@@ -102,6 +102,62 @@ TEST_F(MoveTest, AnIdlePlayerIsNotWalkedByItsSpeed) {
     EXPECT_FLOAT_EQ(Where(bod).z, 0.0f);
 }
 
+// A jump's flight belongs to the physics of the world's update: a character in the jump's actions
+// (the take-off 49, the empty slot 48 after it, the airborne 47) falls under gravity and touches
+// down (27) on the ground, airborne cleared. The copy of another machine's player is left where
+// its owner's messages put it.
+TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
+    struct Case {
+        const char* what;
+        int action;
+        bool remote;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"a take-off", ACTION_JUMP, false, true},
+        {"the slot after the take-off", 48, false, true},
+        {"airborne", ACTION_AIRBORNE, false, true},
+        {"another machine's player", 48, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {});
+        Level(2);
+        Bod* bod = Walker(0, 0);
+        static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
+        CharacterControl* control = WH_Character(bod);
+        if (c.remote) {
+            WH_SetNetworkGame(true, 0);
+            WH_SetPlayer(1, bod, 1);
+            WH_Ai(bod)->aiDrives = 0;
+        }
+        BOD_SetPosition(control, Vec3{0.0f, 100.0f, 0.0f});
+        control->head.action = c.action;
+        control->airborne = c.action == ACTION_JUMP ? 0 : 1;
+        control->fallVelocity = {0.0f, 15.0f, 0.0f};
+        g_GameClock.gravity = 1000.0f;
+        int frames = 0;
+        for (; frames < 100 && control->head.action != ACTION_LAND_OK; ++frames) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += 20;
+            g_GameClock.deltaMs = 20;
+            g_GameClock.deltaSeconds = 0.02f;
+            GAME_UpdateWorld();
+        }
+        if (c.lands) {
+            EXPECT_EQ(control->head.action, ACTION_LAND_OK);
+            EXPECT_GT(frames, 5) << "it fell for a while first";
+            EXPECT_EQ(control->airborne, 0u);
+            EXPECT_NEAR(Where(bod).y, 0.0f, 1e-3f);
+        } else {
+            EXPECT_EQ(control->head.action, c.action);
+            EXPECT_FLOAT_EQ(Where(bod).y, 100.0f);
+        }
+    }
+}
+
 TEST_F(MoveTest, StepOffTheLandscapeIsRefusedAndThePositionKept) {
     WH_BuildLandscape({{-100, -100, 100, 100, 0}}, {});
     Level(0);
