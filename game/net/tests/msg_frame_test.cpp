@@ -24,6 +24,7 @@
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
+#include "world/wo_slots.h"
 #include "world/game_frame.h"
 
 namespace {
@@ -604,6 +605,61 @@ TEST_F(FrameUpdateTest, ACopyInTheUziRepeatFollowsItsAnimation) {
             EXPECT_EQ(control->instance->frameMs, 50);
             EXPECT_EQ(control->instance->frameCallbackData[repeat.lastFrame], reinterpret_cast<uintptr_t>(players[2]));
         }
+    }
+}
+}  // namespace
+
+namespace {
+// Three machines. The player of machine 1 (a client) carries two stacks of one kind of
+// ammunition; one goes into the other. Its machine tells every other machine, not the host alone,
+// that the merged stack is gone: the host and machine 2 both drop it from their copy of the
+// player's inventory and remove it from the world.
+TEST_F(FrameUpdateTest, AMergedStackIsDroppedOnEveryMachine) {
+    constexpr uint32_t kAmmoKind = 40;
+    CharacterControl* player = WH_Character(players[1]);
+    auto carryBoth = [&] {
+        WOClearInventory(players[1]);
+        for (int e = 0; e < 2; ++e) {
+            WorldObjectControl* ammo = WH_Object(carried[e]);
+            ammo->isAmmo = 1;
+            ammo->ammo = e == 0 ? 5 : 3;
+            ammo->where = WO_CARRIED;
+            ammo->holder = players[1];
+            carried[e]->flags = 0;
+            player->items[1 + e] = {kAmmoKind, carried[e], 0};
+        }
+    };
+    const uint8_t mergedId = WH_Object(carried[1])->netId;
+
+    WH_SetNetworkGame(false, 1, 3);
+    carryBoth();
+    MSG_RebuildFrameCache();
+    Run(2, [&](int f) {
+        if (f == 2) {
+            // The second stack goes into the first.
+            WH_Object(carried[0])->ammo += WH_Object(carried[1])->ammo;
+            WORemoveFromSlots(players[1], carried[1]);
+        }
+    });
+    std::vector<WhMessage> removes;
+    for (const WhMessage& m : sends[2])
+        if (m.bytes[0] == 0x21)
+            removes.push_back(m);
+    ASSERT_EQ(removes.size(), 1u);
+    EXPECT_EQ(removes[0].bytes, (std::vector<uint8_t>{0x21, mergedId}));
+    EXPECT_EQ(removes[0].to, -1) << "broadcast to every machine";
+
+    // Each other machine, its copy of the player still carrying both stacks, receives it.
+    for (const int machine : {0, 2}) {
+        SCOPED_TRACE(machine);
+        WH_SetNetworkGame(machine == 0, machine, 3);
+        carryBoth();
+        MSG_RebuildFrameCache();
+        Receive(removes[0].bytes);
+        EXPECT_NE(carried[1]->flags & BOD_FLAG_REMOVE, 0u);
+        for (const CharacterItem& item : player->items)
+            EXPECT_NE(item.itemBod, carried[1]);
+        EXPECT_EQ(player->items[1].itemBod, carried[0]);
     }
 }
 }  // namespace
