@@ -534,6 +534,14 @@ void NET_SystemMessage(const uint8_t* bytes, DWORD size) {
     } else if (type == DPSYS_SESSIONLOST) {
         std::printf("DPSYS_SESSIONLOST: bad news...\n");
         std::fflush(stdout);
+        // No other player can be reached any more: their slots go, as if each had left, so that
+        // the screens and the level see the host gone instead of waiting on a session that is
+        // no more. This machine's own players stay until it leaves.
+        for (int i = 0; i < NET_MAX_SLOTS; ++i)
+            if (g_Net.dpPlayerId[i] != -1 && !g_Net.dpLocal[i]) {
+                NET_EmptySlot(i);
+                --g_Net.dpPlayerCount;
+            }
     }
 }
 

@@ -219,12 +219,20 @@ TEST_F(NetDirectPlay, ClientTakesTheNextSlotAndFindsTheHostsSlot) {
     EXPECT_STREQ(NET_GetPlayerName(3), "Eve");
     EXPECT_STREQ(NET_GetPlayerName(4), "Fay");
 
-    // The host goes: the client is told.
+    // The host goes: the client is told, and the players of the lost session are gone from its
+    // slots (the game then sees the host's slot empty and ends its level); its own stays.
     testing::internal::CaptureStdout();
     host.dp->Close();
     PumpUntil([] { return false; });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("DPSYS_SESSIONLOST: bad news..."), std::string::npos);
+    for (int slot : {0, 2, 3, 4, 5}) {
+        EXPECT_EQ(NET_GetPlayerName(slot), nullptr) << slot;
+        EXPECT_EQ(NET_GetPlayerId(slot), -1) << slot;
+    }
+    EXPECT_STREQ(NET_GetPlayerName(1), "Bob");
+    EXPECT_EQ(NET_GetPlayerCount(), 1);
+    EXPECT_EQ(NET_GetHostSlot(), -1);
 }
 
 TEST_F(NetDirectPlay, HostHoldsSlotZeroAndSeesTheClientInSlotOne) {
