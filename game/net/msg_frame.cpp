@@ -17,6 +17,8 @@
 #include "net/net.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
+#include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
 #include "world/act_attack.h"
@@ -70,6 +72,9 @@ void FrameMarkAbandoned() {
     g_MsgLevelAbandoned = 1;
     if (g_LevelFrameCount > 30)
         g_LevelFrameCount = 0;
+    // An open in-game panel (the confirm window) tells why the level ends.
+    if (GUI_IsWindowOpen(g_ConfirmWindow))
+        g_ConfirmWord = HUD_CONFIRM_MODE_LOST;
 }
 
 // The order words of the control that mirror the status words (turn, move, use, push, attack,
