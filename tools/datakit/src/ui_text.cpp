@@ -66,7 +66,7 @@ const char* const kMenus[][2] = {
     {"mc_nc", "Characters"}, {"mc_ca", "Cancel"}, {"mc_cr", "Create"}, {"mc_cd", "Creating"},
     {"mc_cs", "Serial cable"}, {"mc_cc", "Modem"},
     {"mt_gb", "Back"}, {"mt_jt", "Join"}, {"mt_le", "Leave"}, {"mt_ct", "Connecting"},
-    {"mt_wt", "Waiting for the host"}, {"mt_ds", "Waiting for players"}, {"mt_dc", "Connection lost"},
+    {"mt_wt", "Waiting for the host"}, {"mt_ds", "Disconnected"}, {"mt_dc", "Connection lost"},
     {"mt_d0", "The host has left"}, {"mt_su", "Scroll up"}, {"mt_sd", "Scroll down"},
     {"mt_ga", "Games"}, {"mt_of", "Off line"}, {"mt_ru", "Running"}, {"mt_df", "Game over"},
     {"mt_cs", "Choose a session"}, {"mt_cc", "Choose a connection"},
