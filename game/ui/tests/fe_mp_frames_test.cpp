@@ -14,6 +14,7 @@
 #include "frame_golden.h"
 #include "shell/inp.h"
 #include "testsupport/loopback_hub.h"
+#include "ui/chat.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_mp.h"
@@ -37,6 +38,7 @@ protected:
         INP_SetMouseX(600);
         INP_SetMouseY(20);
         g_FrontEndTick[0] = g_FrontEndTick[1] = 0;
+        CHAT_Reset();  // each screen starts with an empty chat log, whichever test ran before
     }
     void TearDown() override {
         hub_.reset();
