@@ -253,6 +253,46 @@ TEST_F(NetDirectPlay, HostHoldsSlotZeroAndSeesTheClientInSlotOne) {
     EXPECT_EQ(NET_GetPlayerId(1), -1);
 }
 
+// Two machines whose players have no name of their own (the default "Player", in any case, or
+// none) are told apart: such a player takes "Player" and its slot counted from one, on this
+// machine and in the name the other machines are told. A name of its own is kept.
+TEST_F(NetDirectPlay, PlayersWithoutANameOfTheirOwnGetDistinctNames) {
+    Peer host;
+    host.Host("Crypt");
+    host.Player("Player 1", 0);  // the host's game named its own player the same way
+    StartTcpIp();
+    ASSERT_EQ(ListSessions(0), 0);
+    ASSERT_EQ(NET_JoinSession(0), 1);
+    ASSERT_EQ(NET_CreatePlayer("PLAYER"), 1);
+    EXPECT_STREQ(NET_GetPlayerName(1), "Player 2");
+    // The host's machine is told the same name.
+    std::string told;
+    for (int i = 0; i < 1500 && told.empty(); ++i) {
+        DPID from = 0, to = 0;
+        DWORD size = 0;
+        if (host.dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) != DPERR_BUFFERTOOSMALL) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        std::vector<uint8_t> bytes(size);
+        host.dp->Receive(&from, &to, DPRECEIVE_ALL, bytes.data(), &size);
+        DPMSG_CREATEPLAYERORGROUP m;
+        if (from == DPID_SYSMSG && size >= sizeof m) {
+            std::memcpy(&m, bytes.data(), sizeof m);
+            if (m.dwType == DPSYS_CREATEPLAYERORGROUP && m.dpnName.lpszShortNameA)
+                told = m.dpnName.lpszShortNameA;
+        }
+    }
+    EXPECT_EQ(told, "Player 2");
+    NET_DestroyPlayer(1);
+    for (const char* name : {"Player", "", "Ann"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(NET_CreatePlayer(name), 1);
+        EXPECT_STREQ(NET_GetPlayerName(1), *name == 'A' ? "Ann" : "Player 2");
+        NET_DestroyPlayer(1);
+    }
+}
+
 // Player data from another machine outside 0..max-1 ends the listing at that player.
 TEST_F(NetDirectPlay, ListingStopsAtPlayerDataOutsideTheGamesSlots) {
     for (int32_t bad : {-1, -100, 8, 99, 1000}) {
