@@ -332,6 +332,7 @@ void MpsSessionName(char* out, size_t size) {
 // The screen opened without a session (the connection cannot be used here, or the session or the
 // player could not be made): the chat log says so, so that start is not pressed in silence.
 void MpsNoSession() {
+    FE_MpClearChatLog();
     CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
     g_GameSetupRedraw = 3;
 }

@@ -297,6 +297,7 @@ void FE_CreateOrJoinSession() {
             s.browsing = 1;
         } else {
             // The connection cannot be used here: no session can be listed or joined.
+            FE_MpClearChatLog();
             CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
         }
     }
