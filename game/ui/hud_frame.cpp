@@ -287,9 +287,10 @@ bool MatchEnd() {
 
 // The network update found the host gone, or a humans-against-zombies match down to this machine
 // alone: the level ends as lost, as the character screen ends for a lost host, with its text
-// ("mt_ds", which the staging and character screens show when the host has gone). The level frame count starts again at the loss, so the end comes five
-// frames on (a level end needs that many); the fade of a lost level follows, then the end of the
-// match (the menus, or the end of the program in a game of the online service).
+// ("mt_ds", which the staging and character screens show when the host has gone). The level
+// frame count starts again at the loss, so the end comes five frames on (a level end needs that
+// many); the fade of a lost level follows, then the end of the match (the menus, or the end of
+// the program in a game of the online service).
 void EndAbandonedLevel() {
     if (g_Match.levelFailed || g_Match.levelWon || APP_GetLevelFrameCount() < kAbandonedEndFrames)
         return;
