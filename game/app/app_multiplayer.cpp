@@ -2,6 +2,7 @@
 // line, the set-up screens or game message 0, and resets the per-match state of the message layer
 // and the interface.
 #include "net/msg.h"
+#include "net/msg_frame.h"
 #include "net/net.h"
 #include "app/app.h"
 #include "ui/gui.h"
@@ -90,6 +91,7 @@ int APP_SetupMultiplayerGame(int gameType, int playerCount, int modeA, int modeB
         loaded = 0;
     if (g_Match.localSlot >= 0 && g_Match.localSlot < GUI_MAX_SLOTS)
         g_Match.slotLoaded[g_Match.localSlot] = 1;
+    g_MsgLevelAbandoned = 0;
     g_MsgLevelStart[0] = 0;
     g_MsgLevelStart[1] = 0;
     g_Match.matchEnded = 0;

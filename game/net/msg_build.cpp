@@ -617,7 +617,8 @@ void MSG_BuildAndSend(bool gameOverChanged) {
     MsgSendPair(host, players.down);
     if (!host)
         MsgSendPair(host, players.member);
-    MsgSendRun(host, players.removed);
+    // A merged stack is gone on every machine: host and client alike broadcast its removal.
+    MsgSendRun(true, players.removed);
     MsgSendRun(host, players.dropped);
     MsgSendRun(host, players.actions);
     MsgSendRun(host, players.orderPoints);

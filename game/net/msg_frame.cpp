@@ -17,8 +17,11 @@
 #include "net/net.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
+#include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
+#include "world/act_attack.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -48,6 +51,12 @@ constexpr int kFrameGameTypeZombies = 6;
 constexpr int kFrameRespawnMs = 2000;
 constexpr int kNetworkedNpcEnd = 60;  // NPC pool entries 20..59 are not networked and kept dead
 constexpr float kFrameFullHealth = 64.0f;
+constexpr int kFrameActionStand = 11;
+constexpr int kFrameActionEndUzi = 22;
+constexpr int kFrameActionUziSteer = 84;
+constexpr int kFrameActionUziRepeat = 86;
+constexpr int32_t kFrameUziRepeatMs = 50;
+constexpr const char* kFrameNoStatus = "no message";
 int32_t s_GameOverLast = 0;
 
 bool FrameAmong(int value, std::initializer_list<int> values) {
@@ -63,6 +72,9 @@ void FrameMarkAbandoned() {
     g_MsgLevelAbandoned = 1;
     if (g_LevelFrameCount > 30)
         g_LevelFrameCount = 0;
+    // An open in-game panel (the confirm window) tells why the level ends.
+    if (GUI_IsWindowOpen(g_ConfirmWindow))
+        g_ConfirmWord = HUD_CONFIRM_MODE_LOST;
 }
 
 // The order words of the control that mirror the status words (turn, move, use, push, attack,
@@ -154,6 +166,25 @@ void FrameCorrectPlayer(int i) {
         const int32_t playing = instance->animation;
         const bool walk = playing >= 0 && playing == g_MsgAnimIndex[MSG_ANIM_WALK];
         const bool run = playing >= 0 && playing == g_MsgAnimIndex[MSG_ANIM_RUN_NO_WEAPON];
+        // The end of a firing sequence waits for its animation to end: a loop word that the
+        // owner's animation message left set would hold it for ever.
+        if (instance->loopMode == 1 && FrameAmong(int(control->head.action), {20, 21, 22}))
+            instance->loopMode = 0;
+        // The owner's messages put the copy into the uzi's repeat animation: the copy's action
+        // follows (the loop end on the last frame, the repeat's frame speed), or the end of the
+        // burst stands it down.
+        const int32_t repeatUzi = g_MsgAnimIndex[MSG_ANIM_REPEAT_UZI_SHOOT];
+        if (repeatUzi >= 0 && playing == repeatUzi && instance->kind == MDL_KIND_SKINNED && instance->model.skinned &&
+            repeatUzi < MDL_GetAnimationCount(instance)) {
+            if (control->head.action == kFrameActionUziSteer) {
+                const int32_t last = instance->model.skinned->animations[repeatUzi].lastFrame;
+                ANM_SetFrameCallback(instance, last, &ACT_UziLoopEnd, reinterpret_cast<uintptr_t>(bod));
+                instance->frameMs = kFrameUziRepeatMs;
+                BOD_SetAction(bod, kFrameActionUziRepeat);
+            } else if (control->head.action == kFrameActionEndUzi) {
+                BOD_SetAction(bod, kFrameActionStand);
+            }
+        }
         if ((walk || run) && !control->directControl && !FrameAmong(action, {1, 2, 11, 17, 16, 18, 50, 51, 65}))
             BOD_SetAction(bod, walk ? 1 : 2);
     }
@@ -419,6 +450,7 @@ int MSG_FrameUpdate() {
         FrameMarkAbandoned();
     MSG_RebuildFrameCache();
     MSG_RebuildAnimCache();
+    g_HudStatusText = kFrameNoStatus;
     for (NetPlayerState& record : g_NetPlayers) {
         record.orderA = record.orderB = record.orderC = 0;
         record.orderD = 1;
@@ -429,6 +461,9 @@ int MSG_FrameUpdate() {
         NET_Pump();
     FrameCopyToPrevious();
     const int32_t gameOverBefore = s_GameOverLast;
+    // The end-of-game handshake's flag holds 1 or nothing.
+    if (g_Match.gameEndSeen != 1)
+        g_Match.gameEndSeen = 0;
     GUI_Tick();
     if (active)
         for (int i = 0; i < MSG_PLAYERS; ++i)

@@ -395,6 +395,7 @@ void MSG_CaseRevivePlayer(int, const uint8_t* b) {
         instance->boneStates[instance->rootBone] = MDL_BONE_PRESENT;
     g_PlayerBods[index]->active = 1;
     control->dead = 0;
+    control->busy = 0;  // set by the pull and grab sequences (actions 50 and 51) it may have died in
     if (DrivenHere(index)) {
         ACT_ReleaseDirectControl();
         ACT_TakeDirectControl();

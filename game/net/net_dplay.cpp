@@ -1,6 +1,8 @@
 // The transport's DirectPlay back end (mode 2): the lobby launch, connections and modems, the
 // address of the chosen connection, sessions (listed with indexes that stay put), the player
 // tables kept in step with DirectPlay, and the receive loop with its system messages.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,8 @@
 #include "common/mem.h"
 
 namespace {
+
+constexpr char kDefaultPlayerName[] = "Player";  // the options' name until the player gives one
 
 IDirectPlay3A* DP() {
     return static_cast<IDirectPlay3A*>(g_Net.directPlay);
@@ -415,6 +419,13 @@ int DPB_ListPlayers(int which) {
 int NET_CreateLocalPlayer(const char* name) {
     const int slot = NET_FirstFreeSlot();
     if (!DP() || slot < 0 || slot >= g_Net.maxPlayers) return -1;
+    // A player without a name of its own (none, or the options' default "Player" in any case)
+    // is named after its slot, so that the machines of one game can tell their players apart.
+    char own[NET_MAX_NAME + 1];
+    if (!name || !*name || strcasecmp(name, kDefaultPlayerName) == 0) {
+        std::snprintf(own, sizeof own, "%s %d", kDefaultPlayerName, slot + 1);
+        name = own;
+    }
     int32_t data = slot;
     DPNAME record = {16, 0, const_cast<char*>(name), nullptr};
     DPID id = 0;
@@ -534,6 +545,14 @@ void NET_SystemMessage(const uint8_t* bytes, DWORD size) {
     } else if (type == DPSYS_SESSIONLOST) {
         std::printf("DPSYS_SESSIONLOST: bad news...\n");
         std::fflush(stdout);
+        // No other player can be reached any more: their slots go, as if each had left, so that
+        // the screens and the level see the host gone instead of waiting on a session that is
+        // no more. This machine's own players stay until it leaves.
+        for (int i = 0; i < NET_MAX_SLOTS; ++i)
+            if (g_Net.dpPlayerId[i] != -1 && !g_Net.dpLocal[i]) {
+                NET_EmptySlot(i);
+                --g_Net.dpPlayerCount;
+            }
     }
 }
 

@@ -82,7 +82,9 @@ int LoopbackHub::Deliver() {
     int handed = 0;
     while (delivered_ < sent_.size()) {
         const Packet packet = sent_[delivered_++];  // a copy: handlers may send more
-        const int machine = MachineOfSlot(packet.toSlot);
+        // A broadcast recorded for a machine that holds no slot (not joined, or left) reaches
+        // nobody.
+        const int machine = packet.toSlot >= 0 && packet.toSlot < NET_MAX_SLOTS ? MachineOfSlot(packet.toSlot) : -1;
         if (machine < 0)
             continue;
         NetMessageHandler handler = machines_[size_t(machine)].handlers[packet.toSlot];

@@ -329,6 +329,14 @@ void MpsSessionName(char* out, size_t size) {
     std::snprintf(out, size, "%s%s", g_PlayerName, endsInS ? "' game" : "'s game");
 }
 
+// The screen opened without a session (the connection cannot be used here, or the session or the
+// player could not be made): the chat log says so, so that start is not pressed in silence.
+void MpsNoSession() {
+    FE_MpClearChatLog();
+    CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
+    g_GameSetupRedraw = 3;
+}
+
 void MpsSetupHostAction() {
     if (g_HostSessionOpen) {
         NET_DestroyPlayer(g_Match.localSlot);
@@ -340,8 +348,10 @@ void MpsSetupHostAction() {
         FE_MpClearChatLog();
         return;
     }
-    if (!NET_SelectConnection(g_GameSetup.connection))
+    if (!NET_SelectConnection(g_GameSetup.connection)) {
+        MpsNoSession();
         return;
+    }
     char name[FE_MP_NAME_CHARS];
     MpsSessionName(name, sizeof name);
     const int mode = NET_GetMode();
@@ -352,13 +362,17 @@ void MpsSetupHostAction() {
         }
     } else if (mode == NET_MODE_DIRECTPLAY) {
         g_LobbyJoinState = NET_HostSession(name);
-        if (g_LobbyJoinState == -1 || g_LobbyJoinState == -2)
+        if (g_LobbyJoinState == -1 || g_LobbyJoinState == -2) {
+            MpsNoSession();
             return;
+        }
     }
     g_Match.localSlot = NET_CreatePlayer(g_PlayerName);
     if (g_Match.localSlot != -1) {
         NET_SetHandler(g_Match.localSlot, MSG_Receive);
         g_HostSessionOpen = 1;
+    } else {
+        MpsNoSession();
     }
 }
 
@@ -523,8 +537,11 @@ void FE_SetupPlayerListStep(int elapsedMs) {
 }
 
 void FE_SetupStart() {
-    if (!g_HostSessionOpen)
+    // Without a session there is nobody to start with: refused, as with too few players.
+    if (!g_HostSessionOpen) {
+        HUD_PlayRefusal();
         return;
+    }
     g_GameSetupRedraw = 3;
     int players = 0;
     for (const char* name : g_GameSetup.names)

@@ -298,6 +298,10 @@ void FE_CreateOrJoinSession() {
         } else if (NET_SelectConnection(s.connection)) {
             s.refreshMs = 0;
             s.browsing = 1;
+        } else {
+            // The connection cannot be used here: no session can be listed or joined.
+            FE_MpClearChatLog();
+            CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
         }
     }
     GUI_OpenWindow(g_StagingWindow);

@@ -18,3 +18,5 @@ HudState g_HudState = {};
 float g_RadarScale[4] = {};
 
 CampaignProgress g_CampaignProgress = {};
+
+const char* g_HudStatusText = "no message";

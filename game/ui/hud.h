@@ -102,3 +102,7 @@ extern int32_t g_PanelRedraw;
 extern int32_t g_TeamRedraw;
 extern int32_t g_RadarBlips;
 extern int32_t g_ModalDialogOpen;
+
+// The in-game interface's status text; a network game's per-frame update sets it to "no message"
+// at the start of every frame.
+extern const char* g_HudStatusText;

@@ -72,7 +72,8 @@ void HUD_DrawConfirmWindow(int window) {
     ImageHolder& cb = g_ImgIngameWindows[kCbWindow];
     cb.redraw = 1;
     IMG_DrawBitmap(&cb, 0, x - w, y - h, x + w, y + h, IMG_OPAQUE);
-    const char* text = TXT_Menu(g_LeaveRequested ? TXT_cb_qu : TXT_cb_rs);
+    const TxtMenuKey question = g_LeaveRequested ? TXT_cb_qu : TXT_cb_rs;
+    const char* text = TXT_Menu(g_ConfirmWord == HUD_CONFIRM_MODE_LOST ? TXT_mt_ds : question);
     FNT_DrawText(TXT_Str(text), x - w + 22, y, 0, 3);
 }
 

@@ -69,7 +69,10 @@ int HUD_LatchedKey(int scanCode);
 extern int32_t g_ConfirmWindow;
 extern int32_t g_ConfirmItems[3];  // text area, yes, no
 extern int32_t g_ConfirmState;
-extern int32_t g_ConfirmWord;      // the window's second state word
+extern int32_t g_ConfirmWord;      // the window's second state word: its mode
+// The mode of a confirm window that was open when the network level lost its host: it shows the
+// lost-host text ("mt_ds") instead of its question.
+constexpr int32_t HUD_CONFIRM_MODE_LOST = 3;
 extern int32_t g_LeaveRequested;
 extern int32_t g_LevelEndNext;
 void HUD_DrawConfirmWindow(int window);

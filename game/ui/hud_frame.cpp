@@ -9,6 +9,7 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/rnd_clip.h"
+#include "net/msg_frame.h"
 #include "net/net.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
@@ -22,6 +23,7 @@
 #include "ui/hud_frame_input.h"
 #include "ui/hud_windows.h"
 #include "ui/keymap.h"
+#include "ui/txt.h"
 #include "world/cam.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -56,6 +58,7 @@ constexpr int kFailFadeMs = 5000;
 constexpr int kFailEndMs = 6501;
 constexpr int kWonEndMs = 1500;
 constexpr int kMatchEndSwallowFrames = 31;
+constexpr int kAbandonedEndFrames = 5;
 
 bool NetworkGame() {
     return g_Match.mpGameRunning != 0;
@@ -282,6 +285,19 @@ bool MatchEnd() {
     return true;
 }
 
+// The network update found the host gone, or a humans-against-zombies match down to this machine
+// alone: the level ends as lost, as the character screen ends for a lost host, with its text
+// ("mt_ds", which the staging and character screens show when the host has gone). The level
+// frame count starts again at the loss, so the end comes five frames on (a level end needs that
+// many); the fade of a lost level follows, then the end of the match (the menus, or the end of
+// the program in a game of the online service).
+void EndAbandonedLevel() {
+    if (g_Match.levelFailed || g_Match.levelWon || APP_GetLevelFrameCount() < kAbandonedEndFrames)
+        return;
+    HUD_AddMessage(TXT_Menu(TXT_mt_ds));
+    LVL_FinishLevel(0, 0);
+}
+
 void CloseSelector() {
     HUD_CloseSelectorWindow();
     if (GUI_CloseWindow(g_SelectorWindow)) {
@@ -342,6 +358,8 @@ int HUD_Frame() {
         g_MatchEndRequest = 0;
         return 1;
     }
+    if (NetworkGame() && g_MsgLevelAbandoned)
+        EndAbandonedLevel();
     // 6, 7.
     ReadPointer();
     if (SceneTint())

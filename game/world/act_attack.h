@@ -29,3 +29,7 @@ void ACT_PlayFireSound(CharacterControl* control, const WorldObjectControl* weap
 // Where a carried object leaves the hand: the hold_pos bone of a skinned body (through the pose
 // for quaternion keys), else the character's own transform; as a matrix and as a pose.
 void ACT_HoldPlace(const CharacterControl* control, Matrix34* matrix, Pose* pose);
+// The submachine gun's loop-end frame callback (data: the character's bod): one extra step when
+// the last loop end is more than 500 ms ago. The network update registers it on a copy that the
+// owner's messages put into the repeat animation.
+int32_t ACT_UziLoopEnd(uintptr_t word);

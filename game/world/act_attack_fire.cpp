@@ -198,6 +198,10 @@ int32_t ShotgunCycle(uintptr_t word) {
 }
 }  // namespace
 
+int32_t ACT_UziLoopEnd(uintptr_t word) {
+    return UziLoopEnd(word);
+}
+
 bool ACT_StartLoopSound(Bod* bod, CharacterControl* control) {
     WorldObjectControl* weapon = ACT_SelectedObject(bod);
     if (!weapon || weapon->emitter)

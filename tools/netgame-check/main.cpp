@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 INSTALL
+//                 [--host-leaves] INSTALL
 // INSTALL is a game install (tools/demo-install makes one); the check writes beside its entries:
 // one view of the install per player (INSTALL/pI: links to the install's entries, its own registry
 // file and its own input scripts in INSTALL/netgame-scripts), the logs and the digests.
@@ -31,6 +31,11 @@
 // (but for a player at health 0: only the host runs the dying that sets it) and action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage).
+// --host-leaves: once every peer has played its frames the host quits the game in the middle of the
+// level (INSTALL/netgame-leave; netpeer.cpp), and every other peer's level must then end (each
+// writes digest.txt.left: over DirectPlay it is back in the menus, on the online service its
+// program has ended); the worlds are not compared. It prints "host left, N peers left the level"
+// and exits 0, or names a peer that played on and exits 1.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -65,17 +70,19 @@ struct Options {
     int level = 0;
     int frames = 600;
     int dropType = -1;
+    bool hostLeaves = false;
     fs::path install;
 };
 
 constexpr int kPathFrames = 300;  // the level frames the walking path may take
 constexpr int kIdleFrames = 150;  // untouched frames before the end
+constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] INSTALL\n",
+                 "[--drop-type T] [--host-leaves] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -96,6 +103,10 @@ std::string Parse(int argc, char** argv, Options* o) {
             if (!o->install.empty())
                 return "one install folder only";
             o->install = a;
+            continue;
+        }
+        if (a == "--host-leaves") {
+            o->hostLeaves = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -404,7 +415,7 @@ std::string Differs(const Entry& h, const Entry& p, bool player) {
 
 struct Run {
     Options o;
-    fs::path bin, install, scripts, stop;
+    fs::path bin, install, scripts, stop, leave;
     std::vector<Process> peers;  // dplay: one per player; online: fake-lobby alone
     Process server;
 };
@@ -449,7 +460,8 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
     return {{"PLATFORM_BACKEND", "headless"},
             {"NETPEER_SCRIPTS", r.scripts.string()},
             {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
-            {"NETPEER_STOP", r.stop.string()}};
+            {"NETPEER_STOP", r.stop.string()},
+            {"NETPEER_LEAVE", r.o.hostLeaves ? r.leave.string() : std::string()}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -512,12 +524,21 @@ std::string Log(const Run& r) {
     return all;
 }
 
+// The first peer other than the host whose level has not ended, 0 when none.
+int FirstStillInLevel(const Run& r) {
+    for (int i = 2; i <= r.o.players; ++i)
+        if (!fs::exists(PeerDir(r.o, i) / "digest.txt.left"))
+            return i;
+    return 0;
+}
+
 // Runs the peers until all have ended; false (with the reason) on a time-out.
 bool Play(Run& r, std::string* error) {
     const auto start = std::chrono::steady_clock::now();
     // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
     const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
     bool portCopied = r.o.transport != "dplay", stopped = false, npcsStopped = false, exiting = false;
+    auto left = start;  // when the host was told to leave (--host-leaves)
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -536,13 +557,33 @@ bool Play(Run& r, std::string* error) {
             WriteText(file, text);
             done = true;
         };
-        step(stopped, "digest.txt.ready", r.stop, "stop\n");
-        // Once every peer saw the stop (the clients' own NPC walks stand), the host stops its NPCs.
-        if (stopped)
-            step(npcsStopped, "digest.txt.stopped", r.stop.string() + ".npcs", "npcs\n");
-        // Once every peer has written the digest of its world at rest, they may leave.
-        if (stopped)
-            step(exiting, "digest.txt", r.stop.string() + ".exit", "exit\n");
+        if (r.o.hostLeaves) {
+            // Once every peer has played its frames the host leaves; once every other peer's level
+            // has ended, they may all go.
+            const bool wasStopped = stopped;
+            step(stopped, "digest.txt.ready", r.leave, "leave\n");
+            if (stopped && !wasStopped)
+                left = std::chrono::steady_clock::now();
+            if (stopped && !exiting && !FirstStillInLevel(r))
+                exiting = WriteText(r.stop.string() + ".exit", "exit\n");
+            // A level ends a few seconds after its host has gone (the fade of a lost level); one
+            // still running a minute on (a loaded machine's pace) plays on alone.
+            if (stopped && !exiting && std::chrono::steady_clock::now() - left > kLeaveLimit) {
+                for (Process& p : r.peers)
+                    KillGroup(p);
+                *error = "player " + std::to_string(FirstStillInLevel(r)) + " played on after the host left";
+                return false;
+            }
+        } else {
+            step(stopped, "digest.txt.ready", r.stop, "stop\n");
+            // Once every peer saw the stop (the clients' own NPC walks stand), the host stops its
+            // NPCs.
+            if (stopped)
+                step(npcsStopped, "digest.txt.stopped", r.stop.string() + ".npcs", "npcs\n");
+            // Once every peer has written the digest of its world at rest, they may leave.
+            if (stopped)
+                step(exiting, "digest.txt", r.stop.string() + ".exit", "exit\n");
+        }
         bool running = false;
         for (Process& p : r.peers)
             running = !Ended(p) || running;
@@ -630,7 +671,9 @@ int main(int argc, char** argv) {
     r.install = fs::absolute(r.o.install);
     r.scripts = r.install / "netgame-scripts";
     r.stop = r.install / "netgame-stop";
+    r.leave = r.install / "netgame-leave";
     std::error_code ec;
+    fs::remove(r.leave, ec);
     fs::remove(r.stop, ec);
     fs::remove(r.stop.string() + ".exit", ec);
     fs::remove(r.stop.string() + ".npcs", ec);
@@ -638,6 +681,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= r.o.players; ++i) {
         fs::remove(PeerDir(r.o, i) / "digest.txt", ec);
         fs::remove(PeerDir(r.o, i) / "digest.txt.stopped", ec);
+        fs::remove(PeerDir(r.o, i) / "digest.txt.left", ec);
     }
     WriteScripts(r);
     std::string error;
@@ -652,6 +696,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", error.c_str());
         std::fprintf(stderr, "%s", Log(r).c_str());
         return 1;
+    }
+    if (r.o.hostLeaves) {
+        std::printf("host left, %d peers left the level\n", r.o.players - 1);
+        return 0;
     }
     return Compare(r);
 }

@@ -27,6 +27,11 @@
 //                         far fewer than the players' periodic messages' periods) and writes
 //                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
 //                         window (the normal exit).
+//   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
+//                         the game in the middle of the level (as a player closing the window).
+// A peer whose level ends after it began (it left the level, or the program ends in it other than
+// by the check's close) writes DIGEST.left; one that is back in the menus then closes once
+// FILE.exit of NETPEER_STOP exists.
 // So a peer that got to the level later than the others still plays its path in the level; every
 // peer's digest is of a world at rest (a moving NPC is always a frame or two ahead on the machine
 // that runs it: the host sends each frame's state before the frame's world step); and no peer
@@ -85,6 +90,8 @@ size_t g_NextKey = 0;
 uint64_t g_LevelFrames = 0;
 uint64_t g_ReadyAfter = 0;  // 0: never
 std::string g_Stop;
+std::string g_Leave;
+bool g_LeftWritten = false;
 uint64_t g_StillFrames = 0;  // frames played with the level standing still
 bool g_DigestWritten = false;
 bool g_StoppedWritten = false;
@@ -130,9 +137,19 @@ void WriteFile(const std::string& path, const std::string& text) {
     }
 }
 
+// The level began and is over for this peer: it left it, or the program ends in it.
+void MarkLeft() {
+    if (g_StartWritten && !g_LeftWritten) {
+        WriteFile(g_Digest + ".left", "");
+        g_LeftWritten = true;
+    }
+}
+
 void OnShutdown(int) {
     if (!g_DigestWritten)
         WriteFile(g_Digest, APP_IsLevelActive() ? WorldDigest() : std::string());
+    if (!g_Closing)
+        MarkLeft();
 }
 
 // Stops every networked NPC that this machine's AI moves where it stands: its AI drives it no
@@ -214,8 +231,16 @@ void LoadLevelScript(const std::string& path) {
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
 void OnFrame(const uint32_t*, int, int, uint64_t) {
-    if (g_Closing || !APP_IsLevelActive())
+    if (g_Closing)
         return;
+    if (!APP_IsLevelActive()) {
+        MarkLeft();
+        if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
+            g_Closing = true;
+            PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        }
+        return;
+    }
     // The level's first frames may come before its characters exist: the start is the first
     // frame that has some.
     if (!g_StartWritten) {
@@ -238,6 +263,11 @@ void OnFrame(const uint32_t*, int, int, uint64_t) {
         return;
     if (g_LevelFrames == g_ReadyAfter)
         WriteFile(g_Digest + ".ready", WorldDigest());
+    if (!g_Leave.empty() && NET_IsHost() && fs::exists(g_Leave) && g_MainWindow) {
+        g_Closing = true;
+        PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        return;
+    }
     if (g_Stop.empty())
         return;
     if (g_StillFrames == 0 && !fs::exists(g_Stop))
@@ -283,6 +313,7 @@ int main(int argc, char** argv) {
     }
     g_Digest = fs::absolute(argv[1]).string();
     g_Stop = Env("NETPEER_STOP");
+    g_Leave = Env("NETPEER_LEAVE");
     g_ReadyAfter = std::strtoull(Env("NETPEER_LEVEL_FRAMES").c_str(), nullptr, 10);
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();

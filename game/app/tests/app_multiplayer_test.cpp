@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "net/msg.h"
+#include "net/msg_frame.h"
 #include "app/app.h"
 #include "testsupport/net_test_seam.h"
 #include "ui/gui.h"
@@ -72,6 +73,7 @@ TEST_F(ShellTest, SetupResetsThePerMatchState) {
     }
     g_MsgSendTiming[2] = 0;
     g_MsgLevelStart[0] = g_MsgLevelStart[1] = 1;
+    g_MsgLevelAbandoned = 1;  // the last match lost its host
     g_Match.matchEnded = g_Match.gameOver = g_Match.gameResult = g_Match.fragLimitReached = g_Match.timeLimitReached = 1;
     g_TeamSlots[1].carriedTypes[0] = 7;
     g_TeamSlots[1].carriedTypes[8] = 7;
@@ -102,6 +104,7 @@ TEST_F(ShellTest, SetupResetsThePerMatchState) {
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
         EXPECT_EQ(g_Match.slotLoaded[s], s == 2 ? 1u : 0u) << "only this machine has loaded";
     EXPECT_EQ(g_MsgLevelStart[0] | g_MsgLevelStart[1], 0);
+    EXPECT_EQ(g_MsgLevelAbandoned, 0) << "the new match starts with its host";
     EXPECT_EQ(g_Match.matchEnded | g_Match.gameOver | g_Match.gameResult | g_Match.fragLimitReached | g_Match.timeLimitReached, 0);
 }
 

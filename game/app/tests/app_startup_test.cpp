@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "common/mem.h"
 #include "common/muf.h"
 #include "common/calltrace.h"
+#include "testsupport/loopback_hub.h"
 #include "ui/gui.h"
 
 namespace {
@@ -436,6 +438,10 @@ TEST_P(FrameStepTest, MinimiseAndRestore) {
     const MinimiseCase& c = GetParam();
     UseInputScript("2 restore\n");  // the frame after the plain step brings the window back
     CreateMainWindow();
+    // A network game's host holds slot 0 (a level without one has lost its host and ends).
+    std::unique_ptr<LoopbackHub> hub;
+    if (c.multiplayer)
+        hub = std::make_unique<LoopbackHub>(2);
     g_Match.mpGameRunning = c.multiplayer;
     g_Match.inLevel = c.inLevel;
     const Calls frame = c.inLevel ? kLevelFrameNotReady : kFrontEndFrame;

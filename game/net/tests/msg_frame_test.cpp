@@ -16,11 +16,15 @@
 #include "net/msg_frame.h"
 #include "net/net_seam.h"
 #include "net/net_state.h"
+#include "ui/hud.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
+#include "world/act_attack.h"
+#include "world/act_support.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
+#include "world/wo_slots.h"
 #include "world/game_frame.h"
 
 namespace {
@@ -517,5 +521,145 @@ TEST_F(FrameUpdateTest, AMovingAttackerIsSentOnEveryService) {
     }
     g_Net.mode = modeBefore;
     NET_SetBackend(NET_MODE_ONLINE, nullptr);
+}
+}  // namespace
+
+namespace {
+// Every frame of a network game starts with the interface's status text at "no message", and an
+// end-of-game flag that holds anything but 1 (the handshake's only value) back at 0.
+TEST_F(FrameUpdateTest, EachFrameResetsTheStatusTextAndAStrayEndOfGameFlag) {
+    struct Case {
+        bool host;
+        uint32_t endFlag;
+        uint32_t after;
+    } cases[] = {{true, 0, 0}, {true, 1, 1}, {true, 2, 0}, {false, 7, 0}, {false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.host) + " " + std::to_string(c.endFlag));
+        WH_SetNetworkGame(c.host, c.host ? 0 : 1, 8);
+        g_HudStatusText = "a message of the last frame";
+        g_Match.gameEndSeen = c.endFlag;
+        Run(1);
+        EXPECT_STREQ(g_HudStatusText, "no message");
+        EXPECT_EQ(g_Match.gameEndSeen, c.after);
+    }
+}
+
+// A character whose firing sequence ends (actions 20 to 22) waits for its animation to end; a
+// loop word left set (as the owner's animation message can leave it) is cleared so that the
+// animation ends. Other actions keep their loop.
+TEST_F(FrameUpdateTest, TheEndOfAFiringSequenceLetsItsAnimationEnd) {
+    struct Case {
+        int32_t action;
+        int32_t loopAfter;
+    } cases[] = {{20, 0}, {21, 0}, {22, 0}, {19, 1}, {1, 1}};
+    WH_SetNetworkGame(true, 0, 8);
+    CharacterControl* control = WH_Character(players[1]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        control->head.action = c.action;
+        control->instance->loopMode = 1;
+        control->instance->frameMs = 40;
+        Run(1);
+        EXPECT_EQ(control->instance->loopMode, c.loopAfter);
+    }
+}
+
+// A copy that the owner's messages put into the uzi's repeat animation while it still steers the
+// start of the burst (84) goes on as the burst does on its owner's machine: the repeat action
+// 86, the repeat's 50 ms frames and the loop end on the animation's last frame. Put into it at the
+// end of the burst (22), it stands (11). Any other action is left alone.
+TEST_F(FrameUpdateTest, ACopyInTheUziRepeatFollowsItsAnimation) {
+    WhModel gunner = WH_Skinned("graphics\\models\\gunner.qkm", {"root", "head", "arm"});
+    gunner.animations = {"stand", "walk", "repeat uzi shoot"};
+    WH_AddModel(gunner);
+    struct Case {
+        bool host;
+        int32_t action;
+        int32_t actionAfter;
+        bool loopEnd;
+    } cases[] = {
+        {true, 84, 86, true},
+        {false, 84, 86, true},
+        {true, 22, 11, false},
+        {false, 22, 11, false},
+        {true, 19, 19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.host) + " action " + std::to_string(c.action));
+        WH_SetNetworkGame(c.host, c.host ? 0 : 1, 8);
+        WH_GiveModel(players[0], "graphics\\models\\gunner.qkm");
+        WH_GiveModel(players[2], "graphics\\models\\gunner.qkm");
+        CharacterControl* control = WH_Character(players[2]);
+        ACT_Play(control, "repeat uzi shoot", 1);
+        control->instance->frameMs = 30;
+        control->head.action = c.action;
+        control->netEcho = 0;
+        control->timer = g_GameClock.nowMs + 20;  // the burst's last loop end is recent
+        MSG_RebuildFrameCache();
+        Run(1);
+        EXPECT_EQ(control->head.action, c.actionAfter);
+        const ModelAnimation& repeat = control->instance->model.skinned->animations[2];
+        ASSERT_STREQ(repeat.name, "repeat uzi shoot");
+        EXPECT_EQ(control->instance->frameCallbacks[repeat.lastFrame] == &ACT_UziLoopEnd, c.loopEnd);
+        if (c.loopEnd) {
+            EXPECT_EQ(control->instance->frameMs, 50);
+            EXPECT_EQ(control->instance->frameCallbackData[repeat.lastFrame], reinterpret_cast<uintptr_t>(players[2]));
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// Three machines. The player of machine 1 (a client) carries two stacks of one kind of
+// ammunition; one goes into the other. Its machine tells every other machine, not the host alone,
+// that the merged stack is gone: the host and machine 2 both drop it from their copy of the
+// player's inventory and remove it from the world.
+TEST_F(FrameUpdateTest, AMergedStackIsDroppedOnEveryMachine) {
+    constexpr uint32_t kAmmoKind = 40;
+    CharacterControl* player = WH_Character(players[1]);
+    auto carryBoth = [&] {
+        WOClearInventory(players[1]);
+        for (int e = 0; e < 2; ++e) {
+            WorldObjectControl* ammo = WH_Object(carried[e]);
+            ammo->isAmmo = 1;
+            ammo->ammo = e == 0 ? 5 : 3;
+            ammo->where = WO_CARRIED;
+            ammo->holder = players[1];
+            carried[e]->flags = 0;
+            player->items[1 + e] = {kAmmoKind, carried[e], 0};
+        }
+    };
+    const uint8_t mergedId = WH_Object(carried[1])->netId;
+
+    WH_SetNetworkGame(false, 1, 3);
+    carryBoth();
+    MSG_RebuildFrameCache();
+    Run(2, [&](int f) {
+        if (f == 2) {
+            // The second stack goes into the first.
+            WH_Object(carried[0])->ammo += WH_Object(carried[1])->ammo;
+            WORemoveFromSlots(players[1], carried[1]);
+        }
+    });
+    std::vector<WhMessage> removes;
+    for (const WhMessage& m : sends[2])
+        if (m.bytes[0] == 0x21)
+            removes.push_back(m);
+    ASSERT_EQ(removes.size(), 1u);
+    EXPECT_EQ(removes[0].bytes, (std::vector<uint8_t>{0x21, mergedId}));
+    EXPECT_EQ(removes[0].to, -1) << "broadcast to every machine";
+
+    // Each other machine, its copy of the player still carrying both stacks, receives it.
+    for (const int machine : {0, 2}) {
+        SCOPED_TRACE(machine);
+        WH_SetNetworkGame(machine == 0, machine, 3);
+        carryBoth();
+        MSG_RebuildFrameCache();
+        Receive(removes[0].bytes);
+        EXPECT_NE(carried[1]->flags & BOD_FLAG_REMOVE, 0u);
+        for (const CharacterItem& item : player->items)
+            EXPECT_NE(item.itemBod, carried[1]);
+        EXPECT_EQ(player->items[1].itemBod, carried[0]);
+    }
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "net/msg_catalogue.h"
 #include "net/msg_frame.h"
 #include "net/net_state.h"
+#include "world/act_table.h"
 #include "world/ai.h"
 #include "world/game_state.h"
 
@@ -384,11 +385,16 @@ std::vector<PlayerStateCase> MsgPlayerTest::Cases() {
                          EXPECT_EQ(Npc()->dead, 1u);
                          EXPECT_EQ(Player(2)->transform.m[11], 500.0f);
                      }});
+    // The character died in the turbine's pull (actions 50 and 51 hold it busy); revived, it is
+    // free to act again.
     cases.push_back({"revive", {0x59, 2}, [this] {
                          EXPECT_EQ(players[2]->active, 1u);
                          EXPECT_EQ(Player(2)->dead, 0u);
+                         EXPECT_EQ(Player(2)->busy, 0u);
                      },
                      [this] {
+                         ACT_LevelPullStart(players[2], Player(2));
+                         ASSERT_EQ(Player(2)->busy, 1u);
                          players[2]->active = 0;
                          Player(2)->dead = 1;
                      }});

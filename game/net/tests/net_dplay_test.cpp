@@ -219,12 +219,20 @@ TEST_F(NetDirectPlay, ClientTakesTheNextSlotAndFindsTheHostsSlot) {
     EXPECT_STREQ(NET_GetPlayerName(3), "Eve");
     EXPECT_STREQ(NET_GetPlayerName(4), "Fay");
 
-    // The host goes: the client is told.
+    // The host goes: the client is told, and the players of the lost session are gone from its
+    // slots (the game then sees the host's slot empty and ends its level); its own stays.
     testing::internal::CaptureStdout();
     host.dp->Close();
     PumpUntil([] { return false; });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("DPSYS_SESSIONLOST: bad news..."), std::string::npos);
+    for (int slot : {0, 2, 3, 4, 5}) {
+        EXPECT_EQ(NET_GetPlayerName(slot), nullptr) << slot;
+        EXPECT_EQ(NET_GetPlayerId(slot), -1) << slot;
+    }
+    EXPECT_STREQ(NET_GetPlayerName(1), "Bob");
+    EXPECT_EQ(NET_GetPlayerCount(), 1);
+    EXPECT_EQ(NET_GetHostSlot(), -1);
 }
 
 TEST_F(NetDirectPlay, HostHoldsSlotZeroAndSeesTheClientInSlotOne) {
@@ -243,6 +251,46 @@ TEST_F(NetDirectPlay, HostHoldsSlotZeroAndSeesTheClientInSlotOne) {
     ASSERT_EQ(client.dp->DestroyPlayer(bob), DP_OK);
     ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 1; }));
     EXPECT_EQ(NET_GetPlayerId(1), -1);
+}
+
+// Two machines whose players have no name of their own (the default "Player", in any case, or
+// none) are told apart: such a player takes "Player" and its slot counted from one, on this
+// machine and in the name the other machines are told. A name of its own is kept.
+TEST_F(NetDirectPlay, PlayersWithoutANameOfTheirOwnGetDistinctNames) {
+    Peer host;
+    host.Host("Crypt");
+    host.Player("Player 1", 0);  // the host's game named its own player the same way
+    StartTcpIp();
+    ASSERT_EQ(ListSessions(0), 0);
+    ASSERT_EQ(NET_JoinSession(0), 1);
+    ASSERT_EQ(NET_CreatePlayer("PLAYER"), 1);
+    EXPECT_STREQ(NET_GetPlayerName(1), "Player 2");
+    // The host's machine is told the same name.
+    std::string told;
+    for (int i = 0; i < 1500 && told.empty(); ++i) {
+        DPID from = 0, to = 0;
+        DWORD size = 0;
+        if (host.dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) != DPERR_BUFFERTOOSMALL) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        std::vector<uint8_t> bytes(size);
+        host.dp->Receive(&from, &to, DPRECEIVE_ALL, bytes.data(), &size);
+        DPMSG_CREATEPLAYERORGROUP m;
+        if (from == DPID_SYSMSG && size >= sizeof m) {
+            std::memcpy(&m, bytes.data(), sizeof m);
+            if (m.dwType == DPSYS_CREATEPLAYERORGROUP && m.dpnName.lpszShortNameA)
+                told = m.dpnName.lpszShortNameA;
+        }
+    }
+    EXPECT_EQ(told, "Player 2");
+    NET_DestroyPlayer(1);
+    for (const char* name : {"Player", "", "Ann"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(NET_CreatePlayer(name), 1);
+        EXPECT_STREQ(NET_GetPlayerName(1), *name == 'A' ? "Ann" : "Player 2");
+        NET_DestroyPlayer(1);
+    }
 }
 
 // Player data from another machine outside 0..max-1 ends the listing at that player.

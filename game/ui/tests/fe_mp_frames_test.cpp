@@ -41,6 +41,7 @@ protected:
         INP_SetMouseX(600);
         INP_SetMouseY(20);
         g_FrontEndTick[0] = g_FrontEndTick[1] = 0;
+        CHAT_Reset();  // each screen starts with an empty chat log, whichever test ran before
     }
     void TearDown() override {
         hub_.reset();

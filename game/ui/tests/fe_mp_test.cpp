@@ -685,6 +685,38 @@ TEST_F(MpScreens, ClicksAndRefusals) {
     GUI_ClearSoundIds();
 }
 
+// A connection that cannot be used here (as IPX on a machine that is not on an IPX network):
+// hosting opens the set-up screen without a session and joining opens the staging screen without
+// a session list. Neither stays silent: each says in its chat log that the connection was dropped,
+// and the host's start is refused with the refusal sound.
+TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
+    Start(2);
+    GUI_InitSoundIds();
+    SND_SetCallTrace(MpRecordSound);
+    constexpr int kUnusable = 5;  // the hub initialises connections 0 and 1 only
+    Use(0);
+    g_GameSetup.connection = kUnusable;
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+    EXPECT_EQ(g_HostSessionOpen, 0);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped");
+    g_MpSounds.clear();
+    FE_SetupStart();
+    EXPECT_EQ(g_MpSounds, std::vector<std::string>{"SND_Play(0x5)"}) << "start is refused";
+    EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+
+    Use(1);
+    g_Staging.connection = kUnusable;
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    EXPECT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_EQ(g_Staging.browsing, 0);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped");
+    SND_SetCallTrace(nullptr);
+    GUI_ClearSoundIds();
+}
+
 // Every value the message receiver hands the screens is checked: outside values change nothing.
 TEST_F(MpCharacters, HostileValuesThroughEveryReceiverEntryChangeNothing) {
     Use(1);
