@@ -333,7 +333,7 @@ void MpsSessionName(char* out, size_t size) {
 // player could not be made): the chat log says so, so that start is not pressed in silence.
 void MpsNoSession() {
     FE_MpClearChatLog();
-    CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
+    CHAT_ReceiveLine(TXT_Menu(TXT_mt_ds), -1);
     g_GameSetupRedraw = 3;
 }
 

@@ -301,7 +301,7 @@ void FE_CreateOrJoinSession() {
         } else {
             // The connection cannot be used here: no session can be listed or joined.
             FE_MpClearChatLog();
-            CHAT_ReceiveLine(TXT_Menu(TXT_mt_dc), -1);
+            CHAT_ReceiveLine(TXT_Menu(TXT_mt_ds), -1);
         }
     }
     GUI_OpenWindow(g_StagingWindow);

@@ -687,7 +687,7 @@ TEST_F(MpScreens, ClicksAndRefusals) {
 
 // A connection that cannot be used here (as IPX on a machine that is not on an IPX network):
 // hosting opens the set-up screen without a session and joining opens the staging screen without
-// a session list. Neither stays silent: each says in its chat log that the connection was dropped,
+// a session list. Neither stays silent: each says in its chat log that it is disconnected,
 // and the host's start is refused with the refusal sound.
 TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
     Start(2);
@@ -700,7 +700,7 @@ TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
     FE_MultiMenuHost();
     EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
     EXPECT_EQ(g_HostSessionOpen, 0);
-    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped");
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
     g_MpSounds.clear();
     FE_SetupStart();
     EXPECT_EQ(g_MpSounds, std::vector<std::string>{"SND_Play(0x5)"}) << "start is refused";
@@ -712,7 +712,7 @@ TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
     FE_MultiMenuJoin();
     EXPECT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
     EXPECT_EQ(g_Staging.browsing, 0);
-    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped");
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
     SND_SetCallTrace(nullptr);
     GUI_ClearSoundIds();
 }
