@@ -103,13 +103,25 @@ protected:
     }
 
     // Holds the labels of `picture`, drawn with its top left at (ox, oy), against the texts of
-    // the open screen.
-    void Check(const char* screen, const std::string& picture, int ox, int oy) {
+    // the open screen; and, unless `crossing`, the screen's words against the items' outlines.
+    void Check(const char* screen, const std::string& picture, int ox, int oy, bool crossing = false) {
         const std::vector<dk::ArtLabel> labels = dk::InterfaceArtLabels(picture);
         ASSERT_FALSE(labels.empty()) << picture;
         const std::vector<ArtDrawnText> texts = ArtDrawnTexts();
         ASSERT_FALSE(texts.empty()) << screen;
         for (const dk::ArtLabel& l : labels) {
+            // A word drawn over an item's outline is cut by it: each word stands inside an
+            // item or clear of it.
+            const ArtBox outline = {ox + l.rx, oy + l.ry, l.rw, l.rh};
+            for (const ArtDrawnText& t : texts) {
+                if (crossing)
+                    break;
+                const bool inside = t.box.x >= outline.x && t.box.y >= outline.y &&
+                                    t.box.x + t.box.w <= outline.x + outline.w &&
+                                    t.box.y + t.box.h <= outline.y + outline.h;
+                EXPECT_TRUE(inside || !ArtOverlap(outline, t.box))
+                    << screen << ": \"" << t.text << "\" runs into the outline of \"" << l.text << "\"";
+            }
             if (l.text.empty())
                 continue;
             const ArtBox label = {ox + l.lx, oy + l.ly, l.lw, l.lh};
@@ -159,13 +171,24 @@ TEST_F(ArtLabels, NameWhatEachScreenSaysAndStandClearOfItsWords) {
     Check("load and save", "outgame/backgrounds/lsgm.bmp", 0, 0);
     CloseAll();
 
+    // The language screen (which no screen opens) writes each name in the system font from its
+    // button's centre on, across the next button: only its labels are held here.
     GUI_OpenWindow(g_LanguageWindow);
-    Check("language", "outgame/backgrounds/slm.bmp", 0, 0);
+    Check("language", "outgame/backgrounds/slm.bmp", 0, 0, true);
     CloseAll();
 
     FE_MainMenuSinglePlayer();
     ASSERT_TRUE(GUI_IsWindowOpen(g_LevelMapWindow));
     Check("level map", "outgame/backgrounds/island.bmp", 0, 0);
+
+    // The map's quit button asks over the map in the one line the in-level confirm window uses.
+    GUI_SendEvent(590, 232, GUI_EVENT_LEFT);
+    ASSERT_TRUE(GUI_IsWindowOpen(g_QuitDialog));
+    CloseAll();
+    GUI_OpenWindow(g_QuitDialog);
+    Check("quit dialog over the map", "outgame/icons/cb.bmp",
+          GUI_GetWindowX(g_QuitDialog) - GUI_GetWindowWidth(g_QuitDialog),
+          GUI_GetWindowY(g_QuitDialog) - GUI_GetWindowHeight(g_QuitDialog));
 }
 
 }  // namespace
