@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "datakit/bmp.h"
 #include "datakit/demo_steps.h"
+#include "datakit/ui_pictures.h"
 #include "glyph5x7.h"
 
 namespace dk {
@@ -58,14 +60,23 @@ void Fill(Bmp8& p, int x0, int y0, int w, int h, uint8_t c) {
                 p.at(x, y) = c;
 }
 
+// Where the art writes a rectangle's label, so that it stands clear of the words the screen draws
+// over the picture: at the right end inside the outline (the default), outside to the left of
+// it, centred along its bottom edge inside it, on its top edge at the left (a tab over the border,
+// for rows of touching buttons whose two text lines fill them), or centred above it.
+enum class LabelAt : uint8_t { kRightEnd, kLeftOutside, kBottom, kTopEdge, kAbove };
+
 // A clickable item of an interface picture: its hit region in the picture's pixels (centre and
-// half extents, as the screen's toolkit item has them), its shape, and the label the art writes
-// at the region's right end (inside an ellipse: at its centre).
+// half extents, as the screen's toolkit item has them), its shape, the label the art writes and
+// where (inside an ellipse: always at its centre). A label names what a click on the item does,
+// in the words the screen draws there; an item whose screen text is a value (a switch's state,
+// the display mode, a name) goes without one.
 struct HitRegion {
     int cx, cy, hw, hh;
     bool ellipse;
     uint8_t colour;
     const char* label;
+    LabelAt at = LabelAt::kRightEnd;
 };
 struct PictureRegions {
     const char* picture;  // below the interface root
@@ -140,24 +151,26 @@ constexpr HitRegion kSelectorRegions[] = {
     {233, 35, 5, 20, false, kOutlineButton, ""},  {242, 35, 5, 20, false, kOutlineButton, ""},
 };
 // The options screen's clickable items on OM.BMP, drawn at (0, 0): the window covers the design
-// space, so each item stands at (320, 240) plus its offset; the 16 volume ticks at the end.
+// space, so each item stands at (320, 240) plus its offset; the 16 volume ticks at the end. The
+// screen centres each setting's name in its item, so the art writes the name outside to the left;
+// the values (on or off, the display mode, the player's name) go without a label.
 constexpr HitRegion kOptionsRegions[] = {
-    {210, 42, 120, 10, false, kOutlineButton, "DISPLAY"},
-    {455, 42, 95, 10, false, kOutlineButton, "MODE"},
-    {210, 67, 120, 10, false, kOutlineButton, "MOVIES"},
+    {210, 42, 120, 10, false, kOutlineButton, "DISPLAY", LabelAt::kLeftOutside},
+    {455, 42, 95, 10, false, kOutlineButton, ""},
+    {210, 67, 120, 10, false, kOutlineButton, "LEVEL MOVIES", LabelAt::kLeftOutside},
     {390, 67, 30, 10, false, kOutlineButton, ""},
-    {210, 117, 120, 10, false, kOutlineButton, "CD MUSIC"},
+    {210, 117, 120, 10, false, kOutlineButton, "CD MUSIC", LabelAt::kLeftOutside},
     {390, 117, 30, 10, false, kOutlineButton, ""},
-    {210, 142, 120, 10, false, kOutlineButton, "EDGE SCROLL"},
+    {210, 142, 120, 10, false, kOutlineButton, "EDGE SCROLL", LabelAt::kLeftOutside},
     {390, 142, 30, 10, false, kOutlineButton, ""},
-    {210, 167, 120, 10, false, kOutlineButton, "KEYS"},
-    {210, 192, 120, 10, false, kOutlineButton, "CREDITS"},
-    {430, 267, 200, 10, false, kOutlineButton, "NAME"},
-    {210, 317, 120, 10, false, kOutlineButton, "FOG"},
+    {210, 167, 120, 10, false, kOutlineButton, "KEYS", LabelAt::kLeftOutside},
+    {210, 192, 120, 10, false, kOutlineButton, "CREDITS", LabelAt::kLeftOutside},
+    {430, 267, 200, 10, false, kOutlineButton, ""},
+    {210, 317, 120, 10, false, kOutlineButton, "FOG", LabelAt::kLeftOutside},
     {390, 317, 30, 10, false, kOutlineButton, ""},
-    {210, 342, 120, 10, false, kOutlineButton, "WORLD LIGHT"},
+    {210, 342, 120, 10, false, kOutlineButton, "WORLD LIGHTING", LabelAt::kLeftOutside},
     {390, 342, 30, 10, false, kOutlineButton, ""},
-    {210, 367, 120, 10, false, kOutlineButton, "MODEL LIGHT"},
+    {210, 367, 120, 10, false, kOutlineButton, "MODEL LIGHTING", LabelAt::kLeftOutside},
     {390, 367, 30, 10, false, kOutlineButton, ""},
     {100, 460, 100, 20, false, kOutlineYes, "DONE"},
     {365, 92, 5, 10, false, kOutlineNo, ""},
@@ -178,51 +191,55 @@ constexpr HitRegion kOptionsRegions[] = {
     {515, 92, 5, 10, false, kOutlineNo, ""},
 };
 // The key configuration screen's save, defaults and back buttons and its 18 key buttons on
-// CKM.BMP (window centred on the design space, as the options).
+// CKM.BMP (window centred on the design space, as the options). A key button's two lines (the
+// function and its key) fill it and the buttons touch, so the function's name stands on the
+// button's top edge.
 constexpr HitRegion kKeyConfigRegions[] = {
-    {130, 45, 90, 20, false, kOutlineYes, "SAVE"},
-    {510, 45, 90, 20, false, kOutlineNo, "DEFAULTS"},
+    {130, 45, 90, 20, false, kOutlineYes, "SAVE KEYS", LabelAt::kTopEdge},
+    {510, 45, 90, 20, false, kOutlineNo, "DEFAULT KEYS", LabelAt::kTopEdge},
     {100, 460, 100, 20, false, kOutlineYes, "BACK"},
-    {110, 100, 90, 20, false, kOutlineButton, "PAUSE"},
-    {110, 180, 90, 20, false, kOutlineButton, "RADAR"},
-    {110, 220, 90, 20, false, kOutlineButton, "SWITCH"},
-    {110, 260, 90, 20, false, kOutlineButton, "LEFT"},
-    {110, 300, 90, 20, false, kOutlineButton, "RIGHT"},
-    {110, 340, 90, 20, false, kOutlineButton, "MENU"},
-    {290, 180, 90, 20, false, kOutlineButton, "OBJECTS"},
-    {290, 220, 90, 20, false, kOutlineButton, "USE"},
-    {290, 260, 90, 20, false, kOutlineButton, "UP"},
-    {290, 300, 90, 20, false, kOutlineButton, "DOWN"},
-    {290, 340, 90, 20, false, kOutlineButton, "ESCAPE"},
-    {530, 140, 90, 20, false, kOutlineButton, "TURN L"},
-    {530, 180, 90, 20, false, kOutlineButton, "TURN R"},
-    {530, 220, 90, 20, false, kOutlineButton, "FORWARD"},
-    {530, 260, 90, 20, false, kOutlineButton, "BACK"},
-    {530, 300, 90, 20, false, kOutlineButton, "FIRE"},
-    {530, 340, 90, 20, false, kOutlineButton, "ACTION"},
-    {530, 380, 90, 20, false, kOutlineButton, "PICK"},
+    {110, 100, 90, 20, false, kOutlineButton, "PAUSE", LabelAt::kTopEdge},
+    {110, 180, 90, 20, false, kOutlineButton, "RADAR OR EYEBALL", LabelAt::kTopEdge},
+    {110, 220, 90, 20, false, kOutlineButton, "KICK", LabelAt::kTopEdge},
+    {110, 260, 90, 20, false, kOutlineButton, "PAN LEFT", LabelAt::kTopEdge},
+    {110, 300, 90, 20, false, kOutlineButton, "PAN RIGHT", LabelAt::kTopEdge},
+    {110, 340, 90, 20, false, kOutlineButton, "DIRECT CONTROL", LabelAt::kTopEdge},
+    {290, 180, 90, 20, false, kOutlineButton, "OBJECT BOX", LabelAt::kTopEdge},
+    {290, 220, 90, 20, false, kOutlineButton, "USE", LabelAt::kTopEdge},
+    {290, 260, 90, 20, false, kOutlineButton, "PAN UP", LabelAt::kTopEdge},
+    {290, 300, 90, 20, false, kOutlineButton, "PAN DOWN", LabelAt::kTopEdge},
+    {290, 340, 90, 20, false, kOutlineButton, "DROP ITEM", LabelAt::kTopEdge},
+    {530, 140, 90, 20, false, kOutlineButton, "TURN LEFT", LabelAt::kTopEdge},
+    {530, 180, 90, 20, false, kOutlineButton, "TURN RIGHT", LabelAt::kTopEdge},
+    {530, 220, 90, 20, false, kOutlineButton, "FORWARD", LabelAt::kTopEdge},
+    {530, 260, 90, 20, false, kOutlineButton, "STEP BACK", LabelAt::kTopEdge},
+    {530, 300, 90, 20, false, kOutlineButton, "ATTACK", LabelAt::kTopEdge},
+    {530, 340, 90, 20, false, kOutlineButton, "RUN", LabelAt::kTopEdge},
+    {530, 380, 90, 20, false, kOutlineButton, "PUSH", LabelAt::kTopEdge},
 };
 // The language screen's five buttons on SLM.BMP (drawn over the whole screen; the window is the
-// band of half size 240 x 45 at the centre).
+// band of half size 240 x 45 at the centre); the screen writes each language's name across its
+// button, the art above it.
 constexpr HitRegion kLanguageRegions[] = {
-    {190, 240, 32, 32, false, kOutlineButton, "ENGLI"},
-    {259, 240, 32, 32, false, kOutlineButton, "NORWE"},
-    {328, 240, 32, 32, false, kOutlineButton, "FRENC"},
-    {397, 240, 32, 32, false, kOutlineButton, "SPANI"},
-    {466, 240, 32, 32, false, kOutlineButton, "ITALI"},
+    {190, 240, 32, 32, false, kOutlineButton, "ENGLISH", LabelAt::kAbove},
+    {259, 240, 32, 32, false, kOutlineButton, "NORWEGIAN", LabelAt::kAbove},
+    {328, 240, 32, 32, false, kOutlineButton, "FRENCH", LabelAt::kAbove},
+    {397, 240, 32, 32, false, kOutlineButton, "SPANISH", LabelAt::kAbove},
+    {466, 240, 32, 32, false, kOutlineButton, "ITALIAN", LabelAt::kAbove},
 };
-// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP.
+// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP. A used
+// slot shows its location picture and time over the whole item: its label stands above it.
 constexpr HitRegion kLoadSaveRegions[] = {
-    {66, 110, 62, 83, false, kOutlineButton, "SLOT 0"},
-    {193, 110, 62, 83, false, kOutlineButton, "SLOT 1"},
-    {320, 110, 62, 83, false, kOutlineButton, "SLOT 2"},
-    {447, 110, 62, 83, false, kOutlineButton, "SLOT 3"},
-    {574, 110, 62, 83, false, kOutlineButton, "SLOT 4"},
-    {66, 290, 62, 83, false, kOutlineButton, "SLOT 5"},
-    {193, 290, 62, 83, false, kOutlineButton, "SLOT 6"},
-    {320, 290, 62, 83, false, kOutlineButton, "SLOT 7"},
-    {447, 290, 62, 83, false, kOutlineButton, "SLOT 8"},
-    {574, 290, 62, 83, false, kOutlineButton, "SLOT 9"},
+    {66, 110, 62, 83, false, kOutlineButton, "SLOT 0", LabelAt::kAbove},
+    {193, 110, 62, 83, false, kOutlineButton, "SLOT 1", LabelAt::kAbove},
+    {320, 110, 62, 83, false, kOutlineButton, "SLOT 2", LabelAt::kAbove},
+    {447, 110, 62, 83, false, kOutlineButton, "SLOT 3", LabelAt::kAbove},
+    {574, 110, 62, 83, false, kOutlineButton, "SLOT 4", LabelAt::kAbove},
+    {66, 290, 62, 83, false, kOutlineButton, "SLOT 5", LabelAt::kAbove},
+    {193, 290, 62, 83, false, kOutlineButton, "SLOT 6", LabelAt::kAbove},
+    {320, 290, 62, 83, false, kOutlineButton, "SLOT 7", LabelAt::kAbove},
+    {447, 290, 62, 83, false, kOutlineButton, "SLOT 8", LabelAt::kAbove},
+    {574, 290, 62, 83, false, kOutlineButton, "SLOT 9", LabelAt::kAbove},
     {180, 460, 180, 20, false, kOutlineYes, "BACK"},
     {545, 430, 85, 10, false, kOutlineButton, ""},
     {590, 460, 40, 10, false, kOutlineYes, "YES"},
@@ -230,14 +247,15 @@ constexpr HitRegion kLoadSaveRegions[] = {
 };
 // The level-select map ISLAND.BMP (drawn at (0, 0); the map window's centre is (320, 240)): the
 // picture panel, the view, load, quit, save and start buttons, the description box and the
-// 13 location buttons (ellipses, labelled with their level ids).
+// 13 location buttons (ellipses, labelled with their level ids). The buttons' own texts fill their
+// middle, so their labels stand along their bottom edges.
 constexpr HitRegion kLevelMapRegions[] = {
     {320 - 238, 240 - 157, 61, 62, false, kOutlineButton, ""},
-    {590, 240 - 151, 42, 28, false, kOutlineButton, "VIEW"},
-    {590, 240 - 79, 42, 28, false, kOutlineButton, "LOAD"},
-    {590, 240 - 8, 42, 28, false, kOutlineButton, "QUIT"},
-    {590, 240 + 61, 42, 28, false, kOutlineButton, "SAVE"},
-    {590, 240 + 200, 42, 28, false, kOutlineYes, "START"},
+    {590, 240 - 151, 42, 28, false, kOutlineButton, "TEAM VIEW", LabelAt::kBottom},
+    {590, 240 - 79, 42, 28, false, kOutlineButton, "LOAD A GAME", LabelAt::kBottom},
+    {590, 240 - 8, 42, 28, false, kOutlineButton, "QUIT TO MENU", LabelAt::kBottom},
+    {590, 240 + 61, 42, 28, false, kOutlineButton, "SAVE THE GAME", LabelAt::kBottom},
+    {590, 240 + 200, 42, 28, false, kOutlineYes, "START", LabelAt::kBottom},
     {320 - 50, 240 + 189, 259, 40, false, kOutlineButton, ""},
     {320 + 147, 240 - 107, 30, 15, true, kOutlineButton, "5"},
     {320 + 128, 240 - 64, 30, 15, true, kOutlineButton, "0"},
@@ -272,7 +290,7 @@ constexpr PictureRegions kHitRegions[] = {
     {"ingame/windows/ra.bmp", kRadarRegions, 1},
     {"ingame/windows/wob.bmp", kObjectBoxRegions, 11},
     {"ingame/windows/idb.bmp", kSelectorRegions, 17},
-    {"outgame/backgrounds/island.bmp", kLevelMapRegions, 20},
+    {"outgame/backgrounds/island.bmp", kLevelMapRegions, 20, true},
     {"ingame/windows/cb.bmp", kConfirmRegions, 2},
 };
 
@@ -304,17 +322,40 @@ void Plot(Bmp8& p, int x, int y, uint8_t c) {
         p.at(x, y) = c;
 }
 
+// The left end and vertical centre of a region's label (its letters fill 7 rows around the
+// centre).
+struct LabelPlace {
+    int x, cy;
+};
+LabelPlace PlaceOfLabel(const HitRegion& r) {
+    const int x0 = r.cx - r.hw, y0 = r.cy - r.hh, w = 2 * r.hw, h = 2 * r.hh;
+    const int lw = LabelWidth(r.label, 1);
+    if (r.ellipse)
+        return {r.cx - lw / 2, r.cy};
+    switch (r.at) {
+    case LabelAt::kLeftOutside: return {x0 - 2 - lw, r.cy};
+    case LabelAt::kBottom: return {r.cx - lw / 2, y0 + h - 6};
+    case LabelAt::kTopEdge: return {x0 + 6, y0 + 1};
+    case LabelAt::kAbove: return {r.cx - lw / 2, y0 - 6};
+    case LabelAt::kRightEnd: break;
+    }
+    return {x0 + w - 8 - lw, r.cy};
+}
+
 // A two-pixel outline on the inside of the region's boundary (one pixel when thin), and its
 // label.
 void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
     const int x0 = r.cx - r.hw, y0 = r.cy - r.hh, w = 2 * r.hw, h = 2 * r.hh;
+    const LabelPlace at = PlaceOfLabel(r);
     if (!r.ellipse) {
         const int t = thin ? 1 : 2;
         Fill(p, x0, y0, w, t, r.colour);
         Fill(p, x0, y0 + h - t, w, t, r.colour);
         Fill(p, x0, y0, t, h, r.colour);
         Fill(p, x0 + w - t, y0, t, h, r.colour);
-        DrawLabel(p, r.label, x0 + w - 8 - LabelWidth(r.label, 1), r.cy, 1, r.colour);
+        if (r.at == LabelAt::kTopEdge && *r.label)  // a dark tab that breaks the edge under the label
+            Fill(p, at.x - 2, at.cy - 4, LabelWidth(r.label, 1) + 4, 9, kDark);
+        DrawLabel(p, r.label, at.x, at.cy, 1, r.colour);
         return;
     }
     // The pixels inside the ellipse whose distance from its edge is under two pixels.
@@ -328,7 +369,7 @@ void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
             if (outer <= 1.0 && inner > 1.0)
                 Plot(p, x, y, r.colour);
         }
-    DrawLabel(p, r.label, r.cx - LabelWidth(r.label, 1) / 2, r.cy, 1, r.colour);
+    DrawLabel(p, r.label, at.x, at.cy, 1, r.colour);
 }
 
 // The picture with the outlines and labels of its clickable items, when it has any.
@@ -511,6 +552,20 @@ bool LevelMapPictures(const std::string& outgame, int islandVariant) {
 
 }  // namespace
 
+
+std::vector<ArtLabel> InterfaceArtLabels(const std::string& picture) {
+    std::vector<ArtLabel> labels;
+    for (const PictureRegions& pr : kHitRegions)
+        if (picture == pr.picture)
+            for (int i = 0; i < pr.count; ++i) {
+                const HitRegion& r = pr.regions[i];
+                const LabelPlace at = PlaceOfLabel(r);
+                const int lw = LabelWidth(r.label, 1);
+                labels.push_back({r.label, r.cx - r.hw, r.cy - r.hh, 2 * r.hw, 2 * r.hh, lw ? at.x : 0,
+                                  lw ? at.cy - 3 : 0, lw, lw ? 7 : 0});
+            }
+    return labels;
+}
 
 bool DemoInterface(const std::string& dir) {
     bool ok = true;
