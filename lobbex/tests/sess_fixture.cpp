@@ -189,6 +189,24 @@ KRTLADDR RawPeer::Address() const {
     return t;
 }
 
+bool ReadSocketPacket(int fd, Bytes* pending, Packet* p, int guardMs) {
+    for (;;) {
+        std::vector<Packet> got;
+        size_t used = 0;
+        if (!pending->empty() && Parse(*pending, &got, &used) && !got.empty()) {
+            pending->erase(pending->begin(), pending->begin() + (long)got[0].raw.size());
+            *p = got[0];
+            return true;
+        }
+        pollfd w{fd, POLLIN, 0};
+        if (poll(&w, 1, guardMs) <= 0) return false;
+        uint8_t buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        pending->insert(pending->end(), buffer, buffer + n);
+    }
+}
+
 bool RawPeer::Next(Packet* packet, int guardMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
     for (;;) {

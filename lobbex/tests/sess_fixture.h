@@ -69,6 +69,10 @@ Bytes Request(uint32_t id, uint32_t sequence, uint32_t code, const Bytes& payloa
 // Splits a received byte run into whole packets (false when it does not parse).
 bool Parse(const Bytes& bytes, std::vector<Packet>* out, size_t* used);
 
+// The next packet read from a connected socket `fd`, bytes read past it kept in *pending for the
+// next call; false when none came within `guardMs`.
+bool ReadSocketPacket(int fd, Bytes* pending, Packet* p, int guardMs = kio::kGuardSeconds * 1000);
+
 // A plain UDP socket, or a TCP listener that accepts one connection, on 127.0.0.1.
 class RawPeer {
 public:

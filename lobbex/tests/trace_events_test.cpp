@@ -37,23 +37,7 @@ protected:
         std::snprintf(name, sizeof name, "/krrq_trc_%lx.txt", (unsigned long)getpid());
         return kt::Lines(kt::ReadFile(traceDir_ + name));
     }
-    bool ReadPacket(int fd, Packet* p) {
-        for (;;) {
-            std::vector<Packet> got;
-            size_t used = 0;
-            if (!pending_.empty() && ks::Parse(pending_, &got, &used) && !got.empty()) {
-                pending_.erase(pending_.begin(), pending_.begin() + (long)got[0].raw.size());
-                *p = got[0];
-                return true;
-            }
-            pollfd w{fd, POLLIN, 0};
-            if (poll(&w, 1, kio::kGuardSeconds * 1000) <= 0) return false;
-            uint8_t buffer[4096];
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            pending_.insert(pending_.end(), buffer, buffer + n);
-        }
-    }
+    bool ReadPacket(int fd, Packet* p) { return ks::ReadSocketPacket(fd, &pending_, p); }
     static void SendRaw(int fd, const Bytes& b) {
         ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size());
     }

@@ -65,7 +65,16 @@ std::vector<int> RingedFaces(const Screen& s) {
             faces.push_back(f);
     return faces;
 }
-// Where characters stand in the view (their dark blue bodies), nearest the centre first, leaving
+bool TeamShirt(uint32_t p) {
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    return hi > 150 && hi - lo > 120;
+}
+bool ZombieFlesh(uint32_t p) {
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return g > 60 && std::abs(g - b) * 8 <= g && r * 10 >= g * 5 && r * 10 <= g * 8;
+}
+// Where team members stand in the view (their shirts), nearest the centre first, leaving
 // out the controlled member at the centre: the middle of each 16-pixel cell with enough of them.
 std::vector<std::pair<int, int>> FiguresAroundTheCentre(const Screen& s) {
     std::vector<std::pair<int, int>> found;
@@ -76,15 +85,13 @@ std::vector<std::pair<int, int>> FiguresAroundTheCentre(const Screen& s) {
             int n = 0, sx = 0, sy = 0;
             for (int y = cy; y < cy + 16; ++y)
                 for (int x = cx; x < cx + 16; ++x) {
-                    const uint32_t p = s.At(x, y);
-                    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-                    if (b > 50 && r < 40 && g < 40) {
+                    if (TeamShirt(s.At(x, y))) {
                         ++n;
                         sx += x;
                         sy += y;
                     }
                 }
-            if (n < 20)
+            if (n < 12)
                 continue;
             const int x = sx / n, y = sy / n;
             if (std::abs(x - kCentreX) > 24 || std::abs(y - kCentreY) > 30)
@@ -121,10 +128,8 @@ Figures CountFigures(const Screen& s) {
         for (int x = 0; x < kWidth; ++x) {
             if (x >= 470 && y < 150) continue;  // the radar
             const uint32_t p = s.At(x, y);
-            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-            f.team += hi > 150 && hi - lo > 120;
-            f.zombie += g > 60 && std::abs(g - b) * 8 <= g && r * 10 >= g * 5 && r * 10 <= g * 8;
+            f.team += TeamShirt(p);
+            f.zombie += ZombieFlesh(p);
         }
     return f;
 }

@@ -38,6 +38,21 @@ protected:
         WP_FreeFile();
         WorldTest::TearDown();
     }
+    // One unconditional respawn point at (1000, 1000), armed as the level's population arms it.
+    void ArmRespawnPoint() {
+        dk::WpFile f;
+        dk::WpMarker respawn;
+        respawn.type = 5;
+        respawn.x = 1000.0f;
+        respawn.z = 1000.0f;
+        respawn.flags = 2;  // unconditional
+        f.markers = {respawn};
+        const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
+        ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
+        WP_ClearRespawnList();
+        WP_AddRespawnMarker(g_WpMarkers[0]);
+        WP_ArmRespawnList(g_WpRespawns);
+    }
     // A character of the AI list at (x, z), of the given kind, set up as the population does.
     AICharacter* Make(uint32_t kind, float x, float z, uint32_t cls = BOD_CLASS_NPC) {
         Bod* bod = WH_MakeCharacter(cls, {x, 0.0f, z}, 0.0f, 64.0f);
@@ -151,19 +166,7 @@ TEST_F(AiTest, AKilledStyleSixZombieCrawlsOnWithTwoHealth) {
 }
 
 TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
-    dk::WpFile f;
-    dk::WpMarker respawn;
-    respawn.type = 5;
-    respawn.x = 1000.0f;
-    respawn.z = 1000.0f;
-    respawn.flags = 2;  // unconditional
-    f.markers = {respawn};
-    const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
-    ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
-    // The respawn list as the level's population arms it.
-    WP_ClearRespawnList();
-    WP_AddRespawnMarker(g_WpMarkers[0]);
-    WP_ArmRespawnList(g_WpRespawns);
+    ASSERT_NO_FATAL_FAILURE(ArmRespawnPoint());
     AICharacter* member = Make(AI_KIND_MEMBER, 1050, 1050, BOD_CLASS_PLAYER);  // within 90 of the point
     AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
     z->attackStyle = 2;
@@ -202,18 +205,7 @@ TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
 }
 
 TEST_F(AiTest, ADeadTeamMemberRisesAsAZombieInItsFirstSkin) {
-    dk::WpFile f;
-    dk::WpMarker respawn;
-    respawn.type = 5;
-    respawn.x = 1000.0f;
-    respawn.z = 1000.0f;
-    respawn.flags = 2;  // unconditional
-    f.markers = {respawn};
-    const std::vector<uint8_t> bytes = dk::WaypointBytes(f);
-    ASSERT_EQ(WP_LoadImage(bytes.data(), bytes.size(), 1), 1);
-    WP_ClearRespawnList();
-    WP_AddRespawnMarker(g_WpMarkers[0]);
-    WP_ArmRespawnList(g_WpRespawns);
+    ASSERT_NO_FATAL_FAILURE(ArmRespawnPoint());
     WH_AddModel(WH_Skinned("graphics\\models\\member.qkm", {"chest"}));
     AICharacter* m = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
     WH_GiveModel(m->bod, "graphics\\models\\member.qkm");
