@@ -51,20 +51,21 @@ WpMarker DemoObjectMarker() {
     return m;
 }
 
-// Things to pick up near the team's start (markers of type 4, each an object of its world-object
-// type): two blows, a pistol and a shotgun with their ammunition, and a health item.
+// Things to pick up across the field from the team's start, past the zombies (markers of type 4,
+// each an object of its world-object type): two blows, a pistol and a shotgun with their
+// ammunition, and a health item. A team left alone stays unarmed; a player leads it there.
 void AddDemoPickups(WpFile* f) {
     struct Pickup {
         uint32_t woType;
         float x, z;
     };
-    constexpr Pickup kPickups[] = {{4, 420, 240},   // baseball bat
-                                   {2, 240, 420},   // axe
-                                   {47, 480, 480},  // pistol
-                                   {48, 520, 440},  // pistol ammunition
-                                   {52, 560, 260},  // pump-action shotgun
-                                   {53, 600, 300},  // shotgun ammunition
-                                   {149, 260, 560}};  // health
+    constexpr Pickup kPickups[] = {{4, 1000, 300},    // baseball bat
+                                   {2, 1060, 360},    // axe
+                                   {47, 1120, 300},   // pistol
+                                   {48, 1160, 340},   // pistol ammunition
+                                   {52, 1220, 300},   // pump-action shotgun
+                                   {53, 1260, 340},   // shotgun ammunition
+                                   {149, 1000, 420}};  // health
     for (const Pickup& p : kPickups) {
         WpMarker m = DemoMarker(4, 0, p.x, p.z);
         m.woType = p.woType;
