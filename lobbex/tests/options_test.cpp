@@ -129,22 +129,23 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
         uint32_t ackLength; // data length of the answer
         uint32_t err;
         size_t sets; // option-sets the peer sees
+        uint32_t intervalMs; // between tries: where the peer answers, long enough for its answer
+                             // to arrive on a loaded machine before the change gives up
     };
     const Case cases[] = {
-        {"no ack", -1, 8, 0x10001, Tcp() ? 1u : 2u},
-        {"the peer refuses", 12, 8, 0x10003, 1},
-        {"an ack of another length keeps it waiting", 0, 4, 0x10001, Tcp() ? 1u : 2u},
+        {"no ack", -1, 8, 0x10001, Tcp() ? 1u : 2u, 40},
+        {"the peer refuses", 12, 8, 0x10003, 1, 5000},
+        {"an ack of another length keeps it waiting", 0, 4, 0x10001, Tcp() ? 1u : 2u, 1000},
     };
     // The exchange number (the option-set's first word) of the case before: a try of it that the
     // load delayed past its answer is not one of the next case's.
     uint32_t previous = 0xFFFFFFFFu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (Tcp()) {
-            KrLockEnter(&s->lock);
-            s->options[KRSESS_OPT_OPTSET_TRIES] = 1;
-            KrLockLeave(&s->lock);
-        }
+        KrLockEnter(&s->lock);
+        if (Tcp()) s->options[KRSESS_OPT_OPTSET_TRIES] = 1;
+        s->options[KRSESS_OPT_OPTSET_INTERVAL] = c.intervalMs;
+        KrLockLeave(&s->lock);
         int result = 0;
         uint32_t err = 0;
         std::atomic<bool> finished{false};
