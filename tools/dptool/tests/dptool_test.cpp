@@ -39,8 +39,13 @@ TEST(DpTool, TwoProcessesHostJoinTalkAndTheClientSeesTheHostDie) {
     ASSERT_FALSE(port.empty()) << hosting;
 
     Child client(kDptool, {"--registry", (dir / "b.ini").string()});
-    client.Say("enum 127.0.0.1:" + port);
-    const std::vector<std::string> listed = client.Until("sessions");
+    // A search listens for answers a short while (300 ms): on a loaded machine the host's answer
+    // can come later, so the search is made again, as the staging screen does, until it lists one.
+    std::vector<std::string> listed;
+    for (int i = 0; i < 20 && listed.size() < 2; ++i) {
+        client.Say("enum 127.0.0.1:" + port);
+        listed = client.Until("sessions");
+    }
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], "session 0 Crypt 1/8");
     client.Say("join 0");

@@ -304,9 +304,10 @@ TEST(GhouldenDirectPlay, TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheL
     ExpectRect(host, "mp_portraits", "host", grid);
     ExpectRect(client, "mp_portraits", "client", grid);
 
-    // The whole run: each machine's team panel in the level shows its own character.
+    // The whole run: each machine's team panel in the level shows its own character. Here too the
+    // host ends later: a machine that loses its host ends the level, its panel emptied.
     fs::create_directories(dir / "level");
-    PlayFresh(dir / "level", host, client, kLevelFrames, kLevelFrames);
+    PlayFresh(dir / "level", host, client, kLevelFrames + 50, kLevelFrames);
     const char panel[] = "0 425 640 55";
     ExpectRect(host, "mp_panel", "host", panel);
     ExpectRect(client, "mp_panel", "client", panel);
