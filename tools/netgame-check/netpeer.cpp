@@ -151,6 +151,23 @@ void StopNpcs() {
                 ai->aiDrives = 0;
 }
 
+// The stop's own mark on the host's idle NPCs, taken off: the game never leaves an idle NPC (AI
+// state 0) without its AI-drives flag, which the stop clears, and in a network game the action-0
+// handler turns a living idle character whose AI does not drive it to the player idle action (18)
+// and keeps it there. An NPC that its feed or a missed grab left idle after the stop would so
+// stand in 18 on the host and in 0 on the clients (which never see an NPC's actions). Called after
+// the frame, before a digest is written; the next world step does it again, and no NPC action but
+// its death goes out.
+void KeepIdleNpcsInAction0() {
+    if (!NET_IsHost())
+        return;
+    for (int k = 0; k < MSG_NPCS; ++k)
+        if (CharacterControl* c = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr)
+            if (const AICharacter* ai = static_cast<const AICharacter*>(c->ai);
+                ai && ai->state == AI_IDLE && ai->aiDrives == 0 && c->head.action == ACTION_PLAYER_IDLE)
+                c->head.action = ACTION_AI;
+}
+
 // The host's dying players stand still in their dying too: the dying state runs whatever the
 // AI-drives flag says, and sinks the corpse by the time since its last step, then respawns it.
 // Each world step from the stop on starts at the same point of the dying (the time spent in it at
@@ -295,6 +312,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t) {
         return;
     }
     if (!g_DigestWritten) {
+        KeepIdleNpcsInAction0();
         WriteFile(g_Digest, WorldDigest());
         g_DigestWritten = true;
         if (NET_IsHost())
