@@ -22,7 +22,8 @@
 //                         every peer plays on with the network game. The host stops its NPCs
 //                         once FILE.npcs exists (the same way; netgame-check writes it when every
 //                         peer has written DIGEST.stopped), plays 50 frames (one period of the
-//                         NPC position refresh), writes DIGEST and then FILE.host; a client
+//                         NPC position refresh; counted again from a grab's end while one is
+//                         under way), writes DIGEST and then FILE.host; a client
 //                         plays 10 frames from FILE.host on (the host's last messages reach it;
 //                         far fewer than the players' periodic messages' periods) and writes
 //                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
