@@ -177,6 +177,16 @@ void AI_Feeding(Bod* bod, CharacterControl* control) {
         AiEndHold(zombie, nullptr);
         return;
     }
+    // A victim that is no longer held (action 82) has left the grip: it let itself go, or, in a
+    // network game, the machine that steers it moved it on. The hold ends here and the victim is
+    // not moved again: held on, it would stand where the zombie keeps it and then be put back
+    // where it was grabbed, while its own machine has it where it went.
+    if (int(vc->head.action) != 82) {
+        AiMarkGrabBone(vc, false);
+        victim->displacement = {0.0f, 0.0f, 0.0f};
+        AiEndHold(zombie, nullptr);
+        return;
+    }
     // The victim is held in front at the zombie's height, its displacement leading back.
     const Vec3 at = AiAhead(zombie, kAiHoldDistance, 0.0f);
     vc->transform.m[9] = at.x;

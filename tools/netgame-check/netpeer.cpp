@@ -22,7 +22,8 @@
 //                         every peer plays on with the network game. The host stops its NPCs
 //                         once FILE.npcs exists (the same way; netgame-check writes it when every
 //                         peer has written DIGEST.stopped), plays 50 frames (one period of the
-//                         NPC position refresh), writes DIGEST and then FILE.host; a client
+//                         NPC position refresh; counted again from a grab's end while one is
+//                         under way), writes DIGEST and then FILE.host; a client
 //                         plays 10 frames from FILE.host on (the host's last messages reach it;
 //                         far fewer than the players' periodic messages' periods) and writes
 //                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
@@ -58,6 +59,7 @@
 #include "plat.h"
 #include "plat_input.h"
 #include "win32.h"
+#include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -83,6 +85,8 @@ constexpr uint64_t kStillFrames = 10;
 // past the host's; the game corrects that with the refresh, and nothing else would. Players have
 // no such refresh: a player's copy that is off stays off, and the check still sees it.
 constexpr uint64_t kHostStillFrames = 50;
+// Frames the host waits at most for a grab under way to end (a grab and its hold last about 2.5 s).
+constexpr uint64_t kGrabWaitFrames = 500;
 
 std::string g_Digest;
 std::vector<LevelKey> g_LevelKeys;
@@ -98,6 +102,7 @@ bool g_StoppedWritten = false;
 bool g_Closing = false;
 bool g_StartWritten = false;
 bool g_NpcsStopped = false;  // this machine's AI drives no networked NPC any more
+uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -164,6 +169,23 @@ void StopNpcs() {
                 ai->aiDrives = 0;
 }
 
+// The stop's own mark on the host's idle NPCs, taken off: the game never leaves an idle NPC (AI
+// state 0) without its AI-drives flag, which the stop clears, and in a network game the action-0
+// handler turns a living idle character whose AI does not drive it to the player idle action (18)
+// and keeps it there. An NPC that its feed or a missed grab left idle after the stop would so
+// stand in 18 on the host and in 0 on the clients (which never see an NPC's actions). Called after
+// the frame, before a digest is written; the next world step does it again, and no NPC action but
+// its death goes out.
+void KeepIdleNpcsInAction0() {
+    if (!NET_IsHost())
+        return;
+    for (int k = 0; k < MSG_NPCS; ++k)
+        if (CharacterControl* c = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr)
+            if (const AICharacter* ai = static_cast<const AICharacter*>(c->ai);
+                ai && ai->state == AI_IDLE && ai->aiDrives == 0 && c->head.action == ACTION_PLAYER_IDLE)
+                c->head.action = ACTION_AI;
+}
+
 // The host's dying players stand still in their dying too: the dying state runs whatever the
 // AI-drives flag says, and sinks the corpse by the time since its last step, then respawns it.
 // Each world step from the stop on starts at the same point of the dying (the time spent in it at
@@ -185,6 +207,27 @@ void StopDyingPlayers() {
         ai->dyingSince = now - it->second;
         ai->dyingTick = now;
     }
+}
+
+// A grab under way on this machine: a zombie grabbing (78, 79) or feeding (80), or a character held
+// (82). The grab runs whatever the AI-drives flag says and ends on its own (the hold lasts 1.7 s),
+// and only the host runs it: the NPC's grab actions are never sent (the clients see its
+// animations), and the held character goes back where it stood when it is let go. A host that
+// stopped in the middle of one would compare a world that is not at rest.
+bool GrabUnderWay() {
+    auto grabbing = [](const Bod* bod) {
+        const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
+        const int action = c ? int(c->head.action) : -1;
+        return action == ACTION_GRAB_START || action == ACTION_GRABBING || action == ACTION_FEEDING ||
+               action == ACTION_HELD;
+    };
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
+        if (grabbing(g_PlayerBods[i]))
+            return true;
+    for (int k = 0; k < MSG_NPCS; ++k)
+        if (grabbing(g_NpcBods[k]))
+            return true;
+    return false;
 }
 
 // The frame's steps, as the game reports them: once the NPCs are stopped, they are stopped again
@@ -288,11 +331,19 @@ void OnFrame(const uint32_t*, int, int, uint64_t) {
         return;
     if (host)
         StopNpcs();
+    // The host's still frames start again while a grab is under way (for at most kGrabWaitFrames
+    // frames: a hold that never ends is the check's to report, with the world as it stands).
+    if (host && !g_DigestWritten && g_GrabWaitFrames < kGrabWaitFrames && GrabUnderWay()) {
+        ++g_GrabWaitFrames;
+        g_StillFrames = 1;
+        return;
+    }
     if (g_StillFrames < (host ? kHostStillFrames : kStillFrames)) {
         ++g_StillFrames;
         return;
     }
     if (!g_DigestWritten) {
+        KeepIdleNpcsInAction0();
         WriteFile(g_Digest, WorldDigest());
         g_DigestWritten = true;
         if (NET_IsHost())
