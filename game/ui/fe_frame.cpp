@@ -7,6 +7,7 @@
 #include "shell/inp.h"
 #include "shell/snd.h"
 #include "shell/snd_device.h"
+#include "engine/rnd_bitmap.h"
 #include "engine/rnd_view.h"
 #include "ui/fe_screens.h"
 #include "engine/rnd_frame.h"
@@ -189,6 +190,16 @@ int FE_EnterMainMenu() {
     }
     IMG_DeleteExtractedPicture();
     return 1;
+}
+
+void FE_WipeRecentPointers(Bitmap* background) {
+    if (!background)
+        return;
+    const DesignPoint origin = {0.0f, 0.0f};
+    for (int age = 1; age <= 2; ++age) {
+        const DesignRect clip = {g_MouseState.x[age], g_MouseState.y[age], 32, 32};
+        DSP_BlitBitmapPart(background, &origin, 640, 480, &clip);
+    }
 }
 
 int FE_Frame() {

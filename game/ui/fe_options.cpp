@@ -235,15 +235,7 @@ void OptDrawWindow(int) {
         IMG_DrawBitmap(&back, 0, 0, 0, 640, 480, IMG_OPAQUE);
         --g_OptionsRedraw;
     }
-    if (back.bitmap) {
-        // Wipes the pointers of the last two frames: the flip swaps two buffers, so the one
-        // drawn now still holds the pointer of two frames ago.
-        const DesignPoint origin = {0.0f, 0.0f};
-        for (int age = 1; age <= 2; ++age) {
-            const DesignRect clip = {g_MouseState.x[age], g_MouseState.y[age], 32, 32};
-            DSP_BlitBitmapPart(back.bitmap, &origin, 640, 480, &clip);
-        }
-    }
+    FE_WipeRecentPointers(back.bitmap);
 }
 
 int OptMakeItem(int window, int x, int y, int hw, int hh, GuiItemEventCallback click, GuiItemDrawCallback draw) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+struct Bitmap;
+
 // In-level windows built at start-up.
 int HUD_BuildEyeballWindow();
 int HUD_BuildRadarWindow();
@@ -43,6 +45,9 @@ void FE_DestroyStaging();
 void FE_DestroyCharacterSelect();
 void FE_DestroyTeamStatus();
 void FE_DestroyLevelMap();
+// Repaints, from a screen's background, the squares of the pointers of the last two frames: the
+// flip swaps two buffers, so the one drawn now still holds the pointer of two frames ago.
+void FE_WipeRecentPointers(Bitmap* background);
 
 // The panel window of the in-level interface (the exchange with the world runs while it is open).
 extern int32_t g_PanelWindow;
