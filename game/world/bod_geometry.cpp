@@ -48,12 +48,8 @@ void BOD_LinkLevelObjects() {
         WorldObjectControl* object = (bod->classMask & BOD_CLASS_OBJECT) ? BOD_ObjectOf(bod) : nullptr;
         if (!object || object->linkedType == WO_NO_TYPE || object->ammoFor != WO_NO_TYPE)
             continue;
-        const char* model = WO_TypeModelFile(object->linkedType);
-        if (!model || object->linkedInstance)
-            continue;
-        MDL_Load(model, &object->linkedInstance);
-        if (const char* skin = WO_TypeSkinFile(object->linkedType))
-            MDL_LoadSkin(object->linkedInstance, skin);
+        if (!object->linkedInstance)
+            WO_LoadTypeModel(object->linkedType, &object->linkedInstance);
     }
 }
 

@@ -194,11 +194,7 @@ WorldObjectControl* CMB_DetachLimb(Bod* bod, const Vec3* velocity, int bone, int
         Bod* limbBod = nullptr;
         limb = LimbFlyingObject(victim, type, at, pose, *velocity, &limbBod);
         if (limb) {
-            if (const char* model = WO_TypeModelFile(type)) {
-                MDL_Load(model, &limb->instance);
-                if (const char* skin = WO_TypeSkinFile(type); skin && limb->instance)
-                    MDL_LoadSkin(limb->instance, skin);
-            }
+            WO_LoadTypeModel(type, &limb->instance);
             limbBod->active = 1;
         }
     }

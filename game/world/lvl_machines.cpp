@@ -134,14 +134,10 @@ const LvlSpawnerRecord* SpawnerOf(const WorldObjectControl* c) {
     return static_cast<const LvlSpawnerRecord*>(c->param10);
 }
 
-// The model of an object type into *instance (nothing for a type without a model file).
+// The model of an object type into *instance, unless one is there already.
 void LoadTypeModel(uint32_t type, ModelInstance** instance) {
-    const char* model = WO_TypeModelFile(type);
-    if (!model || *instance)
-        return;
-    MDL_Load(model, instance);
-    if (const char* skin = WO_TypeSkinFile(type); skin && *instance)
-        MDL_LoadSkin(*instance, skin);
+    if (!*instance)
+        WO_LoadTypeModel(type, instance);
 }
 
 void SpawnerSetUp(Bod* bod, void* record) {

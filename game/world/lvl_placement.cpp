@@ -36,11 +36,7 @@ constexpr float kSpawnAboveGround = 50.0f;
 
 // The type's model and skin on the object.
 void LoadModel(WorldObjectControl* control, uint32_t type) {
-    if (const char* model = WO_TypeModelFile(type)) {
-        MDL_Load(model, &control->instance);
-        if (const char* skin = WO_TypeSkinFile(type); skin && control->instance)
-            MDL_LoadSkin(control->instance, skin);
-    }
+    WO_LoadTypeModel(type, &control->instance);
 }
 
 const LandscapeObject* ObjectRecord(const char* name) {

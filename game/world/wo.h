@@ -127,6 +127,9 @@ void WO_BodHook(Bod* bod, void* control);
 // WO_TYPE_FILES on).
 const char* WO_TypeModelFile(uint32_t type);
 const char* WO_TypeSkinFile(uint32_t type);
+// Loads the type's model into *instance, with its skin when the type has one; nothing for a type
+// without a model file.
+void WO_LoadTypeModel(uint32_t type, ModelInstance** instance);
 
 // Every carried entry empty (type 162, no bod), entry 0's type 0 (wo_carry.cpp).
 void WOClearInventory(Bod* characterBod);

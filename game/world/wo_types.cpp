@@ -4,6 +4,7 @@
 // name) and which types wear the shared metal skins (the two bolts).
 #include "world/wo_types.h"
 
+#include "engine/mdl.h"
 #include "world/wo.h"
 
 namespace {
@@ -100,6 +101,15 @@ constexpr std::array<const char*, WO_CARD_COUNT> WO_CARD_SKINS = {
 const char* WO_TypeModelFile(uint32_t type) { return type < WO_TYPE_FILES ? kTables.model[type] : nullptr; }
 
 const char* WO_TypeSkinFile(uint32_t type) { return type < WO_TYPE_FILES ? kTables.skin[type] : nullptr; }
+
+void WO_LoadTypeModel(uint32_t type, ModelInstance** instance) {
+    const char* model = WO_TypeModelFile(type);
+    if (!model)
+        return;
+    MDL_Load(model, instance);
+    if (const char* skin = WO_TypeSkinFile(type); skin && *instance)
+        MDL_LoadSkin(*instance, skin);
+}
 
 bool WO_NeverSpawnedInNetworkGame(uint32_t type) { return Listed(kNeverSpawnedInNetworkGame, type); }
 
