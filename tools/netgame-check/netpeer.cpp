@@ -202,9 +202,8 @@ void StopDyingPlayers() {
         AICharacter* ai = c ? static_cast<AICharacter*>(c->ai) : nullptr;
         if (!ai || ai->state != AI_DYING || !c->dead)
             continue;
-        const auto [it, first] = g_DyingAtStop.emplace(ai, now - ai->dyingSince);
-        (void)first;
-        ai->dyingSince = now - it->second;
+        const int32_t dyingFor = g_DyingAtStop.emplace(ai, now - ai->dyingSince).first->second;
+        ai->dyingSince = now - dyingFor;
         ai->dyingTick = now;
     }
 }
