@@ -110,7 +110,7 @@ void HUD_OpenConfirmWindow() {
 
 void HUD_CloseLevelMenus() {
     HUD_CloseConfirmWindow();
-    GUI_CloseWindow(g_SelectorWindow);
+    HUD_CloseSelectorWindow();
     if (GUI_IsWindowOpen(g_ObjectBoxWindow))
         HUD_CloseObjectBox();
     HUD_CloseHoverLabel();
