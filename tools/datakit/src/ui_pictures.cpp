@@ -60,6 +60,14 @@ void Fill(Bmp8& p, int x0, int y0, int w, int h, uint8_t c) {
                 p.at(x, y) = c;
 }
 
+// A border `t` pixels thick along the picture's four edges.
+void Border(Bmp8& p, int t, uint8_t c) {
+    Fill(p, 0, 0, p.width, t, c);
+    Fill(p, 0, p.height - t, p.width, t, c);
+    Fill(p, 0, 0, t, p.height, c);
+    Fill(p, p.width - t, 0, t, p.height, c);
+}
+
 // Where the art writes a rectangle's label, so that it stands clear of the words the screen draws
 // over the picture: at the right end inside the outline (the default), outside to the left of
 // it, centred along its bottom edge inside it, on its top edge at the left (a tab over the border,
@@ -531,10 +539,7 @@ Bmp8 LocationHighlight(const Bmp8& map, const MapLocation& l) {
 // centre): a green frame with DONE along its top, open in the middle where the number stands.
 Bmp8 DoneMark() {
     Bmp8 p = Blank(54, 50);
-    Fill(p, 0, 0, 54, 2, kGreen);
-    Fill(p, 0, 48, 54, 2, kGreen);
-    Fill(p, 0, 0, 2, 50, kGreen);
-    Fill(p, 52, 0, 2, 50, kGreen);
+    Border(p, 2, kGreen);
     DrawLabel(p, "DONE", 27 - LabelWidth("DONE", 1) / 2, 7, 1, kGreen);
     return p;
 }
@@ -638,10 +643,7 @@ Bmp8 PanelPicture() {
 Bmp8 RadarPicture() {
     Bmp8 p = Blank(160, 146);
     Fill(p, 0, 0, 160, 146, kPanel);
-    Fill(p, 0, 0, 160, 2, kFrame);
-    Fill(p, 0, 144, 160, 2, kFrame);
-    Fill(p, 0, 0, 2, 146, kFrame);
-    Fill(p, 158, 0, 2, 146, kFrame);
+    Border(p, 2, kFrame);
     Fill(p, 50, 2, 110, 110, kKey);
     for (int y = 2; y < 112; ++y)
         for (int x = 50; x < 160; ++x) {
