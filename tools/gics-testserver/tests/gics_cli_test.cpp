@@ -162,6 +162,9 @@ TEST_F(gics_processes, RelayedMessagesAreLoggedOnlyWhenVerbose) {
             EXPECT_EQ(p.cli->Wait(), 0);
         }
         players_.clear();
+        // The players' game sessions close as their connections go: both are in before the quit.
+        for (int closed = 0; closed < 2; ++closed)
+            EXPECT_NE(server_->Line("closed game of "), "") << server_->Output();
         server_->Send("quit");
         EXPECT_EQ(server_->Wait(), 0);
         const std::string out = server_->Output();
@@ -171,8 +174,7 @@ TEST_F(gics_processes, RelayedMessagesAreLoggedOnlyWhenVerbose) {
             ++relayed;
         EXPECT_EQ(relayed, c.relayLines) << out;
         EXPECT_NE(out.find("req 16 from none: word 0 name bravo addr 2 status 0"), std::string::npos) << out;
-        // A player's leaving is logged; the server's own quit may overtake the second one's.
-        EXPECT_NE(out.find("closed game of 1: left"), std::string::npos) << out;
+        EXPECT_NE(out.find("closed game of 2: left"), std::string::npos) << out;
         EXPECT_NE(out.find("\ngics-testserver: done: 2 joined, "), std::string::npos) << out;
         EXPECT_NE(out.find(", 3 messages relayed\n"), std::string::npos) << out;
         server_ = std::make_unique<Child>(Tool("gics-testserver"), std::vector<std::string>{});
