@@ -21,6 +21,7 @@
 #include "krcgame.h"
 #include "krcgame_join.h"
 #include "krheap.h"
+#include "krioinet.h"
 #include "krlog.h"
 #include "krrq_req.h"
 #include "krrq_sess.h"
@@ -344,7 +345,12 @@ TEST_F(gics_game, MalformedJoinAndPlayerListRequestsAreRefused) {
     ASSERT_EQ(KrEnumPlayers(0, list, sizeof list), 0);
     EXPECT_EQ(list[0], 2u);
     KrSessRefDec(game);
+    // The raw session and the server's side of it are gone before the server stops: both
+    // channels' transmit threads end.
+    const uint32_t running = TCPTxThreadsRunning();
     KrSessClose(join);
+    for (int i = 0; i < 500 && TCPTxThreadsRunning() + 2 > running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TEST_F(gics_game, JoiningTwiceCountsAndCreateStatusesMap) {
