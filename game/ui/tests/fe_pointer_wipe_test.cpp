@@ -9,6 +9,7 @@
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
 #include "shell/inp.h"
+#include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
 #include "ui/fe_load_save.h"

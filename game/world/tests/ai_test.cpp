@@ -9,6 +9,7 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "datakit/waypoints.h"
+#include "engine/mdl.h"
 #include "plat.h"
 #include "world/ai.h"
 #include "world/character.h"
