@@ -1,19 +1,28 @@
 // The game-state services: direct control of the selected team member (with the network flags
 // and messages 0x1c / 0x1d), team member queries, carried items' sounds, the level frame counter,
-// the frame light override, and the frags and end of a network match (message 16).
+// the frame light override, and the frags and end of a network match (message 16). Taking or
+// giving back control and selecting a member mark the panel and team windows for redraw; a
+// restore outside a level marks every front-end screen.
 #include "world/game_state.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "engine/landscape_query.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "ui/fe_keys.h"
+#include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_options.h"
+#include "ui/fe_team_status.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_records.h"
 #include "ui/txt.h"
 #include "shell/inp.h"
@@ -127,6 +136,12 @@ void MarkScores() {
     g_ScoreAreaCounter = 3;
 }
 
+// Direct control and the selected member show on the panel and the team windows.
+void MarkGameWindows() {
+    g_PanelRedraw = 3;
+    g_TeamRedraw = 3;
+}
+
 bool FragMatchRunning() {
     return APP_IsMultiplayerGame() && APP_GetMultiplayerGameType() == 5 && !g_Match.matchEnded;
 }
@@ -157,11 +172,13 @@ void APP_BeginDirectControl() {
     }
     g_DirectControl = 1;
     ACT_TakeDirectControl();
+    MarkGameWindows();
 }
 
 void APP_EndDirectControl() {
     g_DirectControl = 0;
     ACT_ReleaseDirectControl();
+    MarkGameWindows();
     if (APP_IsMultiplayerGame())
         ForEachOwnCharacter([](int index, CharacterControl*) {
             g_MsgPlayerFlags[index] = 0;
@@ -180,19 +197,23 @@ void APP_RefreshDirectControl(int memberId) {
             if (slot.selected && !slot.blocked && (memberId == -1 || slot.characterId == memberId))
                 APP_BeginDirectControl();
     }
+    MarkGameWindows();
 }
 
+// Every front-end screen that keeps a redraw counter: whichever is open draws its whole
+// background again.
 void APP_MarkMenusForRedraw() {
     TRC_Trace("APP_MarkMenusForRedraw");
-    g_MainMenuRedraw = 3;
-    g_GameSetupRedraw = 3;
-    g_StagingRedraw = 3;
-    g_CharacterSelectRedraw = 3;
+    for (int32_t* counter : {&g_MainMenuRedraw, &g_MultiMenuRedraw, &g_OptionsRedraw, &g_KeyConfigRedraw,
+                             &g_LoadSaveRedraw, &g_GameSetupRedraw, &g_StagingRedraw, &g_CharacterSelectRedraw,
+                             &g_MapRedraw, &g_TeamStatus.redraw})
+        *counter = 3;
 }
 
 void APP_SelectTeamMember(int memberId) {
     for (TeamSlot& slot : g_TeamSlots)
         slot.selected = slot.characterId == memberId ? 1 : 0;
+    MarkGameWindows();
 }
 
 int APP_IsSelectedTeamMember(int memberId) {

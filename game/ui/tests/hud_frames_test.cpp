@@ -30,6 +30,10 @@
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
+#include "world/act_table.h"
+#include "world/bod.h"
+#include "world/character.h"
+#include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
 
@@ -312,6 +316,39 @@ TEST_F(HudRedraw, TheSmallerViewLeavesNoCopiesOfTheLargerOne) {
     for (int i = 0; i < 3; ++i) {
         Frame(320, 200, 0, 0, kSmall);
         EXPECT_EQ(lit(), 0) << "frame " << i << " after the line";
+    }
+}
+
+// Direct control ends when the controlled member dies in the world: the panel is drawn again
+// under the control button, which then shows the team-mode word alone, as it did before control
+// was taken, in both buffers of the flip.
+TEST_F(HudRedraw, TheControlledMembersDeathLeavesTheTeamModeWordAlone) {
+    CharacterControl control{};
+    for (CharacterItem& item : control.items)
+        item.itemType = ACT_NO_ITEM;
+    Bod member{};
+    member.classMask = BOD_CLASS_PLAYER;
+    member.control = &control;
+    struct Focus {
+        Bod* saved = g_FocusBod;
+        ~Focus() { g_FocusBod = saved; }
+    } focus;
+    g_FocusBod = &member;
+    for (int i = 0; i < 4; ++i)
+        Frame(320, 200);
+    const int x = GUI_ItemScreenX(g_ControlButton), y = GUI_ItemScreenY(g_ControlButton);
+    auto word = [&] { return ShownRect(x - 60, y - 14, 120, 28); };
+    const std::vector<uint32_t> teamMode = word();
+    Frame(x, y, 1);
+    ASSERT_EQ(APP_IsDirectControl(), 1);
+    for (int i = 0; i < 4; ++i)
+        Frame(320, 200);
+    ASSERT_TRUE(word() != teamMode) << "the button shows the direct-control word";
+    ACT_Die(&member, &control);  // the world's dying action of the controlled member
+    ASSERT_EQ(APP_IsDirectControl(), 0);
+    for (int i = 0; i < 4; ++i) {
+        Frame(320, 200);
+        EXPECT_TRUE(word() == teamMode) << "frame " << i << " after the death: the words stand over each other";
     }
 }
 

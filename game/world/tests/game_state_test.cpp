@@ -1,10 +1,12 @@
 // Game-state services: direct control in single player and on a network client (flags, messages
 // 0x1c / 0x1d, and the refusal below ground that must come before any flag or message), the
-// refresh of the selected member, team queries, carried items' sounds, the level frame counter,
+// refresh of the selected member, the redraw marks of these services and of a restore outside a
+// level, team queries, carried items' sounds, the level frame counter,
 // and the frags and end of a type-5 match (self-kill, frag limit on the host, message 16, ids no
 // slot holds).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,14 @@
 #include "net/msg.h"
 #include "net/net_seam.h"
 #include "net/net_state.h"
+#include "ui/fe_keys.h"
+#include "ui/fe_load_save.h"
+#include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_options.h"
+#include "ui/fe_team_status.h"
 #include "ui/gui.h"
+#include "ui/hud_flow.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
 #include "ui/txt.h"
@@ -142,6 +151,47 @@ TEST_F(GameStateTest, RefreshRetakesOnlyForSelectedUnblockedSlots) {
         APP_RefreshDirectControl(c.member);
         EXPECT_EQ(Matching("ACT_TakeDirectControl").size(), c.takes) << c.name;
     }
+}
+
+// Taking, giving back and refreshing direct control and selecting a member change what the panel
+// and the team windows show, so each marks both for redraw (the refresh also when it retakes
+// nothing); a refused take below the ground changes nothing and marks nothing.
+TEST_F(GameStateTest, ControlAndSelectionMarkThePanelAndTeamWindows) {
+    Player(0, -1, 100.0f);
+    g_TeamSlots[0].characterId = 3;
+    g_TeamSlots[1].characterId = 9;
+    const struct {
+        const char* name;
+        void (*service)();
+    } cases[] = {
+        {"take direct control", [] { APP_BeginDirectControl(); }},
+        {"give it back", [] { APP_EndDirectControl(); }},
+        {"select a member", [] { APP_SelectTeamMember(9); }},
+        {"refresh of a member nobody shows", [] { APP_RefreshDirectControl(42); }},
+        {"refresh of the selected member", [] { APP_RefreshDirectControl(9); }},
+    };
+    for (const auto& c : cases) {
+        g_PanelRedraw = g_TeamRedraw = 0;
+        c.service();
+        EXPECT_EQ(g_PanelRedraw, 3) << c.name;
+        EXPECT_EQ(g_TeamRedraw, 3) << c.name;
+    }
+    EXPECT_EQ(g_TeamSlots[1].selected, 1);
+    EXPECT_EQ(APP_IsDirectControl(), 1) << "the refresh of the selected member took control";
+}
+
+// After the window comes back from the task bar outside a level, every front-end screen draws its
+// whole background again (whichever of them is open).
+TEST_F(GameStateTest, ARestoreRepaintsEveryFrontEndScreen) {
+    int32_t* const counters[] = {&g_MainMenuRedraw, &g_MultiMenuRedraw, &g_OptionsRedraw,
+                                 &g_KeyConfigRedraw, &g_LoadSaveRedraw, &g_GameSetupRedraw,
+                                 &g_StagingRedraw, &g_CharacterSelectRedraw, &g_MapRedraw,
+                                 &g_TeamStatus.redraw};
+    for (int32_t* c : counters)
+        *c = 0;
+    APP_MarkMenusForRedraw();
+    for (size_t i = 0; i < std::size(counters); ++i)
+        EXPECT_EQ(*counters[i], 3) << "screen " << i;
 }
 
 TEST_F(GameStateTest, TeamQueriesFollowTheSlots) {
