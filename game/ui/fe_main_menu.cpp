@@ -267,10 +267,12 @@ void FE_OpenLevelMapOrEscape() {
         GUI_OpenWindow(g_LevelMapWindow);
 }
 
+// The map's next opening draws its whole picture again over whatever screen stood there.
 void FE_CloseLevelMap() {
     CDA_SetTrackFinished(0);
     FE_PlayClick();
     INP_SetMouseButton(0);
+    g_MapRedraw = 3;
     GUI_CloseWindow(g_LevelMapWindow);
     GUI_OpenWindow(g_LevelMapReturnWindow);
     g_LevelMapReturnWindow = -1;
