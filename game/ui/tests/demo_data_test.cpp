@@ -1,9 +1,10 @@
 // The demo install's interface data: its text file fills every slot the screens read and says,
-// for every key a screen shows, what that key labels; and its font glyphs load and draw
-// readable, correctly sized letters.
+// for every key a screen shows, what that key labels, and names every world object the game
+// shows by what it is; and its font glyphs load and draw readable, correctly sized letters.
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "datakit/demo_steps.h"
 #include "datakit/ui_text.h"
@@ -13,6 +14,8 @@
 #include "engine/rnd_state.h"
 #include "ui/fnt.h"
 #include "ui/txt.h"
+#include "world/wo.h"
+#include "world/wo_types.h"
 
 namespace {
 
@@ -139,6 +142,37 @@ TEST(DemoText, EveryShownKeySaysWhatItLabels) {
         names.insert(name);
     }
     EXPECT_EQ(names.size(), size_t(TXT_CHARACTER_TEXTS)) << "two characters share a name";
+
+    // World objects: every type the game creates (each type with a model), bare hands and the
+    // landscape's statics has a name that says what it is, short enough for one line of the
+    // hover label and of the team screen's list, in letters the fonts draw.
+    const struct {
+        int type;
+        const char* says;
+    } objects[] = {
+        {0, "Bare hands"},         {2, "Axe"},          {13, "Chainsaw"},       {14, "Revolver"},
+        {112, "Revolver bullets"}, {29, "Hunting rifle"}, {30, "Rifle bullets"}, {47, "Pistol"},
+        {48, "Pistol clip"},       {52, "Pump shotgun"}, {53, "Shotgun shells"}, {34, "Rocket launcher"},
+        {35, "Rocket"},            {46, "Pipe bomb"},    {149, "Health tonic"}, {147, "Serum"},
+        {79, "Key 1"},             {90, "Key 12"},       {93, "Yellow keycard"}, {104, "Brown keycard"},
+        {23, "Gas can"},           {141, "Road roller"}, {142, "Combine harvester"}, {143, "Cable boat"},
+        {151, "Mechanism"},
+    };
+    for (const auto& o : objects)
+        EXPECT_STREQ(TXT_Str(g_ObjectNames[o.type]), o.says) << "type " << o.type;
+    std::vector<int> shown = {0, 151};
+    for (int type = 1; type < int(WO_TYPE_FILES); ++type)
+        if (WO_TypeModelFile(uint32_t(type)))
+            shown.push_back(type);
+    for (int type : shown) {
+        const std::string name = TXT_Str(g_ObjectNames[type]);
+        EXPECT_FALSE(name.empty()) << "type " << type;
+        EXPECT_NE(name.rfind("Object ", 0), 0u) << "type " << type << " is only a number: " << name;
+        EXPECT_LE(name.size(), 20u) << "type " << type << ": " << name;
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -"),
+                  std::string::npos)
+            << "type " << type << ": " << name;
+    }
     TXT_FreeTexts();
 }
 

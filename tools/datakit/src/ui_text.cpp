@@ -104,6 +104,50 @@ const char* const kMenus[][2] = {
 
 constexpr int kObjectTypes = 163, kCharacters = 54;
 
+// The name of each world-object type the game places, spawns, gives or shows: what the panel,
+// the object box, a right click in the view and the pickup line call it. Types that are only a
+// number in the game's tables (no model, never created) keep a plain "Object N".
+struct ObjectName {
+    int type;
+    const char* name;
+};
+constexpr ObjectName kObjectNames[] = {
+    {0, "Bare hands"},
+    // Weapons held in the hand, swung, stabbed or thrown.
+    {2, "Axe"}, {4, "Baseball bat"}, {6, "Nail bat"}, {8, "Brick"}, {11, "Cattle prod"}, {12, "Chain"},
+    {13, "Chainsaw"}, {17, "Crowbar"}, {25, "Golf club"}, {28, "Sledgehammer"}, {31, "Throwing knife"},
+    {32, "Hunting knife"}, {44, "Pickaxe"}, {45, "Bent pipe"}, {50, "Pitchfork"}, {51, "Nightstick"},
+    {62, "Spade"}, {66, "Tennis ball"}, {67, "Tennis racket"}, {68, "Log"}, {70, "Football"},
+    {78, "Screwdriver"}, {115, "Basketball"}, {111, "Severed hand"}, {131, "Severed arm"}, {132, "Severed leg"},
+    // Explosives.
+    {18, "Detonator"}, {20, "Dynamite"}, {27, "Grenade"}, {39, "Fire bomb"}, {46, "Pipe bomb"},
+    {69, "Time bomb"}, {113, "Plastic explosive"},
+    // Firearms and their ammunition.
+    {1, "Shotgun"}, {14, "Revolver"}, {112, "Revolver bullets"}, {29, "Hunting rifle"}, {30, "Rifle bullets"},
+    {33, "Assault rifle"}, {92, "Rifle magazine"}, {34, "Rocket launcher"}, {35, "Rocket"}, {130, "Rocket"},
+    {144, "Rocket"}, {148, "Rocket"}, {37, "Machine gun"}, {38, "Ammunition belt"}, {41, "Nail gun"},
+    {42, "Nails"}, {47, "Pistol"}, {48, "Pistol clip"}, {49, "Machine pistol"}, {52, "Pump shotgun"},
+    {53, "Shotgun shells"}, {63, "Heavy machine gun"}, {64, "Heavy MG belt"}, {71, "Uzi"}, {72, "Uzi clip"},
+    {91, "Magnum"}, {135, "Force gun"}, {136, "Force bolt"}, {138, "Laser gun"}, {139, "Laser bolt"},
+    // Health and the cure.
+    {149, "Health tonic"}, {147, "Serum"},
+    // Keys and the twelve swipe cards, by colour.
+    {79, "Key 1"}, {80, "Key 2"}, {81, "Key 3"}, {82, "Key 4"}, {83, "Key 5"}, {84, "Key 6"}, {85, "Key 7"},
+    {86, "Key 8"}, {87, "Key 9"}, {88, "Key 10"}, {89, "Key 11"}, {90, "Key 12"},
+    {93, "Yellow keycard"}, {94, "White keycard"}, {95, "Violet keycard"}, {96, "Red keycard"},
+    {97, "Pink keycard"}, {98, "Blue keycard"}, {99, "Light blue keycard"}, {100, "Green keycard"},
+    {101, "Grey keycard"}, {102, "Dark red keycard"}, {103, "Dark green keycard"}, {104, "Brown keycard"},
+    // Tools and parts the levels ask for.
+    {23, "Gas can"}, {105, "Crank handle"}, {107, "Spanner"}, {108, "Iron post"}, {114, "Satellite part"},
+    {121, "Padlock"}, {122, "Surgical saw"},
+    // The level machines, and the landscape's doors, switches and machinery (the statics).
+    {141, "Road roller"}, {142, "Combine harvester"}, {143, "Cable boat"},
+    {151, "Mechanism"}, {152, "Mechanism"}, {153, "Mechanism"}, {154, "Mechanism"}, {155, "Mechanism"},
+    {156, "Mechanism"}, {157, "Mechanism"}, {158, "Mechanism"}, {159, "Mechanism"}, {160, "Mechanism"},
+    {161, "Mechanism"},
+    {162, "Nothing"},
+};
+
 // A character's text is its name, a line break, then its description; the places that show a
 // name show the part before the break.
 const char* const kCharacterNames[kCharacters] = {
@@ -146,8 +190,13 @@ std::string InterfaceText() {
     std::vector<std::string> menus, objects, characters;
     for (const auto& m : kMenus)
         menus.push_back(std::string(m[0]) + "=" + m[1]);
+    std::vector<std::string> objectNames(kObjectTypes);
     for (int i = 0; i < kObjectTypes; ++i)
-        objects.push_back("o=Object " + std::to_string(i));
+        objectNames[i] = "Object " + std::to_string(i);
+    for (const ObjectName& o : kObjectNames)
+        objectNames[o.type] = o.name;
+    for (const std::string& name : objectNames)
+        objects.push_back("o=" + name);
     for (int i = 0; i < kCharacters; ++i)
         characters.push_back(std::string("c=") + kCharacterNames[i] + "~Keeps a cool head under fire.");
     section("locations", names);
