@@ -25,10 +25,13 @@ int PHY_FollowGroundAI(Bod* bod);
 // it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
 // (airborne set).
 int PHY_FallStep(Bod* bod);
-// The flight of every airborne character of the list whose action is one of the jump's (47 airborne,
-// 48 the empty slot after the take-off, 49 take-off): one fall step each frame, and on reaching the
-// ground the touch-down (action 27), whose landing runs on to standing. A copy of a player that
-// another machine steers is left to its owner's messages.
+// The flight of every airborne character of the list: one fall step each frame, whatever its action
+// (a hit reaction or a shock in the air does not hold it there), except the fall action 28 and the
+// dying, whose own handlers step the fall. On reaching the ground a character in one of the jump's
+// actions (47 airborne, 48 the empty slot after the take-off, 49 take-off) goes to the touch-down
+// (action 27), whose landing runs on to standing; in any other action it stands on the ground and
+// its action goes on. A copy of a player that another machine steers is left to its owner's
+// messages.
 void PHY_UpdateAirborne(BodList* list);
 
 // The bone of the character (as it stands in the current frame) that the object's sphere (its

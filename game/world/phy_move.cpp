@@ -44,6 +44,7 @@ constexpr int32_t kUnsweptActions[] = {64, 48, 44, 28, 27};
 constexpr int32_t kFirstFlightAction = 47;  // airborne, the slot after the take-off, the take-off
 constexpr int32_t kLastFlightAction = 49;
 constexpr int32_t kTouchDownAction = 27;
+constexpr int32_t kFallAction = 28;        // steps its own fall and lands through its own landing
 constexpr float kFacing = 0.01f;           // a face counts only when it faces the step this much
 
 Landscape* Loaded() {
@@ -817,12 +818,19 @@ void PHY_UpdateAirborne(BodList* list) {
         CharacterControl* control = BOD_CharacterOf(bod);
         if (!control || !control->airborne || control->dead || ACT_IsRemoteCopy(bod, control))
             continue;
+        // The fall's own action and the dying (the AI's dying step) take their fall steps
+        // themselves; everyone else in the air is carried down here, whatever it does meanwhile.
         const int32_t action = control->head.action;
-        if (action < kFirstFlightAction || action > kLastFlightAction)
+        const AICharacter* ai = static_cast<const AICharacter*>(control->ai);
+        if (action == kFallAction || (ai && ai->state == AI_DYING))
             continue;
-        // The landing is the touch-down's (27 then the fall actions), which settles the character
-        // on the ground and brings it back to standing.
-        if (PHY_FallStep(bod))
+        if (!PHY_FallStep(bod))
+            continue;
+        // A jump's landing is the touch-down's (27 then the fall actions), which settles the
+        // character on the ground and brings it back to standing. A character that was put in
+        // another action in the air (a hit reaction, a shock, the player's idle after it) just
+        // stands on the ground and that action goes on.
+        if (action >= kFirstFlightAction && action <= kLastFlightAction)
             BOD_SetAction(bod, kTouchDownAction);
     }
 }

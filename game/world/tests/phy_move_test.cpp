@@ -104,7 +104,8 @@ TEST_F(MoveTest, AnIdlePlayerIsNotWalkedByItsSpeed) {
 
 // A jump's flight belongs to the physics of the world's update: a character in the jump's actions
 // (the take-off 49, the empty slot 48 after it, the airborne 47) falls under gravity and touches
-// down (27) on the ground, airborne cleared. The copy of another machine's player is left where
+// down (27) on the ground, airborne cleared. A character put in another action in the air (a
+// shock) falls on under it and lands in it. The copy of another machine's player is left where
 // its owner's messages put it.
 TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
     struct Case {
@@ -112,12 +113,14 @@ TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
         int action;
         bool remote;
         bool lands;
+        int actionOnGround;
     };
     const Case cases[] = {
-        {"a take-off", ACTION_JUMP, false, true},
-        {"the slot after the take-off", 48, false, true},
-        {"airborne", ACTION_AIRBORNE, false, true},
-        {"another machine's player", 48, true, false},
+        {"a take-off", ACTION_JUMP, false, true, ACTION_LAND_OK},
+        {"the slot after the take-off", 48, false, true, ACTION_LAND_OK},
+        {"airborne", ACTION_AIRBORNE, false, true, ACTION_LAND_OK},
+        {"a shock in the air", ACTION_SHOCKED, false, true, ACTION_SHOCKED},
+        {"another machine's player", 48, true, false, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,22 +140,22 @@ TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
         control->head.action = c.action;
         control->airborne = c.action == ACTION_JUMP ? 0 : 1;
         control->fallVelocity = {0.0f, 15.0f, 0.0f};
+        control->timer = g_GameClock.nowMs + 100000;  // the shock outlasts the fall
         g_GameClock.gravity = 1000.0f;
         int frames = 0;
-        for (; frames < 100 && control->head.action != ACTION_LAND_OK; ++frames) {
+        for (; frames < 100 && (frames == 0 || control->airborne); ++frames) {
             g_GameClock.previousMs = g_GameClock.nowMs;
             g_GameClock.nowMs += 20;
             g_GameClock.deltaMs = 20;
             g_GameClock.deltaSeconds = 0.02f;
             GAME_UpdateWorld();
         }
+        EXPECT_EQ(control->head.action, c.actionOnGround);
         if (c.lands) {
-            EXPECT_EQ(control->head.action, ACTION_LAND_OK);
             EXPECT_GT(frames, 5) << "it fell for a while first";
             EXPECT_EQ(control->airborne, 0u);
             EXPECT_NEAR(Where(bod).y, 0.0f, 1e-3f);
         } else {
-            EXPECT_EQ(control->head.action, c.action);
             EXPECT_FLOAT_EQ(Where(bod).y, 100.0f);
         }
     }
