@@ -14,6 +14,7 @@
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "net/net.h"
+#include "world/act.h"
 #include "world/act_support.h"
 #include "world/act_table.h"
 #include "world/ai.h"
@@ -452,6 +453,23 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     control->safePosition = end;
     return 1;
 }
+
+// The landscape object that a living character's fall step from `from` to `to` passes through,
+// handed to the deadly-surface test (host or single player: a client hears of the death from the
+// host, as of the floors' deaths). True when the character died there.
+bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& from, int32_t fromSurface,
+                          const Vec3& to, int32_t toSurface) {
+    const AICharacter* ai = static_cast<const AICharacter*>(control->ai);
+    if (!ai || ai->state == AI_DYING || ai->health <= 0.0f || control->dead || OnClient() || !Loaded())
+        return false;
+    if (from.x == to.x && from.y == to.y && from.z == to.z)
+        return false;
+    TraceHit hit{};
+    // Water and the wet cement are no solid objects: any object the step passes through counts.
+    if (!LND_TraceSegmentAnyObject(&hit, fromSurface, toSurface, &from, &to) || !hit.object)
+        return false;
+    return ACT_SurfaceDeath(bod, &hit) && ai->state == AI_DYING;
+}
 }  // namespace
 
 int32_t g_PhyGathered[PHY_GATHER_MAX];
@@ -795,7 +813,9 @@ int PHY_FallStep(Bod* bod) {
     const float dt = g_GameClock.deltaSeconds;
     Vec3& v = control->fallVelocity;
     v.y -= g_GameClock.gravity * dt;
-    Vec3 position = BOD_PositionOf(control);
+    const Vec3 from = BOD_PositionOf(control);
+    const int32_t fromSurface = int32_t(control->surface);
+    Vec3 position = from;
     position.x += v.x * dt;
     position.y += v.y * dt;
     position.z += v.z * dt;
@@ -808,6 +828,10 @@ int PHY_FallStep(Bod* bod) {
     if (surface)
         control->surface = uint32_t(surface);
     BOD_SetPosition(control, position);
+    // A fall into a deadly landscape object (water, wet cement) kills: it ends without a landing,
+    // and the dying carries the body on down.
+    if (FellIntoDeadlyObject(bod, control, from, fromSurface, position, surface))
+        return 0;
     return landed ? 1 : 0;
 }
 

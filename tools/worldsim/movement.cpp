@@ -63,6 +63,21 @@ bool SimReadWall(std::istringstream& words, Scenario* s) {
     return true;
 }
 
+bool SimReadPool(std::istringstream& words, Scenario* s) {
+    std::vector<float> n;
+    SurfaceLook look;
+    look.pool = true;
+    if (!ReadFloats(words, 5, &n))
+        return false;
+    words >> look.texture;
+    if (!AtEnd(words) || n[2] <= n[0] || n[3] <= n[1])
+        return false;
+    n.push_back(n[4]);
+    s->walls.insert(s->walls.end(), n.begin(), n.end());
+    s->wallLooks.push_back(look);
+    return true;
+}
+
 bool SimReadFrameLength(std::istringstream& words, Scenario* s) {
     int ms = 0;
     if (!(words >> ms) || ms < 1 || !AtEnd(words))
@@ -102,8 +117,10 @@ void SimBuildLandscape(const Scenario& s) {
     std::vector<WhWall> walls;
     for (size_t i = 0, k = 0; i + 5 < s.walls.size(); i += 6, ++k) {
         WhWall w{s.walls[i], s.walls[i + 1], s.walls[i + 2], s.walls[i + 3], s.walls[i + 4], s.walls[i + 5]};
-        if (k < s.wallLooks.size())
+        if (k < s.wallLooks.size()) {
             w.texture = s.wallLooks[k].texture;
+            w.pool = s.wallLooks[k].pool;
+        }
         walls.push_back(w);
     }
     if (!floors.empty() || !walls.empty())

@@ -16,11 +16,14 @@ struct SurfaceLook {
     std::string texture;
     std::string mode;   // "belt" or "flow"
     float speed = 0.0f;
+    bool pool = false;  // a wall entry that is a pool
 };
 
 // "floor X0 Z0 X1 Z1 Y [TEXTURE [MODE SPEED]]", "wall X0 Z0 X1 Z1 BOTTOM TOP [TEXTURE]".
 bool SimReadFloor(std::istringstream& words, Scenario* s);
 bool SimReadWall(std::istringstream& words, Scenario* s);
+// "pool X0 Z0 X1 Z1 Y [TEXTURE]": a flat, not solid landscape object among the walls.
+bool SimReadPool(std::istringstream& words, Scenario* s);
 // "frame MS": every frame lasts MS milliseconds of the clock (in place of the platform's 20 and
 // the step).
 bool SimReadFrameLength(std::istringstream& words, Scenario* s);

@@ -93,6 +93,9 @@ const char* const kScenarioHelp =
     "                               scrolling at SPEED (carries SPEED units a second)\n"
     "  wall X0 Z0 X1 Z1 BOTTOM TOP [TEXTURE]\n"
     "                               a vertical wall between two plan points\n"
+    "  pool X0 Z0 X1 Z1 Y [TEXTURE] a horizontal landscape object over the rectangle at height Y,\n"
+    "                               not solid (characters walk and fall into it); counted and named\n"
+    "                               with the walls (wall0, wall1, ...)\n"
     "  frame MS                     every frame lasts MS milliseconds (in place of 20 plus step)\n"
     "  map FILE                     the landscape is the map file (any of the four formats) in\n"
     "                               place of the floors and walls\n"
@@ -521,6 +524,8 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
             ok = SimReadFloor(words, s);
         } else if (command == "wall") {
             ok = SimReadWall(words, s);
+        } else if (command == "pool") {
+            ok = SimReadPool(words, s);
         } else if (command == "map") {
             ok = SimReadMap(words, s);
         } else if (command == "print") {

@@ -1,7 +1,8 @@
 // Synthetic landscapes for the world tests: a real binary map written by the data kit into the
 // harness's working directory and loaded by the game's own load driver. Floors are pairs of
 // triangles with their twin edges; walls are solid landscape objects of four triangles (one pair
-// facing each way) standing on a vertex of their own, listed by the floor surfaces under them.
+// facing each way) standing on a vertex of their own, listed by the floor surfaces under them; a
+// pool is such an object lying flat and not solid.
 #include <array>
 #include <string>
 
@@ -51,10 +52,13 @@ dk::MapObject Wall(const WhWall& w, int index, int origin) {
     dk::MapObject o;
     o.name = "wall" + std::to_string(index);
     o.type = 1;
-    o.collisionMode = 1;
+    o.collisionMode = w.pool ? 0 : 1;
     o.positionRef = origin;
     const float dx = w.x1 - w.x0, dz = w.z1 - w.z0, h = w.top - w.bottom;
-    o.vertices = {{0, 0, 0}, {dx, 0, dz}, {dx, h, dz}, {0, h, 0}};
+    if (w.pool)
+        o.vertices = {{0, 0, 0}, {dx, 0, 0}, {dx, 0, dz}, {0, 0, dz}};
+    else
+        o.vertices = {{0, 0, 0}, {dx, 0, dz}, {dx, h, dz}, {0, h, 0}};
     const std::array<std::array<int32_t, 3>, 4> triangles = {{{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}}};
     for (const auto& t : triangles) {
         dk::MapObjectSurface s;
