@@ -53,7 +53,9 @@ ShoveQuadrant QuadrantFor(float victimHeading, float attackerHeading) {
     return {"recoil back", kPushPi};
 }
 
-// The last frame of the victim's reaction: it stands and its shove ends.
+// The last frame of the victim's reaction: it stands. The shove itself runs on to its 3000 ms,
+// whose end goes through the shove's end (60): ended here, with the reaction, the shove would stop
+// before its slide (501 to 1999 ms) had carried the victim.
 int32_t ShoveReactionEnds(uintptr_t word) {
     Bod* bod = reinterpret_cast<Bod*>(word);
     CharacterControl* control = BOD_CharacterOf(bod);
@@ -61,7 +63,6 @@ int32_t ShoveReactionEnds(uintptr_t word) {
         return 0;
     if (!ACT_KeepsAnimation(control))
         ACT_Play(control, "stand", 0);
-    BOD_SetAction(bod, ACTION_SHOVE_END);
     return 0;
 }
 
@@ -157,10 +158,13 @@ void ACT_PushEnd(Bod* bod, CharacterControl* control) {
         BOD_SetAction(bod, ACTION_STAND);
 }
 
-// Action 43: the shoved victim slides towards the shove's target between 501 and 1999 ms and
-// stands again at 3000 ms.
+// Action 43: the shoved victim plays its reaction, slides towards the shove's target between 501
+// and 1999 ms, and at 3000 ms goes back to the player or its AI through the shove's end (60).
 void ACT_Shoved(Bod* bod, CharacterControl* control) {
     control->shoveTime += g_GameClock.deltaMs;
+    // The reaction plays on, slide or not (the slide's move does not advance it); its last frame
+    // plays "stand".
+    ANM_Update(control->instance);
     if (control->shoveTime >= kShoveFrom && control->shoveTime <= kShoveUntil) {
         // The slide is a move like a walk's: walls and other characters stop it.
         const float step = kShoveRate * float(g_GameClock.deltaMs);
@@ -174,7 +178,7 @@ void ACT_Shoved(Bod* bod, CharacterControl* control) {
         BOD_SetAction(bod, ACTION_AI);
         AI_TakeBack(bod);
     }
-    BOD_SetAction(bod, ACTION_STAND);
+    BOD_SetAction(bod, ACTION_SHOVE_END);
 }
 
 // Action 60: the shove is over.

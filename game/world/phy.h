@@ -17,7 +17,8 @@ struct AICharacter;
 // movable.
 int PHY_MoveCharacter(Bod* bod);
 // The same move without the doubled root motion of a zombie-playing player; when `displacement`
-// is given, by it (x and z) alone in place of the root motion and forward speed (a shove).
+// is given, by it (x and z) alone in place of the root motion and forward speed (a shove), and the
+// animation is not advanced (the caller plays it).
 int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement = nullptr);
 // Ground following and surface push only.
 int PHY_FollowGroundAI(Bod* bod);

@@ -348,7 +348,7 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
         return 0;
     if (!control->surface || !Loaded()) {
         // Off the landscape (in the air, or no map) the animation still plays, in place (a
-        // shove's reaction excepted, as below).
+        // shove's reaction excepted: its action plays it, as below).
         Vec3 ignored;
         if (!push)
             ANM_Advance(control->instance, &ignored);
@@ -357,9 +357,11 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     if (ACT_IsRemoteCopy(bod, control)) {
         // Another machine steers this player and sends each position it reaches: walked on here
         // by its own animation, the copy would run past the owner's last position, which the
-        // owner never sends again once its character stands. The animation plays in place.
+        // owner never sends again once its character stands. The animation plays in place (a
+        // shove's reaction excepted: its action plays it).
         Vec3 ignored;
-        ANM_Advance(control->instance, &ignored);
+        if (!push)
+            ANM_Advance(control->instance, &ignored);
         ai->lastMoveTime = g_GameClock.nowMs;
         return 0;
     }
@@ -377,8 +379,8 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     if (const int32_t s = Locate(int32_t(control->surface), start))
         control->surface = uint32_t(s);
     MDL_SetHeading(control, control->heading);
-    // A shove moves the character by its displacement alone: its reaction animation is not
-    // played on by the slide (played on, it would end, and the shove with it, before the slide).
+    // A shove moves the character by its displacement alone: its reaction animation is played by
+    // the shove's action every frame, slide or not, and its root motion takes no part.
     Vec3 motion{0.0f, 0.0f, 0.0f};
     if (!push)
         ANM_Advance(control->instance, &motion);

@@ -284,7 +284,8 @@ TEST_F(AttackTest, RifleBurst) {
 }
 
 // The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
-// x 0.0005 per frame millisecond, and stands at 3000 ms.
+// x 0.0005 per frame millisecond; its reaction plays out to "stand" meanwhile, and at 3000 ms the
+// shove ends through action 60, which stands it.
 TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
     Bod* pusher = Character(BOD_CLASS_PLAYER, kFemale);
     WH_SetPlayer(0, pusher, 0);
@@ -312,11 +313,14 @@ TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
             EXPECT_FLOAT_EQ(v->transform.m[11], startZ) << t;
         }
     }
-    EXPECT_EQ(v->head.action, ACTION_STAND);
+    EXPECT_EQ(v->head.action, ACTION_SHOVE_END);
+    EXPECT_EQ(Animation(victim), "stand") << "the reaction played to its last frame";
     EXPECT_GE(v->shoveTime, 3000);
     EXPECT_LT(v->shoveTime, 3000 + kAttackFrameMs);
     // 74 frames of 20 ms inside the window: 0.74 of the way.
     EXPECT_NEAR(zAt.back() - startZ, 0.74f * (targetZ - startZ), 1.0f);
+    Step(victim);
+    EXPECT_EQ(v->head.action, ACTION_STAND);
 }
 
 // The loop sound of the selected weapon is stopped once its time has passed, unless the character
