@@ -291,6 +291,7 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
             s->localWord = c.destWord;
             s->remoteWord = c.sourceWord;
             s->remoteId = h->id;
+            s->remoteKnown = 1;
             s->localId = id;
             Link(mux->activeList, s);
             Hold(s);
@@ -317,7 +318,13 @@ void ConnectAckHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, ui
         return p->localWord == c.destWord && p->remoteWord == c.sourceWord && p->sessionWord == c.sessionWord;
     });
     if (s) {
-        s->remoteId = h->id;
+        // The first ack names the peer's session. A copy arriving later (a duplicating path) or
+        // a stale or forged one must not readdress a session that is open: its requests are
+        // built from this id on other threads without the mux lock.
+        if (!s->remoteKnown) {
+            s->remoteId = h->id;
+            s->remoteKnown = 1;
+        }
         Hold(s);
     }
     KrLockLeave(&mux->lock);

@@ -26,6 +26,7 @@ struct KRMUX_SESS {
     uint32_t active;      // 1 opened actively or cloned for a peer; 0 listening
     uint32_t localId;     // given by an active mux
     uint32_t remoteId;    // the peer's id, learnt from its connect or connect-ack
+    uint32_t remoteKnown; // remoteId has been learnt: a later connect-ack leaves it as it is
     uint32_t localWord;   // address words (KRADDR_NONE when unset)
     uint32_t remoteWord;
     uint32_t sessionWord;

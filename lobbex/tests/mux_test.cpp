@@ -825,6 +825,7 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
         {"an ack of 15 bytes", 9, 15, 0x5E55, nullptr},
         {"an ack for another session word", 9, 24, 0x1111, nullptr},
         {"an ack of the address words only", 9, 16, 0x5E55, "ack s1"},
+        {"a later ack naming another id", 4, 24, 0x5E55, "ack s1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -837,12 +838,14 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
         ASSERT_EQ(sendto(answering.fd, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength),
                   (ssize_t)ack.size());
     }
-    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("ack s1"); })) << Trace();
-    EXPECT_EQ(s.remoteId, 9u);
+    auto acks = [&] {
+        std::lock_guard<std::mutex> hold(rec_.lock);
+        return std::count(rec_.events.begin(), rec_.events.end(), std::string("ack s1"));
+    };
+    ASSERT_TRUE(kio::WaitUntil([&] { return acks() == 2; })) << Trace();
+    EXPECT_EQ(s.remoteId, 9u) << "the first ack's id stays";
     EXPECT_EQ(TraceCount("Truncated Connect request."), 1);
     EXPECT_EQ(TraceCount("Connect Ack destination unknown"), 1);
-    std::lock_guard<std::mutex> hold(rec_.lock);
-    EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), std::string("ack s1")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, MuxLive, ::testing::Values(0, 1),

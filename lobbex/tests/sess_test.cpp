@@ -274,6 +274,34 @@ TEST_P(Sess, HostileOrStrayControlMessagesAreDroppedWithTheirLogLines) {
     EXPECT_EQ(client_.Reasons(s), std::vector<uint32_t>{0});
 }
 
+TEST_P(Sess, AConnectAckAfterTheOpenLeavesThePeersIdAsItWas) {
+    ks::RawPeer peer(Tcp());
+    Packet connect;
+    KRSESS_HNDL* s = OpenToRaw(peer, 9, 0, 0, {}, &connect);
+    ASSERT_NE(s, nullptr) << Trace();
+    const uint32_t ours = s->link.localId;
+    const Bytes answerWords = Words({102, ks::WordAt(connect.payload, 4), ks::WordAt(connect.payload, 12),
+                                     ks::WordAt(connect.payload, 8), 0, 0});
+    // A late copy of the ack (a duplicating path), then an ack for the same session that names
+    // another id (a stale or forged one): the open session goes on addressing its peer as 9.
+    for (uint32_t lateId : {9u, 5u}) {
+        SCOPED_TRACE(lateId);
+        peer.Send(ks::Control(KRSESS_CNTL_CONNECT_ACK, lateId, answerWords));
+        // An option-set read after the ack on the same channel: its answer shows the id in use.
+        peer.Send(ks::Control(KRSESS_CNTL_OPT_SET, ours, Words({0, 2, 0, 0})));
+        Packet ack;
+        ASSERT_TRUE(peer.Next(&ack));
+        EXPECT_EQ(ack.h.sequence, (uint32_t)KRSESS_CNTL_OPT_ACK);
+        EXPECT_EQ(ack.h.id, 9u);
+        ASSERT_EQ(KrCReqNoResp(s, 7, "x", 1), 0);
+        Packet request;
+        ASSERT_TRUE(peer.Next(&request));
+        EXPECT_EQ(request.h.kind, (uint32_t)KRHDR_KIND_REQUEST);
+        EXPECT_EQ(request.h.id, 9u) << "requests still reach the peer's session";
+        EXPECT_EQ(KrSessState(s), (uint32_t)KRSESS_OPEN);
+    }
+}
+
 TEST_P(Sess, ARepeatedConnectIsAnsweredAgainWithoutASecondOpen) {
     uint16_t port = 0;
     ASSERT_NE(Listen(&port), nullptr);
