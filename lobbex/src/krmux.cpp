@@ -24,13 +24,17 @@ constexpr char kKrModule[] = "krmux";
 constexpr uint32_t kChains = 31;
 constexpr uint32_t kInterest = KRIO_READABLE | KRIO_EXCEPTIONAL;
 
+}  // namespace
+
 // A list of sessions: a circle through the sessions' own links.
-struct SessList {
+struct KRMUX_SESSLIST {
     uint32_t refs;
     KRMUX_SESS* first;
     uint32_t count;
 };
 
+namespace {
+using SessList = KRMUX_SESSLIST;
 }  // namespace
 
 struct KRMUX_HNDL {
@@ -128,20 +132,12 @@ bool Ref(KRMUX_HNDL* mux, uint32_t minState) {
     return ok;
 }
 
-void SessListFree(SessList* list) {
-    if (!list) {
-        KR_LOG(KrCrit, "KrMuxSessListFree: Attempt to free null Kr Mux Session List.");
-        return;
-    }
-    delete list;
-}
-
 void Destroy(KRMUX_HNDL* mux) {
     KR_TRACE_EVENT("mux_dest", mux, mux->active, mux->cloned, 0, 0);
     KR_INVARIANT(mux->state == KRMUX_DESTROYING && mux->refs == 0);
     KrMuxRxReset(&mux->rx);
     KrLockDestroy(&mux->lock);
-    delete mux;
+    KrMuxHndlFree(mux);
     g_Live.fetch_sub(1);
 }
 
@@ -461,7 +457,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
         delete mux->activeList;
         delete mux->passiveList;
         KrLockDestroy(&mux->lock);
-        delete mux;
+        KrMuxHndlFree(mux);
         return nullptr;
     }
     KRIO_HNDL* channel = KrIOOpen(mux->active ? KRIO_ACTIVE : KRIO_PASSIVE, local ? localType : remoteType,
@@ -476,7 +472,7 @@ KRMUX_HNDL* KrMuxOpen(uint32_t active, const KRTLADDR* local, const KRTLADDR* re
         ModUnlock();
         KrBMapListDestroy(mux->ids);
         mux->ids = nullptr;
-        SessListFree(mux->activeList ? mux->activeList : mux->passiveList);
+        KrMuxSessListFree(mux->activeList ? mux->activeList : mux->passiveList);
         mux->activeList = mux->passiveList = nullptr;
         Unref(mux);
         return nullptr;
@@ -532,7 +528,7 @@ KRMUX_HNDL* KrMuxClone(KRMUX_HNDL* passive) {
             KrBMapListDestroy(mux->ids);
             delete mux->activeList;
             KrLockDestroy(&mux->lock);
-            delete mux;
+            KrMuxHndlFree(mux);
         } else {
             KRIO_HNDL* channel = ChannelOf(passive);
             KRIO_HNDL* clone = channel ? KrIOClone(channel, KrMuxRxEventHndlr, mux, kInterest) : nullptr;
@@ -827,6 +823,21 @@ int KrMuxOptionGet(KRMUX_HNDL* mux, uint32_t id, uint32_t* value) {
     return result;
 }
 
+int KrMuxOptionSet(KRMUX_HNDL* mux, uint32_t id, uint32_t value) {
+    const KRIO_OPTION one{id, value};
+    return KrMuxOptionsSet(mux, &one, 1);
+}
+
+int KrMuxStatisticsGet(KRMUX_HNDL* mux, void* buffer, uint32_t* length) {
+    if (!Ref(mux, KRMUX_OPEN)) {
+        KrErrorSet(KRERR_PARAM);
+        return 1;
+    }
+    int result = KrIOStatisticsGet(ChannelOf(mux), buffer, length);
+    Unref(mux);
+    return result;
+}
+
 // ---- close ----
 
 void KrMuxClose(KRMUX_HNDL* mux) {
@@ -882,13 +893,29 @@ void KrMuxClose(KRMUX_HNDL* mux) {
         Release(s);
     }
     KrBMapListDestroy(ids);
-    if (activeList) SessListFree(activeList);
+    if (activeList) KrMuxSessListFree(activeList);
     if (lastPassiveRef) {
         KR_INVARIANT(passiveList->count == 0);
-        SessListFree(passiveList);
+        KrMuxSessListFree(passiveList);
     }
     if (channel) KrIOClose(channel);
     Unref(mux);
+}
+
+void KrMuxHndlFree(KRMUX_HNDL* mux) {
+    if (!mux) {
+        KR_LOG(KrCrit, "KrMuxHndlFree: Attempt to free null Kr Mux Handle.");
+        return;
+    }
+    delete mux;
+}
+
+void KrMuxSessListFree(KRMUX_SESSLIST* list) {
+    if (!list) {
+        KR_LOG(KrCrit, "KrMuxSessListFree: Attempt to free null Kr Mux Session List.");
+        return;
+    }
+    delete list;
 }
 
 // ---- io callbacks ----

@@ -17,6 +17,7 @@
 #include "krtypes.h"
 
 struct KRMUX_HNDL;
+struct KRMUX_SESSLIST; // a mux's list of sessions
 
 // A session as the mux knows it. The mux writes these fields under its lock.
 struct KRMUX_SESS {
@@ -84,9 +85,17 @@ int KrMuxHold(KRMUX_HNDL* mux);
 // KrMuxTxV on a mux the caller holds a reference on.
 int KrMuxTxHeld(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count);
 int KrMuxGetTlAddr(KRMUX_HNDL* mux, KRTLADDR* address, int remote);
+// The channel's calls, on an open mux only (else KrErrno 2 for the address, 1 for the others,
+// and 1).
 int KrMuxOptionsSet(KRMUX_HNDL* mux, const KRIO_OPTION* options, uint32_t count);
+int KrMuxOptionSet(KRMUX_HNDL* mux, uint32_t id, uint32_t value);
 int KrMuxOptionGet(KRMUX_HNDL* mux, uint32_t id, uint32_t* value);
+// `length` in: the buffer's bytes; out: the bytes written (KrIOStatisticsGet).
+int KrMuxStatisticsGet(KRMUX_HNDL* mux, void* buffer, uint32_t* length);
 void KrMuxClose(KRMUX_HNDL* mux);
+// Free a destroyed mux's handle and a session list that nobody uses any more; none is logged.
+void KrMuxHndlFree(KRMUX_HNDL* mux);
+void KrMuxSessListFree(KRMUX_SESSLIST* list);
 
 // The io callbacks.
 void KrMuxRxEventHndlr(void* argument, uint32_t eventClass);

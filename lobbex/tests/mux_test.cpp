@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
 #include <string>
@@ -24,6 +25,7 @@
 #include "transport_fixture.h"
 #include "krerrno.h"
 #include "krheap.h"
+#include "krioinet.h"
 #include "lobbex_exports.h"
 
 namespace {
@@ -846,6 +848,97 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
     EXPECT_EQ(s.remoteId, 9u) << "the first ack's id stays";
     EXPECT_EQ(TraceCount("Truncated Connect request."), 1);
     EXPECT_EQ(TraceCount("Connect Ack destination unknown"), 1);
+}
+
+TEST_P(MuxLive, ChannelCallsAnswerForAnOpenMuxOnly) {
+    // An active mux towards the listener, which it reaches with a connect (so that the peer's
+    // side stays open and keeps the connection).
+    KRTLADDR remote{};
+    ASSERT_EQ(KrTlAddrZero(&remote, Tcp() ? KRTL_TCP : KRTL_UDP), 0u);
+    ASSERT_EQ(KrSetTlIPAddr(&remote, htonl(INADDR_LOOPBACK)), 0u);
+    ASSERT_EQ(KrSetTlIPPort(&remote, htons(port_)), 0u);
+    KRMUX_SESS& s = rec_.sessions.emplace_back(); // s1
+    s.active = 1;
+    ASSERT_EQ(KrMuxSessAdd(&s, nullptr, &remote, 1, nullptr, 0), 0) << Trace();
+    KRMUX_HNDL* mux = s.mux;
+    const Bytes connect = ConnectPacket(3, 24, 0x7FFFFFFF);
+    ASSERT_EQ(KrMuxTx(mux, connect.data(), (uint32_t)connect.size()), (int)connect.size());
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s2 local 0 remote 3 hid 3 len 24"); })) << Trace();
+
+    const uint32_t backEndWords = Tcp() ? KRTCP_STATISTICS : KRUDP_STATISTICS;
+    uint32_t words[16] = {}, length = 0, value = 0;
+    KRTLADDR address{};
+    struct Call {
+        const char* name;
+        std::function<int(KRMUX_HNDL*)> run;
+        std::function<void()> checkOpen; // what the call gave on the open mux
+        uint32_t refused;                // KrErrno when the mux is not open
+    };
+    const Call calls[] = {
+        {"KrMuxGetTlAddr", [&](KRMUX_HNDL* m) { return KrMuxGetTlAddr(m, &address, 1); },
+         [&] {
+             uint16_t port = 0;
+             EXPECT_EQ(KrGetTlIPPort(&address, &port), 0u);
+             EXPECT_EQ(ntohs(port), port_) << "the remote address";
+         },
+         (uint32_t)KRERR_BAD_DATA},
+        {"KrMuxOptionsSet",
+         [&](KRMUX_HNDL* m) {
+             const KRIO_OPTION o{KRIO_OPT_CONNECT_TIMEOUT, 1234};
+             return KrMuxOptionsSet(m, &o, 1);
+         },
+         [&] {
+             EXPECT_EQ(KrMuxOptionGet(mux, KRIO_OPT_CONNECT_TIMEOUT, &value), 0);
+             EXPECT_EQ(value, 1234u);
+         },
+         (uint32_t)KRERR_PARAM},
+        {"KrMuxOptionSet", [&](KRMUX_HNDL* m) { return KrMuxOptionSet(m, KRIO_OPT_CONNECT_TIMEOUT, 4321); },
+         [&] {
+             EXPECT_EQ(KrMuxOptionGet(mux, KRIO_OPT_CONNECT_TIMEOUT, &value), 0);
+             EXPECT_EQ(value, 4321u);
+         },
+         (uint32_t)KRERR_PARAM},
+        {"KrMuxOptionGet", [&](KRMUX_HNDL* m) { return KrMuxOptionGet(m, KRIO_OPT_CONNECT_TIMEOUT, &value); },
+         [&] { EXPECT_EQ(value, 4321u); }, (uint32_t)KRERR_PARAM},
+        {"KrMuxStatisticsGet",
+         [&](KRMUX_HNDL* m) {
+             length = sizeof words;
+             return KrMuxStatisticsGet(m, words, &length);
+         },
+         [&] {
+             EXPECT_EQ(length, 16 + 4 * backEndWords);
+             EXPECT_EQ(words[0], 1u) << "one transmit call";
+             EXPECT_EQ(words[1], (uint32_t)connect.size()) << "of the connect's bytes";
+         },
+         (uint32_t)KRERR_PARAM},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        KrErrorSet(0);
+        EXPECT_EQ(c.run(mux), 0);
+        c.checkOpen();
+    }
+    // A mux that is closing (held here, so still known) and no mux at all: refused.
+    KRMUX_HNDL* held = KrMuxFindAddr(1, nullptr, &remote);
+    ASSERT_EQ(held, mux);
+    KrMuxClose(mux);
+    ASSERT_EQ(KrMuxState(mux), (uint32_t)KRMUX_CLOSING);
+    for (const Call& c : calls) {
+        for (KRMUX_HNDL* m : {mux, (KRMUX_HNDL*)nullptr}) {
+            SCOPED_TRACE(std::string(c.name) + (m ? " on a closing mux" : " on none"));
+            KrErrorSet(0);
+            EXPECT_EQ(c.run(m), 1);
+            EXPECT_EQ(KrErrorGet(), c.refused);
+        }
+    }
+    KrMuxRelease(held);
+    EXPECT_TRUE(kio::WaitUntil([&] { return KrMuxState(mux) == KRMUX_DESTROYED; }));
+
+    // Freeing none is logged.
+    KrMuxHndlFree(nullptr);
+    KrMuxSessListFree(nullptr);
+    EXPECT_EQ(TraceCount("KrMuxHndlFree: Attempt to free null Kr Mux Handle."), 1);
+    EXPECT_EQ(TraceCount("KrMuxSessListFree: Attempt to free null Kr Mux Session List."), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, MuxLive, ::testing::Values(0, 1),
