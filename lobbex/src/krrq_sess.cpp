@@ -671,6 +671,9 @@ KRMUX_HNDL* KrSessMux(const KRSESS_HNDL* session) { return session->mux; }
 
 KRLOCK* KrSessLockOf(KRSESS_HNDL* session) { return &session->lock; }
 KRREQ_QUEUES* KrSessReqQueues(KRSESS_HNDL* session) { return &session->queues; }
+// Read without a lock: the mux writes the peer's id once, before the session is open (a clone's
+// from the connect that made it, an active session's from the first connect-ack, which the
+// opener's wait on the session lock and event orders before its first request).
 uint32_t KrSessPeerId(KRSESS_HNDL* session) { return session->link.remoteId; }
 uint32_t KrSessNextTxSeq(KRSESS_HNDL* session) { return session->txSequence++; }
 
