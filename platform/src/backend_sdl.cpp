@@ -1,13 +1,19 @@
 // The sdl backend: a real window showing the presented frames (scaled, aspect kept), and SDL's
 // events turned into what the game expects: quit -> WM_CLOSE, minimise/restore -> WM_SIZE and
 // IsIconic, focus -> the input devices, keys and mouse -> the raw input queue (never window
-// messages); relative mouse mode while the game holds an exclusive mouse. Built only with SDL2.
+// messages); relative mouse mode while the game holds an exclusive mouse. A window or X display
+// that goes away ends the game (backend_x11.cpp watches for it): from then on SDL's video is left
+// alone. Built only with SDL2.
 #if defined(PLATFORM_HAVE_SDL2)
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
+#include "backend_x11.h"
 #include "dinput.h"
 #include "internal.h"
 #include "plat_input.h"
@@ -21,14 +27,44 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_F
 
 struct SdlState {
     std::mutex lock;
+    // The thread holding the lock: an exit that starts inside a present (a library that exits
+    // from within the call) must not wait for the lock its own thread holds.
+    std::atomic<std::thread::id> holder{};
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    // The window or its display went away: no SDL video call is made any more.
+    std::atomic<bool> lost{false};
 };
 SdlState& S() {
     static SdlState* s = new SdlState; // never destroyed: closed from the exit handler
     return *s;
+}
+
+// The state's lock, with its holder recorded.
+class Held {
+public:
+    explicit Held(SdlState& s) : s_(s) {
+        s_.lock.lock();
+        s_.holder = std::this_thread::get_id();
+    }
+    ~Held() {
+        s_.holder = std::thread::id();
+        s_.lock.unlock();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    SdlState& s_;
+};
+
+// Called by the X handlers, from inside an SDL call on the thread that made it (which may hold
+// the lock): only flags and the end request.
+void OnDisplayLost(const char* line) {
+    S().lost = true;
+    RequestEnd(1, line);
 }
 
 void PushKey(const SDL_KeyboardEvent& key) {
@@ -111,7 +147,7 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
     }
     const SdlLibrary& sdl = *loaded;
     SdlState& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
+    Held guard(s);
     if (s.window)
         return true;
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -138,6 +174,7 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
     SDL_DisplayMode mode{};
     SetRefreshRate(sdl.SDL_GetWindowDisplayMode(s.window, &mode) == 0 ? mode.refresh_rate : 0);
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    WatchX11Display(s.window, OnDisplayLost);
     sdl.SDL_ShowWindow(s.window);
     sdl.SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     sdl.SDL_RenderClear(s.renderer);
@@ -147,9 +184,18 @@ bool SdlOpenWindow(const char* caption, int width, int height) {
 
 void SdlCloseWindow() {
     SdlState& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.holder == std::this_thread::get_id())
+        return;  // the process ends inside a present: the system takes the window with it
+    Held guard(s);
     if (!s.window)
         return;
+    if (s.lost) {
+        // Nothing is left to destroy on the display's side, or nobody to ask.
+        s.texture = nullptr;
+        s.renderer = nullptr;
+        s.window = nullptr;
+        return;
+    }
     const SdlLibrary& sdl = *Sdl();  // loaded: the window was opened through it
     if (s.texture)
         sdl.SDL_DestroyTexture(s.texture);
@@ -164,8 +210,8 @@ void SdlCloseWindow() {
 
 void SdlPresent(const uint32_t* xrgb, int width, int height) {
     SdlState& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.renderer)
+    Held guard(s);
+    if (!s.renderer || s.lost)
         return;
     const SdlLibrary& sdl = *Sdl();
     if (!s.texture || s.textureWidth != width || s.textureHeight != height) {
@@ -189,8 +235,8 @@ void SdlPresent(const uint32_t* xrgb, int width, int height) {
 void SdlSetRelativeMouse(bool on) {
     {
         SdlState& s = S();
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.window)
+        Held guard(s);
+        if (!s.window || s.lost)
             return;
     }
     const SdlLibrary& sdl = *Sdl();
@@ -198,11 +244,19 @@ void SdlSetRelativeMouse(bool on) {
 }
 
 void SdlPump(int timeoutMs) {
+    bool lost;
     {
         SdlState& s = S();
-        std::lock_guard<std::mutex> guard(s.lock);
+        Held guard(s);
         if (!s.window)
             return;
+        lost = s.lost;
+    }
+    if (lost) {
+        // No events can come any more; a waiting caller still waits, rather than spin.
+        if (timeoutMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
     }
     const SdlLibrary& sdl = *Sdl();
     SDL_Event e;

@@ -40,6 +40,8 @@ void SetExitHook(ExitHook hook) {
 }
 
 void ExitProcessNow(int code) {
+    // An end asked for from outside the game is no success, however orderly the way out was.
+    code = detail::EndExitCode(code);
     ExitHook hook;
     {
         ExitState& s = S();

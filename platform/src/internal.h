@@ -101,6 +101,16 @@ void SdlPump(int timeoutMs);
 void SdlSetRelativeMouse(bool on);
 #endif
 
+// Ends requested from outside the game (process_end.cpp): SIGTERM, SIGINT, a lost window or
+// display. InstallEndSignals (at the first window) takes over SIGTERM and SIGINT. RequestEnd
+// (never from a signal handler) prints `line` and records the exit code; only the first request
+// counts. TakeEndRequest is true once after a request: the message pump then posts WM_CLOSE to the
+// main window. EndExitCode is the code the process ends with when the game exits with `code`.
+void InstallEndSignals();
+void RequestEnd(int exitCode, const char* line);
+bool TakeEndRequest();
+int EndExitCode(int code);
+
 // Run-time loading (win32_library.cpp): "VOX.DLL" -> "libvox.so"; the search starts beside
 // the object that holds `caller`.
 PLATEXPORT std::string LinuxLibraryName(const std::string& windowsName);

@@ -35,6 +35,9 @@ Loaded* Load() {
     }
     PLATFORM_SDL_FUNCTIONS(PLATFORM_SDL_RESOLVE)
 #undef PLATFORM_SDL_RESOLVE
+    // SIGTERM and SIGINT are the platform's own (process_end.cpp): SDL would turn them into a quit
+    // event that only a pumped event queue ever sees.
+    l->functions.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     l->ok = true;
     return l;
 }

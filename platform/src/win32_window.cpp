@@ -93,6 +93,11 @@ bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
 // CD device its completion, when due.
 void Pump() {
     CdPoll();
+    // An end asked for from outside (a signal, a lost display) closes the window as its close
+    // button would, so that every message loop, nested ones included, sees it.
+    if (TakeEndRequest())
+        if (HWND main = MainWindow())
+            PostToWindow(main, WM_CLOSE, 0, 0);
     const Config& config = GetConfig();
 #if defined(PLATFORM_HAVE_SDL2)
     if (config.backend == Backend::Sdl) {
@@ -232,6 +237,7 @@ PLATAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR caption, DW
     HWND handle;
     WindowRec rec;
     bool openSdl = false;
+    InstallEndSignals();
     const bool sdl = GetConfig().backend == plat::Backend::Sdl;
     {
         WindowState& s = S();

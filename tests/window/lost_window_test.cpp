@@ -1,0 +1,51 @@
+// A game whose window or display goes away ends by itself: another client destroys its window
+// (as `xdotool windowclose` does), or the X server it shows on ends. Either way the program must
+// be gone within a few seconds, with a non-zero exit code and one line on standard error saying
+// why, and never hang in its own shutdown.
+#include <string>
+
+#include "window_fixture.h"
+
+namespace wt {
+namespace {
+
+// The bound a lost window or display has to end the game in.
+constexpr double kEndSeconds = 5;
+
+// The lines of `text` that contain `part`.
+int LinesWith(const std::string& text, const std::string& part) {
+    int n = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        n += text.substr(start, end - start).find(part) != std::string::npos;
+        start = end + 1;
+    }
+    return n;
+}
+
+TEST_F(WindowTest, TheGameEndsWhenAnotherClientDestroysItsWindow) {
+    Start();
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    ASSERT_TRUE(Xdo(display_->Name(), {"windowclose", std::to_string(window_)}));
+    const int code = game_->Wait(kEndSeconds);
+    EXPECT_NE(code, -2) << "the game still runs " << kEndSeconds << " s after its window went\n" << game_->Errors();
+    EXPECT_GT(code, 0) << "a lost window is an error\n" << game_->Errors();
+    EXPECT_EQ(LinesWith(game_->Errors(), "window is lost"), 1) << game_->Errors();
+}
+
+TEST_F(WindowTest, TheGameEndsWhenItsXServerEnds) {
+    Start();
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    // Closes the test's own connection, then ends the server and waits for it to be gone.
+    display_.reset();
+    const int code = game_->Wait(kEndSeconds);
+    EXPECT_NE(code, -2) << "the game still runs " << kEndSeconds << " s after its display ended\n"
+                        << game_->Errors();
+    EXPECT_GT(code, 0) << "a lost display is an error\n" << game_->Errors();
+    EXPECT_EQ(LinesWith(game_->Errors(), "display is lost"), 1) << game_->Errors();
+}
+
+}  // namespace
+}  // namespace wt
