@@ -1,7 +1,9 @@
 // A game whose window or display goes away ends by itself: another client destroys its window
 // (as `xdotool windowclose` does), or the X server it shows on ends. Either way the program must
 // be gone within a few seconds, with a non-zero exit code and one line on standard error saying
-// why, and never hang in its own shutdown.
+// why, and never hang in its own shutdown: it leaves through its shutdown sequence, whose end
+// writes the screenshot asked for.
+#include <filesystem>
 #include <string>
 
 #include "window_fixture.h"
@@ -26,17 +28,18 @@ int LinesWith(const std::string& text, const std::string& part) {
 }
 
 TEST_F(WindowTest, TheGameEndsWhenAnotherClientDestroysItsWindow) {
-    Start();
+    Start({{"PLATFORM_SCREENSHOT", Path("last.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     ASSERT_TRUE(Xdo(display_->Name(), {"windowclose", std::to_string(window_)}));
     const int code = game_->Wait(kEndSeconds);
     EXPECT_NE(code, -2) << "the game still runs " << kEndSeconds << " s after its window went\n" << game_->Errors();
     EXPECT_GT(code, 0) << "a lost window is an error\n" << game_->Errors();
     EXPECT_EQ(LinesWith(game_->Errors(), "window is lost"), 1) << game_->Errors();
+    EXPECT_TRUE(std::filesystem::exists(Path("last.png"))) << "the game did not leave through its shutdown";
 }
 
 TEST_F(WindowTest, TheGameEndsWhenItsXServerEnds) {
-    Start();
+    Start({{"PLATFORM_SCREENSHOT", Path("last.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     // Closes the test's own connection, then ends the server and waits for it to be gone.
     display_.reset();
@@ -45,6 +48,7 @@ TEST_F(WindowTest, TheGameEndsWhenItsXServerEnds) {
                         << game_->Errors();
     EXPECT_GT(code, 0) << "a lost display is an error\n" << game_->Errors();
     EXPECT_EQ(LinesWith(game_->Errors(), "display is lost"), 1) << game_->Errors();
+    EXPECT_TRUE(std::filesystem::exists(Path("last.png"))) << "the game did not leave through its shutdown";
 }
 
 }  // namespace

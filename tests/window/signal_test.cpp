@@ -1,12 +1,16 @@
-// SIGTERM and SIGINT end the game in a window wherever it is: in the main menu, with the quit
-// dialog open, and in a level. The program goes through its own shutdown and is gone within a few
-// seconds, with the shell's code for the signal (128 + its number) and one line saying so.
+// SIGTERM and SIGINT end the game wherever it is: in a window in the main menu, with the quit
+// dialog open, and in a level; headless in the menu and in a level. The program goes through its
+// own shutdown (whose end writes the screenshot asked for) and is gone within a few seconds, with
+// the shell's code for the signal (128 + its number) and one line saying so.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 
 #include "window_fixture.h"
@@ -56,7 +60,9 @@ TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start();
+        const std::string shot = Path("last.png");
+        std::remove(shot.c_str());
+        Start({{"PLATFORM_SCREENSHOT", shot}});
         ASSERT_TRUE(WaitForMenu()) << game_->Errors();
         if (c.where == Where::Dialog) {
             ClickAt(kExitX, kExitY, DialogShown);
@@ -71,8 +77,54 @@ TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
         EXPECT_EQ(code, 128 + c.signal) << game_->Errors();
         EXPECT_NE(game_->Errors().find(std::string("platform: ") + c.signalName + " received"), std::string::npos)
             << game_->Errors();
+        // The screenshot is written at the end of the shutdown sequence.
+        EXPECT_TRUE(std::ifstream(shot).good()) << "the game did not leave through its shutdown";
         game_.reset();
         pointerX_ = kWidth / 2, pointerY_ = kHeight / 2;
+    }
+}
+
+// The frames the game has presented, from its PLATFORM_FRAME_FILE; 0 before the first.
+long FramesIn(const std::string& path) {
+    std::ifstream in(path);
+    long frames = 0;
+    in >> frames;
+    return frames;
+}
+
+TEST_F(WindowTest, SigtermAndSigintEndAHeadlessGameInTheMenuAndInALevel) {
+    struct Case {
+        const char* name;
+        bool level;  // played into level 0 by the install's demo script, else left in the menu
+        long frames; // presented before the signal: the menu shows from frame 300, the level from 500
+        int signal;
+        const char* signalName;
+    } const cases[] = {
+        {"SIGTERM in the menu", false, 350, SIGTERM, "SIGTERM"},
+        {"SIGINT in the menu", false, 350, SIGINT, "SIGINT"},
+        {"SIGTERM in a level", true, 560, SIGTERM, "SIGTERM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frameFile = Path("frames.txt");
+        std::remove(frameFile.c_str());
+        game_ = Run({{"PLATFORM_BACKEND", "headless"},
+                     {"PLATFORM_FRAME_FILE", frameFile},
+                     {"PLATFORM_INPUT", c.level ? install_ + "/demo-input.txt" : ""}},
+                    "stderr.txt");
+        ASSERT_TRUE(game_->Started());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(long(kStartSeconds));
+        while (FramesIn(frameFile) < c.frames && game_->Running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(FramesIn(frameFile), c.frames) << game_->Errors();
+        const pid_t pid = GameProcess();
+        ASSERT_GT(pid, 0) << "the game's process is not found";
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        const int code = game_->Wait(kEndSeconds);
+        EXPECT_EQ(code, 128 + c.signal) << game_->Errors();
+        EXPECT_NE(game_->Errors().find(std::string("platform: ") + c.signalName + " received"), std::string::npos)
+            << game_->Errors();
+        game_.reset();
     }
 }
 
