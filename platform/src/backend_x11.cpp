@@ -14,6 +14,7 @@
 namespace plat::detail {
 namespace {
 void (*g_Lost)(const char* line) = nullptr;
+Display* g_Display = nullptr;      // SDL's display, the one whose broken connection Xlib survives
 bool g_ReturnFromIoError = false;  // Xlib can carry on after a broken connection
 
 const char* ErrorName(int code) {
@@ -42,10 +43,11 @@ int OnXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
-int OnXIoError(Display*) {
+int OnXIoError(Display* display) {
     g_Lost("platform: the X display is lost (connection broken); ending the game");
-    // An Xlib too old to carry on after this would exit from here, inside the call that met it.
-    if (!g_ReturnFromIoError)
+    // Xlib would exit from here, inside the call that met the broken connection, when it cannot
+    // carry on: an Xlib older than 1.7, or another connection of SDL's without the exit handler.
+    if (!g_ReturnFromIoError || display != g_Display)
         _exit(1);
     return 0;
 }
@@ -72,6 +74,7 @@ bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line)) {
                     info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
     if (ok) {
         g_Lost = lost;
+        g_Display = info.info.x11.display;
         setError(OnXError);
         setIoError(OnXIoError);
         if (setIoExit) {

@@ -67,9 +67,10 @@ void InstallEndSignals() {
     sigemptyset(&watchdog.sa_mask);
     sigaction(SIGALRM, &watchdog, nullptr);
     for (int signal : {SIGTERM, SIGINT}) {
-        // A signal that the starter of the process ignores (nohup, a background job) stays ignored.
+        // A signal that the starter ignores (nohup, a background job) stays ignored, and one that
+        // the program handles itself (a tool's own stop) stays its own.
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
         struct sigaction action {};
         action.sa_handler = OnSignal;
