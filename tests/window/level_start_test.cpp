@@ -6,9 +6,11 @@
 // click on its bar 6 marks bars 0 to 6 only. The team and the zombies near it are told apart by
 // their colours: the team in strong shirt colours, the zombies in pale grey-cyan flesh. In the view
 // a right click on a team member names it in the hover label with the red pointer, and a left
-// click on it selects that member alone.
+// click on it selects that member alone; the level stands paused (the pause key) while the test
+// looks for the members and runs only for each click.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -163,7 +165,58 @@ TEST_F(WindowTest, InTheLevelTheSoundButtonOpensTheSelectorAndABarSetsTheVolume)
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
 }
 
-TEST_F(WindowTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
+// The level paused: the pause text over the view, centred at (320, 50) in the hover label's light
+// font.
+bool PausedShown(const Screen& s) {
+    return s.Valid() && CountIn(s, 290, 350, 38, 62, kLabelText) > 40;
+}
+
+// The picking tests hold the level paused while they look for the figures, and let it run only
+// for each click: the game picks nothing in a paused frame or the one that ends the pause, and on
+// a loaded machine the members would walk away from where a screenshot saw them (they fetch
+// things and fight the zombies) in the seconds the search takes.
+class PickingTest : public WindowTest {
+protected:
+    // The pause key held until the level shows `paused`; pressed again when the game missed it
+    // (a key released and pressed within one frame is no new press).
+    void SetPaused(bool paused) {
+        const auto shows = [paused](const Screen& s) { return s.Valid() && PausedShown(s) == paused; };
+        bool shown = WaitFor(shows, 0, false);
+        for (int i = 0; i < 10 && !shown && game_->Running(); ++i) {
+            ASSERT_TRUE(Xdo(display_->Name(), {"keydown", "p"}));
+            shown = WaitFor(shows, 3.0, false);
+            ASSERT_TRUE(Xdo(display_->Name(), {"keyup", "p"}));
+            shown = shown || WaitFor(shows, 0.3, false);
+        }
+        ASSERT_TRUE(WaitFor(shows, 0)) << (paused ? "the pause key pauses the level" : "the pause key ends the pause")
+                                       << "\n" << game_->Errors();
+    }
+    // From a paused level: the pointer to (x, y), the level running, a click of `button` held until
+    // `seen` holds (at most `seconds`), the level paused again. Whether `seen` held.
+    bool ClickRunning(int x, int y, int button, const std::function<bool(const Screen&)>& seen, double seconds) {
+        bool held = false;
+        MoveTo(x, y);
+        SetPaused(false);
+        if (HasFatalFailure())
+            return false;
+        EXPECT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || (held = seen(Now())); }, seconds,
+                              button));
+        SetPaused(true);
+        return held;
+    }
+};
+
+// The hover label and the red pointer of a team member picked at (x, y).
+std::function<bool(const Screen&)> Named(int x, int y) {
+    return [x, y](const Screen& s) { return LabelAt(s, x, y) && RedPointerAt(s, x, y); };
+}
+// One member selected, not member 0.
+bool AnotherSelected(const Screen& s) {
+    const std::vector<int> faces = RingedFaces(s);
+    return faces.size() == 1 && faces[0] != 0;
+}
+
+TEST_F(PickingTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
     Start({{"PLATFORM_SCREENSHOT", Path("picking.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     ASSERT_NO_FATAL_FAILURE(EnterLevel());
@@ -171,35 +224,45 @@ TEST_F(WindowTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
     pointerY_ = kHeight / 2;
     ASSERT_TRUE(WaitFor([](const Screen& s) { return RingedFaces(s) == std::vector<int>{0}; }, kStepSeconds))
         << "member 0 alone is selected at the start";
+    ASSERT_NO_FATAL_FAILURE(SetPaused(true));
     // The controlled member at the centre: a right click on its body names it, with the red
     // pointer (its thin body is tried from the chest down).
-    const auto named = [](int x, int y) {
-        return [x, y](const Screen& s) { return LabelAt(s, x, y) && RedPointerAt(s, x, y); };
-    };
     bool centreNamed = false;
-    for (int y = kCentreY - 12; y <= kCentreY + 12 && !centreNamed && game_->Running(); y += 4) {
-        MoveTo(kCentreX, y);
-        ASSERT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || named(kCentreX, y)(Now()); }, 1.0, 3));
-        centreNamed = WaitFor(named(kCentreX, y), 0.5, false);
-    }
+    for (int y = kCentreY - 12; y <= kCentreY + 12 && !centreNamed && game_->Running(); y += 4)
+        centreNamed = ClickRunning(kCentreX, y, 3, Named(kCentreX, y), 1.0);
     ASSERT_TRUE(centreNamed) << "the right click names the member under the pointer\n" << game_->Errors();
     EXPECT_EQ(RingedFaces(Now()), std::vector<int>{0}) << "a right click selects nobody";
     // Another member: the figure nearest the centre that a right click names as a team member
-    // (red pointer); a left click on it selects that member alone.
+    // (red pointer); a left click on it selects that member alone. The figures are looked for
+    // afresh in each pause, leaving out places already tried.
+    std::vector<std::pair<int, int>> tried;
     bool selected = false;
-    for (const auto& [x, y] : FiguresAroundTheCentre(Now())) {
-        if (!game_->Running() || selected)
+    for (int attempt = 0; attempt < 12 && !selected && game_->Running(); ++attempt) {
+        std::pair<int, int> at{-1, -1};
+        for (const auto& f : FiguresAroundTheCentre(Now()))
+            if (std::none_of(tried.begin(), tried.end(), [&](const std::pair<int, int>& t) {
+                    return std::abs(t.first - f.first) + std::abs(t.second - f.second) < 8;
+                })) {
+                at = f;
+                break;
+            }
+        if (at.first < 0)
             break;
-        MoveTo(x, y);
-        ASSERT_TRUE(HeldClick(display_->Name(), [&] { return !game_->Running() || named(x, y)(Now()); }, 1.5, 3));
-        if (!WaitFor(named(x, y), 0.5, false))
+        tried.push_back(at);
+        if (!ClickRunning(at.first, at.second, 3, Named(at.first, at.second), 1.5))
             continue;
-        const auto another = [](const Screen& s) {
-            const std::vector<int> faces = RingedFaces(s);
-            return faces.size() == 1 && faces[0] != 0;
-        };
-        ClickAt(x, y, another);
-        selected = WaitFor(another, 2.0, false);
+        // The member may have taken a step while the level ran for the click: the left click goes
+        // to the figure now nearest the named place.
+        const std::pair<int, int> named = at;
+        int nearest = 16;
+        for (const auto& f : FiguresAroundTheCentre(Now())) {
+            const int d = std::abs(f.first - named.first) + std::abs(f.second - named.second);
+            if (d < nearest) {
+                nearest = d;
+                at = f;
+            }
+        }
+        selected = ClickRunning(at.first, at.second, 1, AnotherSelected, 2.0);
     }
     EXPECT_TRUE(selected) << "a left click on another member selects it alone\n" << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));
