@@ -35,7 +35,8 @@ extern int32_t g_LoadWaitScreens;
 // The count of named, loaded slots of the last barrier pass.
 extern int32_t g_LoadedCount;
 // Broadcasts this machine's load and waits for the others (settings-set word nonzero only):
-// 1 when everyone loaded, 0 after the time-out (the caller leaves the session).
+// 1 when everyone loaded; 0 after the time-out, or on a client once its host has left the session
+// (the caller then leaves the session, which tells the others).
 int HUD_RunLoadBarrier();
 
 // ---- The in-level frame (ui/hud_frame.cpp, ui/hud_frame_input.cpp) ----

@@ -1,10 +1,12 @@
 // The level start and leave of the interface. HUD_StartLevel resets the in-level windows and
 // state, loads the chosen level (the campaign team in single player, every slot's characters in a
 // network game), and in a network game holds every machine at the load barrier: each pass
-// broadcasts this machine's load, has the host tell strangers to leave, pumps the network and the
-// input and draws the waiting screen, until every named machine has loaded, or gives up after 60
-// seconds and returns to the main menu. HUD_LeaveLevel closes the windows, frees the in-game
-// pictures and leaves the session of a network game.
+// broadcasts this machine's load, has the host tell strangers to leave, pumps the network (into
+// the game's receiver, registered again each pass) and the input and draws the waiting screen,
+// until every named machine has loaded; it gives up after 60 seconds, or on a client as soon as its
+// host has left, and returns to the main menu, leaving the session (which tells the others).
+// HUD_LeaveLevel closes the windows, frees the in-game pictures and leaves the session of a
+// network game.
 #include <cstdio>
 
 #include "common/app_services.h"
@@ -16,6 +18,7 @@
 #include "engine/rnd_clip.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_view.h"
+#include "net/msg.h"
 #include "net/net.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
@@ -49,6 +52,7 @@ constexpr uint8_t kLoadedMessage = 0x01;
 constexpr uint8_t kLoadPing = 0x1f;
 constexpr uint8_t kLeaveMessage = 0x0e;
 constexpr int kSpawnAction = 11;
+constexpr int kHostSlot = 0;  // the host's player takes the first slot of the session
 
 uint32_t DefaultTicks() {
     return GetTickCount();
@@ -99,6 +103,21 @@ bool KnownNetId(int id) {
         if (known != -1 && known == id)
             return true;
     return false;
+}
+
+// The game's receiver for every slot. The per-frame update registers it at the start of each
+// frame, but a reload of the transport's player list clears the handlers, and the character
+// screen reloads it every 50 frames: on a host whose game starts in such a frame the barrier's
+// pumps would drop every message, count nobody and give up.
+void RegisterReceiver() {
+    for (int slot = 0; slot < NET_MAX_SLOTS; ++slot)
+        NET_SetHandler(slot, MSG_Receive);
+}
+
+// On a client: the host's player has left the session (it gave up or quit), so nobody is left
+// to start the level with; the in-level frame ends a level on the same sign.
+bool HostGone() {
+    return !NET_IsHost() && !NET_GetPlayerName(kHostSlot);
 }
 
 void DrawWaitingScreen(int dots) {
@@ -220,8 +239,9 @@ int HUD_RunLoadBarrier() {
     int dots = 0;
     int result = 1;
     while (g_LoadedCount < PlayerCount()) {
-        // A machine that stays listed but never loads must not hold the others for ever.
-        if (g_BarrierHooks->ticks() - start >= HUD_LOAD_TIMEOUT_MS) {
+        // A machine that stays listed but never loads must not hold the others for ever; a
+        // client whose host has gone waits for nobody.
+        if (g_BarrierHooks->ticks() - start >= HUD_LOAD_TIMEOUT_MS || HostGone()) {
             result = 0;
             break;
         }
@@ -233,8 +253,13 @@ int HUD_RunLoadBarrier() {
                     NET_Send(g_Match.localSlot, s, leave, 2);
             }
         NET_Broadcast(g_Match.localSlot, loaded, 1);
+        RegisterReceiver();
         g_BarrierHooks->pump();
         INP_Poll();
+        if (HostGone()) {
+            result = 0;
+            break;
+        }
         g_LoadedCount = CountLoaded();
         if (g_LoadedCount < PlayerCount()) {
             DrawWaitingScreen(dots);

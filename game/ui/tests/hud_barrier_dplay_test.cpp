@@ -1,0 +1,265 @@
+// The level-start load barrier over the game's real DirectPlay transport and the platform's
+// DirectPlay on loopback sockets: this process's game is one machine, a DirectPlay object driven
+// by the test is the other. The host counts a client whose loaded message comes after a reload of
+// the player list (the character screen's check, which may fall on the frame that starts the
+// game); a client whose host left the session stops waiting; a host that gives up leaves the
+// session, so that its clients see it go.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/match.h"
+#include "dplay.h"
+#include "interface_fixture.h"
+#include "net/net.h"
+#include "net/net_state.h"
+#include "registry.h"
+#include "ui/hud_flow.h"
+
+namespace {
+
+GUID AppGuid() {
+    GUID g;
+    g.Data1 = kGhouldenGuid.data1;
+    g.Data2 = kGhouldenGuid.data2;
+    g.Data3 = kGhouldenGuid.data3;
+    std::memcpy(g.Data4, kGhouldenGuid.data4, 8);
+    return g;
+}
+
+// The other machine's DirectPlay object, driven by the test.
+struct Peer {
+    IDirectPlay3A* dp = nullptr;
+    DPID player = 0;
+    Peer() {
+        IDirectPlayLobby2A* lobby = nullptr;
+        DirectPlayLobbyCreateA(nullptr, &lobby, nullptr, nullptr, 0);
+        const GUID sp = DPSPGUID_TCPIP;
+        const DPCOMPOUNDADDRESSELEMENT elements[] = {{DPAID_ServiceProvider, sizeof sp, &sp}, {DPAID_INet, 10, "127.0.0.1"}};
+        DWORD size = 0;
+        lobby->CreateCompoundAddress(elements, 2, nullptr, &size);
+        std::vector<uint8_t> address(size);
+        lobby->CreateCompoundAddress(elements, 2, address.data(), &size);
+        lobby->Release();
+        DirectPlayCreate(nullptr, &dp, nullptr);
+        EXPECT_EQ(dp->InitializeConnection(address.data(), 0), DP_OK);
+    }
+    ~Peer() { dp->Release(); }
+    void Host() {
+        DPSESSIONDESC2 d{};
+        d.dwSize = sizeof d;
+        d.dwFlags = DPSESSION_KEEPALIVE;
+        d.guidApplication = AppGuid();
+        d.dwMaxPlayers = 8;
+        d.lpszSessionNameA = const_cast<char*>("Crypt");
+        ASSERT_EQ(dp->Open(&d, DPOPEN_CREATE | DPOPEN_RETURNSTATUS), DP_OK);
+    }
+    void JoinFirst() {
+        DPSESSIONDESC2 d{};
+        d.dwSize = sizeof d;
+        d.guidApplication = AppGuid();
+        GUID found{};
+        auto pick = [](const DPSESSIONDESC2* s, DWORD*, DWORD flags, void* context) -> BOOL {
+            if (flags & DPESC_TIMEDOUT) return FALSE;
+            *static_cast<GUID*>(context) = s->guidInstance;
+            return FALSE;
+        };
+        // A listing waits a short window for the host's answer, which a busy machine can miss.
+        for (int tries = 0; tries < 100 && found == GUID{}; ++tries)
+            ASSERT_EQ(dp->EnumSessions(&d, 0, pick, &found, DPENUMSESSIONS_ALL), DP_OK);
+        ASSERT_FALSE(found == GUID{}) << "no session listed";
+        d.guidInstance = found;
+        ASSERT_EQ(dp->Open(&d, DPOPEN_JOIN), DP_OK);
+    }
+    void CreatePlayer(const char* name, int32_t slot) {
+        DPNAME n = {sizeof(DPNAME), 0, const_cast<char*>(name), nullptr};
+        ASSERT_EQ(dp->CreatePlayer(&player, &n, nullptr, &slot, 4, 0), DP_OK);
+    }
+    void Broadcast(uint8_t type) { dp->Send(player, 0, 0, &type, 1); }
+    // Takes every message waiting; true when a system message of type `a` or `b` was among them.
+    bool DrainSeeing(DWORD a, DWORD b = 0) {
+        bool seen = false;
+        for (;;) {
+            DPID from = 0, to = 0;
+            DWORD size = 0;
+            if (dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) != DPERR_BUFFERTOOSMALL) return seen;
+            std::vector<uint8_t> bytes(size);
+            dp->Receive(&from, &to, DPRECEIVE_ALL, bytes.data(), &size);
+            DWORD got = 0;
+            if (from == DPID_SYSMSG && size >= 4) std::memcpy(&got, bytes.data(), 4);
+            seen = seen || (from == DPID_SYSMSG && got != 0 && (got == a || got == b));
+        }
+    }
+};
+
+// Real sockets: waits, a bounded time, until the game's DirectPlay object holds a message (looked
+// at without taking it).
+bool WaitForMessage() {
+    auto* dp = static_cast<IDirectPlay3A*>(g_Net.directPlay);
+    for (int i = 0; i < 1500; ++i) {
+        DPID from = 0, to = 0;
+        DWORD size = 0;
+        if (dp && dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) == DPERR_BUFFERTOOSMALL) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+template <typename Done>
+bool PumpUntil(Done done) {
+    for (int i = 0; i < 1500; ++i) {
+        NET_Pump();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+class BarrierOverDirectPlay : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "barrierdp-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        plat::SetRegistryPath(scratch_ + "/registry.ini");
+        plat::DpSetEnumWindow(120);
+        NET_Shutdown();
+        ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);
+        int tcp = -1;
+        for (int i = 0; i < NET_EnumConnections() && tcp < 0; ++i)
+            if (std::strstr(NET_GetConnectionName(i), "TCP/IP")) tcp = i;
+        ASSERT_GE(tcp, 0);
+        NET_SetIPAddress("127.0.0.1");
+        ASSERT_EQ(NET_InitConnection(tcp), 1);
+        g_Match = MatchState{};
+        g_Match.settings.settingsSet = 1;
+        g_Match.mpGameRunning = 1;
+        s_Peer = &peer_;
+        s_Now = 0;
+        s_Passes = 0;
+        s_LeaveAtPass = -1;
+        static const HudLoadBarrierHooks hooks = {Pump, NET_GetPlayerCount, Ticks};
+        HUD_SetLoadBarrierHooks(&hooks);
+    }
+    void TearDown() override {
+        HUD_SetLoadBarrierHooks(nullptr);
+        NET_Shutdown();
+        g_Match = MatchState{};
+        plat::DpSetEnumWindow(300);
+        plat::SetRegistryPath("");
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        InterfaceFixture::TearDown();
+    }
+    // The slot table of the character screen: every slot's transport id.
+    void TakeSlotIds() {
+        for (int s = 0; s < GUI_MAX_SLOTS; ++s) g_Match.slotNetIds[s] = NET_GetPlayerId(s);
+        g_Match.localSlot = NET_GetLocalSlot();
+        for (uint32_t& loaded : g_Match.slotLoaded) loaded = 0;
+    }
+
+    // One pass's network: the peer still loading sends nothing; one in its own barrier (loaded)
+    // sends its load each pass, as the game does; a peer hosting this machine leaves at its pass.
+    static int Pump() {
+        ++s_Passes;
+        if (s_Passes == s_LeaveAtPass) {
+            s_Peer->dp->DestroyPlayer(s_Peer->player);
+            s_Peer->dp->Close();
+            PumpUntil([] { return NET_GetPlayerName(0) == nullptr; });
+            return 0;
+        }
+        if (s_PeerLoaded) {
+            s_Peer->Broadcast(0x01);
+            WaitForMessage();
+        }
+        return NET_Pump();
+    }
+    static uint32_t Ticks() { return s_Now += 500; }
+
+    Peer peer_;
+    std::string scratch_;
+    static inline Peer* s_Peer;
+    static inline uint32_t s_Now;
+    static inline int s_Passes, s_LeaveAtPass;
+    static inline bool s_PeerLoaded;
+};
+
+// The character screen reloads the transport's player list every 50 frames; when the host's
+// game starts on such a frame, the reload has just cleared the message handlers, which the
+// per-frame update would register again only at the next frame. The barrier runs before that
+// frame: it must receive all the same, or the host never counts anyone and gives up while its
+// clients, who counted the host, play the level alone.
+TEST_F(BarrierOverDirectPlay, TheHostCountsAClientAfterAReloadOfThePlayerList) {
+    ASSERT_EQ(NET_HostSession("Vault"), 0);
+    ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
+    peer_.JoinFirst();
+    peer_.CreatePlayer("Bob", 1);
+    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 2; }));
+    TakeSlotIds();
+    ASSERT_EQ(NET_ReloadPlayerList(-1), 2);
+    s_PeerLoaded = true;
+
+    EXPECT_EQ(HUD_RunLoadBarrier(), 1) << "passes: " << s_Passes;
+    EXPECT_EQ(g_LoadedCount, 2);
+    EXPECT_EQ(g_Match.slotLoaded[1], 1u);
+    EXPECT_LT(s_Passes, 10);
+}
+
+// A client whose host leaves the session while it waits (the host gave up, or quit) waits for
+// nobody: it gives up too, rather than count the machines that are left and play the level alone.
+TEST_F(BarrierOverDirectPlay, AClientWhoseHostLeavesGivesUp) {
+    peer_.Host();
+    peer_.CreatePlayer("Ann", 0);
+    int listed = -1;
+    for (int tries = 0; tries < 40 && listed < 0; ++tries) listed = NET_EnumSessions();
+    ASSERT_GE(listed, 0);
+    ASSERT_EQ(NET_JoinSession(0), 1);
+    ASSERT_EQ(NET_CreatePlayer("Bob"), 1);
+    ASSERT_EQ(NET_GetPlayerCount(), 2);
+    TakeSlotIds();
+    s_PeerLoaded = false;
+    s_LeaveAtPass = 3;
+
+    EXPECT_EQ(HUD_RunLoadBarrier(), 0);
+    EXPECT_EQ(s_Passes, 3) << "the pass that saw the host go is the last";
+    EXPECT_EQ(g_Match.awaitingLoad, 0u);
+}
+
+// A host whose client never loads gives up after 60 s and goes back to the menus; its level
+// start then leaves the session, which the client sees as the host's player destroyed (its game
+// ends the level then, as for a host that quit).
+TEST_F(BarrierOverDirectPlay, AHostThatGivesUpLeavesTheSessionForItsClients) {
+    ASSERT_EQ(NET_HostSession("Vault"), 0);
+    ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
+    peer_.JoinFirst();
+    peer_.CreatePlayer("Bob", 1);
+    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 2; }));
+    TakeSlotIds();
+    s_PeerLoaded = false;
+    const DPID host = DPID(NET_GetPlayerId(0));
+    ASSERT_NE(host, DPID(-1));
+
+    EXPECT_EQ(HUD_RunLoadBarrier(), 0);
+    EXPECT_GE(s_Now, HUD_LOAD_TIMEOUT_MS) << "gave up at the time-out";
+    peer_.DrainSeeing(0);
+    HUD_DropToMainMenu();
+    EXPECT_EQ(g_Match.mpGameRunning, 0u);
+    // The host's player destroyed, or (when the closing socket outran it) the session lost: the
+    // client's game empties the host's slot on either.
+    bool told = false;
+    for (int i = 0; i < 1500 && !told; ++i) {
+        told = peer_.DrainSeeing(DPSYS_DESTROYPLAYERORGROUP, DPSYS_SESSIONLOST);
+        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(told) << "the client is told that the host is gone";
+}
+
+}  // namespace
