@@ -46,6 +46,18 @@ pid_t GameProcess() {
     return found;
 }
 
+// Sends `signal` to the game and checks that it is gone in time, with the shell's code for the
+// signal and the line that names it.
+void SignalAndExpectEnd(GameRun& game, int signal, const char* signalName) {
+    const pid_t pid = GameProcess();
+    ASSERT_GT(pid, 0) << "the game's process is not found";
+    ASSERT_EQ(kill(pid, signal), 0);
+    const int code = game.Wait(kEndSeconds);
+    EXPECT_EQ(code, 128 + signal) << game.Errors();
+    EXPECT_NE(game.Errors().find(std::string("platform: ") + signalName + " received"), std::string::npos)
+        << game.Errors();
+}
+
 TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
     enum class Where { Menu, Dialog, Level };
     struct Case {
@@ -70,13 +82,7 @@ TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
         } else if (c.where == Where::Level) {
             ASSERT_NO_FATAL_FAILURE(EnterLevel());
         }
-        const pid_t pid = GameProcess();
-        ASSERT_GT(pid, 0) << "the game's process is not found";
-        ASSERT_EQ(kill(pid, c.signal), 0);
-        const int code = game_->Wait(kEndSeconds);
-        EXPECT_EQ(code, 128 + c.signal) << game_->Errors();
-        EXPECT_NE(game_->Errors().find(std::string("platform: ") + c.signalName + " received"), std::string::npos)
-            << game_->Errors();
+        ASSERT_NO_FATAL_FAILURE(SignalAndExpectEnd(*game_, c.signal, c.signalName));
         // The screenshot is written at the end of the shutdown sequence.
         EXPECT_TRUE(std::ifstream(shot).good()) << "the game did not leave through its shutdown";
         game_.reset();
@@ -117,13 +123,7 @@ TEST_F(WindowTest, SigtermAndSigintEndAHeadlessGameInTheMenuAndInALevel) {
         while (FramesIn(frameFile) < c.frames && game_->Running() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(FramesIn(frameFile), c.frames) << game_->Errors();
-        const pid_t pid = GameProcess();
-        ASSERT_GT(pid, 0) << "the game's process is not found";
-        ASSERT_EQ(kill(pid, c.signal), 0);
-        const int code = game_->Wait(kEndSeconds);
-        EXPECT_EQ(code, 128 + c.signal) << game_->Errors();
-        EXPECT_NE(game_->Errors().find(std::string("platform: ") + c.signalName + " received"), std::string::npos)
-            << game_->Errors();
+        ASSERT_NO_FATAL_FAILURE(SignalAndExpectEnd(*game_, c.signal, c.signalName));
         game_.reset();
     }
 }
