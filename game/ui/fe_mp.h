@@ -149,3 +149,6 @@ void FE_CharSelectShowInfo(int character);
 void FE_CharSelectReady();
 void FE_CharSelectBack();
 void FE_CharSelectFrameStep(int elapsedMs);
+// The host's record of the players that the settings it just broadcast reached: its character
+// screen's counts send the settings to every player that comes after.
+void FE_CharSelectRememberPlayers();

@@ -328,7 +328,10 @@ void MpcsBroadcastRoster() {
     NET_Broadcast(g_Match.localSlot, bytes, kMpcsRosterBytes);
 }
 
-// The host's bookkeeping every 50 frames: leavers' characters freed, newcomers caught up.
+// The host's bookkeeping every 50 frames: leavers' characters freed, newcomers caught up. The
+// record holds the players already dealt with (those the start's settings reached, then those
+// caught up here), so that a player who comes between two counts is a newcomer at the next,
+// whatever else changed meanwhile.
 void MpcsHostBookkeeping() {
     CharacterSelectState& cs = g_CharSelect;
     int count = NET_GetPlayerCount();
@@ -339,49 +342,47 @@ void MpcsHostBookkeeping() {
             cs.knownIds[s] = g_Match.slotNetIds[s];
         return;
     }
-    if (count < cs.knownCount) {
-        for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
-            const int32_t gone = cs.knownIds[s];
-            if (gone == -1 || g_Match.slotNetIds[s] != -1)
-                continue;
-            for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c)
-                if (cs.takenBy[c] == gone) {
-                    cs.roster[c] = c;
-                    cs.takenBy[c] = -1;
-                    MpcsSendCharacter(kMpcsMsgRelease, c);
-                }
-            MpcsSendNotReady(gone);
-            cs.readyFlags[s] = 0;
-            g_CharacterSelectRedraw = 3;
-        }
-        cs.knownCount = -1;
-    } else if (count > cs.knownCount) {
-        for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
-            const int32_t id = g_Match.slotNetIds[s];
-            if (id == cs.knownIds[s])
-                continue;
-            cs.knownIds[s] = id;
-            if (id == -1)
-                continue;
-            MpGameSettings& m = g_Match.settings;
-            m.settingsSet = 1;
-            FE_MpSendSettings(s);
-            APP_SetupMultiplayerGame(m.gameType, m.playerCount, m.modeA, m.modeB, m.level, m.extra, 1, m.fragLimit,
-                                     m.timeLimit, m.traps);
-            for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c)
-                if (cs.roster[c] == -1)
-                    MpcsSendCharacter(kMpcsMsgTake, c);
-            for (int r = 0; r < GUI_MAX_SLOTS; ++r) {
-                if (!cs.readyFlags[r])
-                    continue;
-                uint8_t bytes[kMpcsReadyBytes];
-                MpcsMakeReady(bytes, g_Match.slotNetIds[r], g_Match.slotPlayerIds[r], g_Match.slotMemberFlags[r][0]);
-                NET_Send(g_Match.localSlot, s, bytes, kMpcsReadyBytes);
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        const int32_t gone = cs.knownIds[s];
+        if (gone == -1 || g_Match.slotNetIds[s] == gone)
+            continue;
+        for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c)
+            if (cs.takenBy[c] == gone) {
+                cs.roster[c] = c;
+                cs.takenBy[c] = -1;
+                MpcsSendCharacter(kMpcsMsgRelease, c);
             }
-        }
-        cs.knownCount = -1;
-        FE_MpKickSurplus();
+        MpcsSendNotReady(gone);
+        cs.readyFlags[s] = 0;
+        cs.knownIds[s] = -1;
+        g_CharacterSelectRedraw = 3;
     }
+    bool newcomer = false;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        const int32_t id = g_Match.slotNetIds[s];
+        if (id == -1 || id == cs.knownIds[s])
+            continue;
+        cs.knownIds[s] = id;
+        newcomer = true;
+        MpGameSettings& m = g_Match.settings;
+        m.settingsSet = 1;
+        FE_MpSendSettings(s);
+        APP_SetupMultiplayerGame(m.gameType, m.playerCount, m.modeA, m.modeB, m.level, m.extra, 1, m.fragLimit,
+                                 m.timeLimit, m.traps);
+        for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c)
+            if (cs.roster[c] == -1)
+                MpcsSendCharacter(kMpcsMsgTake, c);
+        for (int r = 0; r < GUI_MAX_SLOTS; ++r) {
+            if (!cs.readyFlags[r])
+                continue;
+            uint8_t bytes[kMpcsReadyBytes];
+            MpcsMakeReady(bytes, g_Match.slotNetIds[r], g_Match.slotPlayerIds[r], g_Match.slotMemberFlags[r][0]);
+            NET_Send(g_Match.localSlot, s, bytes, kMpcsReadyBytes);
+        }
+    }
+    cs.knownCount = count;
+    if (newcomer)
+        FE_MpKickSurplus();
 }
 
 }  // namespace
@@ -483,6 +484,14 @@ void FE_OpenCharacterSelect() {
     if (g_Match.settings.gameType == 6 && NET_IsHost())
         cs.teamFlag = 0;
     GUI_OpenWindow(g_CharSelectWindow);
+}
+
+void FE_CharSelectRememberPlayers() {
+    CharacterSelectState& cs = g_CharSelect;
+    const int count = NET_GetPlayerCount();
+    cs.knownCount = count < 0 ? 0 : (count > GUI_MAX_SLOTS ? GUI_MAX_SLOTS : count);
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        cs.knownIds[s] = NET_GetPlayerId(s);
 }
 
 void FE_CloseCharacterSelect() {

@@ -563,6 +563,9 @@ void FE_SetupStart() {
     FE_ResetCharacterSelect();
     g_CharSelect.returnWindow = g_GameSetupWindow;
     FE_OpenCharacterSelect();
+    // A player that comes into the session from now on missed the settings: remember who had
+    // them, so that the character screen's next count of players sends them to it.
+    FE_CharSelectRememberPlayers();
     g_Match.mpGameRunning = 1;
 }
 

@@ -759,4 +759,50 @@ TEST_F(MpCharacters, HostileValuesThroughEveryReceiverEntryChangeNothing) {
     EXPECT_LE(g_Staging.playerCount, 8);
 }
 
+// A machine whose player comes into the session after the host sent the settings, or after the
+// host's last count of players, never heard the settings: the host's next count on the character
+// screen must send them to it, whenever it came, or it stays on the staging screen and the host
+// waits for its ready mark for ever. Machine 1 joins before the start; machines 2 and 3 join at
+// the moments of the table, each before the host's next count.
+TEST_F(MpScreens, APlayerWhoJoinsAfterTheSettingsWentOutIsSentThem) {
+    Start(4);
+    HostAndJoin(1);
+    FE_SetupStart();
+    hub_->Deliver();
+    auto join = [this](int m) {
+        Use(m);
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuJoin();
+        FE_StagingJoinLeave();
+        ASSERT_EQ(g_Staging.joined, 1) << m;
+    };
+    // The host's character screen up to and through its next count of players.
+    auto hostCount = [this] {
+        Use(0);
+        do
+            FE_CharSelectFrameStep(0);
+        while (g_CharSelect.frame != 1);
+    };
+    struct Case {
+        const char* when;
+        int machine;
+    };
+    const Case cases[] = {
+        {"just after the start, before the host's first count", 2},
+        {"just after the host's count that caught the one before up", 3},
+    };
+    for (const Case& c : cases) {
+        const size_t before = hub_->Sent().size();
+        join(c.machine);
+        hostCount();
+        const auto settings = SentSince(before, 0);
+        ASSERT_EQ(settings.size(), 1u) << c.when;
+        EXPECT_EQ(settings[0].first, c.machine) << c.when;
+        hub_->Deliver();
+        Use(c.machine);
+        EXPECT_FALSE(GUI_IsWindowOpen(g_StagingWindow)) << c.when;
+        EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << c.when;
+    }
+}
+
 }  // namespace
