@@ -413,6 +413,9 @@ std::string Differs(const Entry& h, const Entry& p, bool player) {
 
 // ---- The run ---------------------------------------------------------------------------------
 
+// The input scripts' first frame of the character selection over DirectPlay (the menus before).
+constexpr int kDplaySelectFrame = 1000;
+
 struct Run {
     Options o;
     fs::path bin, install, scripts, stop, leave;
@@ -427,7 +430,7 @@ void WriteScripts(Run& r) {
     const int n = r.o.players;
     // Every player takes its character early and declares ready late enough for the slowest
     // start to have joined (the host starts the game once everybody listed is ready).
-    const int selectAt = r.o.transport == "online" ? 100 : 1000;
+    const int selectAt = r.o.transport == "online" ? 100 : kDplaySelectFrame;
     const int readyAt = selectAt + 100 + 40 * n;
     for (int i = 1; i <= n; ++i) {
         int x = 320, y = 240;
@@ -457,7 +460,11 @@ void WriteScripts(Run& r) {
 }
 
 std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
+    // A joining machine that has not joined after every scripted join click clicks again until
+    // shortly before the character selection's moves (the pointer is still on the join button).
+    const int joinFrom = 580 + 10 * r.o.players + 20, joinTo = kDplaySelectFrame - 20;
     return {{"PLATFORM_BACKEND", "headless"},
+            {"NETPEER_JOIN", r.o.transport == "dplay" ? std::to_string(joinFrom) + " " + std::to_string(joinTo) : ""},
             {"NETPEER_SCRIPTS", r.scripts.string()},
             {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
             {"NETPEER_STOP", r.stop.string()},

@@ -28,6 +28,11 @@
 //                         far fewer than the players' periodic messages' periods) and writes
 //                         DIGEST. Then each peer goes on until FILE.exit exists and closes its
 //                         window (the normal exit).
+//   NETPEER_JOIN="FROM TO"  a joining machine whose staging screen has not joined a session by
+//                         frame FROM (its input script's join click found no session listed yet,
+//                         or the join failed) clicks the join button again, where the script left
+//                         the pointer (at (40, 70)), every 40 frames until it has joined or frame
+//                         TO has passed, as a person would click again.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
@@ -58,6 +63,9 @@
 #include "net/net.h"
 #include "plat.h"
 #include "plat_input.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_screens.h"
+#include "ui/gui_toolkit.h"
 #include "win32.h"
 #include "world/act_table.h"
 #include "world/ai.h"
@@ -102,6 +110,11 @@ bool g_StoppedWritten = false;
 bool g_Closing = false;
 bool g_StartWritten = false;
 bool g_NpcsStopped = false;  // this machine's AI drives no networked NPC any more
+uint64_t g_JoinFrom = 0, g_JoinTo = 0;  // NETPEER_JOIN's frames; 0: no clicks again
+uint64_t g_NextJoinClick = 0;
+bool g_JoinButtonDown = false;
+constexpr uint64_t kJoinRetryFrames = 40;
+constexpr int kJoinButtonX = 40, kJoinButtonY = 70;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
 
 std::string Env(const char* name) {
@@ -270,11 +283,39 @@ void LoadLevelScript(const std::string& path) {
                      [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; });
 }
 
+// A click on the staging screen's join button again (button down this frame, up the next) while
+// this machine has not joined, from NETPEER_JOIN's first frame to its last.
+void RetryJoin(uint64_t frame) {
+    if (g_JoinFrom == 0 || frame < g_JoinFrom)
+        return;
+    plat::InputEvent e;
+    e.button = 0;
+    e.x = kJoinButtonX;
+    e.y = kJoinButtonY;
+    e.time = GetTickCount();
+    if (g_JoinButtonDown) {
+        e.kind = plat::InputKind::MouseUp;
+        plat::PushInput(e);
+        g_JoinButtonDown = false;
+        return;
+    }
+    if (frame > g_JoinTo || frame < g_NextJoinClick)
+        return;
+    g_NextJoinClick = frame + kJoinRetryFrames;
+    if (g_StagingWindow == -1 || !GUI_IsWindowOpen(g_StagingWindow) || g_Staging.joined)
+        return;
+    std::fprintf(stderr, "netpeer: not joined at frame %llu; clicking join again\n", (unsigned long long)frame);
+    e.kind = plat::InputKind::MouseDown;
+    plat::PushInput(e);
+    g_JoinButtonDown = true;
+}
+
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
-void OnFrame(const uint32_t*, int, int, uint64_t) {
+void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (g_Closing)
         return;
+    RetryJoin(frame);
     if (!APP_IsLevelActive()) {
         MarkLeft();
         if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
@@ -365,6 +406,11 @@ int main(int argc, char** argv) {
     g_Stop = Env("NETPEER_STOP");
     g_Leave = Env("NETPEER_LEAVE");
     g_ReadyAfter = std::strtoull(Env("NETPEER_LEVEL_FRAMES").c_str(), nullptr, 10);
+    if (const std::string join = Env("NETPEER_JOIN"); !join.empty()) {
+        std::istringstream words(join);
+        if (!(words >> g_JoinFrom >> g_JoinTo))
+            g_JoinFrom = g_JoinTo = 0;
+    }
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();
         const fs::path script = fs::path(dir) / (name + ".txt");
