@@ -17,6 +17,7 @@
 
 #include "common/match.h"
 #include "dplay.h"
+#include "dplay_peer.h"
 #include "interface_fixture.h"
 #include "net/net.h"
 #include "net/net_state.h"
@@ -24,103 +25,6 @@
 #include "ui/hud_flow.h"
 
 namespace {
-
-GUID AppGuid() {
-    GUID g;
-    g.Data1 = kGhouldenGuid.data1;
-    g.Data2 = kGhouldenGuid.data2;
-    g.Data3 = kGhouldenGuid.data3;
-    std::memcpy(g.Data4, kGhouldenGuid.data4, 8);
-    return g;
-}
-
-// The other machine's DirectPlay object, driven by the test.
-struct Peer {
-    IDirectPlay3A* dp = nullptr;
-    DPID player = 0;
-    Peer() {
-        IDirectPlayLobby2A* lobby = nullptr;
-        DirectPlayLobbyCreateA(nullptr, &lobby, nullptr, nullptr, 0);
-        const GUID sp = DPSPGUID_TCPIP;
-        const DPCOMPOUNDADDRESSELEMENT elements[] = {{DPAID_ServiceProvider, sizeof sp, &sp}, {DPAID_INet, 10, "127.0.0.1"}};
-        DWORD size = 0;
-        lobby->CreateCompoundAddress(elements, 2, nullptr, &size);
-        std::vector<uint8_t> address(size);
-        lobby->CreateCompoundAddress(elements, 2, address.data(), &size);
-        lobby->Release();
-        DirectPlayCreate(nullptr, &dp, nullptr);
-        EXPECT_EQ(dp->InitializeConnection(address.data(), 0), DP_OK);
-    }
-    ~Peer() { dp->Release(); }
-    void Host() {
-        DPSESSIONDESC2 d{};
-        d.dwSize = sizeof d;
-        d.dwFlags = DPSESSION_KEEPALIVE;
-        d.guidApplication = AppGuid();
-        d.dwMaxPlayers = 8;
-        d.lpszSessionNameA = const_cast<char*>("Crypt");
-        ASSERT_EQ(dp->Open(&d, DPOPEN_CREATE | DPOPEN_RETURNSTATUS), DP_OK);
-    }
-    void JoinFirst() {
-        DPSESSIONDESC2 d{};
-        d.dwSize = sizeof d;
-        d.guidApplication = AppGuid();
-        GUID found{};
-        auto pick = [](const DPSESSIONDESC2* s, DWORD*, DWORD flags, void* context) -> BOOL {
-            if (flags & DPESC_TIMEDOUT) return FALSE;
-            *static_cast<GUID*>(context) = s->guidInstance;
-            return FALSE;
-        };
-        // A listing waits a short window for the host's answer, which a busy machine can miss.
-        for (int tries = 0; tries < 100 && found == GUID{}; ++tries)
-            ASSERT_EQ(dp->EnumSessions(&d, 0, pick, &found, DPENUMSESSIONS_ALL), DP_OK);
-        ASSERT_FALSE(found == GUID{}) << "no session listed";
-        d.guidInstance = found;
-        ASSERT_EQ(dp->Open(&d, DPOPEN_JOIN), DP_OK);
-    }
-    void CreatePlayer(const char* name, int32_t slot) {
-        DPNAME n = {sizeof(DPNAME), 0, const_cast<char*>(name), nullptr};
-        ASSERT_EQ(dp->CreatePlayer(&player, &n, nullptr, &slot, 4, 0), DP_OK);
-    }
-    void Broadcast(uint8_t type) { dp->Send(player, 0, 0, &type, 1); }
-    // Takes every message waiting; true when a system message of type `a` or `b` was among them.
-    bool DrainSeeing(DWORD a, DWORD b = 0) {
-        bool seen = false;
-        for (;;) {
-            DPID from = 0, to = 0;
-            DWORD size = 0;
-            if (dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) != DPERR_BUFFERTOOSMALL) return seen;
-            std::vector<uint8_t> bytes(size);
-            dp->Receive(&from, &to, DPRECEIVE_ALL, bytes.data(), &size);
-            DWORD got = 0;
-            if (from == DPID_SYSMSG && size >= 4) std::memcpy(&got, bytes.data(), 4);
-            seen = seen || (from == DPID_SYSMSG && got != 0 && (got == a || got == b));
-        }
-    }
-};
-
-// Real sockets: waits, a bounded time, until the game's DirectPlay object holds a message (looked
-// at without taking it).
-bool WaitForMessage() {
-    auto* dp = static_cast<IDirectPlay3A*>(g_Net.directPlay);
-    for (int i = 0; i < 1500; ++i) {
-        DPID from = 0, to = 0;
-        DWORD size = 0;
-        if (dp && dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size) == DPERR_BUFFERTOOSMALL) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-template <typename Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 1500; ++i) {
-        NET_Pump();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
 
 class BarrierOverDirectPlay : public InterfaceFixture {
 protected:

@@ -1,0 +1,159 @@
+// The host's character screen over the game's real DirectPlay transport and the platform's
+// DirectPlay on loopback sockets: this process's game hosts, DirectPlay objects driven by the test
+// are the joining machines. A machine whose player comes into the session after the host's start
+// sent the game settings is sent them at the host's next count of players, also when another
+// player left meanwhile (the count is then the same); the leaver's character is freed.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/match.h"
+#include "dplay.h"
+#include "dplay_peer.h"
+#include "interface_fixture.h"
+#include "net/msg.h"
+#include "net/net.h"
+#include "registry.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_screens.h"
+
+namespace {
+
+constexpr uint8_t kSettings = 0, kTake = 9;
+constexpr size_t kSettingsBytes = 11;
+
+class CharacterScreenOverDirectPlay : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "charseldp-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        plat::SetRegistryPath(scratch_ + "/registry.ini");
+        plat::DpSetEnumWindow(120);
+        NET_Shutdown();
+        ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);
+        int tcp = -1;
+        for (int i = 0; i < NET_EnumConnections() && tcp < 0; ++i)
+            if (std::strstr(NET_GetConnectionName(i), "TCP/IP")) tcp = i;
+        ASSERT_GE(tcp, 0);
+        NET_SetIPAddress("127.0.0.1");
+        ASSERT_EQ(NET_InitConnection(tcp), 1);
+        g_Match = MatchState{};
+        ASSERT_EQ(NET_HostSession("Vault"), 0);
+        ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
+        g_Match.localSlot = 0;
+        g_HostSessionOpen = 1;
+    }
+    void TearDown() override {
+        peers_.clear();
+        NET_Shutdown();
+        g_Match = MatchState{};
+        g_HostSessionOpen = 0;
+        plat::DpSetEnumWindow(300);
+        plat::SetRegistryPath("");
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        InterfaceFixture::TearDown();
+    }
+    // A machine joins the session with its player in `slot`; the host's transport sees it.
+    Peer& Join(const char* name, int32_t slot) {
+        peers_.push_back(std::make_unique<Peer>());
+        Peer& p = *peers_.back();
+        p.JoinFirst();
+        p.CreatePlayer(name, slot);
+        EXPECT_TRUE(PumpUntil([slot] { return NET_GetPlayerId(slot) != -1; })) << name;
+        return p;
+    }
+    // The host's network as its frame update has it: the game's receiver, then the pump.
+    static void HostPump() {
+        for (int s = 0; s < NET_MAX_SLOTS; ++s) NET_SetHandler(s, MSG_Receive);
+        NET_Pump();
+    }
+    // The host's set-up screen with every joined player listed, and its start.
+    void Start() {
+        for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+            g_Match.slotNetIds[s] = NET_GetPlayerId(s);
+            FE_MpCopyName(g_GameSetup.names[s], NET_GetPlayerName(s));
+        }
+        FE_SetupStart();
+        ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+    }
+    // The host's character screen through its next count of players.
+    static void HostCount() {
+        HostPump();
+        do FE_CharSelectFrameStep(0);
+        while (g_CharSelect.frame != 1);
+    }
+    static int Settings(const std::vector<std::vector<uint8_t>>& got) {
+        int n = 0;
+        for (const auto& m : got) n += m.size() == kSettingsBytes && m[0] == kSettings ? 1 : 0;
+        return n;
+    }
+
+    std::string scratch_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+// Bea joins after the start's settings went out, before the host's first count: the count sends
+// them to her (she would otherwise stay on the staging screen, and the host wait for her ready
+// mark for ever); Bob, who had them, is not sent them again. Then Cid joins after the count that
+// caught Bea up, and the next count sends them to him.
+TEST_F(CharacterScreenOverDirectPlay, PlayersWhoJoinAfterTheStartAreSentTheSettings) {
+    Peer& bob = Join("Bob", 1);
+    g_Match.settings.level = 3;
+    Start();
+    std::vector<std::vector<uint8_t>> bobGot;
+    ASSERT_TRUE(bob.WaitForGameMessage(kSettings, &bobGot)) << "the start's broadcast";
+
+    Peer& bea = Join("Bea", 2);
+    HostCount();
+    std::vector<std::vector<uint8_t>> beaGot;
+    ASSERT_TRUE(bea.WaitForGameMessage(kSettings, &beaGot)) << "the host's first count";
+    EXPECT_EQ(beaGot.back()[2], 3) << "the level";
+
+    Peer& cid = Join("Cid", 3);
+    HostCount();
+    std::vector<std::vector<uint8_t>> cidGot;
+    EXPECT_TRUE(cid.WaitForGameMessage(kSettings, &cidGot)) << "the count after the one that caught Bea up";
+
+    // A last message of the host's to everybody: what Bob got before it is all that was sent him.
+    const uint8_t last = 0xfe;
+    NET_Broadcast(0, &last, 1);
+    ASSERT_TRUE(bob.WaitForGameMessage(last, &bobGot));
+    EXPECT_EQ(Settings(bobGot), 1) << "Bob had them from the start";
+}
+
+// Bob takes a character and leaves, Bea joins, both before the host's next count: the count of
+// players is the same, but the leaver's character is freed and the newcomer is sent the settings.
+TEST_F(CharacterScreenOverDirectPlay, ALeaverAndANewcomerBetweenTwoCountsAreBothSeen) {
+    Peer& bob = Join("Bob", 1);
+    Start();
+    std::vector<std::vector<uint8_t>> bobGot;
+    ASSERT_TRUE(bob.WaitForGameMessage(kSettings, &bobGot));
+    const uint8_t take[2] = {kTake, 4};
+    bob.dp->Send(bob.player, 0, 0, const_cast<uint8_t*>(take), 2);
+    for (int i = 0; i < 1500 && g_CharSelect.roster[4] != -1; ++i) {
+        WaitForMessage();
+        HostPump();
+    }
+    ASSERT_EQ(g_CharSelect.roster[4], -1) << "the host saw Bob take character 4";
+    HostCount();  // the record now holds Bob
+
+    bob.dp->DestroyPlayer(bob.player);
+    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerId(1) == -1; }));
+    Peer& bea = Join("Bea", 1);
+    ASSERT_EQ(NET_GetPlayerCount(), 2);
+    HostCount();
+    std::vector<std::vector<uint8_t>> beaGot;
+    EXPECT_TRUE(bea.WaitForGameMessage(kSettings, &beaGot)) << "the newcomer in the leaver's slot";
+    EXPECT_EQ(g_CharSelect.roster[4], 4) << "the leaver's character is free again";
+}
+
+}  // namespace
