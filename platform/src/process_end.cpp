@@ -66,6 +66,16 @@ void InstallEndSignals() {
     watchdog.sa_handler = OnWatchdog;
     sigemptyset(&watchdog.sa_mask);
     sigaction(SIGALRM, &watchdog, nullptr);
+    // A write to a connection whose other end has gone (Xlib's to an X server that ended) fails
+    // with EPIPE and goes to that connection's error handling, which ends the game in order,
+    // instead of killing the process on the spot. Left alone when the program handles it itself.
+    struct sigaction pipeAction {};
+    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+        pipeAction = {};
+        pipeAction.sa_handler = SIG_IGN;
+        sigemptyset(&pipeAction.sa_mask);
+        sigaction(SIGPIPE, &pipeAction, nullptr);
+    }
     for (int signal : {SIGTERM, SIGINT}) {
         // A signal that the starter ignores (nohup, a background job) stays ignored, and one that
         // the program handles itself (a tool's own stop) stays its own.
