@@ -4,6 +4,7 @@
 # The game must carry on through the lost level's fade to the failed page (its golden picture is
 # the level flow's) and exit with code 0 at the end of the run.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DGOLDEN=png
+# -DLIMIT=seconds the game may take
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -16,7 +17,7 @@ set(ENV{PLATFORM_SCREENSHOT} "${WORK}/last.png")
 set(ENV{PLATFORM_INPUT} "${INPUT}")
 unset(ENV{PLATFORM_AUDIO_OUT})
 execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
-                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 560)
+                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${LIMIT})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ghoulden exited with ${rc}\n${out}\n${err}")
 endif()
