@@ -21,84 +21,9 @@
 #include "net/net_state.h"
 #include "registry.h"
 #include "common/mem.h"
+#include "testsupport/dplay_peer.h"
 
 namespace {
-
-GUID AppGuid() {
-    GUID g;
-    g.Data1 = kGhouldenGuid.data1;
-    g.Data2 = kGhouldenGuid.data2;
-    g.Data3 = kGhouldenGuid.data3;
-    std::memcpy(g.Data4, kGhouldenGuid.data4, 8);
-    return g;
-}
-
-// A DirectPlay object of another machine, driven by the test.
-struct Peer {
-    IDirectPlay3A* dp = nullptr;
-    std::vector<uint8_t> address;
-    Peer() {
-        IDirectPlayLobby2A* lobby = nullptr;
-        DirectPlayLobbyCreateA(nullptr, &lobby, nullptr, nullptr, 0);
-        const GUID sp = DPSPGUID_TCPIP;  // the provider's GUID in its 16 stored bytes
-        const DPCOMPOUNDADDRESSELEMENT elements[] = {{DPAID_ServiceProvider, sizeof sp, &sp}, {DPAID_INet, 10, "127.0.0.1"}};
-        DWORD size = 0;
-        lobby->CreateCompoundAddress(elements, 2, nullptr, &size);
-        address.resize(size);
-        lobby->CreateCompoundAddress(elements, 2, address.data(), &size);
-        lobby->Release();
-        DirectPlayCreate(nullptr, &dp, nullptr);
-        EXPECT_EQ(dp->InitializeConnection(address.data(), 0), DP_OK);
-    }
-    ~Peer() { dp->Release(); }
-    void Host(const char* name) {
-        DPSESSIONDESC2 d{};
-        d.dwSize = sizeof d;
-        d.dwFlags = DPSESSION_KEEPALIVE;
-        d.guidApplication = AppGuid();
-        d.dwMaxPlayers = 8;
-        d.lpszSessionNameA = const_cast<char*>(name);
-        ASSERT_EQ(dp->Open(&d, DPOPEN_CREATE | DPOPEN_RETURNSTATUS), DP_OK);
-    }
-    void JoinFirst() {
-        DPSESSIONDESC2 d{};
-        d.dwSize = sizeof d;
-        d.guidApplication = AppGuid();
-        GUID found{};
-        auto pick = [](const DPSESSIONDESC2* s, DWORD*, DWORD flags, void* context) -> BOOL {
-            if (flags & DPESC_TIMEDOUT) return FALSE;
-            *static_cast<GUID*>(context) = s->guidInstance;
-            return FALSE;
-        };
-        // One listing waits a short window for the host's answer, which a busy machine can miss;
-        // list again, as the game's session screen does, until the session shows.
-        for (int tries = 0; tries < 100 && found == GUID{}; ++tries)
-            ASSERT_EQ(dp->EnumSessions(&d, 0, pick, &found, DPENUMSESSIONS_ALL), DP_OK);
-        ASSERT_FALSE(found == GUID{}) << "no session listed";
-        d.guidInstance = found;
-        ASSERT_EQ(dp->Open(&d, DPOPEN_JOIN), DP_OK);
-    }
-    DPID Player(const char* name, int32_t data) {
-        DPNAME n = {sizeof(DPNAME), 0, const_cast<char*>(name), nullptr};
-        DPID id = 0;
-        EXPECT_EQ(dp->CreatePlayer(&id, &n, nullptr, &data, 4, 0), DP_OK);
-        return id;
-    }
-    // The next game message (system messages skipped), waiting a bounded time.
-    bool Next(DPID* from, DPID* to, std::vector<uint8_t>* bytes) {
-        for (int i = 0; i < 1500; ++i) {
-            DWORD size = 0;
-            if (dp->Receive(from, to, DPRECEIVE_ALL, nullptr, &size) == DPERR_BUFFERTOOSMALL) {
-                bytes->resize(size);
-                dp->Receive(from, to, DPRECEIVE_ALL, bytes->data(), &size);
-                if (*from != DPID_SYSMSG) return true;
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-};
 
 struct Delivery {
     int sender, receiver;
@@ -108,23 +33,6 @@ std::vector<Delivery> g_Got;
 int Record(int sender, int receiver, const uint8_t* bytes, int length) {
     g_Got.push_back({sender, receiver, std::string(reinterpret_cast<const char*>(bytes), size_t(length))});
     return 0;
-}
-
-// Pumps until `done` holds or a bounded time has passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 1500; ++i) {
-        NET_Pump();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-int TcpIpIndex() {
-    for (int i = 0; i < NET_EnumConnections(); ++i)
-        if (std::strstr(NET_GetConnectionName(i), "TCP/IP")) return i;
-    return -1;
 }
 
 // The game's session listing waits a short window for the hosts' answers, which a busy machine

@@ -15,7 +15,7 @@
 
 #include "common/match.h"
 #include "dplay.h"
-#include "dplay_peer.h"
+#include "testsupport/dplay_peer.h"
 #include "interface_fixture.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -38,14 +38,7 @@ protected:
         scratch_ = pattern;
         plat::SetRegistryPath(scratch_ + "/registry.ini");
         plat::DpSetEnumWindow(120);
-        NET_Shutdown();
-        ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);
-        int tcp = -1;
-        for (int i = 0; i < NET_EnumConnections() && tcp < 0; ++i)
-            if (std::strstr(NET_GetConnectionName(i), "TCP/IP")) tcp = i;
-        ASSERT_GE(tcp, 0);
-        NET_SetIPAddress("127.0.0.1");
-        ASSERT_EQ(NET_InitConnection(tcp), 1);
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback());
         g_Match = MatchState{};
         ASSERT_EQ(NET_HostSession("Vault"), 0);
         ASSERT_EQ(NET_CreatePlayer("Ann"), 0);

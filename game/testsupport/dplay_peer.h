@@ -1,6 +1,7 @@
 // The other machine of the tests over the game's real DirectPlay transport and the platform's
 // DirectPlay on loopback sockets: a DirectPlay object driven by the test (host or join, a
-// player, messages), and bounded waits on real sockets.
+// player, messages), the game's own transport opened on loopback TCP/IP, and bounded waits on
+// real sockets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,13 +45,13 @@ struct Peer {
         EXPECT_EQ(dp->InitializeConnection(address.data(), 0), DP_OK);
     }
     ~Peer() { dp->Release(); }
-    void Host() {
+    void Host(const char* name = "Crypt") {
         DPSESSIONDESC2 d{};
         d.dwSize = sizeof d;
         d.dwFlags = DPSESSION_KEEPALIVE;
         d.guidApplication = AppGuid();
         d.dwMaxPlayers = 8;
-        d.lpszSessionNameA = const_cast<char*>("Crypt");
+        d.lpszSessionNameA = const_cast<char*>(name);
         ASSERT_EQ(dp->Open(&d, DPOPEN_CREATE | DPOPEN_RETURNSTATUS), DP_OK);
     }
     void JoinFirst() {
@@ -70,10 +71,15 @@ struct Peer {
         d.guidInstance = found;
         ASSERT_EQ(dp->Open(&d, DPOPEN_JOIN), DP_OK);
     }
-    void CreatePlayer(const char* name, int32_t slot) {
+    // A player of this machine whose player data is `data` (the game reads its slot there).
+    DPID Player(const char* name, int32_t data) {
         DPNAME n = {sizeof(DPNAME), 0, const_cast<char*>(name), nullptr};
-        ASSERT_EQ(dp->CreatePlayer(&player, &n, nullptr, &slot, 4, 0), DP_OK);
+        DPID id = 0;
+        EXPECT_EQ(dp->CreatePlayer(&id, &n, nullptr, &data, 4, 0), DP_OK);
+        return id;
     }
+    // The player that Broadcast sends from.
+    void CreatePlayer(const char* name, int32_t slot) { player = Player(name, slot); }
     void Broadcast(uint8_t type) { dp->Send(player, 0, 0, &type, 1); }
     // Takes every message waiting; true when a system message of type `a` or `b` was among them.
     bool DrainSeeing(DWORD a, DWORD b = 0) {
@@ -88,6 +94,20 @@ struct Peer {
             if (from == DPID_SYSMSG && size >= 4) std::memcpy(&got, bytes.data(), 4);
             seen = seen || (from == DPID_SYSMSG && got != 0 && (got == a || got == b));
         }
+    }
+    // The next game message (system messages skipped), waiting a bounded time.
+    bool Next(DPID* from, DPID* to, std::vector<uint8_t>* bytes) {
+        for (int i = 0; i < 1500; ++i) {
+            DWORD size = 0;
+            if (dp->Receive(from, to, DPRECEIVE_ALL, nullptr, &size) == DPERR_BUFFERTOOSMALL) {
+                bytes->resize(size);
+                dp->Receive(from, to, DPRECEIVE_ALL, bytes->data(), &size);
+                if (*from != DPID_SYSMSG) return true;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
     // Takes the messages that come, for a bounded time or until a game message of type `type`
     // came; the game's (not the system's) go to `got` in arrival order. True when one came.
@@ -108,6 +128,23 @@ struct Peer {
         return false;
     }
 };
+
+// The index of the game transport's TCP/IP connection, or -1.
+inline int TcpIpIndex() {
+    for (int i = 0; i < NET_EnumConnections(); ++i)
+        if (std::strstr(NET_GetConnectionName(i), "TCP/IP")) return i;
+    return -1;
+}
+
+// Opens the game's DirectPlay transport on loopback TCP/IP, as the network screens do.
+inline void OpenGameDirectPlayOnLoopback() {
+    NET_Shutdown();
+    ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);
+    const int tcp = TcpIpIndex();
+    ASSERT_GE(tcp, 0);
+    NET_SetIPAddress("127.0.0.1");
+    ASSERT_EQ(NET_InitConnection(tcp), 1);
+}
 
 // Real sockets: waits, a bounded time, until the game's DirectPlay object holds a message (looked
 // at without taking it).
