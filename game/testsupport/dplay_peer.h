@@ -9,12 +9,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "dplay.h"
 #include "net/net.h"
 #include "net/net_state.h"
+#include "registry.h"
 
 namespace {
 
@@ -136,14 +141,28 @@ inline int TcpIpIndex() {
     return -1;
 }
 
-// Opens the game's DirectPlay transport on loopback TCP/IP, as the network screens do.
-inline void OpenGameDirectPlayOnLoopback() {
+// Opens the game's DirectPlay transport on loopback TCP/IP, as the network screens do, with this
+// machine's registry in a new scratch folder (named in `scratch`) and a short session listing.
+inline void OpenGameDirectPlayOnLoopback(const char* scratchPrefix, std::string* scratch) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(scratchPrefix) + "-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    *scratch = pattern;
+    plat::SetRegistryPath(*scratch + "/registry.ini");
+    plat::DpSetEnumWindow(120);
     NET_Shutdown();
     ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);
     const int tcp = TcpIpIndex();
     ASSERT_GE(tcp, 0);
     NET_SetIPAddress("127.0.0.1");
     ASSERT_EQ(NET_InitConnection(tcp), 1);
+}
+
+// Closes the transport opened above and puts the registry and the session listing back.
+inline void CloseGameDirectPlay(const std::string& scratch) {
+    NET_Shutdown();
+    plat::DpSetEnumWindow(300);
+    plat::SetRegistryPath("");
+    if (!scratch.empty()) std::filesystem::remove_all(scratch);
 }
 
 // Real sockets: waits, a bounded time, until the game's DirectPlay object holds a message (looked

@@ -33,12 +33,7 @@ protected:
     void SetUp() override {
         InterfaceFixture::SetUp();
         if (HasFatalFailure()) return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "charseldp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-        plat::SetRegistryPath(scratch_ + "/registry.ini");
-        plat::DpSetEnumWindow(120);
-        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback());
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("charseldp", &scratch_));
         g_Match = MatchState{};
         ASSERT_EQ(NET_HostSession("Vault"), 0);
         ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
@@ -47,12 +42,9 @@ protected:
     }
     void TearDown() override {
         peers_.clear();
-        NET_Shutdown();
         g_Match = MatchState{};
         g_HostSessionOpen = 0;
-        plat::DpSetEnumWindow(300);
-        plat::SetRegistryPath("");
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        CloseGameDirectPlay(scratch_);
         InterfaceFixture::TearDown();
     }
     // A machine joins the session with its player in `slot`; the host's transport sees it.

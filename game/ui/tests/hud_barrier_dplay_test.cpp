@@ -31,12 +31,7 @@ protected:
     void SetUp() override {
         InterfaceFixture::SetUp();
         if (HasFatalFailure()) return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "barrierdp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-        plat::SetRegistryPath(scratch_ + "/registry.ini");
-        plat::DpSetEnumWindow(120);
-        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback());
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("barrierdp", &scratch_));
         g_Match = MatchState{};
         g_Match.settings.settingsSet = 1;
         g_Match.mpGameRunning = 1;
@@ -49,12 +44,18 @@ protected:
     }
     void TearDown() override {
         HUD_SetLoadBarrierHooks(nullptr);
-        NET_Shutdown();
         g_Match = MatchState{};
-        plat::DpSetEnumWindow(300);
-        plat::SetRegistryPath("");
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        CloseGameDirectPlay(scratch_);
         InterfaceFixture::TearDown();
+    }
+    // This game hosts with its player in slot 0; the test's machine joins with its player in slot 1.
+    void HostWithOneClient() {
+        ASSERT_EQ(NET_HostSession("Vault"), 0);
+        ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
+        peer_.JoinFirst();
+        peer_.CreatePlayer("Bob", 1);
+        ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 2; }));
+        TakeSlotIds();
     }
     // The slot table of the character screen: every slot's transport id.
     void TakeSlotIds() {
@@ -95,12 +96,7 @@ protected:
 // frame: it must receive all the same, or the host never counts anyone and gives up while its
 // clients, who counted the host, play the level alone.
 TEST_F(BarrierOverDirectPlay, TheHostCountsAClientAfterAReloadOfThePlayerList) {
-    ASSERT_EQ(NET_HostSession("Vault"), 0);
-    ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
-    peer_.JoinFirst();
-    peer_.CreatePlayer("Bob", 1);
-    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 2; }));
-    TakeSlotIds();
+    ASSERT_NO_FATAL_FAILURE(HostWithOneClient());
     ASSERT_EQ(NET_ReloadPlayerList(-1), 2);
     s_PeerLoaded = true;
 
@@ -134,12 +130,7 @@ TEST_F(BarrierOverDirectPlay, AClientWhoseHostLeavesGivesUp) {
 // start then leaves the session, which the client sees as the host's player destroyed (its game
 // ends the level then, as for a host that quit).
 TEST_F(BarrierOverDirectPlay, AHostThatGivesUpLeavesTheSessionForItsClients) {
-    ASSERT_EQ(NET_HostSession("Vault"), 0);
-    ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
-    peer_.JoinFirst();
-    peer_.CreatePlayer("Bob", 1);
-    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 2; }));
-    TakeSlotIds();
+    ASSERT_NO_FATAL_FAILURE(HostWithOneClient());
     s_PeerLoaded = false;
     const DPID host = DPID(NET_GetPlayerId(0));
     ASSERT_NE(host, DPID(-1));
