@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dplay.h"
 #include "net/net_state.h"
@@ -346,18 +347,54 @@ struct ListContext {
     int32_t local;
 };
 
+void NET_FillSlot(int slot, int32_t id, const char* name, int32_t local) {
+    if (g_Net.dpPlayerId[slot] == -1) ++g_Net.dpPlayerCount;
+    g_Net.dpPlayerId[slot] = id;
+    NET_FreeText(&g_Net.dpName[slot]);
+    g_Net.dpName[slot] = NET_CopyText(name);
+    g_Net.dpPlayerData[slot] = slot;
+    g_Net.dpLocal[slot] = local;
+}
+
+// Puts player `id` in the slot its machine chose. Two machines that make their players at once,
+// each before it has heard of the other's, can choose the same slot: it belongs to the player made
+// first (the lower id), on every machine alike. The other goes to the first free slot; when it is
+// this machine's own it is given up instead (destroyed, so that no machine counts it), and the
+// staging screen makes it again in a slot that is free, after which every player's slot is its
+// own everywhere.
+void NET_PlacePlayer(int32_t id, int slot, const char* name, int32_t local) {
+    const int32_t holder = g_Net.dpPlayerId[slot];
+    if (holder == -1 || holder == id) {
+        NET_FillSlot(slot, id, name, local);
+        return;
+    }
+    int32_t otherId = id, otherLocal = local;
+    std::string otherName = name ? name : "";
+    if (uint32_t(id) < uint32_t(holder)) {
+        otherId = holder;
+        otherLocal = g_Net.dpLocal[slot];
+        otherName = g_Net.dpName[slot] ? g_Net.dpName[slot] : "";
+        NET_EmptySlot(slot);
+        --g_Net.dpPlayerCount;
+        if (otherLocal) g_Net.handlers[slot] = nullptr;
+        NET_FillSlot(slot, id, name, local);
+    }
+    if (otherLocal) {
+        DP()->DestroyPlayer(DPID(otherId));
+        return;
+    }
+    const int free = NET_FirstFreeSlot();
+    if (free >= 0 && free < g_Net.maxPlayers) NET_FillSlot(free, otherId, otherName.c_str(), 0);
+}
+
 BOOL NET_ListPlayersCallback(DPID id, DWORD, const DPNAME* name, DWORD, void* context) {
     int32_t slot = -1;
     DWORD size = sizeof slot;
     // Player data comes from another machine: only a slot of this game is taken.
     if (DP()->GetPlayerData(id, &slot, &size, 0) != DP_OK || size != sizeof slot || !NET_SlotOfThisGame(slot))
         return FALSE;
-    if (g_Net.dpPlayerId[slot] == -1) ++g_Net.dpPlayerCount;
-    g_Net.dpPlayerId[slot] = int32_t(id);
-    NET_FreeText(&g_Net.dpName[slot]);
-    g_Net.dpName[slot] = NET_CopyText(name && name->lpszShortNameA ? name->lpszShortNameA : "");
-    g_Net.dpPlayerData[slot] = slot;
-    g_Net.dpLocal[slot] = static_cast<ListContext*>(context)->local;
+    NET_PlacePlayer(int32_t(id), slot, name && name->lpszShortNameA ? name->lpszShortNameA : "",
+                    static_cast<ListContext*>(context)->local);
     return TRUE;
 }
 
@@ -516,24 +553,21 @@ void NET_SystemMessage(const uint8_t* bytes, DWORD size) {
         DPMSG_CREATEPLAYERORGROUP m;
         std::memcpy(&m, bytes, sizeof m);
         if (NET_SlotOfId(int32_t(m.dpId)) != -1) return;
-        // The creator chose the slot and sent it as the player data: take it when it is a free
-        // slot of this game, otherwise the first free slot.
-        int slot = -1;
+        // The creator chose the slot and sent it as the player data: take it when it is a slot of
+        // this game (shared as the listing shares it), otherwise the first free slot.
+        const char* name = NET_TextInside(m.dpnName.lpszShortNameA, bytes, size);
         const uint8_t* data = static_cast<const uint8_t*>(m.lpData);
         if (data && m.dwDataSize == 4 && data >= bytes && data + 4 <= bytes + size) {
             int32_t chosen;
             std::memcpy(&chosen, data, 4);
-            if (NET_SlotOfThisGame(chosen) && g_Net.dpPlayerId[chosen] == -1) slot = chosen;
+            if (NET_SlotOfThisGame(chosen)) {
+                NET_PlacePlayer(int32_t(m.dpId), chosen, name ? name : "", 0);
+                return;
+            }
         }
-        if (slot == -1) slot = NET_FirstFreeSlot();
+        const int slot = NET_FirstFreeSlot();
         if (slot < 0 || slot >= g_Net.maxPlayers) return;
-        const char* name = NET_TextInside(m.dpnName.lpszShortNameA, bytes, size);
-        NET_FreeText(&g_Net.dpName[slot]);
-        g_Net.dpName[slot] = NET_CopyText(name ? name : "");
-        g_Net.dpPlayerId[slot] = int32_t(m.dpId);
-        g_Net.dpPlayerData[slot] = slot;
-        g_Net.dpLocal[slot] = 0;
-        ++g_Net.dpPlayerCount;
+        NET_FillSlot(slot, int32_t(m.dpId), name ? name : "", 0);
     } else if (type == DPSYS_DESTROYPLAYERORGROUP && size >= sizeof(DPMSG_DESTROYPLAYERORGROUP)) {
         DPMSG_DESTROYPLAYERORGROUP m;
         std::memcpy(&m, bytes, sizeof m);

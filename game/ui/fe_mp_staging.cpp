@@ -220,6 +220,32 @@ void MptStepSession(int delta) {
     s.refreshMs = 0;
 }
 
+// The joined machine leaves its session for the session list again.
+void MptLeaveJoinedSession() {
+    StagingState& s = g_Staging;
+    NET_DestroyPlayer(g_Match.localSlot);
+    g_Match.localSlot = -1;
+    NET_LeaveSession();
+    s.joined = 0;
+    s.browsing = 1;
+    FE_MpClearChatLog();
+}
+
+// This machine's player was given up by the transport: another machine's, made first, had chosen
+// the same slot (two machines joined at once). The player is made again in a slot that is free; a
+// session that takes no player any more is left.
+void MptMakePlayerAgain() {
+    StagingState& s = g_Staging;
+    NET_SetHandler(g_Match.localSlot, nullptr);
+    g_Match.localSlot = NET_CreatePlayer(g_PlayerName);
+    if (g_Match.localSlot == -1) {
+        MptLeaveJoinedSession();
+        return;
+    }
+    NET_SetHandler(g_Match.localSlot, MSG_Receive);
+    s.refreshMs = 0;
+}
+
 }  // namespace
 
 int FE_BuildStaging() {
@@ -390,6 +416,8 @@ const char* FE_StagingLineText() {
 
 void FE_StagingPlayerListStep(int elapsedMs) {
     StagingState& s = g_Staging;
+    if (s.joined && g_Match.localSlot != -1 && NET_GetMode() == NET_MODE_DIRECTPLAY && NET_GetLocalSlot() == -1)
+        MptMakePlayerAgain();
     const int host = NET_GetHostSlot();
     if (s.hostSlot == -1)
         s.hostSlot = host;
@@ -425,12 +453,7 @@ void FE_StagingJoinLeave() {
         s.refreshMs = 1;
         return;
     }
-    NET_DestroyPlayer(g_Match.localSlot);
-    g_Match.localSlot = -1;
-    NET_LeaveSession();
-    s.joined = 0;
-    s.browsing = 1;
-    FE_MpClearChatLog();
+    MptLeaveJoinedSession();
 }
 
 void FE_StagingPrevious() {

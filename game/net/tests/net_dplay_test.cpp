@@ -161,6 +161,27 @@ TEST_F(NetDirectPlay, HostHoldsSlotZeroAndSeesTheClientInSlotOne) {
     EXPECT_EQ(NET_GetPlayerId(1), -1);
 }
 
+// Two machines that made their players at once chose the same slot: the announcements and the
+// listing alike give it to the player made first, and the other the first free slot.
+TEST_F(NetDirectPlay, ASlotTwoPlayersChoseGoesToTheOneMadeFirst) {
+    StartTcpIp();
+    ASSERT_EQ(NET_HostSession("Vault"), 0);
+    ASSERT_EQ(NET_CreatePlayer("Ann"), 0);
+    Peer one, two;
+    one.JoinFirst();
+    two.JoinFirst();
+    const DPID first = one.Player("Bob", 1);
+    const DPID second = two.Player("Bea", 1);
+    ASSERT_TRUE(PumpUntil([] { return NET_GetPlayerCount() == 3; }));
+    EXPECT_EQ(NET_GetPlayerId(1), int(first));
+    EXPECT_EQ(NET_GetPlayerId(2), int(second));
+    EXPECT_EQ(NET_ReloadPlayerList(-1), 3) << "the listing keeps both";
+    EXPECT_EQ(NET_GetPlayerId(1), int(first));
+    EXPECT_STREQ(NET_GetPlayerName(1), "Bob");
+    EXPECT_EQ(NET_GetPlayerId(2), int(second));
+    EXPECT_STREQ(NET_GetPlayerName(2), "Bea");
+}
+
 // Two machines whose players have no name of their own (the default "Player", in any case, or
 // none) are told apart: such a player takes "Player" and its slot counted from one, on this
 // machine and in the name the other machines are told. A name of its own is kept.

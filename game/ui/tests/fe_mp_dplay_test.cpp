@@ -2,15 +2,19 @@
 // DirectPlay on loopback sockets: this process's game hosts, DirectPlay objects driven by the test
 // are the joining machines. A machine whose player comes into the session after the host's start
 // sent the game settings is sent them at the host's next count of players, also when another
-// player left meanwhile (the count is then the same); the leaver's character is freed.
+// player left meanwhile (the count is then the same); the leaver's character is freed. Two machines
+// that join at once and chose the same slot end in slots of their own.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/match.h"
@@ -139,6 +143,130 @@ TEST_F(CharacterScreenOverDirectPlay, ALeaverAndANewcomerBetweenTwoCountsAreBoth
     std::vector<std::vector<uint8_t>> beaGot;
     EXPECT_TRUE(bea.WaitForGameMessage(kSettings, &beaGot)) << "the newcomer in the leaver's slot";
     EXPECT_EQ(g_CharSelect.roster[4], 4) << "the leaver's character is free again";
+}
+
+// The game's DirectPlay object with a step of the test's run just before each player creation: a
+// creation of another machine's that falls between this machine's listing and its own creation.
+struct CreationHook : IDirectPlay3A {
+    IDirectPlay3A* real;
+    std::function<void()> before;
+    HRESULT QueryInterface(REFIID i, void** o) override { return real->QueryInterface(i, o); }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT EnumConnections(const GUID* a, LPDPENUMCONNECTIONSCALLBACK c, void* x, DWORD f) override {
+        return real->EnumConnections(a, c, x, f);
+    }
+    HRESULT InitializeConnection(void* c, DWORD f) override { return real->InitializeConnection(c, f); }
+    HRESULT Close() override { return real->Close(); }
+    HRESULT Open(DPSESSIONDESC2* d, DWORD f) override { return real->Open(d, f); }
+    HRESULT EnumSessions(DPSESSIONDESC2* d, DWORD t, LPDPENUMSESSIONSCALLBACK2 c, void* x, DWORD f) override {
+        return real->EnumSessions(d, t, c, x, f);
+    }
+    HRESULT EnumPlayers(const GUID* i, LPDPENUMPLAYERSCALLBACK2 c, void* x, DWORD f) override {
+        return real->EnumPlayers(i, c, x, f);
+    }
+    HRESULT CreatePlayer(DPID* id, const DPNAME* n, void* e, const void* d, DWORD s, DWORD f) override {
+        if (before) std::exchange(before, nullptr)();
+        return real->CreatePlayer(id, n, e, d, s, f);
+    }
+    HRESULT DestroyPlayer(DPID id) override { return real->DestroyPlayer(id); }
+    HRESULT GetPlayerData(DPID id, void* d, DWORD* s, DWORD f) override { return real->GetPlayerData(id, d, s, f); }
+    HRESULT GetPlayerAddress(DPID id, void* a, DWORD* s) override { return real->GetPlayerAddress(id, a, s); }
+    HRESULT Send(DPID a, DPID b, DWORD f, const void* d, DWORD s) override { return real->Send(a, b, f, d, s); }
+    HRESULT Receive(DPID* a, DPID* b, DWORD f, void* d, DWORD* s) override { return real->Receive(a, b, f, d, s); }
+};
+
+// The players of the session as its host's DirectPlay lists them: id and player data (the slot
+// their machine chose).
+std::vector<std::pair<DPID, int32_t>> HostsList(Peer& host) {
+    std::vector<std::pair<DPID, int32_t>> out;
+    auto each = [](DPID id, DWORD, const DPNAME*, DWORD, void* context) -> BOOL {
+        static_cast<std::vector<std::pair<DPID, int32_t>>*>(context)->push_back({id, -1});
+        return TRUE;
+    };
+    host.dp->EnumPlayers(nullptr, each, &out, 0);
+    for (auto& [id, slot] : out) {
+        DWORD size = sizeof slot;
+        host.dp->GetPlayerData(id, &slot, &size, 0);
+    }
+    return out;
+}
+
+class StagingOverDirectPlay : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("stagingdp", &scratch_));
+        g_Match = MatchState{};
+        g_LobbyJoinState = -1;
+    }
+    void TearDown() override {
+        if (hook_.real) g_Net.directPlay = hook_.real;
+        g_Match = MatchState{};
+        CloseGameDirectPlay(scratch_);
+        InterfaceFixture::TearDown();
+    }
+    // The staging screen's frames (its player list's step) with the network pumped, until `done`.
+    template <typename Done>
+    static bool StagingFramesUntil(Done done) {
+        for (int i = 0; i < 1500; ++i) {
+            NET_Pump();
+            FE_StagingPlayerListStep(16);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    std::string scratch_;
+    CreationHook hook_;
+};
+
+// Cy's machine makes its player in slot 1 after this machine listed the session's players for
+// its own and before its own was made: both chose slot 1. The player made first keeps the slot;
+// this machine's staging screen makes its player again in a slot that is free, so that the host
+// lists three players in three slots and this machine's slot is the one the host sees.
+TEST_F(StagingOverDirectPlay, TwoMachinesJoiningAtOnceEndInSlotsOfTheirOwn) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Ann", 0);
+    Peer cy;
+    cy.JoinFirst();
+    g_Staging.connection = TcpIpIndex();
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    ASSERT_EQ(g_Staging.browsing, 1);
+    ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.sessionCount >= 0; })) << "the session is listed";
+
+    hook_.real = static_cast<IDirectPlay3A*>(g_Net.directPlay);
+    DPID cyId = 0;
+    hook_.before = [&] { cyId = cy.Player("Cy", 1); };
+    g_Net.directPlay = &hook_;
+    FE_StagingJoinLeave();
+    g_Net.directPlay = hook_.real;
+    hook_.real = nullptr;
+    ASSERT_EQ(g_Staging.joined, 1);
+    ASSERT_NE(cyId, 0u);
+
+    auto settled = [&] {
+        const auto list = HostsList(host);
+        std::set<int32_t> slots;
+        for (const auto& p : list) slots.insert(p.second);
+        return list.size() == 3 && slots.size() == 3;
+    };
+    EXPECT_TRUE(StagingFramesUntil(settled)) << "three players in three slots at the host";
+    for (const auto& [id, slot] : HostsList(host)) {
+        if (id == cyId) {
+            EXPECT_EQ(slot, 1) << "the player made first keeps its slot";
+        }
+        if (id == DPID(NET_GetPlayerId(g_Match.localSlot))) {
+            EXPECT_EQ(slot, g_Match.localSlot) << "this machine's slot is the one the host sees";
+        }
+    }
+    EXPECT_EQ(g_Match.localSlot, 2);
+    EXPECT_EQ(NET_GetLocalSlot(), 2);
+    EXPECT_EQ(NET_GetPlayerId(1), int(cyId));
+    EXPECT_EQ(g_Staging.joined, 1);
 }
 
 }  // namespace
