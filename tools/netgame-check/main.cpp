@@ -423,15 +423,23 @@ struct Run {
     Process server;
 };
 
+// The input scripts' frames of the character selection: every player takes its character early
+// and declares ready late enough for the slowest start to have joined (the host starts the game
+// once everybody listed is ready).
+int SelectFrame(const Options& o) {
+    return o.transport == "online" ? 100 : kDplaySelectFrame;
+}
+int ReadyFrame(const Options& o) {
+    return SelectFrame(o) + 100 + 40 * o.players;
+}
+
 void WriteScripts(Run& r) {
     std::error_code ec;
     fs::remove_all(r.scripts, ec);
     fs::create_directories(r.scripts, ec);
     const int n = r.o.players;
-    // Every player takes its character early and declares ready late enough for the slowest
-    // start to have joined (the host starts the game once everybody listed is ready).
-    const int selectAt = r.o.transport == "online" ? 100 : kDplaySelectFrame;
-    const int readyAt = selectAt + 100 + 40 * n;
+    const int selectAt = SelectFrame(r.o);
+    const int readyAt = ReadyFrame(r.o);
     for (int i = 1; i <= n; ++i) {
         int x = 320, y = 240;
         std::string s = "0 pace 20\n";
@@ -463,8 +471,12 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
     // A joining machine that has not joined after every scripted join click clicks again until
     // shortly before the character selection's moves (the pointer is still on the join button).
     const int joinFrom = 580 + 10 * r.o.players + 20, joinTo = kDplaySelectFrame - 20;
+    // A peer that reached the character selection after its scripted clicks there (a late joiner)
+    // takes its character and says ready again.
+    const int selectFrom = ReadyFrame(r.o) + 20, selectTo = selectFrom + 6000;
     return {{"PLATFORM_BACKEND", "headless"},
             {"NETPEER_JOIN", r.o.transport == "dplay" ? std::to_string(joinFrom) + " " + std::to_string(joinTo) : ""},
+            {"NETPEER_SELECT", std::to_string(selectFrom) + " " + std::to_string(selectTo)},
             {"NETPEER_SCRIPTS", r.scripts.string()},
             {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
             {"NETPEER_STOP", r.stop.string()},

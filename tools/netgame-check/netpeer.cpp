@@ -33,6 +33,13 @@
 //                         or the join failed) clicks the join button again, where the script left
 //                         the pointer (at (40, 70)), every 40 frames until it has joined or frame
 //                         TO has passed, as a person would click again.
+//   NETPEER_SELECT="FROM TO"  on the character selection screen from frame FROM to frame TO, a
+//                         peer whose team has no character clicks its character's portrait again
+//                         (peer "pI" of netgame-check takes character I-1, as its script does),
+//                         and one whose team is not marked ready clicks ready again, every 40
+//                         frames (a machine that joined late reaches the screen after its input
+//                         script's clicks there, and a ready click before a second player is
+//                         listed is refused), as a person would click again.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
@@ -63,6 +70,7 @@
 #include "net/net.h"
 #include "plat.h"
 #include "plat_input.h"
+#include "shell/inp.h"
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
@@ -112,9 +120,19 @@ bool g_StartWritten = false;
 bool g_NpcsStopped = false;  // this machine's AI drives no networked NPC any more
 uint64_t g_JoinFrom = 0, g_JoinTo = 0;  // NETPEER_JOIN's frames; 0: no clicks again
 uint64_t g_NextJoinClick = 0;
-bool g_JoinButtonDown = false;
-constexpr uint64_t kJoinRetryFrames = 40;
+constexpr uint64_t kRetryFrames = 40;
 constexpr int kJoinButtonX = 40, kJoinButtonY = 70;
+int g_SelectCharacter = -1;                 // the character NETPEER_SELECT takes, -1 no clicks again
+uint64_t g_SelectFrom = 0, g_SelectTo = 0;  // and its frames
+uint64_t g_NextSelectClick = 0;
+constexpr int kReadyX = 560, kReadyY = 460;
+// A click of netpeer's own: the pointer moves to the place in one frame, the button goes down the
+// next and up the one after.
+struct Click {
+    int step = 0;  // 0 none under way, 1 moved, 2 button down
+    int x = 0, y = 0;
+};
+Click g_Click;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
 
 std::string Env(const char* name) {
@@ -283,31 +301,66 @@ void LoadLevelScript(const std::string& path) {
                      [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; });
 }
 
-// A click on the staging screen's join button again (button down this frame, up the next) while
-// this machine has not joined, from NETPEER_JOIN's first frame to its last.
-void RetryJoin(uint64_t frame) {
-    if (g_JoinFrom == 0 || frame < g_JoinFrom)
-        return;
+void PushMouse(plat::InputKind kind, int dx, int dy) {
     plat::InputEvent e;
+    e.kind = kind;
     e.button = 0;
-    e.x = kJoinButtonX;
-    e.y = kJoinButtonY;
+    e.dx = dx;
+    e.dy = dy;
+    e.x = g_Click.x;
+    e.y = g_Click.y;
     e.time = GetTickCount();
-    if (g_JoinButtonDown) {
-        e.kind = plat::InputKind::MouseUp;
-        plat::PushInput(e);
-        g_JoinButtonDown = false;
-        return;
-    }
-    if (frame > g_JoinTo || frame < g_NextJoinClick)
-        return;
-    g_NextJoinClick = frame + kJoinRetryFrames;
-    if (g_StagingWindow == -1 || !GUI_IsWindowOpen(g_StagingWindow) || g_Staging.joined)
-        return;
-    std::fprintf(stderr, "netpeer: not joined at frame %llu; clicking join again\n", (unsigned long long)frame);
-    e.kind = plat::InputKind::MouseDown;
     plat::PushInput(e);
-    g_JoinButtonDown = true;
+}
+
+void StartClick(int x, int y) {
+    g_Click = {1, x, y};
+    PushMouse(plat::InputKind::MouseMove, x - INP_GetMouseX(), y - INP_GetMouseY());
+}
+
+// The next step of a click under way; false when none is.
+bool StepClick() {
+    if (g_Click.step == 0)
+        return false;
+    PushMouse(g_Click.step == 1 ? plat::InputKind::MouseDown : plat::InputKind::MouseUp, 0, 0);
+    g_Click.step = g_Click.step == 1 ? 2 : 0;
+    return true;
+}
+
+// A click on the staging screen's join button again while this machine has not joined, from
+// NETPEER_JOIN's first frame to its last.
+bool RetryJoin(uint64_t frame) {
+    if (g_JoinFrom == 0 || frame < g_JoinFrom || frame > g_JoinTo || frame < g_NextJoinClick)
+        return false;
+    g_NextJoinClick = frame + kRetryFrames;
+    if (g_StagingWindow == -1 || !GUI_IsWindowOpen(g_StagingWindow) || g_Staging.joined)
+        return false;
+    std::fprintf(stderr, "netpeer: not joined at frame %llu; clicking join again\n", (unsigned long long)frame);
+    StartClick(kJoinButtonX, kJoinButtonY);
+    return true;
+}
+
+// On the character selection screen, from NETPEER_SELECT's first frame to its last: the
+// character's portrait again while the team has none, then ready again while not marked ready.
+bool RetrySelect(uint64_t frame) {
+    if (g_SelectCharacter < 0 || frame < g_SelectFrom || frame > g_SelectTo || frame < g_NextSelectClick)
+        return false;
+    g_NextSelectClick = frame + kRetryFrames;
+    if (g_CharSelectWindow == -1 || !GUI_IsWindowOpen(g_CharSelectWindow))
+        return false;
+    bool taken = false;
+    for (int32_t c : g_CharSelect.team)
+        taken = taken || c != -1;
+    const int slot = g_Match.localSlot;
+    if (taken && slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot])
+        return false;
+    std::fprintf(stderr, "netpeer: not %s at frame %llu; clicking again\n", taken ? "ready" : "in a character",
+                 (unsigned long long)frame);
+    if (taken)
+        StartClick(kReadyX, kReadyY);
+    else
+        StartClick(30 + 50 * (g_SelectCharacter % 6), 30 + 45 * (g_SelectCharacter / 6));
+    return true;
 }
 
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
@@ -315,7 +368,8 @@ void RetryJoin(uint64_t frame) {
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (g_Closing)
         return;
-    RetryJoin(frame);
+    if (!StepClick() && !RetryJoin(frame))
+        RetrySelect(frame);
     if (!APP_IsLevelActive()) {
         MarkLeft();
         if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
@@ -410,6 +464,13 @@ int main(int argc, char** argv) {
         std::istringstream words(join);
         if (!(words >> g_JoinFrom >> g_JoinTo))
             g_JoinFrom = g_JoinTo = 0;
+    }
+    if (const std::string select = Env("NETPEER_SELECT"); !select.empty()) {
+        std::istringstream words(select);
+        const std::string name = fs::current_path().filename().string();
+        const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
+        if (peer >= 1 && (words >> g_SelectFrom >> g_SelectTo))
+            g_SelectCharacter = peer - 1;
     }
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();
