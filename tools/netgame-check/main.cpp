@@ -17,8 +17,9 @@
 //           registries as Port under HKEY_LOCAL_MACHINE\Software\Platform\DirectPlay), the host
 //           starts once all are listed, and all go to character selection.
 // Each input script starts "0 pace 20" (a frame at least 20 ms of real time) and takes player I
-// through character selection (character I-1, then ready); the load barrier holds the peers
-// together at the level start. In the level each player walks a path of its own (cursor keys under
+// through the menus; netpeer itself clicks what must wait for the other machines, on the screen it
+// belongs to (the host's start once all are listed, character I-1, then ready once all are
+// listed); the load barrier holds the peers together at the level start. In the level each player walks a path of its own (cursor keys under
 // direct control, timed from the peer's own first level frame), and the host's NPCs chase them.
 // After the path nothing is touched; F is the count of level frames each peer plays (default 600,
 // at least 300: the last 150 of the path's are untouched). When every peer has played its frames
@@ -176,19 +177,6 @@ std::string MoveTo(int frame, int* x, int* y, int tx, int ty) {
 
 std::string Click(int frame) {
     return std::to_string(frame) + " mouse down 0\n" + std::to_string(frame + 1) + " mouse up 0\n";
-}
-
-// Character selection from the pointer at (x, y) from frame `at`: the portrait of character c
-// (six a row, 50 x 45 apart from (30, 30)), then ready once every player has surely joined.
-std::string CharacterSelection(int at, int c, int readyAt, int* x, int* y) {
-    std::string s;
-    s += MoveTo(at, x, y, 30 + 50 * (c % 6), 30 + 45 * (c / 6));
-    s += Click(at + 2);
-    s += MoveTo(at + 10, x, y, 320, 420);  // the pointer off the grid
-    s += MoveTo(readyAt, x, y, 560, 460);
-    s += Click(readyAt + 2);
-    s += MoveTo(readyAt + 10, x, y, 320, 300);
-    return s;
 }
 
 // The path of player index p in the level, frames counted from the peer's first level frame:
@@ -423,9 +411,10 @@ struct Run {
     Process server;
 };
 
-// The input scripts' frames of the character selection: every player takes its character early
-// and declares ready late enough for the slowest start to have joined (the host starts the game
-// once everybody listed is ready).
+// The frames of the character selection (netpeer's NETPEER_SELECT): every player takes its
+// character from the first and says ready from the second once every player is listed, late
+// enough for every machine to have counted the others (a ready mark from a player that a machine
+// has not counted yet is not taken; the host starts the game once everybody listed is ready).
 int SelectFrame(const Options& o) {
     return o.transport == "online" ? 100 : kDplaySelectFrame;
 }
@@ -438,21 +427,16 @@ void WriteScripts(Run& r) {
     fs::remove_all(r.scripts, ec);
     fs::create_directories(r.scripts, ec);
     const int n = r.o.players;
-    const int selectAt = SelectFrame(r.o);
-    const int readyAt = ReadyFrame(r.o);
     for (int i = 1; i <= n; ++i) {
         int x = 320, y = 240;
         std::string s = "0 pace 20\n";
         if (r.o.transport == "dplay") {
-            // The main menu's multiplayer button, then host (host) or join.
+            // The main menu's multiplayer button, then host (host) or join; the host's start on
+            // the set-up screen is netpeer's (NETPEER_START: once every machine is in its list).
             s += MoveTo(300, &x, &y, 290, 360);
             s += Click(302);
             if (i == 1) {
                 s += Click(312);
-                // The set-up screen's start once every machine is in its list (it refreshes every
-                // 250 frames).
-                s += MoveTo(selectAt - 100, &x, &y, 580, 460);
-                s += Click(selectAt - 98);
             } else {
                 s += MoveTo(310, &x, &y, 290, 410);
                 s += Click(500 + 10 * i);
@@ -461,22 +445,21 @@ void WriteScripts(Run& r) {
                 s += Click(570 + 10 * i);
             }
         }
-        s += CharacterSelection(selectAt, i - 1, readyAt, &x, &y);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"), LevelPath(i - 1));
     }
 }
 
 std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
-    // A joining machine that has not joined after every scripted join click clicks again until
-    // shortly before the character selection's moves (the pointer is still on the join button).
-    const int joinFrom = 580 + 10 * r.o.players + 20, joinTo = kDplaySelectFrame - 20;
-    // A peer that reached the character selection after its scripted clicks there (a late joiner)
-    // takes its character and says ready again.
-    const int selectFrom = ReadyFrame(r.o) + 20, selectTo = selectFrom + 6000;
+    // A joining machine that has not joined after every scripted join click clicks again (the
+    // host waits for it); the host starts once everybody is listed; the character selection.
+    const int joinFrom = 580 + 10 * r.o.players + 20, joinTo = kDplaySelectFrame + 20000;
+    const bool dplay = r.o.transport == "dplay";
     return {{"PLATFORM_BACKEND", "headless"},
-            {"NETPEER_JOIN", r.o.transport == "dplay" ? std::to_string(joinFrom) + " " + std::to_string(joinTo) : ""},
-            {"NETPEER_SELECT", std::to_string(selectFrom) + " " + std::to_string(selectTo)},
+            {"NETPEER_JOIN", dplay ? std::to_string(joinFrom) + " " + std::to_string(joinTo) : ""},
+            {"NETPEER_PLAYERS", std::to_string(r.o.players)},
+            {"NETPEER_START", dplay ? std::to_string(kDplaySelectFrame - 98) : ""},
+            {"NETPEER_SELECT", std::to_string(SelectFrame(r.o)) + " " + std::to_string(ReadyFrame(r.o))},
             {"NETPEER_SCRIPTS", r.scripts.string()},
             {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
             {"NETPEER_STOP", r.stop.string()},

@@ -30,16 +30,20 @@
 //                         window (the normal exit).
 //   NETPEER_JOIN="FROM TO"  a joining machine whose staging screen has not joined a session by
 //                         frame FROM (its input script's join click found no session listed yet,
-//                         or the join failed) clicks the join button again, where the script left
-//                         the pointer (at (40, 70)), every 40 frames until it has joined or frame
-//                         TO has passed, as a person would click again.
-//   NETPEER_SELECT="FROM TO"  on the character selection screen from frame FROM to frame TO, a
-//                         peer whose team has no character clicks its character's portrait again
-//                         (peer "pI" of netgame-check takes character I-1, as its script does),
-//                         and one whose team is not marked ready clicks ready again, every 40
-//                         frames (a machine that joined late reaches the screen after its input
-//                         script's clicks there, and a ready click before a second player is
-//                         listed is refused), as a person would click again.
+//                         or the join failed) clicks the join button (at (40, 70)) again every 40
+//                         frames until it has joined or frame TO has passed, as a person would
+//                         click again.
+//   NETPEER_PLAYERS=N     the players of the game: the host starts it, and every peer says ready,
+//                         only once N players are listed, as people waiting for their friends do.
+//   NETPEER_START=FROM    the host clicks the game set-up screen's start from frame FROM on, every
+//                         40 frames while the screen is open and N players are listed there.
+//   NETPEER_SELECT="TAKE READY"  on the character selection screen, from frame TAKE on, a peer
+//                         whose team has no character clicks its character's portrait (peer "pI"
+//                         of netgame-check takes character I-1), and from frame READY on, once N
+//                         players are listed, one whose team is not marked ready clicks ready,
+//                         every 40 frames while it is missing. The clicks go to the screen only
+//                         while it is open: a machine that got there late, or faster than its
+//                         host, clicks nothing of it on another screen.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
@@ -122,10 +126,14 @@ uint64_t g_JoinFrom = 0, g_JoinTo = 0;  // NETPEER_JOIN's frames; 0: no clicks a
 uint64_t g_NextJoinClick = 0;
 constexpr uint64_t kRetryFrames = 40;
 constexpr int kJoinButtonX = 40, kJoinButtonY = 70;
-int g_SelectCharacter = -1;                 // the character NETPEER_SELECT takes, -1 no clicks again
-uint64_t g_SelectFrom = 0, g_SelectTo = 0;  // and its frames
+int g_Players = 0;                            // NETPEER_PLAYERS, 0 unknown
+uint64_t g_StartFrom = 0, g_NextStartClick = 0;  // NETPEER_START, 0 none
+int g_SelectCharacter = -1;                   // the character NETPEER_SELECT takes, -1 none
+uint64_t g_TakeFrom = 0, g_ReadyFrom = 0;     // and its frames
 uint64_t g_NextSelectClick = 0;
+bool g_ReadyClicked = false;
 constexpr int kReadyX = 560, kReadyY = 460;
+constexpr int kStartX = 580, kStartY = 460;
 // A click of netpeer's own: the pointer moves to the place in one frame, the button goes down the
 // next and up the one after.
 struct Click {
@@ -340,10 +348,35 @@ bool RetryJoin(uint64_t frame) {
     return true;
 }
 
-// On the character selection screen, from NETPEER_SELECT's first frame to its last: the
-// character's portrait again while the team has none, then ready again while not marked ready.
-bool RetrySelect(uint64_t frame) {
-    if (g_SelectCharacter < 0 || frame < g_SelectFrom || frame > g_SelectTo || frame < g_NextSelectClick)
+// The players the network screens list (their last count of the transport's players).
+int ListedPlayers() {
+    int n = 0;
+    for (int32_t id : g_Match.slotNetIds)
+        n += id != -1 ? 1 : 0;
+    return n;
+}
+
+// The host's start on the game set-up screen once every player is listed there.
+bool ClickStart(uint64_t frame) {
+    if (g_StartFrom == 0 || frame < g_StartFrom || frame < g_NextStartClick)
+        return false;
+    g_NextStartClick = frame + kRetryFrames;
+    if (g_GameSetupWindow == -1 || !GUI_IsWindowOpen(g_GameSetupWindow) || !NET_IsHost())
+        return false;
+    const int listed = ListedPlayers();
+    if (listed < g_Players) {
+        std::fprintf(stderr, "netpeer: %d of %d players listed at frame %llu; not starting yet\n", listed, g_Players,
+                     (unsigned long long)frame);
+        return false;
+    }
+    StartClick(kStartX, kStartY);
+    return true;
+}
+
+// On the character selection screen: the character's portrait while the team has none, then
+// ready while not marked ready (once every player is listed).
+bool ClickSelect(uint64_t frame) {
+    if (g_SelectCharacter < 0 || frame < g_TakeFrom || frame < g_NextSelectClick)
         return false;
     g_NextSelectClick = frame + kRetryFrames;
     if (g_CharSelectWindow == -1 || !GUI_IsWindowOpen(g_CharSelectWindow))
@@ -351,15 +384,18 @@ bool RetrySelect(uint64_t frame) {
     bool taken = false;
     for (int32_t c : g_CharSelect.team)
         taken = taken || c != -1;
-    const int slot = g_Match.localSlot;
-    if (taken && slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot])
-        return false;
-    std::fprintf(stderr, "netpeer: not %s at frame %llu; clicking again\n", taken ? "ready" : "in a character",
-                 (unsigned long long)frame);
-    if (taken)
-        StartClick(kReadyX, kReadyY);
-    else
+    if (!taken) {
         StartClick(30 + 50 * (g_SelectCharacter % 6), 30 + 45 * (g_SelectCharacter / 6));
+        return true;
+    }
+    // Ready is clicked once; again only while this machine's mark is missing (a click refused, or
+    // the screen reset).
+    const int slot = g_Match.localSlot;
+    const bool marked = slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot];
+    if (frame < g_ReadyFrom || ListedPlayers() < g_Players || (g_ReadyClicked && marked))
+        return false;
+    g_ReadyClicked = true;
+    StartClick(kReadyX, kReadyY);
     return true;
 }
 
@@ -368,8 +404,8 @@ bool RetrySelect(uint64_t frame) {
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (g_Closing)
         return;
-    if (!StepClick() && !RetryJoin(frame))
-        RetrySelect(frame);
+    if (!StepClick() && !RetryJoin(frame) && !ClickStart(frame))
+        ClickSelect(frame);
     if (!APP_IsLevelActive()) {
         MarkLeft();
         if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
@@ -469,9 +505,11 @@ int main(int argc, char** argv) {
         std::istringstream words(select);
         const std::string name = fs::current_path().filename().string();
         const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
-        if (peer >= 1 && (words >> g_SelectFrom >> g_SelectTo))
+        if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
     }
+    g_Players = std::atoi(Env("NETPEER_PLAYERS").c_str());
+    g_StartFrom = std::strtoull(Env("NETPEER_START").c_str(), nullptr, 10);
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();
         const fs::path script = fs::path(dir) / (name + ".txt");
