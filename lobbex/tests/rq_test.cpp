@@ -338,7 +338,13 @@ TEST_P(Rq, EveryPendingRequestCompletesWhenTheSessionGoes) {
         KrErrorInit();
         syncStatus = KrCReqSync(s, 1, nullptr, 0, nullptr, 0);
     });
-    ASSERT_TRUE(kio::WaitUntil([&] { return Stat(s, KRSTAT_CREQ) == 4; }));
+    // The request counter moves before the send, so only the peer's receipt shows that all four
+    // went out and wait; a close racing the last send would fail it as not sent instead.
+    Packet p;
+    for (int requests = 0; requests < 4;) {
+        ASSERT_TRUE(silent.Next(&p)) << requests;
+        if (p.h.kind == KRHDR_KIND_REQUEST) ++requests;
+    }
     KrSessClose(s);
     opened_.clear();
     waiter.join();
