@@ -255,9 +255,11 @@ void CloseLog(KRSESS_HNDL* s) {
     KRTLADDRtostr(&s->remoteAddr, remote);
     const uint32_t* w = s->stats;
     if (s->passive) {
+        // The io thread may still be cloning from this session: its count is read under the lock.
+        const uint32_t clones = w[KRSTAT_CLONES];
         KrLockLeave(&s->lock);
         kr_log(kKrModule, __LINE__, KrLevelDebug, "Closing sess 0x%x: <%s><%s> clone cnt %u", Tag(s), local, remote,
-               w[KRSTAT_CLONES]);
+               clones);
         return;
     }
     KRDATE rx{}, tx{};
