@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -79,7 +80,7 @@ TEST_F(IoChannels, OpenRefusesBadArguments) {
     RawSocket peer(SOCK_DGRAM);
     sockaddr_in local = Loopback(0), remote = peer.address, otherFamily = peer.address;
     otherFamily.sin_family = AF_INET6;
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     struct Case {
         const char* what;
         uint32_t active, ioType;
@@ -110,7 +111,7 @@ TEST_F(IoChannels, OpenRefusesBadArguments) {
 
 TEST_F(IoChannels, ADatagramReachesTheChannelCallbackOnTheIoThread) {
     RawSocket peer(SOCK_DGRAM);
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     KRIO_HNDL* channel = OpenActiveUdp(peer.address, &reader);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->state, KRIO_OPEN);
@@ -135,7 +136,7 @@ TEST_F(IoChannels, ADatagramReachesTheChannelCallbackOnTheIoThread) {
 
 TEST_F(IoChannels, ClosingAChannelFromItsOwnCallback) {
     RawSocket peer(SOCK_DGRAM);
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     KRIO_HNDL* channel = OpenActiveUdp(peer.address, &reader);
     ASSERT_NE(channel, nullptr);
     reader.closeInCallback = true;
@@ -147,7 +148,7 @@ TEST_F(IoChannels, ClosingAChannelFromItsOwnCallback) {
     // Once the callback has returned, the channel is gone from the table.
     ASSERT_TRUE(kio::WaitUntil([&] { return KrIOHndlRef(channel) != 0; }));
     // Its socket is no longer watched: another channel still gets its events.
-    Reader second;
+    Reader& second = Keep<Reader>();
     KRIO_HNDL* other = OpenActiveUdp(peer.address, &second);
     ASSERT_NE(other, nullptr);
     SendTo(peer, other, "still served");
@@ -158,7 +159,7 @@ TEST_F(IoChannels, ClosingAChannelFromItsOwnCallback) {
 
 TEST_F(IoChannels, AFullSocketSetFailsTheOpenInsteadOfIgnoringIt) {
     RawSocket peer(SOCK_DGRAM);
-    Reader readers[PLAT_FD_SETSIZE];
+    auto& readers = Keep<std::array<Reader, PLAT_FD_SETSIZE>>();
     std::vector<KRIO_HNDL*> open;
     // The wakeup socket holds one place of the read set.
     for (int i = 0; i < PLAT_FD_SETSIZE - 1; ++i) {
@@ -292,7 +293,7 @@ TEST_F(IoThread, KeepsRunningWhenItsWakeupSocketHoldsMoreOrFewerBytes) {
         char bytes[8];
         while (recv(wakeup, bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
         }
-        Reader reader;
+        Reader& reader = Keep<Reader>();
         KRIO_HNDL* channel = OpenActiveUdp(peer.address, &reader);
         ASSERT_NE(channel, nullptr);
         SendTo(peer, channel, "ping");
@@ -305,7 +306,7 @@ TEST_F(IoThread, KeepsRunningWhenItsWakeupSocketHoldsMoreOrFewerBytes) {
 
 TEST_F(IoThread, ASocketClosedUnderItDoesNotEndIt) {
     RawSocket peer(SOCK_DGRAM);
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     KRIO_HNDL* watched = OpenActiveUdp(peer.address, &reader);
     ASSERT_NE(watched, nullptr);
     // The socket is closed behind the layer's back while it is watched (select fails with
@@ -323,7 +324,7 @@ TEST_F(IoThread, ASocketClosedUnderItDoesNotEndIt) {
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 
-    Reader second;
+    Reader& second = Keep<Reader>();
     KRIO_HNDL* other = OpenActiveUdp(peer.address, &second);
     ASSERT_NE(other, nullptr);
     SendTo(peer, other, "alive");
@@ -394,7 +395,7 @@ protected:
 
 TEST_F(IoDeadMan, SlowEventsAreReportedOnceTheFirstTenHavePassed) {
     RawSocket peer(SOCK_DGRAM);
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     std::atomic<uint32_t> step{0};
     std::vector<int> reportsBefore; // delay lines in the trace when each event begins
     reader.during = [&] {
@@ -430,7 +431,7 @@ TEST_F(IoDeadMan, SlowEventsAreReportedOnceTheFirstTenHavePassed) {
 
 TEST_F(IoDeadMan, TheTimerReportsAnEventBlockedForLong) {
     RawSocket peer(SOCK_DGRAM);
-    Reader reader;
+    Reader& reader = Keep<Reader>();
     std::mutex gate;
     std::condition_variable opened;
     bool blocked = false, release = false;

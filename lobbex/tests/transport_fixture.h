@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,7 +28,20 @@ protected:
     void TearDown() override;
     std::string Trace() const;
     int TraceCount(const std::string& text) const;
+    // A new object for the io thread's callbacks to reach (a channel's context), kept until the
+    // fixture goes, after TearDown has stopped the io thread: a close does not wait for a
+    // callback the io thread has already begun, so a context on the test's stack could be gone
+    // by the time it runs.
+    template <class T>
+    T& Keep() {
+        auto object = std::make_shared<T>();
+        kept_.push_back(object);
+        return *object;
+    }
     std::string traceDir_;
+
+private:
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 sockaddr_in Loopback(uint16_t port);

@@ -89,7 +89,16 @@ uint32_t UdpStatistic(KRIO_HNDL* channel, int word) {
     return words[4 + word];
 }
 
-class Udp : public kio::Transport {};
+struct Listener;
+Listener* g_listener = nullptr; // the passive channel's callback reaches its listener here
+
+class Udp : public kio::Transport {
+protected:
+    void TearDown() override {
+        kio::Transport::TearDown();
+        g_listener = nullptr;
+    }
+};
 
 TEST_F(Udp, AMessageLeavesAsDatagramsOf512AndARemainder) {
     RawSocket peer(SOCK_DGRAM);
@@ -132,7 +141,7 @@ TEST_F(Udp, AMessageLeavesAsDatagramsOf512AndARemainder) {
 
 TEST_F(Udp, TheReaderGetsTheBytesOfEachDatagramInOrderAndWhereItEnds) {
     RawSocket peer(SOCK_DGRAM);
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     reader.piece = 200;
     KRIO_HNDL* channel = OpenActive(peer.address, &reader);
     ASSERT_NE(channel, nullptr);
@@ -167,7 +176,7 @@ TEST_F(Udp, TheReaderGetsTheBytesOfEachDatagramInOrderAndWhereItEnds) {
 // one, once and in order.
 TEST_F(Udp, ABurstReachesAReaderOfOneDatagramPerEventWholeAndInOrder) {
     RawSocket peer(SOCK_DGRAM);
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     reader.piece = 600;
     KRIO_HNDL* channel = OpenActive(peer.address, &reader);
     ASSERT_NE(channel, nullptr);
@@ -202,7 +211,7 @@ TEST_F(Udp, ABurstReachesAReaderOfOneDatagramPerEventWholeAndInOrder) {
 
 TEST_F(Udp, OversizeEmptyAndShortDatagramsByHand) {
     RawSocket peer(SOCK_DGRAM);
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     reader.piece = 2048;
     KRIO_HNDL* channel = OpenActive(peer.address, &reader);
     ASSERT_NE(channel, nullptr);
@@ -246,7 +255,7 @@ TEST_F(Udp, OversizeEmptyAndShortDatagramsByHand) {
 
 TEST_F(Udp, ADatagramSizeGivenAtOpenCutsLongerOnes) {
     RawSocket peer(SOCK_DGRAM);
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     reader.piece = 2048;
     KRIO_OPTION size[] = {{KRIO_UDP_DATAGRAM_SIZE, 100}};
     KRIO_HNDL* channel = OpenActive(peer.address, &reader, size, 1);
@@ -282,7 +291,6 @@ struct Listener {
     std::vector<std::unique_ptr<DatagramReader>> clones;
     std::atomic<int> accepts{0};
 };
-Listener* g_listener = nullptr;
 
 void AcceptDatagram(void*, uint32_t eventClass) {
     ASSERT_EQ(eventClass, KRIO_READABLE);
@@ -297,7 +305,7 @@ void AcceptDatagram(void*, uint32_t eventClass) {
 }
 
 TEST_F(Udp, TheFirstDatagramOfANewSourceReachesItsNewClone) {
-    Listener listener;
+    Listener& listener = Keep<Listener>();
     g_listener = &listener;
     sockaddr_in local = Loopback(0), anyRemote{};
     anyRemote.sin_family = AF_INET;
@@ -356,7 +364,6 @@ TEST_F(Udp, TheFirstDatagramOfANewSourceReachesItsNewClone) {
     ASSERT_EQ(recv(b.fd, answer, sizeof answer, 0), 4);
     KrIOClose(toA);
     KrIOClose(toB);
-    g_listener = nullptr;
 }
 
 // ---- binding ----
@@ -443,7 +450,7 @@ TEST_F(Udp, ARefusedDatagramReadsAsNothing) {
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&closed), sizeof closed), 0);
     ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&closed), &length), 0);
     close(s);
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     KRIO_HNDL* channel = OpenActive(closed, &reader);
     ASSERT_NE(channel, nullptr);
     ASSERT_EQ(KrIOTx(channel, "anyone?", 7), 7);
@@ -513,11 +520,11 @@ TEST_F(Udp, ProtocolAndChannelOptions) {
 // message's head (a full datagram) and then its tail (a short datagram) with nothing between, and
 // can tell from the marks that the message was broken. The next message starts a datagram.
 TEST_F(Udp, ALostDatagramShowsAsAMessageEndingEarly) {
-    DatagramReader reader;
+    DatagramReader& reader = Keep<DatagramReader>();
     reader.piece = 2048;
     sockaddr_in local = Loopback(0), anyRemote{};
     anyRemote.sin_family = AF_INET;
-    Listener listener;
+    Listener& listener = Keep<Listener>();
     g_listener = &listener;
     KRIO_HNDL* passive =
         KrIOOpen(KRIO_PASSIVE, KRIO_TYPE_UDP, &local, &anyRemote, AcceptDatagram, nullptr, KRIO_READABLE, nullptr, 0);
@@ -561,7 +568,6 @@ TEST_F(Udp, ALostDatagramShowsAsAMessageEndingEarly) {
     KrIOClose(sender);
     KrIOClose(clone()->channel.load());
     KrIOClose(passive);
-    g_listener = nullptr;
 }
 
 TEST_F(Udp, TwoProcessesExchangeMessagesOverUdp) {
