@@ -248,8 +248,7 @@ void ACT_LandOk(Bod* bod, CharacterControl* control) {
     ACT_SetFrameMs(control, 0);
     control->landed = 1;
     // The fall starts from rest (the last landing's impact speed is no part of it).
-    control->fallVelocity = {0.0f, 0.0f, 0.0f};
-    control->airborne = 1;
+    PHY_TakeOff(control, Vec3{0.0f, 0.0f, 0.0f});
     BOD_SetAction(bod, ACTION_FALLING);
 }
 
@@ -300,8 +299,7 @@ void ACT_Jump(Bod* bod, CharacterControl* control) {
     const Vec3 jump{0.0f, kJumpUp, forward};
     Vec3 velocity;
     MTH_RotateVector(&velocity, &jump, &control->transform);
-    control->fallVelocity = {velocity.x, kJumpVerticalSpeed, velocity.z};
-    control->airborne = 1;
+    PHY_TakeOff(control, Vec3{velocity.x, kJumpVerticalSpeed, velocity.z});
     ACT_SetFrameMs(control, kJumpFrameMs);
     control->landed = 1;
     BOD_SetAction(bod, kActionAfterJump);

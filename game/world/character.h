@@ -54,6 +54,8 @@ struct CharacterControl {
     uint32_t landed;
     uint32_t airborne;          // a jump or fall is under way: ground following waits for the landing
     Vec3 fallVelocity;          // units per second while airborne (gravity acts on it)
+    Vec3 fallFrom;              // where the fall under way began (its take-off)
+    uint32_t fallFromSurface;   // the surface under fallFrom; 0 until known (no fall, or not found)
     Vec3 safePosition;          // where the last move that was not blocked ended
     SkinTexture* altSkin;       // humans: the second skin, loaded first and kept
     CharacterItem items[ACT_ITEM_SLOTS];

@@ -456,21 +456,33 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     return 1;
 }
 
-// The landscape object that a living character's fall step from `from` to `to` passes through,
-// handed to the deadly-surface test (host or single player: a client hears of the death from the
-// host, as of the floors' deaths). True when the character died there.
-bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& from, int32_t fromSurface,
-                          const Vec3& to, int32_t toSurface) {
+// The landscape object that a living character's fall passes through, handed to the deadly-surface
+// test (host or single player: a client hears of the death from the host, as of the floors'
+// deaths). The trace runs from where the fall began to the new position, so the hit's distance is
+// how far the character fell before it reached the object, whatever the frame length: traced over
+// the last frame's step alone it would be at most one frame's fall. True when the character died
+// there.
+bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& to, int32_t toSurface) {
     const AICharacter* ai = static_cast<const AICharacter*>(control->ai);
     if (!ai || ai->state == AI_DYING || ai->health <= 0.0f || control->dead || OnClient() || !Loaded())
         return false;
-    if (from.x == to.x && from.y == to.y && from.z == to.z)
+    const Vec3& from = control->fallFrom;
+    if (!control->fallFromSurface || (from.x == to.x && from.y == to.y && from.z == to.z))
         return false;
     TraceHit hit{};
-    // Water and the wet cement are no solid objects: any object the step passes through counts.
-    if (!LND_TraceSegmentAnyObject(&hit, fromSurface, toSurface, &from, &to) || !hit.object)
+    // Water and the wet cement are no solid objects: any object the fall passes through counts.
+    if (!LND_TraceSegmentAnyObject(&hit, int32_t(control->fallFromSurface), toSurface, &from, &to) || !hit.object)
         return false;
     return ACT_SurfaceDeath(bod, &hit) && ai->state == AI_DYING;
+}
+
+// A fall whose start is not known (one that began without a take-off, or whose take-off lay beyond
+// the landscape) starts at the first step that is over the landscape.
+void KeepFallStart(CharacterControl* control, const Vec3& stepStart, int32_t stepSurface) {
+    if (control->fallFromSurface)
+        return;
+    control->fallFrom = stepStart;
+    control->fallFromSurface = uint32_t(Loaded() ? Locate(stepSurface, stepStart) : 0);
 }
 }  // namespace
 
@@ -808,6 +820,16 @@ int PHY_TouchesBod(const Bod* objectBod, const Bod* characterBod) {
     return MDL_HitTestSphere(m, &placement, &at, nullptr, radius);
 }
 
+void PHY_TakeOff(CharacterControl* control, const Vec3& velocity) {
+    if (!control)
+        return;
+    control->fallVelocity = velocity;
+    control->airborne = 1;
+    control->fallFrom = BOD_PositionOf(control);
+    // Located once here, from the character's surface: the fall's steps trace from it.
+    control->fallFromSurface = uint32_t(Loaded() ? Locate(int32_t(control->surface), control->fallFrom) : 0);
+}
+
 int PHY_FallStep(Bod* bod) {
     CharacterControl* control = BOD_CharacterOf(bod);
     if (!control)
@@ -817,11 +839,14 @@ int PHY_FallStep(Bod* bod) {
     v.y -= g_GameClock.gravity * dt;
     const Vec3 from = BOD_PositionOf(control);
     const int32_t fromSurface = int32_t(control->surface);
+    KeepFallStart(control, from, fromSurface);
     Vec3 position = from;
     position.x += v.x * dt;
     position.y += v.y * dt;
     position.z += v.z * dt;
-    const int32_t surface = LND_LocateSurface(0, &position);
+    // Searched from the surface the character was over; the whole map is scanned only when it had
+    // none or the search from it finds none.
+    const int32_t surface = Locate(fromSurface, position);
     const float ground = float(LND_GetGroundHeight(&position, surface)) - GroundOffset(control);
     const bool landed = v.y <= 0.0f && position.y <= ground;
     if (landed)
@@ -832,7 +857,11 @@ int PHY_FallStep(Bod* bod) {
     BOD_SetPosition(control, position);
     // A fall into a deadly landscape object (water, wet cement) kills: it ends without a landing,
     // and the dying carries the body on down.
-    if (FellIntoDeadlyObject(bod, control, from, fromSurface, position, surface))
+    const bool died = FellIntoDeadlyObject(bod, control, position, surface);
+    // The next fall starts afresh (a fall begun without a take-off starts at its first step).
+    if (landed)
+        control->fallFromSurface = 0;
+    if (died)
         return 0;
     return landed ? 1 : 0;
 }

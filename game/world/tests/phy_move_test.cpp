@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "engine/lnd.h"
+#include "engine/lnd_material.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -157,6 +159,63 @@ TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
             EXPECT_NEAR(Where(bod).y, 0.0f, 1e-3f);
         } else {
             EXPECT_FLOAT_EQ(Where(bod).y, 100.0f);
+        }
+    }
+}
+
+// A fall into a deadly landscape object decides by how far the character fell before it reached
+// the object, not by how far the last frame carried it: on level 1 a fall of more than 260 units
+// into the wet cement kills (death kind 2) and a shorter drop does not, at short frames as at long
+// ones; the level-0 water kills whatever the height.
+TEST_F(MoveTest, AFallIntoADeadlyObjectKillsByTheFallNotTheFrame) {
+    struct Case {
+        int level;
+        const char* object;
+        float objectTop;
+        float height;  // above the object's top at the fall's start
+        int frameMs;
+        bool kills;
+    };
+    const Case cases[] = {
+        {1, "wet cement", -600.0f, 570.0f, 20, true},   {1, "wet cement", -600.0f, 570.0f, 200, true},
+        {1, "wet cement", -600.0f, 300.0f, 20, true},   {1, "wet cement", -600.0f, 300.0f, 50, true},
+        {1, "wet cement", -600.0f, 180.0f, 20, false},  {1, "wet cement", -600.0f, 180.0f, 200, false},
+        {1, "wet cement", -600.0f, 250.0f, 10, false},  {0, "water", 50.0f, 30.0f, 20, true},
+        {0, "water", 50.0f, 30.0f, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " from " + std::to_string(int(c.height)) + " at " +
+                     std::to_string(c.frameMs) + " ms frames");
+        WH_Reset();
+        SetUp();
+        const float floor = c.objectTop - 100.0f;
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, floor}}, {{-100, -100, 100, 100, c.objectTop, c.objectTop, {}, true}});
+        std::snprintf(g_Landscape->objects[LND_FindObject("wall0")].name, LND_OBJECT_NAME_SIZE, "%s", c.object);
+        Level(c.level);
+        Bod* bod = Walker(30, -20);
+        static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
+        CharacterControl* control = WH_Character(bod);
+        BOD_SetPosition(control, Vec3{30.0f, c.objectTop + c.height, -20.0f});
+        control->head.action = ACTION_LAND_OK;
+        g_GameClock.gravity = 1000.0f;
+        AICharacter* ai = WH_Ai(bod);
+        for (int frame = 0; frame < 400 && ai->state != AI_DYING && (frame < 2 || control->airborne); ++frame) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += c.frameMs;
+            g_GameClock.deltaMs = c.frameMs;
+            g_GameClock.deltaSeconds = float(c.frameMs) * 0.001f;
+            GAME_UpdateWorld();
+        }
+        if (c.kills) {
+            EXPECT_EQ(ai->state, AI_DYING);
+            EXPECT_EQ(ai->deathKind, 2);
+            EXPECT_EQ(ai->health, 0.0f);
+            EXPECT_LE(Where(bod).y, c.objectTop) << "it died as its fall reached the object";
+        } else {
+            EXPECT_NE(ai->state, AI_DYING);
+            EXPECT_EQ(ai->health, 64.0f);
+            EXPECT_EQ(control->airborne, 0u) << "it sank through to the floor and landed";
+            EXPECT_NEAR(Where(bod).y, floor, 1e-3f);
         }
     }
 }
