@@ -53,9 +53,9 @@ ShoveQuadrant QuadrantFor(float victimHeading, float attackerHeading) {
     return {"recoil back", kPushPi};
 }
 
-// The last frame of the victim's reaction: it stands. The shove itself runs on to its 3000 ms,
-// whose end goes through the shove's end (60): ended here, with the reaction, the shove would stop
-// before its slide (501 to 1999 ms) had carried the victim.
+// The last frame of the victim's reaction: it stands (unless, in a network game, it has no health
+// left) and its shove ends (60). The reactions outlast the slide (501 to 1999 ms), so the victim
+// slides while it staggers.
 int32_t ShoveReactionEnds(uintptr_t word) {
     Bod* bod = reinterpret_cast<Bod*>(word);
     CharacterControl* control = BOD_CharacterOf(bod);
@@ -63,6 +63,7 @@ int32_t ShoveReactionEnds(uintptr_t word) {
         return 0;
     if (!ACT_KeepsAnimation(control))
         ACT_Play(control, "stand", 0);
+    BOD_SetAction(bod, ACTION_SHOVE_END);
     return 0;
 }
 
@@ -158,13 +159,17 @@ void ACT_PushEnd(Bod* bod, CharacterControl* control) {
         BOD_SetAction(bod, ACTION_STAND);
 }
 
-// Action 43: the shoved victim plays its reaction, slides towards the shove's target between 501
-// and 1999 ms, and at 3000 ms goes back to the player or its AI through the shove's end (60).
+// Action 43: the shoved victim plays its reaction and slides towards the shove's target between
+// 501 and 1999 ms; the reaction's last frame ends the shove (60). A shove that reaches 3000 ms
+// first ends there: the focus character steered by the player stands, any other goes back to its
+// AI and stands.
 void ACT_Shoved(Bod* bod, CharacterControl* control) {
     control->shoveTime += g_GameClock.deltaMs;
-    // The reaction plays on, slide or not (the slide's move does not advance it); its last frame
-    // plays "stand".
+    // The reaction plays on, slide or not (the slide's move does not advance it). When its last
+    // frame has ended the shove, nothing of the shove is left to do.
     ANM_Update(control->instance);
+    if (control->head.action != ACTION_SHOVED)
+        return;
     if (control->shoveTime >= kShoveFrom && control->shoveTime <= kShoveUntil) {
         // The slide is a move like a walk's: walls and other characters stop it.
         const float step = kShoveRate * float(g_GameClock.deltaMs);
@@ -178,7 +183,7 @@ void ACT_Shoved(Bod* bod, CharacterControl* control) {
         BOD_SetAction(bod, ACTION_AI);
         AI_TakeBack(bod);
     }
-    BOD_SetAction(bod, ACTION_SHOVE_END);
+    BOD_SetAction(bod, ACTION_STAND);
 }
 
 // Action 60: the shove is over.

@@ -284,8 +284,9 @@ TEST_F(AttackTest, RifleBurst) {
 }
 
 // The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
-// x 0.0005 per frame millisecond; its reaction plays out to "stand" meanwhile, and at 3000 ms the
-// shove ends through action 60, which stands it.
+// x 0.0005 per frame millisecond, staggering through its reaction meanwhile; the reaction's last
+// frame stands it and ends the shove (action 60, then 11), after the slide and before the shove's
+// own 3000 ms end.
 TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
     Bod* pusher = Character(BOD_CLASS_PLAYER, kFemale);
     WH_SetPlayer(0, pusher, 0);
@@ -305,22 +306,76 @@ TEST_F(AttackTest, ShoveSlidesBetween501And1999Ms) {
     const float targetZ = v->shoveTarget.z;
     EXPECT_FLOAT_EQ(targetZ, 500.0f);
     std::vector<float> zAt;
+    int32_t shoveTime = 0;
+    int32_t staggering = 0;  // the shove time up to which the reaction played without a break
     for (int i = 0; i < 200 && v->head.action == ACTION_SHOVED; ++i) {
         Step(victim);
         zAt.push_back(v->transform.m[11]);
-        const int32_t t = v->shoveTime;
-        if (t < 501) {
-            EXPECT_FLOAT_EQ(v->transform.m[11], startZ) << t;
+        shoveTime = v->shoveTime;
+        if (shoveTime < 501) {
+            EXPECT_FLOAT_EQ(v->transform.m[11], startZ) << shoveTime;
         }
+        if (staggering == shoveTime - kAttackFrameMs && Animation(victim) == "recoil forward")
+            staggering = shoveTime;
     }
-    EXPECT_EQ(v->head.action, ACTION_SHOVE_END);
+    EXPECT_GE(staggering, 1999) << "it slides while it staggers";
+    EXPECT_EQ(v->head.action, ACTION_SHOVE_END) << "the reaction's last frame ends the shove";
     EXPECT_EQ(Animation(victim), "stand") << "the reaction played to its last frame";
-    EXPECT_GE(v->shoveTime, 3000);
-    EXPECT_LT(v->shoveTime, 3000 + kAttackFrameMs);
+    EXPECT_GT(shoveTime, 1999) << "the slide ran to its end under the reaction";
+    EXPECT_LT(shoveTime, 3000) << "the reaction ended the shove, not its 3000 ms";
     // 74 frames of 20 ms inside the window: 0.74 of the way.
     EXPECT_NEAR(zAt.back() - startZ, 0.74f * (targetZ - startZ), 1.0f);
     Step(victim);
     EXPECT_EQ(v->head.action, ACTION_STAND);
+}
+
+// A reaction that outlasts the shove's 3000 ms: the shove ends there. The focus character steered
+// by the player stands (11); any other (an NPC, the focus character while the AI runs it) goes to
+// its AI (0, AI_TakeBack) and stands (11).
+TEST_F(AttackTest, AShoveOutlastedByItsReactionEndsAt3000Ms) {
+    struct Case {
+        const char* what;
+        bool focus;
+        int focusAiMode;
+        bool toAi;
+    };
+    const Case cases[] = {
+        {"an NPC", false, 0, true},
+        {"the focus character steered by the player", true, 0, false},
+        {"the focus character under its AI", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        Bod* pusher = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, pusher, 0);
+        Bod* victim = Character(c.focus ? BOD_CLASS_PLAYER : BOD_CLASS_NPC, kFemale, {0, 0, 30});
+        if (c.focus)
+            WH_SetPlayer(1, victim, 1);
+        g_FocusBod = c.focus ? victim : pusher;
+        g_FocusAiMode = c.focusAiMode;
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+        WH_Character(pusher)->head.action = ACTION_PUSH;
+        CharacterControl* v = WH_Character(victim);
+        v->surface = 1;
+        for (int i = 0; i < 60 && v->head.action != ACTION_SHOVED; ++i)
+            Step(pusher);
+        ASSERT_EQ(v->head.action, ACTION_SHOVED);
+        // The reaction played at a quarter of its speed runs past 3000 ms.
+        v->instance->frameMs *= 4;
+        const size_t mark = WH_TraceMark();
+        int32_t before = v->shoveTime;
+        for (int i = 0; i < 200 && v->head.action == ACTION_SHOVED; ++i) {
+            before = v->shoveTime;
+            Step(victim);
+        }
+        EXPECT_LT(before, 3000);
+        EXPECT_GE(v->shoveTime, 3000);
+        EXPECT_EQ(Animation(victim), "recoil forward") << "the reaction still plays";
+        EXPECT_EQ(v->head.action, ACTION_STAND) << "straight to standing, not through the shove's end (60)";
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "AI_TakeBack").size(), c.toAi ? 1u : 0u);
+    }
 }
 
 // The loop sound of the selected weapon is stopped once its time has passed, unless the character

@@ -305,7 +305,7 @@ TEST_F(ActionsTest, TheEndOfAReactionHasOneOutcome) {
         control->inReaction = 1;
         ANM_SetByName(control->instance, "recoil back", 0);
         control->head.action = c.action;
-        RunUntilChange(bod, 100);
+        RunUntilChange(bod, 200);  // the reaction plays for 2.4 s
         EXPECT_EQ(control->head.action, c.expect);
         if (c.action != ACTION_BACK_TO_AI && c.action != ACTION_FINISH_THEN_AI) {
             EXPECT_EQ(control->inReaction, 0u);

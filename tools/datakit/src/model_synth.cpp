@@ -223,6 +223,24 @@ int AppendStrike(QkmModel* m, int count, float reach, bool kick) {
     return first;
 }
 
+// Appends a stagger of `count` frames: the arms thrown up by `sway` radians swing back and forth,
+// dying down to the rest pose on the last frame; the legs keep still and the root does not move
+// (what moves a staggering body is its action's). Returns its first frame.
+int AppendStagger(QkmModel* m, int count, float sway) {
+    const int first = m->frameCount;
+    for (int f = 0; f < count; ++f) {
+        const float t = float(f) / float(count - 1);
+        const float angle = -sway * (1.0f - t) * std::cos(3.0f * kPi * t);
+        for (int i = 0; i < 18; ++i) {
+            QkmKey k = HumanoidKey(i, 0.0f);
+            if (i == 4 || i == 7) QkmKeyRotation(&k, angle, 1, 0, 0);
+            m->bones[size_t(i)].keys.push_back(k);
+        }
+    }
+    m->frameCount += count;
+    return first;
+}
+
 ModelAnimationSpec* FindAnimation(QkmModel* m, const char* name) {
     for (ModelAnimationSpec& a : m->animations)
         if (a.name == name) return &a;
@@ -299,6 +317,12 @@ QkmModel QkmCharacterBody() {
         ModelAnimationSpec* a = FindAnimation(&m, name);
         a->firstFrame = AppendStrike(&m, kCharacterStrikeFrames, kCharacterStrikeReach, std::string(name) == "kick");
         a->lastFrame = a->firstFrame + kCharacterStrikeFrames - 1;
+    }
+    // The reactions: long enough for a shove's slide to run under them.
+    for (const char* name : {"recoil forward", "recoil back", "step left", "step right"}) {
+        ModelAnimationSpec* a = FindAnimation(&m, name);
+        a->firstFrame = AppendStagger(&m, kCharacterReactionFrames, kCharacterReactionSway);
+        a->lastFrame = a->firstFrame + kCharacterReactionFrames - 1;
     }
     QkmComputeBoxes(&m);
     return m;

@@ -26,5 +26,11 @@ constexpr int kCharacterRunFrames = 16;
 // at the blow's middle (radians).
 constexpr int kCharacterStrikeFrames = 16;
 constexpr float kCharacterStrikeReach = 1.2f;
+// The character body's push reactions ("recoil forward", "recoil back", "step left", "step right";
+// the first two are also the reactions to blows and spikes): frames at 0.1 s each. A shoved
+// character slides from 501 to 1999 ms while its reaction plays, and the reaction's end ends the
+// shove before the shove's own 3000 ms: 24 frames play for 2.4 s (a blend of one frame, then 23).
+constexpr int kCharacterReactionFrames = 24;
+constexpr float kCharacterReactionSway = 0.8f;
 
 }  // namespace dk
