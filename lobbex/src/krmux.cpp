@@ -314,9 +314,10 @@ void ConnectAckHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, ui
         return p->localWord == c.destWord && p->remoteWord == c.sourceWord && p->sessionWord == c.sessionWord;
     });
     if (s) {
-        // While the session connects every ack it may take writes its id: the session layer
-        // takes only a whole ack and fixes that ack's id as it opens (KrMuxSessPeerIdFix), so a
-        // short or stale ack read first leaves no trace. A copy arriving later (a duplicating
+        // Until the id is fixed every ack with the session's words writes it: the session layer
+        // takes only a whole ack while it connects and fixes that ack's id as it opens
+        // (KrMuxSessPeerIdFix), so an ack it does not take (a short one, or a stale one read
+        // before the connect went out) leaves no trace. A copy arriving later (a duplicating
         // path) or a stale or forged one must not readdress a session that is open: its requests
         // are built from this id on other threads without the mux lock.
         if (!s->remoteKnown) s->remoteId = h->id;

@@ -851,7 +851,7 @@ void KrSessConnectAckHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint
         return;
     }
     if (KrSessRefInc(session, KRSESS_CLOSED) != 0) return;
-    KR_TRACE_EVENT("rq__carx", session, header->id, 0, 0, 0);
+    KR_TRACE_EVENT("rq__carx", session, session->link.remoteId, 0, 0, 0);
     KrLockEnter(&session->lock);
     if (StateOf(session) == KRSESS_CONNECTING) {
         // The ack that opens the session names its peer: the id is fixed before the opener wakes

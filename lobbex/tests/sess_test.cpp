@@ -485,7 +485,10 @@ TEST_P(Sess, AUserCloseWhileTheMuxClosesLeavesTheSessionUntilTheMuxHasToldIt) {
 
     EXPECT_EQ(g_Between.calls, 1);
     EXPECT_EQ(g_Between.stateAfterClose, (uint32_t)KRSESS_CLOSED) << "the mux still held the session";
-    EXPECT_EQ(KrSessState(client), (uint32_t)KRSESS_DESTROYED) << "gone once the mux let it go";
+    // The io thread may still hold the session for a message it has just handed on (the
+    // connect-ack whose signal let the open return): gone once that hold is dropped too.
+    EXPECT_TRUE(kio::WaitUntil([&] { return KrSessState(client) == KRSESS_DESTROYED; }))
+        << "gone once the mux let it go";
     ASSERT_NE(g_Between.fresh, nullptr);
     EXPECT_EQ(KrSessState(g_Between.fresh), (uint32_t)KRSESS_OPEN) << "the remote close reached no other session";
     EXPECT_EQ(client_.Count(KRSESS_CODE_CLOSED), 0u) << "a session its user closed hears of no remote close";
