@@ -314,13 +314,13 @@ void ConnectAckHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, ui
         return p->localWord == c.destWord && p->remoteWord == c.sourceWord && p->sessionWord == c.sessionWord;
     });
     if (s) {
-        // The first ack names the peer's session. A copy arriving later (a duplicating path) or
-        // a stale or forged one must not readdress a session that is open: its requests are
-        // built from this id on other threads without the mux lock.
-        if (!s->remoteKnown) {
-            s->remoteId = h->id;
-            s->remoteKnown = 1;
-        }
+        // Until the id is fixed every ack with the session's words writes it: the session layer
+        // takes only a whole ack while it connects and fixes that ack's id as it opens
+        // (KrMuxSessPeerIdFix), so an ack it does not take (a short one, or a stale one read
+        // before the connect went out) leaves no trace. A copy arriving later (a duplicating
+        // path) or a stale or forged one must not readdress a session that is open: its requests
+        // are built from this id on other threads without the mux lock.
+        if (!s->remoteKnown) s->remoteId = h->id;
         Hold(s);
     }
     KrLockLeave(&mux->lock);
@@ -681,6 +681,19 @@ void KrMuxSessRemove(KRMUX_SESS* session) {
     ModUnlock();
     if (empty) KrMuxClose(mux);
     Unref(mux);
+}
+
+void KrMuxSessPeerIdFix(KRMUX_SESS* session, uint32_t id) {
+    // The link's mux is read under the module lock, as KrMuxSessRemove reads it; the fields are
+    // the connect-ack handler's under the mux lock.
+    ModLock();
+    KRMUX_HNDL* mux = session->mux;
+    const bool linked = mux && InTable(mux);
+    if (linked) KrLockEnter(&mux->lock);
+    session->remoteId = id;
+    session->remoteKnown = 1;
+    if (linked) KrLockLeave(&mux->lock);
+    ModUnlock();
 }
 
 namespace {

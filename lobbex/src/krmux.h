@@ -26,8 +26,8 @@ struct KRMUX_SESS {
     KRMUX_HNDL* mux;
     uint32_t active;      // 1 opened actively or cloned for a peer; 0 listening
     uint32_t localId;     // given by an active mux
-    uint32_t remoteId;    // the peer's id, learnt from its connect or connect-ack
-    uint32_t remoteKnown; // remoteId has been learnt: a later connect-ack leaves it as it is
+    uint32_t remoteId;    // the peer's id: from its connect, or from each connect-ack until fixed
+    uint32_t remoteKnown; // remoteId is fixed (KrMuxSessPeerIdFix): a later connect-ack leaves it
     uint32_t localWord;   // address words (KRADDR_NONE when unset)
     uint32_t remoteWord;
     uint32_t sessionWord;
@@ -75,6 +75,11 @@ void KrMuxRelease(KRMUX_HNDL* mux);
 int KrMuxSessAdd(KRMUX_SESS* session, const KRTLADDR* local, const KRTLADDR* remote, int open,
                  const KRIO_OPTION* options, uint32_t count);
 void KrMuxSessRemove(KRMUX_SESS* session);
+// The session layer has accepted a connect-ack with header id `id` and opens the session: the link
+// takes that id as the peer's and keeps it (later acks leave it as it is). Called before the
+// session is open to its users, so that nothing builds a message from the id while it changes.
+// It takes the module lock and the link's mux's lock (the mux module must be started).
+void KrMuxSessPeerIdFix(KRMUX_SESS* session, uint32_t id);
 // The open session with that local id, held (release it through the session layer); null when none.
 KRMUX_SESS* KrMuxLocalIdToSess(KRMUX_HNDL* mux, uint32_t id);
 int KrMuxTxV(KRMUX_HNDL* mux, const KRIOVEC* vector, uint32_t count);

@@ -673,9 +673,11 @@ KRMUX_HNDL* KrSessMux(const KRSESS_HNDL* session) { return session->mux; }
 
 KRLOCK* KrSessLockOf(KRSESS_HNDL* session) { return &session->lock; }
 KRREQ_QUEUES* KrSessReqQueues(KRSESS_HNDL* session) { return &session->queues; }
-// Read without a lock: the mux writes the peer's id once, before the session is open (a clone's
-// from the connect that made it, an active session's from the first connect-ack, which the
-// opener's wait on the session lock and event orders before its first request).
+// Read without a lock: the id changes only before the session is open. A clone's comes from the
+// connect that made it; an active session's is written from each connect-ack that carries its
+// words while it connects and fixed from the ack the session accepts as it opens (the opener's
+// wait on the session lock and event orders that before its first request); once open, no ack
+// changes it.
 uint32_t KrSessPeerId(KRSESS_HNDL* session) { return session->link.remoteId; }
 uint32_t KrSessNextTxSeq(KRSESS_HNDL* session) { return session->txSequence++; }
 
@@ -844,7 +846,6 @@ void KrSessConnectHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint8_t
 }
 
 void KrSessConnectAckHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint8_t* payload, uint32_t length) {
-    (void)header;
     if (length < KR_CONNECT_LEN) {
         KR_LOG(KrWarning, "KrSessConnectAckHndlr: Invalid connect-ack control message parameter size: %u", length);
         return;
@@ -853,6 +854,14 @@ void KrSessConnectAckHndlr(KRSESS_HNDL* session, const KRHDR* header, const uint
     KR_TRACE_EVENT("rq__carx", session, session->link.remoteId, 0, 0, 0);
     KrLockEnter(&session->lock);
     if (StateOf(session) == KRSESS_CONNECTING) {
+        // The ack that opens the session names its peer: the id is fixed before the opener wakes
+        // and builds anything from it, whatever shorter or stale acks wrote before.
+        if (session->mux) {
+            KrMuxSessPeerIdFix(&session->link, header->id);
+        } else {
+            session->link.remoteId = header->id;
+            session->link.remoteKnown = 1;
+        }
         session->options[KRSESS_OPT_PEER_TXHB] = KrGetBe32(payload + 16);
         session->options[KRSESS_OPT_PEER_RXHB_CNT] = KrGetBe32(payload + 20);
         SetState(session, KRSESS_OPEN);
@@ -971,8 +980,10 @@ void DeliverUnattached(KRSESS_HNDL* s, const KRMUX_RX& rx) {
         if (c.destWord != s->link.localWord || c.sourceWord != s->link.remoteWord ||
             c.sessionWord != s->link.sessionWord)
             return;
+        // As the mux: the id is written while the session connects and fixed once it is open,
+        // which such a session is from the start.
         KrLockEnter(&s->lock);
-        s->link.remoteId = h.id;
+        if (!s->link.remoteKnown) s->link.remoteId = h.id;
         KrLockLeave(&s->lock);
         KrSessConnectAckHndlr(s, &h, payload, h.length);
     } else {
@@ -999,6 +1010,7 @@ KRSESS_HNDL* KrSessOpenUnattached(uint32_t reliable, uint32_t sessionWord, KRSRE
     s->link.active = 1;
     s->link.localId = KRSESS_UNATTACHED_ID;
     s->link.remoteId = KRSESS_UNATTACHED_ID;
+    s->link.remoteKnown = 1; // open: no connect-ack readdresses it
     s->link.sessionWord = sessionWord;
     s->state = KRSESS_OPEN;
     Enter(s);

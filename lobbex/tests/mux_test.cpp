@@ -582,7 +582,11 @@ const KRMUX_SESSOPS kRecordingOps = {
         g_Rec->Add("connect " + Who(s) + " local " + std::to_string(s->localId) + " remote " +
                    std::to_string(s->remoteId) + " hid " + std::to_string(h->id) + " len " + std::to_string(length));
     },
-    [](KRMUX_SESS* s, const KRHDR*, const uint8_t*, uint32_t) { g_Rec->Add("ack " + Who(s)); },
+    // An ack is taken as the session layer takes it: the first whole one fixes the peer's id.
+    [](KRMUX_SESS* s, const KRHDR* h, const uint8_t*, uint32_t length) {
+        if (length >= 24 && !s->remoteKnown) KrMuxSessPeerIdFix(s, h->id);
+        g_Rec->Add("ack " + Who(s));
+    },
     [](KRMUX_SESS* s, const KRHDR* h, const uint8_t*, uint32_t length) {
         g_Rec->Add("control " + Who(s) + " code " + std::to_string(h->sequence) + " len " + std::to_string(length));
     },
@@ -820,15 +824,26 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
     struct Case {
         const char* what;
         uint32_t headerId, length;
-        uint32_t session; // session word in the ack
-        const char* event;
+        uint32_t session;   // session word in the ack
+        const char* logged; // the line a dropped ack leaves; null: the session hears it
+        uint32_t idAfter;   // the session's peer id once the ack is handled
     };
+    // While the session connects each ack it hears writes its id; the whole ack that the session
+    // takes fixes it, and nothing after it changes it.
     const Case cases[] = {
-        {"an ack of 15 bytes", 9, 15, 0x5E55, nullptr},
-        {"an ack for another session word", 9, 24, 0x1111, nullptr},
-        {"an ack of the address words only", 9, 16, 0x5E55, "ack s1"},
-        {"a later ack naming another id", 4, 24, 0x5E55, "ack s1"},
+        {"an ack of 15 bytes", 9, 15, 0x5E55, "Truncated Connect request.", 0},
+        {"an ack for another session word", 9, 24, 0x1111, "Connect Ack destination unknown", 0},
+        {"an ack of the address words only", 7, 16, 0x5E55, nullptr, 7},
+        {"an ack one word short", 8, 20, 0x5E55, nullptr, 8},
+        {"the whole ack the session takes", 4, 24, 0x5E55, nullptr, 4},
+        {"a later whole ack naming another id", 6, 24, 0x5E55, nullptr, 4},
+        {"a later short ack naming another id", 5, 16, 0x5E55, nullptr, 4},
     };
+    auto acks = [&] {
+        std::lock_guard<std::mutex> hold(rec_.lock);
+        return std::count(rec_.events.begin(), rec_.events.end(), std::string("ack s1"));
+    };
+    long heard = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes ack = ConnectPacket(c.headerId, c.length, 0x7FFFFFFF);
@@ -839,15 +854,15 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
         ack[KrPTHdrPackedLen(ack[0]) - 1] = 2; // control code 2: connect-ack
         ASSERT_EQ(sendto(answering.fd, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength),
                   (ssize_t)ack.size());
+        if (c.logged) {
+            ASSERT_TRUE(kio::WaitUntil([&] { return TraceCount(c.logged) == 1; })) << Trace();
+        } else {
+            ++heard;
+            ASSERT_TRUE(kio::WaitUntil([&] { return acks() == heard; })) << Trace();
+        }
+        EXPECT_EQ(s.remoteId, c.idAfter);
     }
-    auto acks = [&] {
-        std::lock_guard<std::mutex> hold(rec_.lock);
-        return std::count(rec_.events.begin(), rec_.events.end(), std::string("ack s1"));
-    };
-    ASSERT_TRUE(kio::WaitUntil([&] { return acks() == 2; })) << Trace();
-    EXPECT_EQ(s.remoteId, 9u) << "the first ack's id stays";
-    EXPECT_EQ(TraceCount("Truncated Connect request."), 1);
-    EXPECT_EQ(TraceCount("Connect Ack destination unknown"), 1);
+    EXPECT_EQ(s.remoteKnown, 1u);
 }
 
 TEST_P(MuxLive, ChannelCallsAnswerForAnOpenMuxOnly) {

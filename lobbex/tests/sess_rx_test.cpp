@@ -147,6 +147,27 @@ TEST_F(SessRx, CutAndMutatedDatagramsDeliverNothingTheyDoNotHold) {
     }
 }
 
+// The session is open from the start, so a connect-ack carrying its words, whole or short of the
+// heartbeat pair, leaves its peer's id as it was: the mux readdresses no open session either.
+TEST_F(SessRx, AConnectAckForItsWordsLeavesThePeersIdAsItWas) {
+    ASSERT_NE(Open(), nullptr);
+    const Bytes whole = ks::Words({KR_SESS_VERSION, kWord, KR_ADDR_WORD_UNSET, KR_ADDR_WORD_UNSET, 0, 0});
+    const struct {
+        const char* what;
+        uint32_t id;
+        size_t length;
+    } cases[] = {
+        {"an ack of the address words only", 7, 16},
+        {"a whole ack", 8, 24},
+    };
+    for (const auto& c : cases) {
+        Feed(ks::Control(KRSESS_CNTL_CONNECT_ACK, c.id, Bytes(whole.begin(), whole.begin() + (long)c.length)));
+        EXPECT_EQ(KrSessPeerId(session_), kId) << c.what;
+        EXPECT_EQ(KrSessState(session_), (uint32_t)KRSESS_OPEN) << c.what;
+    }
+    EXPECT_TRUE(seen_.empty());
+}
+
 // Its sends all fail: a client request, small (sent from a copy with the session lock left) or
 // large (sent from the request itself), is refused at once, its callback never called, and
 // nothing of it stays pending or allocated.

@@ -302,6 +302,58 @@ TEST_P(Sess, AConnectAckAfterTheOpenLeavesThePeersIdAsItWas) {
     }
 }
 
+TEST_P(Sess, AShortConnectAckBeforeTheWholeOneLeavesThePeerToTheAckThatOpens) {
+    // Acks that carry the session's words but are too short for the session to take, each naming
+    // another id, ahead of the whole ack under id 9: the session opens on the whole one and
+    // addresses its peer as that ack named it.
+    const struct {
+        const char* what;
+        std::vector<uint32_t> shortIds; // the short acks' ids, in turn
+        size_t words;                   // each short ack's payload words
+    } cases[] = {
+        {"an ack of the address words only", {5}, 4},
+        {"an ack one word short", {5}, 5},
+        {"two short acks naming two ids", {5, 6}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ks::RawPeer peer(Tcp());
+        KRTLADDR remote = peer.Address();
+        KRSESS_HNDL* s = nullptr;
+        std::thread opener([&] {
+            KrErrorInit();
+            s = KrSessOpenInternal(0, nullptr, &remote, ks::RecordingHandler, &client_, nullptr, 0);
+        });
+        Packet connect;
+        const bool got = peer.Next(&connect);
+        if (got) {
+            const Bytes whole = Words({102, ks::WordAt(connect.payload, 4), ks::WordAt(connect.payload, 12),
+                                       ks::WordAt(connect.payload, 8), 0, 0});
+            for (uint32_t id : c.shortIds)
+                peer.Send(ks::Control(KRSESS_CNTL_CONNECT_ACK, id, Bytes(whole.begin(), whole.begin() + (long)(4 * c.words))));
+            peer.Send(ks::Control(KRSESS_CNTL_CONNECT_ACK, 9, whole));
+        }
+        opener.join();
+        ASSERT_TRUE(got) << "no connect came";
+        ASSERT_NE(s, nullptr) << Trace();
+        opened_.push_back(s);
+        EXPECT_EQ(KrSessState(s), (uint32_t)KRSESS_OPEN);
+        ASSERT_EQ(KrCReqNoResp(s, 7, "x", 1), 0);
+        Packet request;
+        ASSERT_TRUE(peer.Next(&request));
+        EXPECT_EQ(request.h.kind, (uint32_t)KRHDR_KIND_REQUEST);
+        EXPECT_EQ(request.h.id, 9u) << "requests reach the session whose ack opened ours";
+        // A control message of ours carries the same id.
+        peer.Send(ks::Control(KRSESS_CNTL_OPT_SET, s->link.localId, Words({0, 2, 0, 0})));
+        Packet ack;
+        ASSERT_TRUE(peer.Next(&ack));
+        EXPECT_EQ(ack.h.sequence, (uint32_t)KRSESS_CNTL_OPT_ACK);
+        EXPECT_EQ(ack.h.id, 9u);
+    }
+    EXPECT_EQ(TraceCount("Invalid connect-ack control message parameter size: 16"), 3) << Trace();
+    EXPECT_EQ(TraceCount("Invalid connect-ack control message parameter size: 20"), 1);
+}
+
 TEST_P(Sess, ARepeatedConnectIsAnsweredAgainWithoutASecondOpen) {
     uint16_t port = 0;
     ASSERT_NE(Listen(&port), nullptr);
@@ -433,7 +485,10 @@ TEST_P(Sess, AUserCloseWhileTheMuxClosesLeavesTheSessionUntilTheMuxHasToldIt) {
 
     EXPECT_EQ(g_Between.calls, 1);
     EXPECT_EQ(g_Between.stateAfterClose, (uint32_t)KRSESS_CLOSED) << "the mux still held the session";
-    EXPECT_EQ(KrSessState(client), (uint32_t)KRSESS_DESTROYED) << "gone once the mux let it go";
+    // The io thread may still hold the session for a message it has just handed on (the
+    // connect-ack whose signal let the open return): gone once that hold is dropped too.
+    EXPECT_TRUE(kio::WaitUntil([&] { return KrSessState(client) == KRSESS_DESTROYED; }))
+        << "gone once the mux let it go";
     ASSERT_NE(g_Between.fresh, nullptr);
     EXPECT_EQ(KrSessState(g_Between.fresh), (uint32_t)KRSESS_OPEN) << "the remote close reached no other session";
     EXPECT_EQ(client_.Count(KRSESS_CODE_CLOSED), 0u) << "a session its user closed hears of no remote close";
