@@ -80,11 +80,11 @@ void AddDemoPickups(WpFile* f) {
     }
 }
 
-// Both sets of a field's waypoints: one per cell of 256 units from the corner (ox, oz), a quarter
+// Both sets of a field's waypoints: one per cell of the demo landscape's size from the corner (ox, oz), a quarter
 // cell in from the cell's lower corner (inside its first triangle, whose surface number, from
 // firstSurface on, is its hint), linked to its four neighbours.
 void AddFieldWaypoints(WpFile* f, float ox, float oz, int cellsX, int cellsZ, int firstSurface) {
-    constexpr float kCell = 256.0f;
+    constexpr float kCell = kDemoCell;
     for (int s = 0; s < 2; ++s) {
         for (int z = 0; z < cellsZ; ++z) {
             for (int x = 0; x < cellsX; ++x) {
