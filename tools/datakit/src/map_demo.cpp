@@ -306,8 +306,33 @@ const std::vector<std::string>& DemoLevelObjectNames(int level) {
     return level >= 0 && level < int(kNames.size()) ? kNames[size_t(level)] : kNone;
 }
 
+namespace {
+// The graveyard's own field (single-player level 0): cells of the demo landscape's size from
+// kDemoGraveOrigin, rising 1 unit in 16 along x like it, each cell's two triangles wearing the
+// two floors in turn; its outer edges, without twins, hold the walkers in.
+void AddGraveField(MapData* m) {
+    const int first = int(m->vertices.size()) + 1;
+    for (int z = 0; z <= kDemoGraveCellsZ; ++z)
+        for (int x = 0; x <= kDemoGraveCellsX; ++x)
+            AddMapVertex(m, kDemoGraveOrigin[0] + x * kDemoCell, float(x) * 16.0f, kDemoGraveOrigin[1] + z * kDemoCell);
+    auto at = [first](int x, int z) { return first + z * (kDemoGraveCellsX + 1) + x; };
+    for (int z = 0; z < kDemoGraveCellsZ; ++z) {
+        for (int x = 0; x < kDemoGraveCellsX; ++x) {
+            const uint16_t material = (x + z) % 2 ? 2 : 1;
+            AddMapTriangle(m, at(x, z), at(x + 1, z), at(x, z + 1), material);
+            AddMapTriangle(m, at(x + 1, z), at(x + 1, z + 1), at(x, z + 1), material);
+        }
+    }
+    LinkMapTwins(m);
+}
+}  // namespace
+
 MapData DemoLevelMapData(int level) {
     MapData m = DemoMapData();
+    // The graveyard's map also holds the graveyard's own field, where its goal lies; the demo
+    // landscape at the origin stays for the network games, whose starts are laid on it.
+    if (level == 0)
+        AddGraveField(&m);
     const std::vector<std::string>& names = DemoLevelObjectNames(level);
     // One small box per name on the grid's inner points (not the pillar's), each on a vertex of
     // its own so that moving it leaves the floor as it is.

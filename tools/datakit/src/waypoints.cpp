@@ -6,6 +6,7 @@
 
 #include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
+#include "datakit/map_demo.h"
 
 namespace dk {
 
@@ -31,16 +32,22 @@ bool WriteWaypoints(const std::string& path, const WpFile& file) {
 }
 
 namespace {
-// A marker on the demo landscape (it rises 1 unit in 16 along x).
-WpMarker DemoMarker(uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
+// A marker on a field whose lower corner lies at (ox, oz) and which rises 1 unit in 16 along x
+// from there; x and z are taken from that corner.
+WpMarker FieldMarker(float ox, float oz, uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
     WpMarker m;
     m.type = type;
     m.flags = flags;
-    m.x = x;
+    m.x = ox + x;
     m.y = x / 16.0f;
-    m.z = z;
+    m.z = oz + z;
     m.radius = radius;
     return m;
+}
+
+// A marker on the demo landscape (its corner at the origin).
+WpMarker DemoMarker(uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
+    return FieldMarker(0.0f, 0.0f, type, flags, x, z, radius);
 }
 
 // A world-object marker: a box of pistol ammunition (type 48, which a network game also spawns)
@@ -72,32 +79,37 @@ void AddDemoPickups(WpFile* f) {
         f->markers.push_back(m);
     }
 }
+
+// Both sets of a field's waypoints: one per cell of the demo landscape's size from the corner (ox, oz), a quarter
+// cell in from the cell's lower corner (inside its first triangle, whose surface number, from
+// firstSurface on, is its hint), linked to its four neighbours.
+void AddFieldWaypoints(WpFile* f, float ox, float oz, int cellsX, int cellsZ, int firstSurface) {
+    constexpr float kCell = kDemoCell;
+    for (int s = 0; s < 2; ++s) {
+        for (int z = 0; z < cellsZ; ++z) {
+            for (int x = 0; x < cellsX; ++x) {
+                WpPoint p;
+                p.x = ox + x * kCell + 96.0f;
+                p.z = oz + z * kCell + 96.0f;
+                p.y = (x * kCell + 96.0f) / 16.0f;
+                p.surface = int16_t(firstSurface + 2 * (z * cellsX + x));
+                auto at = [cellsX](int cx, int cz) { return int16_t(cz * cellsX + cx); };
+                if (x > 0) p.links.push_back(at(x - 1, z));
+                if (x + 1 < cellsX) p.links.push_back(at(x + 1, z));
+                if (z > 0) p.links.push_back(at(x, z - 1));
+                if (z + 1 < cellsZ) p.links.push_back(at(x, z + 1));
+                f->sets[s].push_back(p);
+            }
+        }
+    }
+}
 }  // namespace
 
 WpFile DemoWaypointFile() {
     // The demo landscape: 6 x 6 cells of 256 units rising 1 unit in 16 along x, a pillar in the
-    // middle. One waypoint per cell, a quarter cell in from its lower corner (inside the cell's
-    // first triangle, which is its hint), linked to its four neighbours.
-    constexpr int kCells = 6;
-    constexpr float kCell = 256.0f;
+    // middle.
     WpFile f;
-    for (int s = 0; s < 2; ++s) {
-        for (int z = 0; z < kCells; ++z) {
-            for (int x = 0; x < kCells; ++x) {
-                WpPoint p;
-                p.x = x * kCell + 96.0f;
-                p.z = z * kCell + 96.0f;
-                p.y = p.x / 16.0f;
-                p.surface = int16_t(2 * (z * kCells + x) + 1);
-                auto at = [](int cx, int cz) { return int16_t(cz * kCells + cx); };
-                if (x > 0) p.links.push_back(at(x - 1, z));
-                if (x + 1 < kCells) p.links.push_back(at(x + 1, z));
-                if (z > 0) p.links.push_back(at(x, z - 1));
-                if (z + 1 < kCells) p.links.push_back(at(x, z + 1));
-                f.sets[s].push_back(p);
-            }
-        }
-    }
+    AddFieldWaypoints(&f, 0.0f, 0.0f, 6, 6, 1);
     // The team near the first corner, zombies a few seconds' walk ahead of it.
     f.markers = {DemoMarker(1, 0, 200, 200),   DemoMarker(1, 0, 300, 200),   DemoMarker(1, 0, 200, 300),
                  DemoMarker(1, 0, 300, 300),   DemoMarker(3, 0, 650, 350),   DemoMarker(3, 1, 350, 650),
@@ -108,12 +120,38 @@ WpFile DemoWaypointFile() {
 }
 
 WpFile DemoGraveWaypointFile() {
-    // Three more humans standing near the first, out of the respawn point's radius, so that the
-    // graveyard's four humans (its level record) all have a marker.
-    WpFile f = DemoWaypointFile();
-    f.markers.push_back(DemoMarker(2, 1, 1050, 1150));
-    f.markers.push_back(DemoMarker(2, 1, 1150, 1050));
-    f.markers.push_back(DemoMarker(2, 1, 1250, 1050));
+    // The graveyard's own field (see map_demo.h): its surfaces follow the demo landscape's 72 in
+    // the level's map. The team starts at the near end with the weapons and a health item beside
+    // it; the zombies wait half way up the field, the humans, the respawn point and the goal at
+    // the far end. A team left alone fights the zombies bare-handed and loses; a player who arms
+    // the members first wins the fight and walks on to the goal.
+    const float ox = kDemoGraveOrigin[0], oz = kDemoGraveOrigin[1];
+    WpFile f;
+    AddFieldWaypoints(&f, ox, oz, kDemoGraveCellsX, kDemoGraveCellsZ, 2 * 6 * 6 + 1);
+    auto at = [ox, oz](uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
+        return FieldMarker(ox, oz, type, flags, x, z, radius);
+    };
+    f.markers = {at(1, 0, 700, 300), at(1, 0, 850, 300), at(1, 0, 700, 450),  at(1, 0, 850, 450),
+                 at(3, 0, 550, 800), at(3, 1, 750, 850), at(3, 0, 950, 800), at(3, 1, 1150, 750), at(3, 0, 400, 700),
+                 // Four humans near the goal, apart and out of the respawn point's radius.
+                 at(2, 1, 300, 2300), at(2, 1, 500, 2400), at(2, 1, 1000, 2400), at(2, 1, 1200, 2300),
+                 at(5, 0, 750, 2200, 120.0f)};
+    struct Pickup {
+        uint32_t woType;
+        float x, z;
+    };
+    constexpr Pickup kPickups[] = {{47, 580, 300},   // pistol
+                                   {48, 520, 300},   // pistol ammunition
+                                   {52, 460, 300},   // pump-action shotgun
+                                   {53, 400, 300},   // shotgun ammunition
+                                   {4, 1000, 300},   // baseball bat
+                                   {2, 1080, 300},   // axe
+                                   {149, 1160, 300}};  // health
+    for (const Pickup& p : kPickups) {
+        WpMarker m = at(4, 0, p.x, p.z);
+        m.woType = p.woType;
+        f.markers.push_back(m);
+    }
     return f;
 }
 

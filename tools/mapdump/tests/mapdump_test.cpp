@@ -46,13 +46,17 @@ protected:
 TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
     ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
-    for (const char* name : {"graphics\\maps\\grav20-3.zlm", "graphics\\maps\\hot9-2.Zlm", "graphics\\maps\\mult19-9.blm",
-                             "graphics\\maps\\demo.alm", "graphics\\maps\\demo.clm"}) {
+    // The demo landscape; the graveyard's map holds the graveyard's own field of 6 x 10 cells too.
+    const std::string demo = "counts vertices 49 edges 216 surfaces 72 extensions 1 textures 24 materials 3";
+    const std::string grave = "counts vertices 126 edges 576 surfaces 192 extensions 1 textures 24 materials 3";
+    const std::pair<const char*, const std::string*> kMaps[] = {
+        {"graphics\\maps\\grav20-3.zlm", &grave}, {"graphics\\maps\\hot9-2.Zlm", &demo},
+        {"graphics\\maps\\mult19-9.blm", &demo},  {"graphics\\maps\\demo.alm", &demo},
+        {"graphics\\maps\\demo.clm", &demo}};
+    for (const auto& [name, counts] : kMaps) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Run(Quote(name)), 0) << err;
-        EXPECT_NE(out.find("counts vertices 49 edges 216 surfaces 72 extensions 1 textures 24 materials 3"),
-                  std::string::npos)
-            << out.substr(0, 600);
+        EXPECT_NE(out.find(*counts), std::string::npos) << out.substr(0, 600);
         EXPECT_NE(out.find("object 1 \"pillar\""), std::string::npos);
         EXPECT_NE(out.find("extension 1 bytes [1, 2, 3, 250]"), std::string::npos);
     }

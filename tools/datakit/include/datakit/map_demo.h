@@ -36,6 +36,14 @@ inline constexpr const char* kDemoTriggerTextures[] = {
     "ZGSPIKE2.BMP", "FLORMDET.BMP", "XRAYFLOR.BMP", "TILEDEAD.BMP", "TANKBTM.BMP",  "ZEF_HORI.BMP", "ISO_SIDE.BMP",
     "ISO_TOP.BMP",  "ZELCGATE.BMP", "FENCE3.BMP",   "ZEFENC1.BMP",  "ZEFENC2.BMP"};
 
+// The demo landscape's cell size, and the graveyard's own field (single-player level 0): the
+// level's goal lies at the far end of that field (x 9529..10939, z 19102..19868), which the demo
+// landscape at the origin is too small to reach. 6 x 10 cells from (9472, 17408).
+inline constexpr float kDemoCell = 256.0f;
+inline constexpr float kDemoGraveOrigin[2] = {9472.0f, 17408.0f};
+inline constexpr int kDemoGraveCellsX = 6;
+inline constexpr int kDemoGraveCellsZ = 10;
+
 // The demo landscape: a gently sloping checkered floor with a pillar in the middle, one
 // directional light, an extension, an animated material, and the trigger textures listed.
 MapData DemoMapData();

@@ -43,7 +43,9 @@ WpFile DemoWaypointFile();
 // The network levels' (the files in data/mpwp2): the same landscape, zombies and human, with seven
 // team starts spread over it (the human and they start eight players well apart).
 WpFile DemoNetWaypointFile();
-// The graveyard's (single-player level 0): the same with four humans.
+// The graveyard's (single-player level 0), laid on the graveyard's own field of its map (see
+// map_demo.h): the team at the near end beside its weapons, zombies ahead, four humans, a respawn
+// point and the level's goal at the far end.
 WpFile DemoGraveWaypointFile();
 
 }  // namespace dk
