@@ -3,7 +3,8 @@
 // window that a left or right click runs (anything but the shared empty callback) must show the
 // art's outline along the border of its hit region, taken from the toolkit's item table, wherever
 // a click there takes that item, and no outline just outside it, so that a player finds every
-// button by looking and the outline is exactly where a click takes.
+// button by looking and the outline is exactly where a click takes; an item whose click runs
+// nothing is not outlined.
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -335,6 +336,26 @@ TEST_P(ArtOutlines, EveryClickableItemIsOutlinedAtItsHitRegion) {
         checked += taken > 0;
     }
     EXPECT_GT(checked, 0) << "the screen has clickable items";
+
+    // An outline promises a click: an item that takes clicks without running anything (a text
+    // line, a picture panel) is not outlined.
+    for (int item = 1; item < GUI_MAX_ITEMS; ++item) {
+        const GuiItem& it = g_GuiItems[item];
+        if (!it.inUse || !GUI_IsWindowOpen(it.parent) || Clickable(it) ||
+            (it.kind != GUI_ITEM_RECT && it.kind != GUI_ITEM_ELLIPSE))
+            continue;
+        int taken = 0, outlined = 0;
+        for (const Side& side : SidesOf(item))
+            for (const auto& [x, y] : side.border)
+                if (OnScreen(x, y) && GUI_ItemAtPoint(x, y) == item) {
+                    ++taken;
+                    outlined += Outline(x, y);
+                }
+        const GuiWindow& w = g_GuiWindows[it.parent];
+        EXPECT_LT(2 * outlined, taken + 1) << "item " << item << " at (" << w.x + it.x << ", " << w.y + it.y
+                                           << ") takes no click but is outlined at " << outlined << " of "
+                                           << taken << " border pixels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ArtOutlines, ::testing::ValuesIn(kOutlineScreens),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,8 @@ constexpr HitRegion kObjectBoxRegions[] = {
     {188, 107, 43, 16, true, kOutlineButton, "6"},  {188, 147, 43, 16, true, kOutlineButton, "7"},
     {180, 187, 43, 16, true, kOutlineButton, "8"},
 };
-// The selector IDB.BMP (274 x 76, half size 137 x 38): the mode icon and 16 bars.
+// The selector IDB.BMP (274 x 76, half size 137 x 38): its 16 bars (the mode icon takes no click).
 constexpr HitRegion kSelectorRegions[] = {
-    {44, 33, 18, 15, true, kOutlineYes, ""},
     {107, 35, 5, 20, false, kOutlineButton, ""},  {116, 35, 5, 20, false, kOutlineButton, ""},
     {125, 35, 5, 20, false, kOutlineButton, ""},  {134, 35, 5, 20, false, kOutlineButton, ""},
     {143, 35, 5, 20, false, kOutlineButton, ""},  {152, 35, 5, 20, false, kOutlineButton, ""},
@@ -236,8 +236,9 @@ constexpr HitRegion kLanguageRegions[] = {
     {397, 240, 32, 32, false, kOutlineButton, "SPANISH", LabelAt::kAbove},
     {466, 240, 32, 32, false, kOutlineButton, "ITALIAN", LabelAt::kAbove},
 };
-// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP. A used
-// slot shows its location picture and time over the whole item: its label stands above it.
+// The load and save screen's ten slots, back, and the question's yes and no on LSGM.BMP (the
+// question's line takes no click). A used slot shows its location picture and time over the whole
+// item: its label stands above it.
 constexpr HitRegion kLoadSaveRegions[] = {
     {66, 110, 62, 83, false, kOutlineButton, "SLOT 0", LabelAt::kAbove},
     {193, 110, 62, 83, false, kOutlineButton, "SLOT 1", LabelAt::kAbove},
@@ -250,22 +251,19 @@ constexpr HitRegion kLoadSaveRegions[] = {
     {447, 290, 62, 83, false, kOutlineButton, "SLOT 8", LabelAt::kAbove},
     {574, 290, 62, 83, false, kOutlineButton, "SLOT 9", LabelAt::kAbove},
     {180, 460, 180, 20, false, kOutlineYes, "BACK"},
-    {545, 430, 85, 10, false, kOutlineButton, ""},
     {590, 460, 40, 10, false, kOutlineYes, "YES"},
     {500, 460, 40, 10, false, kOutlineNo, "NO"},
 };
 // The level-select map ISLAND.BMP (drawn at (0, 0); the map window's centre is (320, 240)): the
-// picture panel, the view, load, quit, save and start buttons, the description box and the
-// 13 location buttons (ellipses, labelled with their level ids). The buttons' own texts fill their
+// view, load, quit, save and start buttons and the 13 location buttons (the picture panel and the
+// description box take no click) (ellipses, labelled with their level ids). The buttons' own texts fill their
 // middle, so their labels stand along their bottom edges.
 constexpr HitRegion kLevelMapRegions[] = {
-    {320 - 238, 240 - 157, 61, 62, false, kOutlineButton, ""},
     {590, 240 - 151, 42, 28, false, kOutlineButton, "TEAM VIEW", LabelAt::kBottom},
     {590, 240 - 79, 42, 28, false, kOutlineButton, "LOAD A GAME", LabelAt::kBottom},
     {590, 240 - 8, 42, 28, false, kOutlineButton, "QUIT TO MENU", LabelAt::kBottom},
     {590, 240 + 61, 42, 28, false, kOutlineButton, "SAVE THE GAME", LabelAt::kBottom},
     {590, 240 + 200, 42, 28, false, kOutlineYes, "START", LabelAt::kBottom},
-    {320 - 50, 240 + 189, 259, 40, false, kOutlineButton, ""},
     {320 + 147, 240 - 107, 30, 15, true, kOutlineButton, "5"},
     {320 + 128, 240 - 64, 30, 15, true, kOutlineButton, "0"},
     {320 - 95, 240 - 73, 30, 15, true, kOutlineButton, "10"},
@@ -347,25 +345,25 @@ constexpr HitRegion kCandidateRegions[] = {
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
-    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4, true},
-    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, 3, true},
-    {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
-    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
-    {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
-    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, 14},
-    {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
-    {"ingame/windows/cbf.bmp", kPanelRegions, 12},
-    {"ingame/windows/ra.bmp", kRadarRegions, 1},
-    {"ingame/windows/wob.bmp", kObjectBoxRegions, 11},
-    {"ingame/windows/idb.bmp", kSelectorRegions, 17},
-    {"outgame/backgrounds/island.bmp", kLevelMapRegions, 20, true},
-    {"ingame/windows/cb.bmp", kConfirmRegions, 2},
-    {"outgame/backgrounds/mpgcm.bmp", kGameSetupRegions, 11},
-    {"outgame/backgrounds/mptlm.bmp", kStagingRegions, 5},
-    {"outgame/backgrounds/mpcsm.bmp", kCharSelectTable.r, 62},
-    {"outgame/backgrounds/charsel.bmp", kTeamStatusRegions, 7},
-    {"outgame/icons/charsel.bmp", kCandidateRegions, 1},
-    {"outgame/icons/charsel2.bmp", kCandidateRegions, 1},
+    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, int(std::size(kMainMenuRegions)), true},
+    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, int(std::size(kMultiMenuRegions)), true},
+    {"outgame/backgrounds/om.bmp", kOptionsRegions, int(std::size(kOptionsRegions))},
+    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, int(std::size(kKeyConfigRegions))},
+    {"outgame/backgrounds/slm.bmp", kLanguageRegions, int(std::size(kLanguageRegions))},
+    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, int(std::size(kLoadSaveRegions))},
+    {"outgame/icons/cb.bmp", kQuitDialogRegions, int(std::size(kQuitDialogRegions))},
+    {"ingame/windows/cbf.bmp", kPanelRegions, int(std::size(kPanelRegions))},
+    {"ingame/windows/ra.bmp", kRadarRegions, int(std::size(kRadarRegions))},
+    {"ingame/windows/wob.bmp", kObjectBoxRegions, int(std::size(kObjectBoxRegions))},
+    {"ingame/windows/idb.bmp", kSelectorRegions, int(std::size(kSelectorRegions))},
+    {"outgame/backgrounds/island.bmp", kLevelMapRegions, int(std::size(kLevelMapRegions)), true},
+    {"ingame/windows/cb.bmp", kConfirmRegions, int(std::size(kConfirmRegions))},
+    {"outgame/backgrounds/mpgcm.bmp", kGameSetupRegions, int(std::size(kGameSetupRegions))},
+    {"outgame/backgrounds/mptlm.bmp", kStagingRegions, int(std::size(kStagingRegions))},
+    {"outgame/backgrounds/mpcsm.bmp", kCharSelectTable.r, int(std::size(kCharSelectTable.r))},
+    {"outgame/backgrounds/charsel.bmp", kTeamStatusRegions, int(std::size(kTeamStatusRegions))},
+    {"outgame/icons/charsel.bmp", kCandidateRegions, int(std::size(kCandidateRegions))},
+    {"outgame/icons/charsel2.bmp", kCandidateRegions, int(std::size(kCandidateRegions))},
 };
 
 // Captions of the screens that draw no title of their own: the text, its centre and its scale.
