@@ -231,8 +231,6 @@ void ClickSave() {
     FE_OpenLoadSave();
 }
 
-void ClickNothing() {}
-
 void CloseScreen(int32_t window) {
     GUI_CloseWindow(window);
     INP_SetMouseButton(0);
@@ -313,10 +311,10 @@ int FE_BuildLevelMap() {
         GuiItemEventCallback click;
         GuiItemDrawCallback draw;
     } const items[kMapItems] = {
-        {-238, -157, 61, 62, ClickNothing, DrawPicturePanel}, {270, -151, 42, 28, ClickView, DrawView},
+        {-238, -157, 61, 62, GUI_NullCallback, DrawPicturePanel}, {270, -151, 42, 28, ClickView, DrawView},
         {270, -79, 42, 28, ClickLoad, DrawLoad},              {270, -8, 42, 28, ClickQuit, DrawQuit},
         {270, 61, 42, 28, ClickSave, DrawSave},               {270, 200, 42, 28, FE_StartSelectedLevel, DrawStart},
-        {-50, 189, 259, 40, ClickNothing, DrawDescription},
+        {-50, 189, 259, 40, GUI_NullCallback, DrawDescription},
     };
     for (int i = 0; i < kMapItems; ++i) {
         g_MapItems[i] = GUI_CreateClickItem(GUI_ITEM_RECT, w, items[i].x, items[i].y, items[i].hw, items[i].hh,

@@ -113,8 +113,6 @@ void LsNo() {
         GUI_SetItemState(g_LoadSaveItems[n], 3);
 }
 
-void LsNothing() {}
-
 // The picture of a level: its location's picture, the escape picture for level 16.
 ImageHolder* LsLevelPicture(int level) {
     if (level == kLsLastLevel)
@@ -199,7 +197,7 @@ int FE_BuildLoadSave() {
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
         g_LoadSaveItems[n] = LsMakeItem(w, -254 + 127 * (n % 5), n < 5 ? -130 : 50, 62, 83, LsSlotClick, LsDrawSlot);
     g_LoadSaveItems[kLsBack] = LsMakeItem(w, -140, 220, 180, 20, LsBack, LsDrawBack);
-    g_LoadSaveItems[kLsQuestion] = LsMakeItem(w, 225, 190, 85, 10, LsNothing, LsDrawQuestion);
+    g_LoadSaveItems[kLsQuestion] = LsMakeItem(w, 225, 190, 85, 10, GUI_NullCallback, LsDrawQuestion);
     g_LoadSaveItems[kLsYes] = LsMakeItem(w, 270, 220, 40, 10, LsYes, LsDrawYes);
     g_LoadSaveItems[kLsNo] = LsMakeItem(w, 180, 220, 40, 10, LsNo, LsDrawNo);
     for (int32_t it : g_LoadSaveItems)

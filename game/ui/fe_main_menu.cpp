@@ -64,8 +64,6 @@ constexpr int32_t kDefaultTeams[FE_CAMPAIGN_LEVELS][FE_TEAM_MEMBERS] = {
     {14, 15, 16, -1}, {14, 15, 16, -1}, {14, 15, 16, -1}, {49, 9, 15, 27},
 };
 
-void QuitDecoration() {}
-
 // Destroys a stored window or item handle and stores -1.
 void DropWindow(int32_t* h) {
     if (*h != -1)
@@ -175,7 +173,7 @@ int FE_BuildQuitDialog() {
     GUI_ShowWindow(w);
     GUI_SetWindowDrawCallback(w, FE_DrawQuitDialog);
     struct { int x, hw; GuiItemEventCallback click; } items[3] = {
-        {-80, 20, QuitDecoration}, {21, 18, FE_QuitYes}, {69, 18, FE_QuitNo}};
+        {-80, 20, GUI_NullCallback}, {21, 18, FE_QuitYes}, {69, 18, FE_QuitNo}};
     for (int i = 0; i < 3; ++i) {
         g_QuitItems[i] = GUI_CreateItem(GUI_ITEM_ELLIPSE, 3, w);
         if (g_QuitItems[i] == -1) {

@@ -44,7 +44,6 @@ void OptVolumeTick();
 void OptKeys();
 void OptCredits();
 void OptNameClick();
-void OptNothing() {}
 void OptDrawLabel(int item, int);
 void OptDrawValue(int item, int);
 void OptDrawModeName(int item, int);
@@ -66,14 +65,14 @@ constexpr OptionItem kItems[FE_OPTION_ITEMS - FE_VOLUME_TICKS] = {
     {135, -198, 95, 10, TXT_op_mi, nullptr, OptNextMode, OptDrawModeName},
     {-110, -173, 120, 10, TXT_op_li, &GameOptions::levelMovies, OptSwitch, OptDrawLabel},
     {70, -173, 30, 10, TXT_op_li, &GameOptions::levelMovies, OptSwitch, OptDrawValue},
-    {-110, -148, 120, 10, TXT_op_sl, nullptr, OptNothing, OptDrawLabel},
+    {-110, -148, 120, 10, TXT_op_sl, nullptr, GUI_NullCallback, OptDrawLabel},
     {-110, -123, 120, 10, TXT_op_ml, &GameOptions::cdMusic, OptCdMusic, OptDrawLabel},
     {70, -123, 30, 10, TXT_op_ml, &GameOptions::cdMusic, OptCdMusic, OptDrawValue},
     {-110, -98, 120, 10, TXT_op_as, &GameOptions::edgeScroll, OptSwitch, OptDrawLabel},
     {70, -98, 30, 10, TXT_op_as, &GameOptions::edgeScroll, OptSwitch, OptDrawValue},
     {-110, -73, 120, 10, TXT_op_ck, nullptr, OptKeys, OptDrawLabel},
     {-110, -48, 120, 10, TXT_op_cs, nullptr, OptCredits, OptDrawLabel},
-    {-110, 2, 120, 10, TXT_ms_pn, nullptr, OptNothing, OptDrawLabel},
+    {-110, 2, 120, 10, TXT_ms_pn, nullptr, GUI_NullCallback, OptDrawLabel},
     {110, 27, 200, 10, TXT_ms_pn, nullptr, OptNameClick, OptDrawName},
     {-110, 77, 120, 10, TXT_op_l0, &GameOptions::fog, OptSwitch, OptDrawLabel},
     {70, 77, 30, 10, TXT_op_l0, &GameOptions::fog, OptSwitch, OptDrawValue},

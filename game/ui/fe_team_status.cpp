@@ -117,8 +117,6 @@ void TsInspectSquadItem() {
     if (TsFindSquad(GUI_GetLastHitItem(), &k))
         FE_InspectSquadPlace(k);
 }
-void TsNothing() {}
-
 void TsDrawFace(int character, int x, int y) {
     if (ImageHolder* face = IMG_Face(character, 0)) {
         face->redraw = 1;
@@ -558,7 +556,7 @@ int FE_BuildTeamStatus() {
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 319, 239);
     GUI_SetWindowDrawCallback(w, TsDrawWindow);
-    g_TeamStatusItems[kTsInfo] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 205, 0, 95, 165, TsNothing, TsDrawInfo);
+    g_TeamStatusItems[kTsInfo] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 205, 0, 95, 165, GUI_NullCallback, TsDrawInfo);
     g_TeamStatusItems[kTsUp] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 305, -82, 5, 82, FE_ScrollInfoUp, TsDrawNothing);
     g_TeamStatusItems[kTsDown] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 305, 82, 5, 82, FE_ScrollInfoDown, TsDrawNothing);
     g_TeamStatusItems[kTsContinue] =

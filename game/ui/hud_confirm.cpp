@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kCbWindow = 3;  // CB.BMP among the in-game window frames
 
-void ConfirmTextArea() {}
 void ConfirmItemDraw(int, int) {}
 
 }  // namespace
@@ -42,7 +41,7 @@ int HUD_BuildConfirmWindow() {
     struct {
         int x, hw;
         GuiItemEventCallback click;
-    } const items[3] = {{-80, 20, ConfirmTextArea}, {21, 18, HUD_ConfirmYes}, {69, 18, HUD_ConfirmNo}};
+    } const items[3] = {{-80, 20, GUI_NullCallback}, {21, 18, HUD_ConfirmYes}, {69, 18, HUD_ConfirmNo}};
     for (int i = 0; i < 3; ++i) {
         g_ConfirmItems[i] = GUI_CreateClickItem(GUI_ITEM_ELLIPSE, g_ConfirmWindow, items[i].x, 0, items[i].hw, 15,
                                                 items[i].click, ConfirmItemDraw);

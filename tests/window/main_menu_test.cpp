@@ -2,6 +2,7 @@
 // exit), EXIT then YES ends the game with code 0, EXIT then NO leaves the menu open, the window's
 // close button ends it with code 0, and the drawn YES outline, found by its colour in a first
 // run's screenshot, is where a click answers yes.
+#include <algorithm>
 #include <fstream>
 
 #include "window_fixture.h"
@@ -23,15 +24,17 @@ TEST_F(WindowTest, TheMainMenuShowsItsButtonsAndTheCloseButtonEndsTheGame) {
     ASSERT_TRUE(s.Valid()) << "no 640 x 480 screenshot at exit";
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("button " + std::to_string(i));
-        const int top = 290 + 50 * i, bottom = top + 39;
+        // The hit region: x 0 to 580 and 40 rows from the top edge, both edges held (the last
+        // button's bottom edge lies past the screen's, so its outline runs along that).
+        const int top = 290 + 50 * i, bottom = std::min(top + 40, kHeight - 1);
         // The outline runs round the whole hit region: top and bottom edges, left and right ends.
-        for (int x = 0; x < 580; x += 29) {
+        for (int x = 0; x <= 580; x += 29) {
             EXPECT_TRUE(Near(s.At(x, top), kButtonOutline)) << x;
             EXPECT_TRUE(Near(s.At(x, bottom), kButtonOutline)) << x;
         }
         for (int y = top; y <= bottom; y += 3) {
             EXPECT_TRUE(Near(s.At(0, y), kButtonOutline)) << y;
-            EXPECT_TRUE(Near(s.At(579, y), kButtonOutline)) << y;
+            EXPECT_TRUE(Near(s.At(580, y), kButtonOutline)) << y;
         }
         // Just outside the region, no outline.
         EXPECT_FALSE(Near(s.At(300, top - 3), kButtonOutline));

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -71,7 +72,8 @@ inline bool MenuShown(const Screen& s) {
     if (!s.Valid()) return false;
     for (int i = 0; i < 4; ++i)
         for (int x : {40, 300, 560})
-            if (!Near(s.At(x, 290 + 50 * i), kButtonOutline) || !Near(s.At(x, 329 + 50 * i), kButtonOutline))
+            if (!Near(s.At(x, 290 + 50 * i), kButtonOutline) ||
+                !Near(s.At(x, std::min(330 + 50 * i, kHeight - 1)), kButtonOutline))
                 return false;
     return true;
 }

@@ -8,12 +8,15 @@
 
 #include "interface_fixture.h"
 #include "common/calltrace.h"
+#include "testsupport/loopback_hub.h"
 #include "datakit/ui_pictures.h"
 #include "ui/fe.h"
 #include "ui/fe_keys.h"
 #include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
+#include "ui/fe_team_status.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -175,6 +178,36 @@ TEST_F(ArtLabels, NameWhatEachScreenSaysAndStandClearOfItsWords) {
     // button's centre on, across the next button: only its labels are held here.
     GUI_OpenWindow(g_LanguageWindow);
     Check("language", "outgame/backgrounds/slm.bmp", 0, 0, true);
+    CloseAll();
+
+    // The network screens: the joining player's staging screen without a transport, the host's
+    // set-up screen and character selection over a loopback session.
+    FE_MainMenuMultiplayer();
+    FE_MultiMenuJoin();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    Check("staging", "outgame/backgrounds/mptlm.bmp", 0, 0);
+    FE_LeaveStaging();
+    CloseAll();
+    {
+        LoopbackHub hub(2, true);
+        hub.Use(0);
+        FE_MainMenuMultiplayer();
+        FE_MultiMenuHost();
+        ASSERT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+        Check("game set-up", "outgame/backgrounds/mpgcm.bmp", 0, 0);
+        FE_CloseGameSetup();
+        CloseAll();
+        FE_ResetCharacterSelect();
+        FE_OpenCharacterSelect();
+        ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+        Check("character selection", "outgame/backgrounds/mpcsm.bmp", 0, 0);
+        CloseAll();
+    }
+
+    g_CampaignSquadSource = 0;
+    FE_OpenTeamStatus();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_TeamStatusWindow));
+    Check("team status", "outgame/backgrounds/charsel.bmp", 0, 0);
     CloseAll();
 
     FE_MainMenuSinglePlayer();

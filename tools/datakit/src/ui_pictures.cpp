@@ -4,9 +4,11 @@
 // 5 x 7 letter shapes. Black (palette entry 0) is the colour key everywhere. Every picture behind
 // a screen with clickable items shows each item's outline and a label at its hit region (see
 // kHitRegions), so that a person can find where to click.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,9 +148,8 @@ constexpr HitRegion kObjectBoxRegions[] = {
     {188, 107, 43, 16, true, kOutlineButton, "6"},  {188, 147, 43, 16, true, kOutlineButton, "7"},
     {180, 187, 43, 16, true, kOutlineButton, "8"},
 };
-// The selector IDB.BMP (274 x 76, half size 137 x 38): the mode icon and 16 bars.
+// The selector IDB.BMP (274 x 76, half size 137 x 38): its 16 bars (the mode icon takes no click).
 constexpr HitRegion kSelectorRegions[] = {
-    {44, 33, 18, 15, true, kOutlineYes, ""},
     {107, 35, 5, 20, false, kOutlineButton, ""},  {116, 35, 5, 20, false, kOutlineButton, ""},
     {125, 35, 5, 20, false, kOutlineButton, ""},  {134, 35, 5, 20, false, kOutlineButton, ""},
     {143, 35, 5, 20, false, kOutlineButton, ""},  {152, 35, 5, 20, false, kOutlineButton, ""},
@@ -235,8 +236,9 @@ constexpr HitRegion kLanguageRegions[] = {
     {397, 240, 32, 32, false, kOutlineButton, "SPANISH", LabelAt::kAbove},
     {466, 240, 32, 32, false, kOutlineButton, "ITALIAN", LabelAt::kAbove},
 };
-// The load and save screen's ten slots, back, the question and its yes and no on LSGM.BMP. A used
-// slot shows its location picture and time over the whole item: its label stands above it.
+// The load and save screen's ten slots, back, and the question's yes and no on LSGM.BMP (the
+// question's line takes no click). A used slot shows its location picture and time over the whole
+// item: its label stands above it.
 constexpr HitRegion kLoadSaveRegions[] = {
     {66, 110, 62, 83, false, kOutlineButton, "SLOT 0", LabelAt::kAbove},
     {193, 110, 62, 83, false, kOutlineButton, "SLOT 1", LabelAt::kAbove},
@@ -249,22 +251,19 @@ constexpr HitRegion kLoadSaveRegions[] = {
     {447, 290, 62, 83, false, kOutlineButton, "SLOT 8", LabelAt::kAbove},
     {574, 290, 62, 83, false, kOutlineButton, "SLOT 9", LabelAt::kAbove},
     {180, 460, 180, 20, false, kOutlineYes, "BACK"},
-    {545, 430, 85, 10, false, kOutlineButton, ""},
     {590, 460, 40, 10, false, kOutlineYes, "YES"},
     {500, 460, 40, 10, false, kOutlineNo, "NO"},
 };
 // The level-select map ISLAND.BMP (drawn at (0, 0); the map window's centre is (320, 240)): the
-// picture panel, the view, load, quit, save and start buttons, the description box and the
-// 13 location buttons (ellipses, labelled with their level ids). The buttons' own texts fill their
+// view, load, quit, save and start buttons and the 13 location buttons (the picture panel and the
+// description box take no click) (ellipses, labelled with their level ids). The buttons' own texts fill their
 // middle, so their labels stand along their bottom edges.
 constexpr HitRegion kLevelMapRegions[] = {
-    {320 - 238, 240 - 157, 61, 62, false, kOutlineButton, ""},
     {590, 240 - 151, 42, 28, false, kOutlineButton, "TEAM VIEW", LabelAt::kBottom},
     {590, 240 - 79, 42, 28, false, kOutlineButton, "LOAD A GAME", LabelAt::kBottom},
     {590, 240 - 8, 42, 28, false, kOutlineButton, "QUIT TO MENU", LabelAt::kBottom},
     {590, 240 + 61, 42, 28, false, kOutlineButton, "SAVE THE GAME", LabelAt::kBottom},
     {590, 240 + 200, 42, 28, false, kOutlineYes, "START", LabelAt::kBottom},
-    {320 - 50, 240 + 189, 259, 40, false, kOutlineButton, ""},
     {320 + 147, 240 - 107, 30, 15, true, kOutlineButton, "5"},
     {320 + 128, 240 - 64, 30, 15, true, kOutlineButton, "0"},
     {320 - 95, 240 - 73, 30, 15, true, kOutlineButton, "10"},
@@ -284,22 +283,99 @@ constexpr HitRegion kConfirmRegions[] = {
     {106 + 21, 39, 18, 15, true, kOutlineYes, "YES"},
     {106 + 69, 39, 18, 15, true, kOutlineNo, "NO"},
 };
+// The host's game set-up screen on MPGCM.BMP (window centred on the design space): back, the
+// four settings' down and up arrows (the screen writes "<<" and ">>" in them), the traps switch
+// (its state is the screen's text) and start.
+constexpr HitRegion kGameSetupRegions[] = {
+    {200, 460, 200, 20, false, kOutlineNo, "BACK"},
+    {210, 15, 20, 10, false, kOutlineButton, ""},   {610, 15, 20, 10, false, kOutlineButton, ""},
+    {210, 40, 20, 10, false, kOutlineButton, ""},   {610, 40, 20, 10, false, kOutlineButton, ""},
+    {210, 65, 20, 10, false, kOutlineButton, ""},   {610, 65, 20, 10, false, kOutlineButton, ""},
+    {210, 90, 20, 10, false, kOutlineButton, ""},   {610, 90, 20, 10, false, kOutlineButton, ""},
+    {410, 115, 220, 10, false, kOutlineButton, ""},
+    {580, 460, 50, 20, false, kOutlineYes, "START", LabelAt::kAbove},
+};
+// The joining player's staging screen on MPTLM.BMP: back, the previous and next game, join or
+// leave (the screen's text is the state) and the session's player list, which joins it too.
+constexpr HitRegion kStagingRegions[] = {
+    {200, 460, 200, 20, false, kOutlineNo, "BACK"},
+    {320, 20, 200, 10, false, kOutlineButton, "PREVIOUS GAME"},
+    {40, 70, 30, 10, false, kOutlineYes, ""},
+    {355, 100, 275, 40, false, kOutlineYes, ""},
+    {320, 155, 200, 10, false, kOutlineButton, "NEXT GAME"},
+};
+// The character selection on MPCSM.BMP: back, the 54 portraits (six a row, 50 pixels apart, rows
+// 45 apart), the information box's scroll bars, the four team slots and ready. Portraits and
+// slots show faces, the art no words.
+struct CharSelectTable {
+    HitRegion r[62];
+};
+constexpr CharSelectTable CharSelectRegions() {
+    CharSelectTable t{};
+    int n = 0;
+    t.r[n++] = {150, 460, 150, 20, false, kOutlineNo, "BACK"};
+    for (int c = 0; c < 54; ++c)
+        t.r[n++] = {30 + 50 * (c % 6), 30 + 45 * (c / 6), 20, 20, false, kOutlineButton, ""};
+    t.r[n++] = {625, 45, 5, 35, false, kOutlineButton, ""};
+    t.r[n++] = {625, 115, 5, 35, false, kOutlineButton, ""};
+    for (int k = 0; k < 4; ++k)
+        t.r[n++] = {375 + 70 * k, 190, 30, 25, false, kOutlineButton, ""};
+    t.r[n++] = {560, 460, 70, 20, false, kOutlineYes, "READY"};
+    return t;
+}
+constexpr CharSelectTable kCharSelectTable = CharSelectRegions();
+// The team status screen on CHARSEL.BMP (window centred on the design space): the four squad
+// places, the information panel's scroll bars and carry on. The candidate places move with the
+// number of candidates in a row; their outline is in the portrait frames the screen draws round
+// each (kCandidateRegions).
+constexpr HitRegion kTeamStatusRegions[] = {
+    {75, 380, 40, 40, false, kOutlineButton, ""},
+    {165, 380, 40, 40, false, kOutlineButton, ""},
+    {255, 380, 40, 40, false, kOutlineButton, ""},
+    {345, 380, 40, 40, false, kOutlineButton, ""},
+    {625, 158, 5, 82, false, kOutlineButton, ""},
+    {625, 322, 5, 82, false, kOutlineButton, ""},
+    {320, 450, 70, 20, false, kOutlineYes, "CARRY ON", LabelAt::kLeftOutside},
+};
+// The portrait frames CHARSEL.BMP and CHARSEL2.BMP of the icons (91 x 90), drawn from 44 left of
+// and 43 above a place's centre: the place's hit region, 40 pixels each way.
+constexpr HitRegion kCandidateRegions[] = {
+    {44, 43, 40, 40, false, kOutlineButton, ""},
+};
 // Every interface picture behind a screen with clickable items. A screen that gets built adds
 // its pictures here.
 constexpr PictureRegions kHitRegions[] = {
-    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, 4, true},
-    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, 3, true},
-    {"outgame/backgrounds/om.bmp", kOptionsRegions, 34},
-    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, 21},
-    {"outgame/backgrounds/slm.bmp", kLanguageRegions, 5},
-    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, 14},
-    {"outgame/icons/cb.bmp", kQuitDialogRegions, 2},
-    {"ingame/windows/cbf.bmp", kPanelRegions, 12},
-    {"ingame/windows/ra.bmp", kRadarRegions, 1},
-    {"ingame/windows/wob.bmp", kObjectBoxRegions, 11},
-    {"ingame/windows/idb.bmp", kSelectorRegions, 17},
-    {"outgame/backgrounds/island.bmp", kLevelMapRegions, 20, true},
-    {"ingame/windows/cb.bmp", kConfirmRegions, 2},
+    {"outgame/backgrounds/menuback.bmp", kMainMenuRegions, int(std::size(kMainMenuRegions)), true},
+    {"outgame/backgrounds/mpm.bmp", kMultiMenuRegions, int(std::size(kMultiMenuRegions)), true},
+    {"outgame/backgrounds/om.bmp", kOptionsRegions, int(std::size(kOptionsRegions))},
+    {"outgame/backgrounds/ckm.bmp", kKeyConfigRegions, int(std::size(kKeyConfigRegions))},
+    {"outgame/backgrounds/slm.bmp", kLanguageRegions, int(std::size(kLanguageRegions))},
+    {"outgame/backgrounds/lsgm.bmp", kLoadSaveRegions, int(std::size(kLoadSaveRegions))},
+    {"outgame/icons/cb.bmp", kQuitDialogRegions, int(std::size(kQuitDialogRegions))},
+    {"ingame/windows/cbf.bmp", kPanelRegions, int(std::size(kPanelRegions))},
+    {"ingame/windows/ra.bmp", kRadarRegions, int(std::size(kRadarRegions))},
+    {"ingame/windows/wob.bmp", kObjectBoxRegions, int(std::size(kObjectBoxRegions))},
+    {"ingame/windows/idb.bmp", kSelectorRegions, int(std::size(kSelectorRegions))},
+    {"outgame/backgrounds/island.bmp", kLevelMapRegions, int(std::size(kLevelMapRegions)), true},
+    {"ingame/windows/cb.bmp", kConfirmRegions, int(std::size(kConfirmRegions))},
+    {"outgame/backgrounds/mpgcm.bmp", kGameSetupRegions, int(std::size(kGameSetupRegions))},
+    {"outgame/backgrounds/mptlm.bmp", kStagingRegions, int(std::size(kStagingRegions))},
+    {"outgame/backgrounds/mpcsm.bmp", kCharSelectTable.r, int(std::size(kCharSelectTable.r))},
+    {"outgame/backgrounds/charsel.bmp", kTeamStatusRegions, int(std::size(kTeamStatusRegions))},
+    {"outgame/icons/charsel.bmp", kCandidateRegions, int(std::size(kCandidateRegions))},
+    {"outgame/icons/charsel2.bmp", kCandidateRegions, int(std::size(kCandidateRegions))},
+};
+
+// Captions of the screens that draw no title of their own: the text, its centre and its scale.
+struct Caption {
+    const char* picture;
+    const char* text;
+    int cx, cy, scale;
+    uint8_t colour;
+};
+constexpr Caption kCaptions[] = {
+    // Above the information panel, clear of the candidate rows at the left.
+    {"outgame/backgrounds/charsel.bmp", "TEAM STATUS", 525, 40, 2, kWhite},
 };
 
 // Text in the 5 x 7 shapes, 6 pixels a character, scaled by `scale`, its left end at x and its
@@ -351,11 +427,15 @@ LabelPlace PlaceOfLabel(const HitRegion& r) {
 }
 
 // A two-pixel outline on the inside of the region's boundary (one pixel when thin), and its
-// label.
+// label. A rectangle's hit region holds both of its edges (centre - half to centre + half), so
+// that its outline's outer pixels are the first and the last that a click takes; where the
+// region runs past the picture's edge (a menu's bottom button past the screen's), its outline
+// runs along that edge.
 void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
-    const int x0 = r.cx - r.hw, y0 = r.cy - r.hh, w = 2 * r.hw, h = 2 * r.hh;
     const LabelPlace at = PlaceOfLabel(r);
     if (!r.ellipse) {
+        const int x0 = std::max(r.cx - r.hw, 0), y0 = std::max(r.cy - r.hh, 0);
+        const int w = std::min(r.cx + r.hw, p.width - 1) + 1 - x0, h = std::min(r.cy + r.hh, p.height - 1) + 1 - y0;
         const int t = thin ? 1 : 2;
         Fill(p, x0, y0, w, t, r.colour);
         Fill(p, x0, y0 + h - t, w, t, r.colour);
@@ -367,6 +447,7 @@ void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
         return;
     }
     // The pixels inside the ellipse whose distance from its edge is under two pixels.
+    const int x0 = r.cx - r.hw, y0 = r.cy - r.hh, w = 2 * r.hw, h = 2 * r.hh;
     const double a = r.hw, b = r.hh;
     for (int y = y0; y <= y0 + h; ++y)
         for (int x = x0; x <= x0 + w; ++x) {
@@ -380,8 +461,12 @@ void DrawRegion(Bmp8& p, const HitRegion& r, bool thin) {
     DrawLabel(p, r.label, at.x, at.cy, 1, r.colour);
 }
 
-// The picture with the outlines and labels of its clickable items, when it has any.
+// The picture with its caption and the outlines and labels of its clickable items, when it has
+// any.
 Bmp8 WithHitRegions(const std::string& name, Bmp8 p) {
+    for (const Caption& c : kCaptions)
+        if (name == c.picture)
+            DrawLabel(p, c.text, c.cx - LabelWidth(c.text, c.scale) / 2, c.cy, c.scale, c.colour);
     for (const PictureRegions& pr : kHitRegions)
         if (name == pr.picture)
             for (int i = 0; i < pr.count; ++i)
@@ -477,6 +562,7 @@ Bmp8 Pointer(uint8_t colour, bool blank) {
 }
 
 Bmp8 Labelled(int w, int h, uint8_t colour, const char* label);
+Bmp8 Badge(int w, int h, int cx, int cy, int a, int b, uint8_t colour, const char* label);
 
 Bmp8 Framed(int w, int h) {
     Bmp8 p = Blank(w, h);
@@ -558,6 +644,16 @@ bool LevelMapPictures(const std::string& outgame, int islandVariant) {
 }  // namespace
 
 
+std::vector<uint32_t> InterfaceOutlineColours() {
+    const Bmp8 p = Blank(1, 1);
+    std::vector<uint32_t> colours;
+    for (uint8_t c : {kOutlineButton, kOutlineYes, kOutlineNo}) {
+        const Rgb& rgb = p.palette[c];
+        colours.push_back(uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | rgb.b);
+    }
+    return colours;
+}
+
 std::vector<ArtLabel> InterfaceArtLabels(const std::string& picture) {
     std::vector<ArtLabel> labels;
     for (const PictureRegions& pr : kHitRegions)
@@ -566,7 +662,7 @@ std::vector<ArtLabel> InterfaceArtLabels(const std::string& picture) {
                 const HitRegion& r = pr.regions[i];
                 const LabelPlace at = PlaceOfLabel(r);
                 const int lw = LabelWidth(r.label, 1);
-                labels.push_back({r.label, r.cx - r.hw, r.cy - r.hh, 2 * r.hw, 2 * r.hh, lw ? at.x : 0,
+                labels.push_back({r.label, r.cx - r.hw, r.cy - r.hh, 2 * r.hw + 1, 2 * r.hh + 1, lw ? at.x : 0,
                                   lw ? at.cy - 3 : 0, lw, lw ? 7 : 0});
             }
     return labels;
@@ -587,14 +683,25 @@ bool DemoInterface(const std::string& dir) {
     ok &= WriteBmp8(dir + kRoot + "pointers/nowt.bmp", Pointer(kWhite, true));
     for (const char* name : pointers)
         ok &= WriteBmp8(dir + kRoot + "pointers/" + name + ".bmp", Pointer(std::string(name) == "handred" ? kRed : kWhite, false));
-    ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Framed(24, 28));
+    // The dead member's face, drawn where the faces are (see the faces below).
+    ok &= WriteBmp8(dir + kRoot + "ingame/faces/dead.bmp", Badge(24, 28, 12, 14, 12, 12, kFrame, ""));
     ok &= WriteBmp8(dir + kRoot + "ingame/windows/cb.bmp", WithHitRegions("ingame/windows/cb.bmp", Framed(212, 78)));
     ok &= WriteBmp8(outgame + "icons/cb.bmp", WithHitRegions("outgame/icons/cb.bmp", Framed(212, 78)));
     // The team status screen's portrait frames, 91 x 90: a candidate's, and the inspected one's.
-    ok &= WriteBmp8(outgame + "icons/charsel.bmp", Framed(91, 90));
-    ok &= WriteBmp8(outgame + "icons/charsel2.bmp", Labelled(91, 90, kYellow, ""));
-    // The character selection's locked team slot, 54 x 50.
-    ok &= WriteBmp8(outgame + "icons/locked.bmp", Labelled(54, 50, kRed, "LOCK"));
+    ok &= WriteBmp8(outgame + "icons/charsel.bmp", WithHitRegions("outgame/icons/charsel.bmp", Framed(91, 90)));
+    ok &= WriteBmp8(outgame + "icons/charsel2.bmp",
+                    WithHitRegions("outgame/icons/charsel2.bmp", Labelled(91, 90, kYellow, "")));
+    // The character selection's locked team slot, 54 x 50, drawn from 27 left of and 25 above
+    // the slot's centre: its frame two rows in from the top and the bottom, clear of the slot's
+    // outline.
+    ok &= WriteBmp8(outgame + "icons/locked.bmp", [] {
+        Bmp8 p = Blank(54, 50);
+        const Bmp8 lock = Labelled(54, 46, kRed, "LOCK");
+        for (int y = 0; y < 46; ++y)
+            for (int x = 0; x < 54; ++x)
+                p.at(x, y + 2) = lock.pixels[size_t(y) * 54 + size_t(x)];
+        return p;
+    }());
     ok &= LevelMapPictures(outgame, variant - 1);
     const FontSet fonts[] = {
         {"l_b_", 34, 18, 14, 14, 10, 2, 4, kWhite, false, false},
@@ -696,6 +803,27 @@ Bmp8 Labelled(int w, int h, uint8_t colour, const char* label) {
     return p;
 }
 
+// The value of (dx / a)^2 + (dy / b)^2 of a picture's pixel (x, y) against an ellipse centred
+// at (cx, cy): at most 1 inside.
+double EllipseValue(int x, int y, int cx, int cy, int a, int b) {
+    const double dx = x - cx, dy = y - cy;
+    return dx * dx / (double(a) * a) + dy * dy / (double(b) * b);
+}
+
+// A picture that the game draws keyed over an elliptical clickable item: the ellipse (a, b)
+// about (cx, cy) with a two-pixel ring of `colour`, dark inside, a label in the middle, and the
+// colour key outside it. The ellipse lies inside the item's outline, so that the outline shows
+// round the picture.
+Bmp8 Badge(int w, int h, int cx, int cy, int a, int b, uint8_t colour, const char* label) {
+    Bmp8 p = Blank(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (EllipseValue(x, y, cx, cy, a, b) <= 1.0)
+                p.at(x, y) = EllipseValue(x, y, cx, cy, a - 2, b - 2) <= 1.0 ? uint8_t(kDark) : colour;
+    DrawLabel(p, label, cx - LabelWidth(label, 1) / 2, cy, 1, colour);
+    return p;
+}
+
 // A radar blip: a diamond in the class colour, brighter at the middle of its blink.
 Bmp8 Blip(uint8_t colour, int phase) {
     Bmp8 p = Blank(12, 14);
@@ -758,12 +886,14 @@ bool DemoIngamePictures(const std::string& dir) {
                           "hydro", "docks", "training", "hospital", "labs", "security", "factory", "escape"};
     for (int level = 0; level < 17; ++level)
         write(std::string("maps/") + maps[level] + ".bmp", LocationMap(level));
+    // The mark of an object box entry, drawn from 42 left of and 16 above the entry's centre: a
+    // ring inside the object icon's ellipse (see below).
     write("icons/normal/sel.bmp", [] {
         Bmp8 p = Blank(86, 32);
-        Fill(p, 0, 0, 86, 3, kYellow);
-        Fill(p, 0, 29, 86, 3, kYellow);
-        Fill(p, 0, 0, 3, 32, kYellow);
-        Fill(p, 83, 0, 3, 32, kYellow);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 86; ++x)
+                if (EllipseValue(x, y, 42, 16, 41, 13) <= 1.0 && EllipseValue(x, y, 42, 16, 38, 10) > 1.0)
+                    p.at(x, y) = kYellow;
         return p;
     }());
     write("icons/misc/weapcnt.bmp", [] {
@@ -776,13 +906,26 @@ bool DemoIngamePictures(const std::string& dir) {
         Fill(p, 0, 0, 32, 10, kGreen);
         return p;
     }());
-    write("icons/misc/charhi.bmp", Ring(40, 32, kYellow));
+    // The selected member's ring round its face button (drawn from 20 left of and 16 above the
+    // button's centre): only outside the button's hit region (half 15 x 14), clear of its outline.
+    write("icons/misc/charhi.bmp", [] {
+        Bmp8 p = Ring(40, 32, kYellow);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (EllipseValue(x, y, 20, 16, 15, 14) <= 1.0)
+                    p.at(x, y) = kKey;
+        return p;
+    }());
+    // The action buttons, drawn keyed from the button's centre less (19, 16) over ellipses of half
+    // 18 x 15 (use and drop, the selector's mode icon), and less (14, 10) over the panel's small
+    // buttons of half 14 x 10: each inside its button's outline.
     const struct { const char* name; int w, h; const char* label; } actions[] = {
         {"na_music", 38, 32, "MUS"}, {"na_sound", 38, 32, "SND"}, {"na_use", 38, 32, "USE"},
         {"na_drop", 38, 32, "DROP"}, {"na_s_mus", 27, 21, "M"},   {"na_s_snd", 27, 21, "S"},
         {"na_s_eye", 27, 21, "E"},   {"na_s_rdr", 27, 21, "R"}};
     for (const auto& a : actions)
-        write(std::string("icons/actops/") + a.name + ".bmp", Labelled(a.w, a.h, kFrame, a.label));
+        write(std::string("icons/actops/") + a.name + ".bmp",
+              a.w == 38 ? Badge(a.w, a.h, 19, 16, 16, 13, kFrame, a.label) : Badge(a.w, a.h, 14, 10, 12, 8, kFrame, a.label));
     const struct { const char* name; uint8_t colour; } blips[] = {
         {"ra_blip", kBlue}, {"ra_mlip", kMagenta}, {"ra_glip", kGreen}, {"ra_rlip", kRed}, {"ra_flip", kYellow}};
     for (const auto& b : blips)
@@ -793,15 +936,19 @@ bool DemoIngamePictures(const std::string& dir) {
         std::snprintf(name, sizeof name, "rotates/eyeball/ibal%04d.bmp", f);
         write(name, EyeballFrame(f - 1));
     }
+    // Object icons, drawn from 43 left of and 16 above the panel's object buttons (half 44 x 15)
+    // and the object box's entries (half 43 x 16): an ellipse inside both outlines.
     for (int type = 0; type < 150; ++type)
         for (const char* suffix : {"", "h"}) {
             std::snprintf(name, sizeof name, "icons/normal/obj%03d%s.bmp", type, suffix);
-            write(name, Labelled(86, 32, *suffix ? kYellow : kFrame, ("OBJ " + std::to_string(type)).c_str()));
+            write(name, Badge(86, 32, 43, 16, 41, 13, *suffix ? kYellow : kFrame, ("OBJ " + std::to_string(type)).c_str()));
         }
+    // Faces, drawn from 12 left of and 14 above the panel's face buttons (half 15 x 14) and inside
+    // the portraits and places of the network and team screens.
     for (int c = 0; c < 54; ++c)
         for (int v = 1; v <= 3; ++v) {
             std::snprintf(name, sizeof name, "faces/face%02d_%d.bmp", c, v);
-            write(name, Labelled(24, 28, v == 1 ? kWhite : v == 2 ? kAmmo : kRed, std::to_string(c).c_str()));
+            write(name, Badge(24, 28, 12, 14, 12, 12, v == 1 ? kWhite : v == 2 ? kAmmo : kRed, std::to_string(c).c_str()));
         }
     return ok;
 }
