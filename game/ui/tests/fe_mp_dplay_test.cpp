@@ -74,11 +74,15 @@ protected:
         FE_SetupStart();
         ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
     }
-    // The host's character screen through its next count of players.
+    // The host's character screen through its next count of players, which comes within one
+    // round of frames unless the screen has stopped counting.
     static void HostCount() {
         HostPump();
-        do FE_CharSelectFrameStep(0);
-        while (g_CharSelect.frame != 1);
+        for (int i = 0; i < FE_CS_FRAMES_PER_CHECK; ++i) {
+            FE_CharSelectFrameStep(0);
+            if (g_CharSelect.frame == 1) return;
+        }
+        ADD_FAILURE() << "the host's character screen counted no players";
     }
     static int Settings(const std::vector<std::vector<uint8_t>>& got) {
         int n = 0;
