@@ -458,9 +458,11 @@ int NET_CreateLocalPlayer(const char* name) {
     if (!DP() || slot < 0 || slot >= g_Net.maxPlayers) return -1;
     // A player without a name of its own (none, or the options' default "Player" in any case)
     // is named after its slot, so that the machines of one game can tell their players apart.
-    char own[32];  // "Player N": a slot number of at most two digits, far below NET_MAX_NAME
+    // The number follows without a blank: a private chat line ("/msg name text") takes the
+    // name to end at the first blank.
+    char own[32];  // "PlayerN": a slot number of at most two digits, far below NET_MAX_NAME
     if (!name || !*name || strcasecmp(name, kDefaultPlayerName) == 0) {
-        std::snprintf(own, sizeof own, "%s %d", kDefaultPlayerName, (slot + 1) % 100);
+        std::snprintf(own, sizeof own, "%s%d", kDefaultPlayerName, (slot + 1) % 100);
         name = own;
     }
     int32_t data = slot;
