@@ -155,7 +155,7 @@ TEST_F(CharacterScreenOverDirectPlay, ALeaverAndANewcomerBetweenTwoCountsAreBoth
 // The game's DirectPlay object with a step of the test's run just before each player creation: a
 // creation of another machine's that falls between this machine's listing and its own creation.
 struct CreationHook : IDirectPlay3A {
-    IDirectPlay3A* real;
+    IDirectPlay3A* real = nullptr;  // set only while a test steps in; the tear-down puts it back
     std::function<void()> before;
     HRESULT QueryInterface(REFIID i, void** o) override { return real->QueryInterface(i, o); }
     ULONG AddRef() override { return 1; }
