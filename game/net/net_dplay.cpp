@@ -530,10 +530,14 @@ int DPB_HostSession(const char* name) {
     return 0;
 }
 
+// After the close no player of the session can be reached: the slot tables are emptied, so that
+// the players of a session left behind are not taken for those of the next one (its host, its
+// count) before that one is listed.
 int DPB_CloseSession() {
     if (DP()) DP()->Close();
     g_Net.currentSession = -1;
     g_Net.host = 0;
+    NET_ResetSlots();
     return 1;
 }
 

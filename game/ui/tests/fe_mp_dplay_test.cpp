@@ -5,7 +5,8 @@
 // player left meanwhile (the count is then the same); the leaver's character is freed. Two machines
 // that join at once and chose the same slot end in slots of their own. The host's private set-up
 // lines reach a joining machine without any part of its player's name, also when the name has a
-// blank or is the one the transport gives a player without a name of its own.
+// blank or is the one the transport gives a player without a name of its own; a machine that
+// hosted and left its session joins another one without taking it for lost.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -314,6 +315,33 @@ protected:
         return lines;
     }
 };
+
+// A machine that hosted a game, was joined and left its set-up screen goes to join another game:
+// the players of its closed session are no more, so the staging screen takes the new session's
+// host as its host and does not report the host lost.
+TEST_F(SetUpLinesOverDirectPlay, AMachineThatHostedJoinsAnotherGameWithoutALostHost) {
+    ASSERT_EQ(GreetingsTo("Bob").size(), 5u);
+    Peer host;
+    host.Host("Chris's game");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    g_Staging.connection = TcpIpIndex();
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.sessionCount >= 0; })) << "the session is listed";
+    int frames = 0;
+    StagingFramesUntil([&] { return ++frames == 10; });
+    FE_StagingJoinLeave();
+    ASSERT_EQ(g_Staging.joined, 1);
+    frames = 0;
+    StagingFramesUntil([&] { return ++frames == 10; });
+    EXPECT_EQ(g_Staging.joined, 1);
+    EXPECT_EQ(g_Staging.lost, 0);
+    for (const auto& line : g_ChatLog) EXPECT_STREQ(line, "");
+    EXPECT_EQ(NET_GetHostSlot(), 0);
+    FE_StagingLeave();
+    GUI_CloseWindow(g_MultiMenuWindow);
+}
 
 // A player left without a name of its own and one typed with a blank: the host's lines to each
 // read, on the joiner's screen, "-Chris-" and the message, with no part of the name.
