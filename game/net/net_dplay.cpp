@@ -458,9 +458,11 @@ int NET_CreateLocalPlayer(const char* name) {
     if (!DP() || slot < 0 || slot >= g_Net.maxPlayers) return -1;
     // A player without a name of its own (none, or the options' default "Player" in any case)
     // is named after its slot, so that the machines of one game can tell their players apart.
-    char own[32];  // "Player N": a slot number of at most two digits, far below NET_MAX_NAME
+    // The number follows without a blank: a private chat line ("/msg name text") takes the
+    // name to end at the first blank.
+    char own[32];  // "PlayerN": a slot number of at most two digits, far below NET_MAX_NAME
     if (!name || !*name || strcasecmp(name, kDefaultPlayerName) == 0) {
-        std::snprintf(own, sizeof own, "%s %d", kDefaultPlayerName, (slot + 1) % 100);
+        std::snprintf(own, sizeof own, "%s%d", kDefaultPlayerName, (slot + 1) % 100);
         name = own;
     }
     int32_t data = slot;
@@ -528,10 +530,14 @@ int DPB_HostSession(const char* name) {
     return 0;
 }
 
+// After the close no player of the session can be reached: the slot tables are emptied, so that
+// the players of a session left behind are not taken for those of the next one (its host, its
+// count) before that one is listed.
 int DPB_CloseSession() {
     if (DP()) DP()->Close();
     g_Net.currentSession = -1;
     g_Net.host = 0;
+    NET_ResetSlots();
     return 1;
 }
 

@@ -61,6 +61,20 @@ void MarkChatPictures() {
     g_StagingRedraw = 3;
 }
 
+// The message part of a private line after its "/msg ": when the line names this machine's
+// player, exactly that name is dropped (a name may hold blanks); otherwise the part starts at the
+// first blank within 23 characters after the name's start.
+const char* PrivatePart(const char* rest) {
+    const char* own = NameOf(g_Match.localSlot);
+    const size_t ownLength = std::strlen(own);
+    if (ownLength > 0 && std::strncmp(rest, own, ownLength) == 0 && (rest[ownLength] == ' ' || !rest[ownLength]))
+        return rest + ownLength;
+    for (int i = 0; i < 23 && rest[i]; ++i)
+        if (rest[i] == ' ')
+            return rest + i;
+    return "";
+}
+
 int WidthLimit(int fieldItem) {
     return fieldItem == -1 ? kLevelWidthLimit : 2 * GUI_GetItemWidth(fieldItem) - 40;
 }
@@ -170,15 +184,7 @@ int CHAT_ReceiveLine(const char* text, int sender) {
     } else if (ChatStartsWith(body, "/msg ") && sender == g_Match.localSlot && sender != -1) {
         Compose(line, {"->", body + 5});
     } else if (ChatStartsWith(body, "/msg ")) {
-        // The message part starts at the first blank within 23 characters after the name's start.
-        const char* rest = body + 5;
-        const char* part = "";
-        for (int i = 0; i < 23 && rest[i]; ++i)
-            if (rest[i] == ' ') {
-                part = rest + i;
-                break;
-            }
-        Compose(line, {"-", name, "-", part});
+        Compose(line, {"-", name, "-", PrivatePart(body + 5)});
     } else if (sender == -1) {
         Compose(line, {body});
     } else {

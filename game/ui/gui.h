@@ -21,6 +21,9 @@ int GUI_Tick();
 int GUI_Draw();
 // Destroys every window and frees the interface bitmaps.
 void GUI_Shutdown();
+// Every front-end screen that keeps a redraw counter draws its whole background again, whichever
+// of them is open (the window came back from the task bar outside a level).
+void GUI_MarkScreensForRedraw();
 // The seven interface sound ids: sounds of sound group 0 / none.
 void GUI_InitSoundIds();
 void GUI_ClearSoundIds();

@@ -7,6 +7,7 @@
 // switches it on.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "net/net.h"
 #include "common/app_services.h"
@@ -24,7 +25,11 @@
 #include "engine/rnd_state.h"
 #include "common/calltrace.h"
 #include "ui/fe_credits.h"
+#include "ui/fe_keys.h"
+#include "ui/fe_load_save.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
+#include "ui/fe_team_status.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
@@ -193,6 +198,13 @@ int GUI_Init(HWND window) {
         APP_EnterLobbyGame();
     g_FrontEndTick[0] = g_FrontEndTick[1] = GetTickCount();
     return 1;
+}
+
+void GUI_MarkScreensForRedraw() {
+    for (int32_t* counter : {&g_MainMenuRedraw, &g_MultiMenuRedraw, &g_OptionsRedraw, &g_KeyConfigRedraw,
+                             &g_LoadSaveRedraw, &g_GameSetupRedraw, &g_StagingRedraw, &g_CharacterSelectRedraw,
+                             &g_MapRedraw, &g_TeamStatus.redraw})
+        *counter = 3;
 }
 
 int GUI_Tick() {

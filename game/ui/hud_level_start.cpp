@@ -52,7 +52,6 @@ constexpr uint8_t kLoadedMessage = 0x01;
 constexpr uint8_t kLoadPing = 0x1f;
 constexpr uint8_t kLeaveMessage = 0x0e;
 constexpr int kSpawnAction = 11;
-constexpr int kHostSlot = 0;  // the host's player takes the first slot of the session
 
 uint32_t DefaultTicks() {
     return GetTickCount();
@@ -114,10 +113,11 @@ void RegisterReceiver() {
         NET_SetHandler(slot, MSG_Receive);
 }
 
-// On a client: the host's player has left the session (it gave up or quit), so nobody is left
-// to start the level with; the in-level frame ends a level on the same sign.
-bool HostGone() {
-    return !NET_IsHost() && !NET_GetPlayerName(kHostSlot);
+// On a client: the host's player (in the slot the transport named as the host's when the wait
+// began, whichever slot that is) has left the session (it gave up or quit), so nobody is left to
+// start the level with; the in-level frame ends a level on the same sign.
+bool HostGone(int hostSlot) {
+    return !NET_IsHost() && (!ValidSlot(hostSlot) || !NET_GetPlayerName(hostSlot));
 }
 
 void DrawWaitingScreen(int dots) {
@@ -236,12 +236,13 @@ int HUD_RunLoadBarrier() {
     g_Match.awaitingLoad = 1;
     g_LoadedCount = CountLoaded();
     const uint32_t start = g_BarrierHooks->ticks();
+    const int hostSlot = NET_GetHostSlot();
     int dots = 0;
     int result = 1;
     while (g_LoadedCount < PlayerCount()) {
         // A machine that stays listed but never loads must not hold the others for ever; a
         // client whose host has gone waits for nobody.
-        if (g_BarrierHooks->ticks() - start >= HUD_LOAD_TIMEOUT_MS || HostGone()) {
+        if (g_BarrierHooks->ticks() - start >= HUD_LOAD_TIMEOUT_MS || HostGone(hostSlot)) {
             result = 0;
             break;
         }
@@ -256,7 +257,7 @@ int HUD_RunLoadBarrier() {
         RegisterReceiver();
         g_BarrierHooks->pump();
         INP_Poll();
-        if (HostGone()) {
+        if (HostGone(hostSlot)) {
             result = 0;
             break;
         }

@@ -2,27 +2,19 @@
 // and messages 0x1c / 0x1d), team member queries, carried items' sounds, the level frame counter,
 // the frame light override, and the frags and end of a network match (message 16). Taking or
 // giving back control and selecting a member mark the panel and team windows for redraw; a
-// restore outside a level marks every front-end screen.
+// restore outside a level has the interface mark every front-end screen.
 #include "world/game_state.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "engine/landscape_query.h"
 #include "net/msg.h"
 #include "net/net.h"
-#include "ui/fe_keys.h"
-#include "ui/fe_load_save.h"
-#include "ui/fe_main_menu.h"
-#include "ui/fe_mp.h"
-#include "ui/fe_options.h"
-#include "ui/fe_team_status.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
-#include "ui/hud_flow.h"
 #include "ui/hud_records.h"
 #include "ui/txt.h"
 #include "shell/inp.h"
@@ -200,14 +192,10 @@ void APP_RefreshDirectControl(int memberId) {
     MarkGameWindows();
 }
 
-// Every front-end screen that keeps a redraw counter: whichever is open draws its whole
-// background again.
+// The interface knows its screens and marks them.
 void APP_MarkMenusForRedraw() {
     TRC_Trace("APP_MarkMenusForRedraw");
-    for (int32_t* counter : {&g_MainMenuRedraw, &g_MultiMenuRedraw, &g_OptionsRedraw, &g_KeyConfigRedraw,
-                             &g_LoadSaveRedraw, &g_GameSetupRedraw, &g_StagingRedraw, &g_CharacterSelectRedraw,
-                             &g_MapRedraw, &g_TeamStatus.redraw})
-        *counter = 3;
+    GUI_MarkScreensForRedraw();
 }
 
 void APP_SelectTeamMember(int memberId) {

@@ -183,17 +183,18 @@ TEST_F(NetDirectPlay, ASlotTwoPlayersChoseGoesToTheOneMadeFirst) {
 }
 
 // Two machines whose players have no name of their own (the default "Player", in any case, or
-// none) are told apart: such a player takes "Player" and its slot counted from one, on this
-// machine and in the name the other machines are told. A name of its own is kept.
+// none) are told apart: such a player takes "Player" and its slot counted from one, with no
+// blank between (a private chat line's name ends at a blank), on this machine and in the name
+// the other machines are told. A name of its own is kept.
 TEST_F(NetDirectPlay, PlayersWithoutANameOfTheirOwnGetDistinctNames) {
     Peer host;
     host.Host("Crypt");
-    host.Player("Player 1", 0);  // the host's game named its own player the same way
+    host.Player("Player1", 0);  // the host's game named its own player the same way
     StartTcpIp();
     ASSERT_EQ(ListSessions(0), 0);
     ASSERT_EQ(NET_JoinSession(0), 1);
     ASSERT_EQ(NET_CreatePlayer("PLAYER"), 1);
-    EXPECT_STREQ(NET_GetPlayerName(1), "Player 2");
+    EXPECT_STREQ(NET_GetPlayerName(1), "Player2");
     // The host's machine is told the same name.
     std::string told;
     for (int i = 0; i < 1500 && told.empty(); ++i) {
@@ -212,12 +213,12 @@ TEST_F(NetDirectPlay, PlayersWithoutANameOfTheirOwnGetDistinctNames) {
                 told = m.dpnName.lpszShortNameA;
         }
     }
-    EXPECT_EQ(told, "Player 2");
+    EXPECT_EQ(told, "Player2");
     NET_DestroyPlayer(1);
     for (const char* name : {"Player", "", "Ann"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(NET_CreatePlayer(name), 1);
-        EXPECT_STREQ(NET_GetPlayerName(1), *name == 'A' ? "Ann" : "Player 2");
+        EXPECT_STREQ(NET_GetPlayerName(1), *name == 'A' ? "Ann" : "Player2");
         NET_DestroyPlayer(1);
     }
 }

@@ -3,7 +3,10 @@
 // are the joining machines. A machine whose player comes into the session after the host's start
 // sent the game settings is sent them at the host's next count of players, also when another
 // player left meanwhile (the count is then the same); the leaver's character is freed. Two machines
-// that join at once and chose the same slot end in slots of their own.
+// that join at once and chose the same slot end in slots of their own. The host's private set-up
+// lines reach a joining machine without any part of its player's name, also when the name has a
+// blank or is the one the transport gives a player without a name of its own; a machine that
+// hosted and left its session joins another one without taking it for lost.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "registry.h"
+#include "ui/chat.h"
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 
@@ -74,11 +78,15 @@ protected:
         FE_SetupStart();
         ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
     }
-    // The host's character screen through its next count of players.
+    // The host's character screen through its next count of players, which comes within one
+    // round of frames unless the screen has stopped counting.
     static void HostCount() {
         HostPump();
-        do FE_CharSelectFrameStep(0);
-        while (g_CharSelect.frame != 1);
+        for (int i = 0; i < FE_CS_FRAMES_PER_CHECK; ++i) {
+            FE_CharSelectFrameStep(0);
+            if (g_CharSelect.frame == 1) return;
+        }
+        ADD_FAILURE() << "the host's character screen counted no players";
     }
     static int Settings(const std::vector<std::vector<uint8_t>>& got) {
         int n = 0;
@@ -148,7 +156,7 @@ TEST_F(CharacterScreenOverDirectPlay, ALeaverAndANewcomerBetweenTwoCountsAreBoth
 // The game's DirectPlay object with a step of the test's run just before each player creation: a
 // creation of another machine's that falls between this machine's listing and its own creation.
 struct CreationHook : IDirectPlay3A {
-    IDirectPlay3A* real;
+    IDirectPlay3A* real = nullptr;  // set only while a test steps in; the tear-down puts it back
     std::function<void()> before;
     HRESULT QueryInterface(REFIID i, void** o) override { return real->QueryInterface(i, o); }
     ULONG AddRef() override { return 1; }
@@ -267,6 +275,124 @@ TEST_F(StagingOverDirectPlay, TwoMachinesJoiningAtOnceEndInSlotsOfTheirOwn) {
     EXPECT_EQ(NET_GetLocalSlot(), 2);
     EXPECT_EQ(NET_GetPlayerId(1), int(cyId));
     EXPECT_EQ(g_Staging.joined, 1);
+}
+
+// The set-up screen of this machine's game greets a joiner with five private lines; a machine
+// whose game joins a session as the player so greeted shows them.
+class SetUpLinesOverDirectPlay : public StagingOverDirectPlay {
+protected:
+    void TearDown() override {
+        std::strcpy(g_PlayerName, "Player");
+        g_HostSessionOpen = 0;
+        CHAT_Reset();
+        StagingOverDirectPlay::TearDown();
+    }
+    // This machine's game hosts from its set-up screen as Chris; a machine joins with its player
+    // named `joiner` in slot 1 and is greeted. The lines the joiner got, in order.
+    std::vector<std::vector<uint8_t>> GreetingsTo(const char* joiner) {
+        std::vector<std::vector<uint8_t>> lines;
+        std::strcpy(g_PlayerName, "Chris");
+        g_GameSetup.connection = TcpIpIndex();
+        FE_OpenGameSetup();
+        EXPECT_EQ(g_HostSessionOpen, 1);
+        EXPECT_EQ(g_Match.localSlot, 0);
+        Peer peer;
+        peer.JoinFirst();
+        peer.CreatePlayer(joiner, 1);
+        EXPECT_TRUE(PumpUntil([] { return NET_GetPlayerId(1) != -1; })) << joiner;
+        FE_SetupPlayerListStep(1);                     // the refresh that finds the joiner
+        FE_SetupPlayerListStep(FE_MP_REFRESH_MS - 1);  // greets the players it found
+        std::vector<std::vector<uint8_t>> got;
+        const uint8_t last = 0xfe;
+        NET_Broadcast(0, &last, 1);
+        EXPECT_TRUE(peer.WaitForGameMessage(last, &got));
+        const std::string privateTo = std::string("/msg ") + joiner + " ";
+        for (const auto& m : got)
+            if (m.size() == CHAT_MESSAGE_BYTES && m[0] == CHAT_MESSAGE_TYPE &&
+                std::string(reinterpret_cast<const char*>(m.data() + 2)).rfind(privateTo, 0) == 0)
+                lines.push_back(m);
+        FE_SetupLeave();
+        return lines;
+    }
+};
+
+// A machine that hosted a game, was joined and left its set-up screen goes to join another game:
+// the players of its closed session are no more, so the staging screen takes the new session's
+// host as its host and does not report the host lost.
+TEST_F(SetUpLinesOverDirectPlay, AMachineThatHostedJoinsAnotherGameWithoutALostHost) {
+    ASSERT_EQ(GreetingsTo("Bob").size(), 5u);
+    Peer host;
+    host.Host("Chris's game");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    g_Staging.connection = TcpIpIndex();
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.sessionCount >= 0; })) << "the session is listed";
+    int frames = 0;
+    StagingFramesUntil([&] { return ++frames == 10; });
+    FE_StagingJoinLeave();
+    ASSERT_EQ(g_Staging.joined, 1);
+    frames = 0;
+    StagingFramesUntil([&] { return ++frames == 10; });
+    EXPECT_EQ(g_Staging.joined, 1);
+    EXPECT_EQ(g_Staging.lost, 0);
+    for (const auto& line : g_ChatLog) EXPECT_STREQ(line, "");
+    EXPECT_EQ(NET_GetHostSlot(), 0);
+    FE_StagingLeave();
+    GUI_CloseWindow(g_MultiMenuWindow);
+}
+
+// A player left without a name of its own and one typed with a blank: the host's lines to each
+// read, on the joiner's screen, "-Chris-" and the message, with no part of the name.
+TEST_F(SetUpLinesOverDirectPlay, TheHostsLinesReachTheJoinerWithoutItsName) {
+    const struct {
+        const char* typed;   // the joiner's name in its options
+        const char* player;  // its player's name in the session
+    } cases[] = {{"Player", "Player2"}, {"Ann Lee", "Ann Lee"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::vector<std::vector<uint8_t>> lines = GreetingsTo(c.player);
+        ASSERT_EQ(lines.size(), 5u) << "the five set-up lines to " << c.player;
+
+        // Chris's machine hosts again; the joiner's machine (this game, started afresh) joins
+        // from its staging screen.
+        CloseGameDirectPlay(scratch_);
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("setuplinesdp", &scratch_));
+        g_Match = MatchState{};
+        g_LobbyJoinState = -1;
+        Peer host;
+        host.Host("Chris's game");
+        host.CreatePlayer("Chris", 0);
+        std::strcpy(g_PlayerName, c.typed);
+        CHAT_Reset();
+        g_Staging.connection = TcpIpIndex();
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuJoin();
+        ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.sessionCount >= 0; })) << "the session is listed";
+        FE_StagingJoinLeave();
+        ASSERT_EQ(g_Staging.joined, 1);
+        ASSERT_EQ(g_Match.localSlot, 1);
+        ASSERT_STREQ(NET_GetPlayerName(1), c.player);
+
+        std::vector<std::string> expected;
+        for (const auto& m : lines) {
+            host.dp->Send(host.player, DPID(NET_GetPlayerId(1)), 0, const_cast<uint8_t*>(m.data()), DWORD(m.size()));
+            const std::string text(reinterpret_cast<const char*>(m.data() + 2));
+            expected.push_back("-Chris-" + text.substr(std::strlen("/msg ") + std::strlen(c.player)));
+        }
+        EXPECT_TRUE(StagingFramesUntil([] { return g_ChatLog[CHAT_LOG_LINES - 5][0] != '\0'; })) << "five lines";
+        std::vector<std::string> shown;
+        for (int i = CHAT_LOG_LINES - 5; i < CHAT_LOG_LINES; ++i) shown.push_back(g_ChatLog[i]);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown[1].rfind("-Chris- ", 0), 0u) << shown[1];
+
+        FE_StagingLeave();
+        GUI_CloseWindow(g_MultiMenuWindow);
+        CloseGameDirectPlay(scratch_);
+        ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("setuplinesdp", &scratch_));
+        g_Match = MatchState{};
+    }
 }
 
 }  // namespace

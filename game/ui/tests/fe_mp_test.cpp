@@ -776,12 +776,16 @@ TEST_F(MpScreens, APlayerWhoJoinsAfterTheSettingsWentOutIsSentThem) {
         FE_StagingJoinLeave();
         ASSERT_EQ(g_Staging.joined, 1) << m;
     };
-    // The host's character screen up to and through its next count of players.
+    // The host's character screen up to and through its next count of players: a count comes
+    // within one round of frames, or the screen has stopped counting.
     auto hostCount = [this] {
         Use(0);
-        do
+        for (int i = 0; i < FE_CS_FRAMES_PER_CHECK; ++i) {
             FE_CharSelectFrameStep(0);
-        while (g_CharSelect.frame != 1);
+            if (g_CharSelect.frame == 1)
+                return true;
+        }
+        return false;
     };
     struct Case {
         const char* when;
@@ -794,7 +798,7 @@ TEST_F(MpScreens, APlayerWhoJoinsAfterTheSettingsWentOutIsSentThem) {
     for (const Case& c : cases) {
         const size_t before = hub_->Sent().size();
         join(c.machine);
-        hostCount();
+        ASSERT_TRUE(hostCount()) << c.when << ": the host's character screen counted no players";
         const auto settings = SentSince(before, 0);
         ASSERT_EQ(settings.size(), 1u) << c.when;
         EXPECT_EQ(settings[0].first, c.machine) << c.when;

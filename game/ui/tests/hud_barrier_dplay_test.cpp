@@ -39,6 +39,7 @@ protected:
         s_Now = 0;
         s_Passes = 0;
         s_LeaveAtPass = -1;
+        s_HostSlot = 0;
         static const HudLoadBarrierHooks hooks = {Pump, NET_GetPlayerCount, Ticks};
         HUD_SetLoadBarrierHooks(&hooks);
     }
@@ -71,7 +72,7 @@ protected:
         if (s_Passes == s_LeaveAtPass) {
             s_Peer->dp->DestroyPlayer(s_Peer->player);
             s_Peer->dp->Close();
-            PumpUntil([] { return NET_GetPlayerName(0) == nullptr; });
+            PumpUntil([] { return NET_GetPlayerName(s_HostSlot) == nullptr; });
             return 0;
         }
         if (s_PeerLoaded) {
@@ -86,7 +87,7 @@ protected:
     std::string scratch_;
     static inline Peer* s_Peer;
     static inline uint32_t s_Now;
-    static inline int s_Passes, s_LeaveAtPass;
+    static inline int s_Passes, s_LeaveAtPass, s_HostSlot;
     static inline bool s_PeerLoaded;
 };
 
@@ -108,22 +109,38 @@ TEST_F(BarrierOverDirectPlay, TheHostCountsAClientAfterAReloadOfThePlayerList) {
 
 // A client whose host leaves the session while it waits (the host gave up, or quit) waits for
 // nobody: it gives up too, rather than count the machines that are left and play the level alone.
+// The host's player is wherever its machine put it: in the first slot, or in a later one with
+// this machine's player in the first.
 TEST_F(BarrierOverDirectPlay, AClientWhoseHostLeavesGivesUp) {
-    peer_.Host();
-    peer_.CreatePlayer("Ann", 0);
-    int listed = -1;
-    for (int tries = 0; tries < 40 && listed < 0; ++tries) listed = NET_EnumSessions();
-    ASSERT_GE(listed, 0);
-    ASSERT_EQ(NET_JoinSession(0), 1);
-    ASSERT_EQ(NET_CreatePlayer("Bob"), 1);
-    ASSERT_EQ(NET_GetPlayerCount(), 2);
-    TakeSlotIds();
-    s_PeerLoaded = false;
-    s_LeaveAtPass = 3;
+    const struct {
+        int hostSlot, ownSlot;
+    } cases[] = {{0, 1}, {2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("the host's player in slot " + std::to_string(c.hostSlot));
+        Peer host;
+        s_Peer = &host;
+        host.Host();
+        host.CreatePlayer("Ann", c.hostSlot);
+        int listed = -1;
+        for (int tries = 0; tries < 40 && listed < 0; ++tries) listed = NET_EnumSessions();
+        ASSERT_GE(listed, 0);
+        ASSERT_EQ(NET_JoinSession(0), 1);
+        ASSERT_EQ(NET_CreatePlayer("Bob"), c.ownSlot);
+        ASSERT_EQ(NET_GetPlayerCount(), 2);
+        ASSERT_EQ(NET_GetHostSlot(), c.hostSlot);
+        TakeSlotIds();
+        s_PeerLoaded = false;
+        s_Passes = 0;
+        s_LeaveAtPass = 3;
+        s_HostSlot = c.hostSlot;
 
-    EXPECT_EQ(HUD_RunLoadBarrier(), 0);
-    EXPECT_EQ(s_Passes, 3) << "the pass that saw the host go is the last";
-    EXPECT_EQ(g_Match.awaitingLoad, 0u);
+        EXPECT_EQ(HUD_RunLoadBarrier(), 0);
+        EXPECT_EQ(s_Passes, 3) << "the pass that saw the host go is the last";
+        EXPECT_EQ(g_Match.awaitingLoad, 0u);
+        NET_DestroyPlayer(c.ownSlot);
+        NET_LeaveSession();
+        s_Peer = &peer_;
+    }
 }
 
 // A host whose client never loads gives up after 60 s and goes back to the menus; its level

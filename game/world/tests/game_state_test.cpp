@@ -163,21 +163,33 @@ TEST_F(GameStateTest, ControlAndSelectionMarkThePanelAndTeamWindows) {
     const struct {
         const char* name;
         void (*service)();
+        int32_t mark;     // both windows' redraw counters after the service
+        int controlAfter;  // APP_IsDirectControl after it
     } cases[] = {
-        {"take direct control", [] { APP_BeginDirectControl(); }},
-        {"give it back", [] { APP_EndDirectControl(); }},
-        {"select a member", [] { APP_SelectTeamMember(9); }},
-        {"refresh of a member nobody shows", [] { APP_RefreshDirectControl(42); }},
-        {"refresh of the selected member", [] { APP_RefreshDirectControl(9); }},
+        {"take direct control", [] { APP_BeginDirectControl(); }, 3, 1},
+        {"give it back", [] { APP_EndDirectControl(); }, 3, 0},
+        {"select a member", [] { APP_SelectTeamMember(9); }, 3, 0},
+        {"refresh of a member nobody shows", [] { APP_RefreshDirectControl(42); }, 3, 0},
+        {"refresh of the selected member", [] { APP_RefreshDirectControl(9); }, 3, 1},
+        {"a refused take below the ground",
+         [] {
+             APP_EndDirectControl();
+             WH_SetNetworkGame(false, 1);
+             Player(1, 1, 50.0f);  // under the floor at 100
+             Select(0, 1);
+             g_PanelRedraw = g_TeamRedraw = 0;
+             APP_BeginDirectControl();
+         },
+         0, 0},
     };
     for (const auto& c : cases) {
         g_PanelRedraw = g_TeamRedraw = 0;
         c.service();
-        EXPECT_EQ(g_PanelRedraw, 3) << c.name;
-        EXPECT_EQ(g_TeamRedraw, 3) << c.name;
+        EXPECT_EQ(g_PanelRedraw, c.mark) << c.name;
+        EXPECT_EQ(g_TeamRedraw, c.mark) << c.name;
+        EXPECT_EQ(APP_IsDirectControl(), c.controlAfter) << c.name;
     }
     EXPECT_EQ(g_TeamSlots[1].selected, 1);
-    EXPECT_EQ(APP_IsDirectControl(), 1) << "the refresh of the selected member took control";
 }
 
 // After the window comes back from the task bar outside a level, every front-end screen draws its
