@@ -264,7 +264,9 @@ LRESULT APP_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void APP_Shutdown() {
-    APP_ShutdownSequence(0);
+    // From the fatal-error screen (its window closed, by the close button, Alt+F4 or an end from
+    // outside) the process ends with the error's code, never with success.
+    APP_ShutdownSequence(g_InFatalError ? g_FatalExitCode : 0);
 }
 
 void APP_ShutdownSequence(int exitCode) {

@@ -46,9 +46,11 @@ int32_t APP_ParseDecimal(const char* word);
 // archive that is there but cannot be opened ends on the fatal-error screen, naming the file,
 // with code 1.
 void APP_Startup(HINSTANCE instance, int showCommand);
-// APP_FatalError ending with exitCode instead of 0: for a start that cannot go on because the
-// install is broken, so that whoever started the game sees the failure.
+// APP_FatalError ending with exitCode (not 0) instead of 1: for a start that cannot go on because
+// the install is broken. Leaving the screen by the window's close handling ends with the same code.
 [[noreturn]] void APP_FatalErrorExit(const char* text, int exitCode);
+// The code the fatal-error screen ends the process with, while g_InFatalError is set.
+extern int g_FatalExitCode;
 // Runs until WM_QUIT, then APP_Shutdown.
 [[noreturn]] void APP_MainLoop();
 // One idle pass of a message loop: the frame step, unless one is running already.

@@ -1,6 +1,7 @@
 // The fatal-error screen: a blocking screen with its own message loop that shows the error until
-// the window is closed, then the shutdown sequence (exit code 0, or the start-up's code for a
-// broken install). No frame step runs meanwhile.
+// the window is closed, then the shutdown sequence. No frame step runs meanwhile. A fatal error
+// is never a success: the process ends with code 1 (or the start-up's own code for a broken
+// install) however the screen is left, the window's close handling included.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "engine/rnd_view.h"
 
 uint32_t g_InFatalError = 0;
+int g_FatalExitCode = 1;
 
 namespace {
 constexpr int kBoxWidth = 640, kBoxHeight = 80, kFrameWidth = 7;
@@ -44,7 +46,7 @@ void APP_DrawFatalScreen(const char* text, bool framed) {
 }  // namespace
 
 void APP_FatalError(const char* text) {
-    APP_FatalErrorExit(text, 0);
+    APP_FatalErrorExit(text, 1);
 }
 
 void APP_FatalErrorExit(const char* text, int exitCode) {
@@ -54,6 +56,9 @@ void APP_FatalErrorExit(const char* text, int exitCode) {
     // An error raised while this screen shuts down (the unload, say) would run it inside itself.
     if (g_InFatalError)
         ExitProcess(1);
+    // The window's close handling, which ends the process from inside this screen's loop, ends it
+    // with this code too.
+    g_FatalExitCode = exitCode != 0 ? exitCode : 1;
     g_InFatalError = 1;
 
     // With nobody to close the window the screen would wait forever.
@@ -72,5 +77,5 @@ void APP_FatalErrorExit(const char* text, int exitCode) {
         if (++idlePasses % kPassesPerToggle == 0)
             framed = !framed;
     }
-    APP_ShutdownSequence(exitCode);
+    APP_ShutdownSequence(g_FatalExitCode);
 }

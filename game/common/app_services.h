@@ -14,9 +14,9 @@ extern uint32_t g_LevelLoaded;        // a level's resources are loaded
 extern uint32_t g_LaunchedFromLobby;  // the command line holds "/torvane"
 extern uint32_t g_InFatalError;       // the fatal-error screen is up
 
-// Orderly exit with code 0.
+// Orderly exit with code 0; from the fatal-error screen (its window closed) with the error's code.
 [[noreturn]] void APP_Shutdown();
-// Shows text on the fatal-error screen until the window is closed, then exits with code 0. Without
+// Shows text on the fatal-error screen until the window is closed, then exits with code 1. Without
 // anyone to answer (headless, no input script) it prints the text and exits at once. Entered a
 // second time (an error raised while it shuts down) it ends the process at once.
 [[noreturn]] void APP_FatalError(const char* text);

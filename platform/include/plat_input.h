@@ -1,7 +1,8 @@
 // The queue of raw keyboard and mouse events. The backend fills it (SDL events, or the headless
-// input script); the DirectInput layer drains it into its buffered devices. These events never
+// input script); the DirectInput layer drains it into its buffered devices. These events do not
 // appear as window messages, so the game's main loop keeps seeing idle passes while the mouse
-// moves.
+// moves; only a key pressed or released while Alt is held is also posted to the main window as a
+// system key message (WM_SYSKEYDOWN, WM_SYSKEYUP), whose default handling closes it on Alt+F4.
 #pragma once
 #include <cstdint>
 #include <vector>

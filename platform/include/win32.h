@@ -64,8 +64,10 @@ typedef void* HBRUSH;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
-// Messages the system sends or posts. Keyboard and mouse events never appear in the queue:
-// the backend feeds them straight into the input layer's buffers.
+// Messages the system sends or posts. Keyboard and mouse events go straight into the input
+// layer's buffers; only the system keys (a key pressed or released while Alt is held) also
+// appear in the queue, as WM_SYSKEYDOWN and WM_SYSKEYUP. DefWindowProcA turns Alt+F4 into
+// WM_SYSCOMMAND SC_CLOSE, and that into WM_CLOSE.
 enum : UINT {
     WM_NULL = 0x0000,
     WM_CREATE = 0x0001,
@@ -73,8 +75,27 @@ enum : UINT {
     WM_SIZE = 0x0005,
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
+    WM_SYSCOMMAND = 0x0112,
     WM_USER = 0x0400,
     MM_MCINOTIFY = 0x03B9,
+};
+
+// WM_SYSCOMMAND wParam: close the window.
+enum : WPARAM { SC_CLOSE = 0xF060 };
+
+// Virtual keys that system key messages name (letters and digits are their upper-case ASCII).
+enum : UINT {
+    VK_TAB = 0x09,
+    VK_RETURN = 0x0D,
+    VK_MENU = 0x12,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_F1 = 0x70,
+    VK_F4 = 0x73,
+    VK_F11 = 0x7A,
+    VK_F12 = 0x7B,
 };
 
 // WM_SIZE wParam values, sent when the window is minimised and restored.

@@ -1,7 +1,7 @@
 // The sdl backend: a real window showing the presented frames (scaled, aspect kept), and SDL's
 // events turned into what the game expects: quit -> WM_CLOSE, minimise/restore -> WM_SIZE and
-// IsIconic, focus -> the input devices, keys and mouse -> the raw input queue (never window
-// messages); relative mouse mode while the game holds an exclusive mouse. A window or X display
+// IsIconic, focus -> the input devices, keys and mouse -> the raw input queue (keys with Alt held
+// also as system key messages, see plat_input.h); relative mouse mode while the game holds an exclusive mouse. A window or X display
 // that goes away ends the game (backend_x11.cpp watches for it): from then on SDL's video is left
 // alone. Built only with SDL2.
 #if defined(PLATFORM_HAVE_SDL2)

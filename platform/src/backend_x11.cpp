@@ -1,5 +1,6 @@
 // Xlib's error handlers for the sdl backend's window (see backend_x11.h). Xlib is not linked: SDL
-// loaded it, and its functions are found in the copy already in the process.
+// loaded it, and its functions are found in the copy already in the process. The handlers are
+// process-wide; only the errors of SDL's display are taken here.
 #if defined(PLATFORM_HAVE_SDL2)
 #include "backend_x11.h"
 
@@ -16,6 +17,10 @@ namespace {
 void (*g_Lost)(const char* line) = nullptr;
 Display* g_Display = nullptr;      // SDL's display, the one whose broken connection Xlib survives
 bool g_ReturnFromIoError = false;  // Xlib can carry on after a broken connection
+// Xlib's handlers are the whole process's: those that were set before ours (Xlib's own defaults,
+// SDL's, the program's) still get the errors of every other display.
+XErrorHandler g_PreviousError = nullptr;
+XIOErrorHandler g_PreviousIoError = nullptr;
 
 const char* ErrorName(int code) {
     static const char* const kNames[] = {"Success",  "BadRequest", "BadValue", "BadWindow",   "BadPixmap",
@@ -28,7 +33,9 @@ const char* ErrorName(int code) {
 // An X error that SDL did not catch itself. Xlib's own handler prints it and exits; here the
 // game ends through its shutdown instead. A window or drawable that is gone means another client
 // destroyed the window.
-int OnXError(Display*, XErrorEvent* error) {
+int OnXError(Display* display, XErrorEvent* error) {
+    if (display != g_Display)
+        return g_PreviousError ? g_PreviousError(display, error) : 0;
     char line[160];
     const char* name = ErrorName(error->error_code);
     char number[16];
@@ -44,10 +51,12 @@ int OnXError(Display*, XErrorEvent* error) {
 }
 
 int OnXIoError(Display* display) {
+    if (display != g_Display)
+        return g_PreviousIoError ? g_PreviousIoError(display) : 0;
     g_Lost("platform: the X display is lost (connection broken); ending the game");
     // Xlib would exit from here, inside the call that met the broken connection, when it cannot
-    // carry on: an Xlib older than 1.7, or another connection of SDL's without the exit handler.
-    if (!g_ReturnFromIoError || display != g_Display)
+    // carry on (an Xlib older than 1.7, without the exit handler).
+    if (!g_ReturnFromIoError)
         _exit(1);
     return 0;
 }
@@ -75,8 +84,11 @@ bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line)) {
     if (ok) {
         g_Lost = lost;
         g_Display = info.info.x11.display;
-        setError(OnXError);
-        setIoError(OnXIoError);
+        // A window opened again finds ours in place: the ones before stay those that were first.
+        if (XErrorHandler previous = setError(OnXError); previous != OnXError)
+            g_PreviousError = previous;
+        if (XIOErrorHandler previous = setIoError(OnXIoError); previous != OnXIoError)
+            g_PreviousIoError = previous;
         if (setIoExit) {
             setIoExit(info.info.x11.display, OnXIoErrorExit, nullptr);
             g_ReturnFromIoError = true;

@@ -102,11 +102,14 @@ void SdlSetRelativeMouse(bool on);
 #endif
 
 // Ends requested from outside the game (process_end.cpp): SIGTERM, SIGINT, a lost window or
-// display. InstallEndSignals (at the first window) takes over SIGTERM and SIGINT. RequestEnd
-// (never from a signal handler) prints `line` and records the exit code; only the first request
-// counts. TakeEndRequest is true once after a request: the message pump then posts WM_CLOSE to the
-// main window. EndExitCode is the code the process ends with when the game exits with `code`.
+// display. InstallEndSignals (at the first window) takes over SIGTERM and SIGINT and ignores
+// SIGPIPE; RestoreStartersSignals, in a child between fork and exec (async-signal-safe), gives
+// SIGPIPE back the action the starter had. RequestEnd (never from a signal handler) prints `line`
+// and records the exit code; only the first request counts. TakeEndRequest is true once after a
+// request: the message pump then posts WM_CLOSE to the main window. EndExitCode is the code the
+// process ends with when the game exits with `code`.
 void InstallEndSignals();
+void RestoreStartersSignals();
 void RequestEnd(int exitCode, const char* line);
 bool TakeEndRequest();
 int EndExitCode(int code);

@@ -2,14 +2,23 @@
 // away. Each is one request: a line on standard error saying why, then a close of the main window
 // that the message pump posts (the same close the window's close button makes), so that the game
 // leaves through its own shutdown sequence from whichever message loop it is in; the process then
-// exits with the request's code instead of 0. A watchdog (SIGALRM) ends the process with that code
-// if the orderly shutdown has not finished within kWatchdogSeconds, whatever it waits on; a second
-// signal ends it at once.
+// exits with the request's code instead of 0. A watchdog ends the process with that code if the
+// orderly shutdown has not finished within kWatchdogSeconds, whatever it waits on; a second signal
+// ends it at once.
+//
+// The watchdog is a thread of its own that sleeps until a request wakes it (sem_post, which a
+// signal handler may call): SIGALRM and the real-time alarm stay the program's. The signal
+// handlers leave errno as they found it.
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "internal.h"
 
@@ -22,7 +31,13 @@ constexpr unsigned kWatchdogSeconds = 3;
 std::atomic<int> g_EndCode{0};
 std::atomic<bool> g_ClosePosted{false};
 std::atomic<bool> g_Installed{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+// The platform set SIGPIPE to be ignored, over the starter's default.
+std::atomic<bool> g_PipeIgnoredHere{false};
+// The process the watchdog's thread runs in (a child made by fork has none of its own).
+std::atomic<pid_t> g_WatchdogProcess{0};
+sem_t g_WatchdogWake;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
               "used from signal handlers");
 
 // Async-signal-safe output of one line.
@@ -37,12 +52,67 @@ void WriteLine(const char* text) {
     }
 }
 
-void OnWatchdog(int) {
+[[noreturn]] void EndNow() {
     WriteLine("platform: the game did not end within " PLATFORM_WATCHDOG_TEXT " s; ending it now\n");
-    _exit(g_EndCode.load());
+    const int code = g_EndCode.load();
+    _exit(code != 0 ? code : 1);
+}
+
+// Waits for the first request, then gives the orderly way out kWatchdogSeconds.
+void* Watchdog(void*) {
+    while (sem_wait(&g_WatchdogWake) != 0 && errno == EINTR) {
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += kWatchdogSeconds;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    EndNow();
+}
+
+// Starts the watchdog's thread once per process, with every signal blocked in it so that none of
+// the program's signals is handled there.
+void StartWatchdog() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (g_WatchdogProcess.load() == getpid() || sem_init(&g_WatchdogWake, 0, 0) != 0)
+        return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, Watchdog, nullptr) == 0)
+        g_WatchdogProcess = getpid();
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void OnAlarm(int) {
+    EndNow();
+}
+
+// Async-signal-safe. A child made by fork after the first window has no watchdog thread: there
+// the watchdog is SIGALRM, when the program leaves it at its default.
+void WakeWatchdog() {
+    if (g_WatchdogProcess.load() == getpid()) {
+        sem_post(&g_WatchdogWake);
+        return;
+    }
+    struct sigaction old {};
+    if (sigaction(SIGALRM, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(kWatchdogSeconds);
 }
 
 void OnSignal(int signal) {
+    const int savedErrno = errno;
     const char* name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
     int first = 0;
     if (!g_EndCode.compare_exchange_strong(first, 128 + signal)) {
@@ -55,26 +125,27 @@ void OnSignal(int signal) {
     WriteLine("platform: ");
     WriteLine(name);
     WriteLine(" received; ending the game\n");
-    alarm(kWatchdogSeconds);
+    WakeWatchdog();
+    errno = savedErrno;
 }
 }  // namespace
 
 void InstallEndSignals() {
     if (g_Installed.exchange(true))
         return;
-    struct sigaction watchdog {};
-    watchdog.sa_handler = OnWatchdog;
-    sigemptyset(&watchdog.sa_mask);
-    sigaction(SIGALRM, &watchdog, nullptr);
+    StartWatchdog();
     // A write to a connection whose other end has gone (Xlib's to an X server that ended) fails
     // with EPIPE and goes to that connection's error handling, which ends the game in order,
-    // instead of killing the process on the spot. Left alone when the program handles it itself.
+    // instead of killing the process on the spot. Left alone when the program handles it itself;
+    // the programs it starts get the default back (RestoreStartersSignals).
     struct sigaction pipeAction {};
-    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && !(pipeAction.sa_flags & SA_SIGINFO) &&
+        pipeAction.sa_handler == SIG_DFL) {
         pipeAction = {};
         pipeAction.sa_handler = SIG_IGN;
         sigemptyset(&pipeAction.sa_mask);
-        sigaction(SIGPIPE, &pipeAction, nullptr);
+        if (sigaction(SIGPIPE, &pipeAction, nullptr) == 0)
+            g_PipeIgnoredHere = true;
     }
     for (int signal : {SIGTERM, SIGINT}) {
         // A signal that the starter ignores (nohup, a background job) stays ignored, and one that
@@ -92,19 +163,23 @@ void InstallEndSignals() {
     }
 }
 
+void RestoreStartersSignals() {
+    if (!g_PipeIgnoredHere.load())
+        return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 void RequestEnd(int exitCode, const char* line) {
     int none = 0;
-    if (!g_EndCode.compare_exchange_strong(none, exitCode))
+    if (!g_EndCode.compare_exchange_strong(none, exitCode != 0 ? exitCode : 1))
         return;  // already ending
     WriteLine(line);
     WriteLine("\n");
-    if (!g_Installed.load()) {
-        struct sigaction watchdog {};
-        watchdog.sa_handler = OnWatchdog;
-        sigemptyset(&watchdog.sa_mask);
-        sigaction(SIGALRM, &watchdog, nullptr);
-    }
-    alarm(kWatchdogSeconds);
+    StartWatchdog();
+    WakeWatchdog();
 }
 
 bool TakeEndRequest() {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal.h"
 #include "registry.h"
 #include "winprocess.h"
 
@@ -150,6 +151,8 @@ PLATAPI BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, void*, void*,
         return FALSE;
     }
     if (pid == 0) {
+        // The program gets the starter's own SIGPIPE action, not the one the platform uses.
+        plat::detail::RestoreStartersSignals();
         if (suspended) raise(SIGSTOP);
         execv(program.c_str(), argv.data());
         _exit(127);

@@ -362,9 +362,24 @@ PLATAPI BOOL IsWindow(HWND window) {
     return Find(s, window) ? TRUE : FALSE;
 }
 
-PLATAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE)
+PLATAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
         DestroyWindow(window);
+        break;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 (the context code says Alt is held) asks the window to close, as the system
+        // menu's Close does.
+        if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)))
+            SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat_input.h"
 #include "platform_fixture.h"
 #include "win32.h"
 
@@ -156,6 +157,55 @@ TEST_F(WindowTest, DefaultCloseDestroysTheWindowAndDropsItsMessages) {
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.hwnd, other) << "the destroyed window's waiting message was discarded";
     EXPECT_EQ(m.message, WM_USER + 6u);
+}
+
+// Keys pressed while Alt is held reach the main window as system key messages, and the default
+// window procedure closes the window on Alt+F4 (through the system command), as on Windows.
+TEST_F(WindowTest, AltF4ClosesTheWindowThroughTheDefaultProcedure) {
+    constexpr uint8_t kLeftAlt = 0x38, kRightAlt = 0xB8, kF4 = 0x3E, kF5 = 0x3F;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, bool>> keys;  // scan code, down
+        std::vector<std::string> seen;                // with w standing for the window
+        bool closed;
+    } const cases[] = {
+        {"left Alt+F4", {{kLeftAlt, true}, {kF4, true}}, {"SK:18", "SK:115", "SC", "CLOSE", "DESTROY"}, true},
+        {"right Alt+F4", {{kRightAlt, true}, {kF4, true}}, {"SK:18", "SK:115", "SC", "CLOSE", "DESTROY"}, true},
+        {"F4 alone", {{kF4, true}, {kF4, false}}, {}, false},
+        {"Alt+F5, Alt let go", {{kLeftAlt, true}, {kF5, true}, {kF5, false}, {kLeftAlt, false}},
+         {"SK:18", "SK:116", "SKU:116", "SKU:18"}, false},
+        {"F4 after Alt let go", {{kLeftAlt, true}, {kLeftAlt, false}, {kF4, true}}, {"SK:18", "SKU:18"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::ClearInput();
+        HWND w = Create();
+        ASSERT_NE(w, nullptr);
+        const auto word = [&](UINT m, WPARAM wp) { return Word(w, m, wp); };
+        std::vector<std::string> expected;
+        for (const std::string& e : c.seen) {
+            if (e == "SC") expected.push_back(word(WM_SYSCOMMAND, SC_CLOSE));
+            else if (e == "CLOSE") expected.push_back(word(WM_CLOSE, 0));
+            else if (e == "DESTROY") expected.push_back(word(WM_DESTROY, 0));
+            else if (e.rfind("SKU:", 0) == 0) expected.push_back(word(WM_SYSKEYUP, std::stoul(e.substr(4))));
+            else expected.push_back(word(WM_SYSKEYDOWN, std::stoul(e.substr(3))));
+        }
+        g_Seen.clear();
+        for (const auto& [code, down] : c.keys) {
+            plat::InputEvent e;
+            e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+            e.scanCode = code;
+            plat::PushInput(e);
+        }
+        MSG m{};
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        EXPECT_EQ(g_Seen, expected);
+        EXPECT_EQ(!IsWindow(w), c.closed);
+        EXPECT_EQ(plat::DrainInput().size(), c.keys.size()) << "the keys still reach the input devices";
+        if (IsWindow(w))
+            DestroyWindow(w);
+    }
 }
 
 TEST_F(WindowTest, EmptyHeadlessQueueEndsWithQuitInsteadOfWaitingForever) {

@@ -28,6 +28,7 @@ public:
     GameRun& operator=(const GameRun&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code once the program ends within `seconds`; -1 after a signal, -2 when it still
     // runs (it is then left running).
     int Wait(double seconds);

@@ -1,7 +1,8 @@
 // SIGTERM and SIGINT end the game wherever it is: in a window in the main menu, with the quit
 // dialog open, and in a level; headless in the menu and in a level. The program goes through its
-// own shutdown (whose end writes the screenshot asked for) and is gone within a few seconds, with
-// the shell's code for the signal (128 + its number) and one line saying so.
+// own shutdown (whose end writes the screenshot asked for; the watchdog's end writes none and says
+// so) and is gone within a few seconds, with the shell's code for the signal (128 + its number)
+// and one line saying so.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -56,6 +57,10 @@ void SignalAndExpectEnd(GameRun& game, int signal, const char* signalName) {
     EXPECT_EQ(code, 128 + signal) << game.Errors();
     EXPECT_NE(game.Errors().find(std::string("platform: ") + signalName + " received"), std::string::npos)
         << game.Errors();
+    // The watchdog ends a game that did not leave in time with the same code and line: its own
+    // line says the way out was not the game's.
+    EXPECT_EQ(game.Errors().find("did not end within"), std::string::npos)
+        << "the watchdog ended the game, not its shutdown\n" << game.Errors();
 }
 
 TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
@@ -113,9 +118,12 @@ TEST_F(WindowTest, SigtermAndSigintEndAHeadlessGameInTheMenuAndInALevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string frameFile = Path("frames.txt");
+        const std::string shot = Path("last.png");
         std::remove(frameFile.c_str());
+        std::remove(shot.c_str());
         game_ = Run({{"PLATFORM_BACKEND", "headless"},
                      {"PLATFORM_FRAME_FILE", frameFile},
+                     {"PLATFORM_SCREENSHOT", shot},
                      {"PLATFORM_INPUT", c.level ? install_ + "/demo-input.txt" : ""}},
                     "stderr.txt");
         ASSERT_TRUE(game_->Started());
@@ -124,6 +132,8 @@ TEST_F(WindowTest, SigtermAndSigintEndAHeadlessGameInTheMenuAndInALevel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(FramesIn(frameFile), c.frames) << game_->Errors();
         ASSERT_NO_FATAL_FAILURE(SignalAndExpectEnd(*game_, c.signal, c.signalName));
+        // The screenshot is written at the end of the shutdown sequence.
+        EXPECT_TRUE(std::ifstream(shot).good()) << "the game did not leave through its shutdown";
         game_.reset();
     }
 }

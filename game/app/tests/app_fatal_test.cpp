@@ -1,7 +1,8 @@
 // The fatal-error screen: headless without anyone to answer it prints and exits; with an input
 // script it runs its own loop (box toggling every 50 idle passes, clipped to the display, three
 // texts, no frame step) until the window is closed; entered again while it shuts down it ends the
-// process at once.
+// process at once. A fatal error is never a success: every way out ends with a non-zero status.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST_F(ShellTest, FatalErrorHeadlessPrintsAndShutsDown) {
     ::testing::internal::CaptureStderr();
     const int code = ExitCodeOf([] { APP_FatalError("Unable to open map file: town2-4.zlm"); });
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("FATAL ERROR: Unable to open map file: town2-4.zlm"), std::string::npos) << err;
     EXPECT_EQ(TRC_TraceLog(), kShutdownCalls) << "no screen is drawn when nobody can close it";
 }
@@ -76,7 +77,7 @@ TEST_P(FatalScreenTest, TogglesEveryFiftyPassesUntilClosed) {
     const int width = std::min(640, c.width), height = std::min(80, c.height);
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { APP_FatalError("number of bod searches has exceeded limit!"); }), 0);
+    EXPECT_EQ(ExitCodeOf([] { APP_FatalError("number of bod searches has exceeded limit!"); }), 1);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("FATAL ERROR: number of bod searches has exceeded limit!"), std::string::npos);
 
@@ -95,6 +96,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, FatalScreenTest,
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// However the screen is left, the window's close handling runs the shutdown with the error's
+// status: 1 for a fatal error, the start-up's own code for a broken install. Alt+F4 closes the
+// window through the default window procedure, as on Windows.
+TEST_F(ShellTest, TheFatalScreenLeftByItsCloseOrAltF4EndsWithTheErrorsStatus) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int startupCode;  // APP_FatalErrorExit's code; 0: APP_FatalError
+        int code;
+        long passes;      // the screen's passes before it is left
+    } const cases[] = {
+        {"close", "10 close\n", 0, 1, 10},
+        {"Alt+F4", "10 key down 0x38\n10 key down 0x3E\n11 key up 0x3E\n11 key up 0x38\n", 0, 1, 10},
+        {"close, broken install", "10 close\n", 1, 1, 10},
+        {"Alt+F4, start-up's own code", "10 key down 0xB8\n10 key down 0x3E\n", 3, 3, 10},
+        {"F4 without Alt", "10 key down 0x3E\n11 key up 0x3E\n", 0, 1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Left alone, the screen would stay until a close long after.
+        UseInputScript(std::string(c.script) + "100 close\n");
+        CreateMainWindow();
+        g_InFatalError = 0;
+        TRC_TraceClear();
+        ::testing::internal::CaptureStderr();
+        const int startupCode = c.startupCode;
+        const int code = ExitCodeOf([startupCode] {
+            if (startupCode)
+                APP_FatalErrorExit("Unable to open archive: data.muf", startupCode);
+            APP_FatalError("Unable to open map file: town2-4.zlm");
+        });
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.code);
+        const Calls trace = TRC_TraceLog();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "RND_Flip"), c.passes)
+            << "a close or Alt+F4 leaves the screen at once; else the close at frame 100 does";
+        EXPECT_EQ(TraceFrom(kShutdownCalls.front()), kShutdownCalls) << "the close handling's shutdown ran";
+    }
+}
 
 TEST_F(ShellTest, FatalErrorDuringItsShutdownEndsAtOnce) {
     CreateMainWindow();

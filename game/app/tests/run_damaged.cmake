@@ -3,7 +3,10 @@
 # "FATAL ERROR: ..." naming the archive on stderr. Then, with the folder still in place, a good
 # copy on the install source (SourcePath\pdata\data.muf) lets the game start and exit with 0.
 # A missing data.muf, default palette or fallback texture ends the start in the same way.
-# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory
+# Last, maps.muf without level 0's map: the demo's input script enters the level, the level load
+# ends on the fatal-error screen naming the map, and the close that the frame limit posts ends the
+# game with code 1, not 0.
+# Arguments: -DGHOULDEN=program -DDATAKIT=program (ghoulden-datakit or demo-install: DATAKIT DIR writes a demo install) -DWORK=directory -DMUFTOOL=program
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -60,4 +63,53 @@ execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABL
                 ERROR_VARIABLE err OUTPUT_QUIET TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "damaged data.muf with a good source copy: ghoulden exited with ${rc}:\n${err}")
+endif()
+
+# Level 0's map gone: maps.muf packed again without it.
+file(REMOVE_RECURSE "${WORK}/data.muf")
+file(RENAME "${WORK}/pdata/data.muf" "${WORK}/data.muf")
+set(mapName "graphics\\maps\\grav20-3.zlm")
+execute_process(COMMAND "${MUFTOOL}" list "${WORK}/maps.muf" RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "muftool list maps.muf failed: ${rc}")
+endif()
+set(tree "${WORK}/maps-tree")
+file(REMOVE_RECURSE "${tree}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(found FALSE)
+foreach(line ${lines})
+  string(REGEX REPLACE "\t.*" "" name "${line}")
+  if(name STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "\\" "/" relative "${name}")
+  get_filename_component(folder "${tree}/${relative}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  execute_process(COMMAND "${MUFTOOL}" extract "${WORK}/maps.muf" "${name}" "${tree}/${relative}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "muftool extract ${name} failed: ${rc}")
+  endif()
+  string(TOUPPER "${name}" upperName)
+  string(TOUPPER "${mapName}" upperMap)
+  if(upperName STREQUAL upperMap)
+    file(REMOVE "${tree}/${relative}")
+    set(found TRUE)
+  endif()
+endforeach()
+if(NOT found)
+  message(FATAL_ERROR "maps.muf holds no ${mapName}:\n${listing}")
+endif()
+execute_process(COMMAND "${MUFTOOL}" pack "${WORK}/maps.muf" "${tree}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "muftool pack maps.muf failed: ${rc}")
+endif()
+set(ENV{PLATFORM_FRAMES} 900)
+set(ENV{PLATFORM_INPUT} "${WORK}/demo-input.txt")
+execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
+                ERROR_VARIABLE err OUTPUT_QUIET TIMEOUT 120)
+if(NOT err MATCHES "FATAL ERROR: Unable to open map file: graphics.maps.grav20-3\\.zlm")
+  message(FATAL_ERROR "damaged map: no fatal message naming the map (exit ${rc}):\n${err}")
+endif()
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "damaged map: ghoulden exited with ${rc}, not 1:\n${err}")
 endif()

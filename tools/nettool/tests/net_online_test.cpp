@@ -259,7 +259,7 @@ TEST_F(NetOnline, TwoFailedStartsEndOnTheFatalScreenThroughTheShutdownSequence) 
         code = e.code;
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1) << "a fatal error is no success";
     EXPECT_NE(err.find("FATAL ERROR: BwStartup() failed twice"), std::string::npos) << err;
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"NET_Init", "NET_Shutdown"}));
     BwCallCounts counts{};

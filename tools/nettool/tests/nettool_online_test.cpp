@@ -122,11 +122,12 @@ TEST(NettoolOnline, TheServiceClientsStartAndStopFailuresEndTheProcess) {
         std::vector<std::pair<const char*, uint32_t>> values;
         const char* out;  // the start's answer, or "" when the start ends the process
         const char* err;  // in the error output
+        int code;         // the process's exit code: a fatal error is no success
     };
     const Case cases[] = {
-        {"one failed start", {{"StartupFailures", 1}}, "init 1 mode 3 host 0 local -1", ""},
-        {"two failed starts", {{"StartupFailures", 2}}, "", "FATAL ERROR: BwStartup() failed twice"},
-        {"a stop that stays busy", {{"ShutdownBusy", 0xFFFFFFFFu}}, "init 1 mode 3 host 0 local -1", ""},
+        {"one failed start", {{"StartupFailures", 1}}, "init 1 mode 3 host 0 local -1", "", 0},
+        {"two failed starts", {{"StartupFailures", 2}}, "", "FATAL ERROR: BwStartup() failed twice", 1},
+        {"a stop that stays busy", {{"ShutdownBusy", 0xFFFFFFFFu}}, "init 1 mode 3 host 0 local -1", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +138,7 @@ TEST(NettoolOnline, TheServiceClientsStartAndStopFailuresEndTheProcess) {
             "printf 'init online\\nquit\\n' | PLATFORM_BACKEND=headless " +
                 tooltest::CommandLine(kNettool, {"--registry", (dir / "machine.ini").string()}),
             dir, &out, &err);
-        EXPECT_EQ(code, 0) << err;
+        EXPECT_EQ(code, c.code) << err;
         EXPECT_EQ(out, *c.out ? std::string(c.out) + "\n" : std::string());
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
         EXPECT_FALSE(tooltest::SanitizerReport(err)) << err;
