@@ -532,7 +532,7 @@ bool StartPeers(Run& r, std::string* error) {
     if (r.o.transport == "online") {
         std::string port;
         if (!StartServer(r, &port)) {
-            *error = "gics-testserver did not start";
+            *error = g_Interrupted ? "interrupted; gics-testserver was starting" : "gics-testserver did not start";
             return false;
         }
         if (r.o.dropType >= 0)
@@ -678,11 +678,25 @@ bool Play(Run& r, std::string* error) {
                  Named(Missing(r, steps[0].file, steps[0].from)) + " had not (" + steps[0].file + ")";
         return false;
     }
-    for (const Process& p : r.peers)
-        if (!WIFEXITED(p.status) || WEXITSTATUS(p.status) != 0) {
-            *error = "a peer failed (status " + std::to_string(p.status) + ")";
-            return false;
+    for (size_t k = 0; k < r.peers.size(); ++k) {
+        const int status = r.peers[k].status;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            continue;
+        const std::string how = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                  : "signal " + std::to_string(WTERMSIG(status));
+        if (r.o.transport == "dplay") {
+            *error = "player " + std::to_string(k + 1) + " failed (" + how + ")";
+        } else {
+            // fake-lobby's last lines are "player I exit CODE", one for each peer.
+            *error = "fake-lobby failed (" + how + ")";
+            std::istringstream lines(ReadText(r.install / "netgame-lobby.log"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("player ", 0) == 0 && line.find(" exit ") != std::string::npos &&
+                    line.compare(line.size() - 7, 7, " exit 0") != 0)
+                    *error += "; " + line;
         }
+        return false;
+    }
     return true;
 }
 
