@@ -42,6 +42,7 @@
 // one of them.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +209,15 @@ std::string LevelPath(int p) {
 
 // ---- Processes ---------------------------------------------------------------------------------
 
+// Set by SIGINT, SIGTERM or SIGHUP: the check ends its processes (each runs in a process group of
+// its own, out of reach of the terminal's interrupt) rather than leave them playing on in the
+// install, where the next run would meet them.
+volatile sig_atomic_t g_Interrupted = 0;
+
+void Interrupt(int) {
+    g_Interrupted = 1;
+}
+
 struct Process {
     pid_t pid = -1;
     int in = -1;  // its standard input (ours to write), or -1
@@ -215,13 +225,20 @@ struct Process {
 };
 
 // Starts argv in `dir` in a process group of its own, with `env` added, standard output and error
-// to `log`, standard input a pipe when `pipeIn`.
+// to `log`, standard input a pipe when `pipeIn`. The log is emptied here, before the process
+// exists: whoever reads it from now on (the server's port) reads this process's lines only, never
+// an earlier run's.
 Process Spawn(const std::vector<std::string>& argv, const fs::path& dir,
               const std::vector<std::pair<std::string, std::string>>& env, const fs::path& log, bool pipeIn) {
     Process p;
-    int in[2] = {-1, -1};
-    if (pipeIn && pipe(in) != 0)
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
         return p;
+    int in[2] = {-1, -1};
+    if (pipeIn && pipe(in) != 0) {
+        close(out);
+        return p;
+    }
     if (pipeIn)
         fcntl(in[1], F_SETFD, FD_CLOEXEC);
     p.pid = fork();
@@ -231,9 +248,8 @@ Process Spawn(const std::vector<std::string>& argv, const fs::path& dir,
             _exit(126);
         for (const auto& [name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nul = open("/dev/null", O_RDONLY);
-        if (out < 0 || nul < 0)
+        if (nul < 0)
             _exit(126);
         dup2(pipeIn ? in[0] : nul, 0);
         dup2(out, 1);
@@ -245,6 +261,7 @@ Process Spawn(const std::vector<std::string>& argv, const fs::path& dir,
         execv(args[0], args.data());
         _exit(127);
     }
+    close(out);
     if (pipeIn) {
         close(in[0]);
         p.in = in[1];
@@ -289,6 +306,11 @@ fs::path PeerDir(const Options& o, int player) {
     return fs::absolute(o.install) / ("p" + std::to_string(player));
 }
 
+// "p" and a number: a player's folder, the check's (and fake-lobby's) own, never the install's.
+bool IsPeerFolder(const std::string& name) {
+    return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
 // A view of the install for one DirectPlay machine, as fake-lobby makes one for a player: the
 // install's entries linked, its own registry file marking the machine on an IPX network.
 bool MakeView(const Options& o, int player, std::string* error) {
@@ -298,9 +320,7 @@ bool MakeView(const Options& o, int player, std::string* error) {
     fs::create_directories(view, ec);
     for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
         const std::string name = e.path().filename().string();
-        const bool peerFolder =
-            name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
-        if (name == "registry.ini" || peerFolder)
+        if (name == "registry.ini" || IsPeerFolder(name))
             continue;
         fs::create_symlink(e.path(), view / name, ec);
         if (ec) {
@@ -422,6 +442,28 @@ int ReadyFrame(const Options& o) {
     return SelectFrame(o) + 100 + 40 * o.players;
 }
 
+// Removes everything that a run leaves in the install, so that this run starts from the install
+// alone: the check's stop and leave files, the scripts, the logs, and every player's folder with
+// all that the peers wrote there (digests and their marks, logs, registry files). Any earlier
+// run's, whatever its player count: a peer reads none of them. Returns what it could not remove.
+std::string Clean(const Run& r) {
+    std::vector<fs::path> gone;
+    for (const char* name : {"netgame-stop", "netgame-stop.npcs", "netgame-stop.host", "netgame-stop.exit",
+                             "netgame-leave", "netgame-scripts", "netgame-server.log", "netgame-lobby.log"})
+        gone.push_back(r.install / name);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(r.install, ec))
+        if (IsPeerFolder(e.path().filename().string()))
+            gone.push_back(e.path());
+    for (const fs::path& path : gone) {
+        fs::remove_all(path, ec);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0)
+            return path.string();
+    }
+    return "";
+}
+
 void WriteScripts(Run& r) {
     std::error_code ec;
     fs::remove_all(r.scripts, ec);
@@ -478,7 +520,7 @@ bool StartServer(Run& r, std::string* port) {
             *port = text.substr(5, text.find('\n') - 5);
             return true;
         }
-        if (Ended(r.server))
+        if (Ended(r.server) || g_Interrupted)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -490,7 +532,7 @@ bool StartPeers(Run& r, std::string* error) {
     if (r.o.transport == "online") {
         std::string port;
         if (!StartServer(r, &port)) {
-            *error = "gics-testserver did not start";
+            *error = g_Interrupted ? "interrupted; gics-testserver was starting" : "gics-testserver did not start";
             return false;
         }
         if (r.o.dropType >= 0)
@@ -526,12 +568,67 @@ std::string Log(const Run& r) {
     return all;
 }
 
-// The first peer other than the host whose level has not ended, 0 when none.
-int FirstStillInLevel(const Run& r) {
-    for (int i = 2; i <= r.o.players; ++i)
-        if (!fs::exists(PeerDir(r.o, i) / "digest.txt.left"))
-            return i;
-    return 0;
+// The players from..N that have not written `file` in their folders.
+std::vector<int> Missing(const Run& r, const std::string& file, int from) {
+    std::vector<int> missing;
+    for (int i = from; i <= r.o.players; ++i)
+        if (!fs::exists(PeerDir(r.o, i) / file))
+            missing.push_back(i);
+    return missing;
+}
+
+// "player 2" or "players 2, 3".
+std::string Named(const std::vector<int>& players) {
+    std::string text = players.size() == 1 ? "player " : "players ";
+    for (size_t k = 0; k < players.size(); ++k)
+        text += (k ? ", " : "") + std::to_string(players[k]);
+    return text;
+}
+
+// One step of the run: once each player from `from` on has written `file` (it `did` what the file
+// says), the check writes `next` (with `text`) and the step is done.
+struct Step {
+    const char* did;
+    const char* file;
+    int from;
+    fs::path next;
+    const char* text;
+};
+
+std::vector<Step> Steps(const Run& r) {
+    if (r.o.hostLeaves)
+        // Once every peer has played its frames the host leaves; once every other peer's level has
+        // ended, they may all go.
+        return {{"played its frames in the level", "digest.txt.ready", 1, r.leave, "leave\n"},
+                {"left the level after the host", "digest.txt.left", 2, r.stop.string() + ".exit", "exit\n"}};
+    // Once every peer has played its frames they stop; once every peer saw the stop (the clients'
+    // own NPC walks stand), the host stops its NPCs; once every peer has written the digest of its
+    // world at rest, they may leave.
+    return {{"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n"},
+            {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
+            {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
+}
+
+// What a run that stands still at step `done` of `steps` waits for: the step and its peers.
+std::string Waiting(Run& r, const std::vector<Step>& steps, size_t done) {
+    const std::string after = done ? " after " + steps[done - 1].next.filename().string() : std::string();
+    if (done < steps.size()) {
+        const Step& s = steps[done];
+        return std::string("not every peer ") + s.did + after + ": waited for " + Named(Missing(r, s.file, s.from)) +
+               " (" + s.file + ")";
+    }
+    // Every step is done: the peers were let go. A DirectPlay peer is a process of ours; behind
+    // fake-lobby, a peer that has ended left digest.txt.ended.
+    std::vector<int> running;
+    if (r.o.transport == "dplay") {
+        for (int i = 1; i <= r.o.players; ++i)
+            if (!Ended(r.peers[size_t(i - 1)]))
+                running.push_back(i);
+    } else {
+        running = Missing(r, "digest.txt.ended", 1);
+    }
+    return "the peers did not end" + after + ": waited for " +
+           (running.empty() ? std::string("fake-lobby") : Named(running));
 }
 
 // Runs the peers until all have ended; false (with the reason) on a time-out.
@@ -539,7 +636,9 @@ bool Play(Run& r, std::string* error) {
     const auto start = std::chrono::steady_clock::now();
     // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
     const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
-    bool portCopied = r.o.transport != "dplay", stopped = false, npcsStopped = false, exiting = false;
+    bool portCopied = r.o.transport != "dplay";
+    const std::vector<Step> steps = Steps(r);
+    size_t done = 0;    // the steps done
     auto left = start;  // when the host was told to leave (--host-leaves)
     for (;;) {
         if (!portCopied)
@@ -548,66 +647,56 @@ bool Play(Run& r, std::string* error) {
                     SetPort(PeerDir(r.o, i) / "registry.ini", port);
                 portCopied = true;
             }
-        // One step of the stop: once every peer has written its file `peerFile`, the check writes
-        // `file` (with `text`) and the step is done.
-        const auto step = [&](bool& done, const char* peerFile, const fs::path& file, const char* text) {
-            if (done)
-                return;
-            for (int i = 1; i <= r.o.players; ++i)
-                if (!fs::exists(PeerDir(r.o, i) / peerFile))
-                    return;
-            WriteText(file, text);
-            done = true;
-        };
-        if (r.o.hostLeaves) {
-            // Once every peer has played its frames the host leaves; once every other peer's level
-            // has ended, they may all go.
-            const bool wasStopped = stopped;
-            step(stopped, "digest.txt.ready", r.leave, "leave\n");
-            if (stopped && !wasStopped)
+        while (done < steps.size() && Missing(r, steps[done].file, steps[done].from).empty()) {
+            WriteText(steps[done].next, steps[done].text);
+            if (++done == 1)
                 left = std::chrono::steady_clock::now();
-            if (stopped && !exiting && !FirstStillInLevel(r))
-                exiting = WriteText(r.stop.string() + ".exit", "exit\n");
-            // A level ends a few seconds after its host has gone (the fade of a lost level); one
-            // still running a minute on (a loaded machine's pace) plays on alone.
-            if (stopped && !exiting && std::chrono::steady_clock::now() - left > kLeaveLimit) {
-                for (Process& p : r.peers)
-                    KillGroup(p);
-                *error = "player " + std::to_string(FirstStillInLevel(r)) + " played on after the host left";
-                return false;
-            }
-        } else {
-            step(stopped, "digest.txt.ready", r.stop, "stop\n");
-            // Once every peer saw the stop (the clients' own NPC walks stand), the host stops its
-            // NPCs.
-            if (stopped)
-                step(npcsStopped, "digest.txt.stopped", r.stop.string() + ".npcs", "npcs\n");
-            // Once every peer has written the digest of its world at rest, they may leave.
-            if (stopped)
-                step(exiting, "digest.txt", r.stop.string() + ".exit", "exit\n");
+        }
+        // --host-leaves: a level ends a few seconds after its host has gone (the fade of a lost
+        // level); one still running a minute on (a loaded machine's pace) plays on alone.
+        if (r.o.hostLeaves && done == 1 && std::chrono::steady_clock::now() - left > kLeaveLimit) {
+            *error = Named(Missing(r, steps[1].file, steps[1].from)) + " played on after the host left";
+            for (Process& p : r.peers)
+                KillGroup(p);
+            return false;
         }
         bool running = false;
         for (Process& p : r.peers)
             running = !Ended(p) || running;
         if (!running)
             break;
-        if (std::chrono::steady_clock::now() - start > limit) {
+        if (g_Interrupted || std::chrono::steady_clock::now() - start > limit) {
+            *error = (g_Interrupted ? "interrupted; " : "") + Waiting(r, steps, done);
             for (Process& p : r.peers)
                 KillGroup(p);
-            *error = stopped ? "the peers did not end" : "not every peer played its frames in the level";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!stopped) {
-        *error = "a peer ended before every peer had played its frames in the level";
+    if (done == 0) {
+        *error = "a peer ended before every peer had played its frames in the level: " +
+                 Named(Missing(r, steps[0].file, steps[0].from)) + " had not (" + steps[0].file + ")";
         return false;
     }
-    for (const Process& p : r.peers)
-        if (!WIFEXITED(p.status) || WEXITSTATUS(p.status) != 0) {
-            *error = "a peer failed (status " + std::to_string(p.status) + ")";
-            return false;
+    for (size_t k = 0; k < r.peers.size(); ++k) {
+        const int status = r.peers[k].status;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            continue;
+        const std::string how = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                                  : "signal " + std::to_string(WTERMSIG(status));
+        if (r.o.transport == "dplay") {
+            *error = "player " + std::to_string(k + 1) + " failed (" + how + ")";
+        } else {
+            // fake-lobby's last lines are "player I exit CODE", one for each peer.
+            *error = "fake-lobby failed (" + how + ")";
+            std::istringstream lines(ReadText(r.install / "netgame-lobby.log"));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("player ", 0) == 0 && line.find(" exit ") != std::string::npos &&
+                    line.compare(line.size() - 7, 7, " exit 0") != 0)
+                    *error += "; " + line;
         }
+        return false;
+    }
     return true;
 }
 
@@ -674,16 +763,12 @@ int main(int argc, char** argv) {
     r.scripts = r.install / "netgame-scripts";
     r.stop = r.install / "netgame-stop";
     r.leave = r.install / "netgame-leave";
-    std::error_code ec;
-    fs::remove(r.leave, ec);
-    fs::remove(r.stop, ec);
-    fs::remove(r.stop.string() + ".exit", ec);
-    fs::remove(r.stop.string() + ".npcs", ec);
-    fs::remove(r.stop.string() + ".host", ec);
-    for (int i = 1; i <= r.o.players; ++i) {
-        fs::remove(PeerDir(r.o, i) / "digest.txt", ec);
-        fs::remove(PeerDir(r.o, i) / "digest.txt.stopped", ec);
-        fs::remove(PeerDir(r.o, i) / "digest.txt.left", ec);
+    signal(SIGINT, Interrupt);
+    signal(SIGTERM, Interrupt);
+    signal(SIGHUP, Interrupt);
+    if (const std::string left = Clean(r); !left.empty()) {
+        std::printf("cannot remove %s of an earlier run\n", left.c_str());
+        return 1;
     }
     WriteScripts(r);
     std::string error;

@@ -6,7 +6,9 @@
 //   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
 // floats as %.9g. On the level's first frame with characters it goes to DIGEST.start; the one
 // compared goes to DIGEST once the NPCs stand still (see NETPEER_STOP), or at exit when the peer
-// never got that far.
+// never got that far. At the program's end, whichever way it ends but a signal, it writes
+// DIGEST.ended (netgame-check names the peers that have not ended; behind fake-lobby it sees
+// none of their processes).
 // Environment (all optional):
 //   NETPEER_SCRIPTS=DIR   the peer's scripts are DIR/NAME.txt (the platform's input script, when
 //                         PLATFORM_INPUT is unset) and DIR/NAME.level.txt, NAME being the last part
@@ -187,6 +189,10 @@ void MarkLeft() {
         WriteFile(g_Digest + ".left", "");
         g_LeftWritten = true;
     }
+}
+
+void MarkEnded() {
+    WriteFile(g_Digest + ".ended", "");
 }
 
 void OnShutdown(int) {
@@ -493,6 +499,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_Digest = fs::absolute(argv[1]).string();
+    std::atexit(MarkEnded);
     g_Stop = Env("NETPEER_STOP");
     g_Leave = Env("NETPEER_LEAVE");
     g_ReadyAfter = std::strtoull(Env("NETPEER_LEVEL_FRAMES").c_str(), nullptr, 10);
