@@ -17,6 +17,7 @@
 #include "engine/rnd_state.h"
 #include "engine/tests/rnd_display_fixture.h"
 #include "shell/inp.h"
+#include "team_status_setup.h"
 #include "testsupport/loopback_hub.h"
 #include "ui/chat.h"
 #include "ui/fe.h"
@@ -38,28 +39,6 @@
 namespace {
 
 std::unique_ptr<LoopbackHub> g_OutlineHub;
-
-// The team that just played a level: 20 and the fixed member 14, and three survivors; the
-// survivors' row has three places, the team's row one after 14 went into the squad.
-void OutlineTeamAfterAWin() {
-    for (TeamSlot& t : g_TeamSlots) {
-        t.characterId = -1;
-        t.blocked = 0;
-        for (int e = 0; e < 9; ++e)
-            t.carriedTypes[e] = t.carriedValues[e] = -1;
-    }
-    g_TeamSlots[0].characterId = 20;
-    g_TeamSlots[0].health = 75;
-    g_TeamSlots[1].characterId = 14;
-    g_TeamSlots[1].health = 100;
-    g_AiSurvivorCount = 3;
-    for (int i = 0; i < 3; ++i)
-        g_AiSurvivors[i] = {30 + i, 64};
-    GUI_CloseWindow(g_MainMenuWindow);
-    g_CampaignSquadSource = 0;
-    FE_OpenTeamStatus();
-    g_AiSurvivorCount = 0;
-}
 
 // The in-level windows over a level of four members with full health, each carrying objects.
 void OutlineInLevel() {
@@ -146,10 +125,10 @@ const OutlineScreen kOutlineScreens[] = {
          FE_OpenCharacterSelect();
          FE_CharSelectTake(0);
      }},
-    {"TeamStatus", OutlineTeamAfterAWin},
+    {"TeamStatus", OpenTeamStatusAfterAWin},
     {"TeamStatusWithAnInspectedCandidate",
      [] {
-         OutlineTeamAfterAWin();
+         OpenTeamStatusAfterAWin();
          GUI_SendEvent(320 - 110, 240, GUI_EVENT_RIGHT);  // the middle survivor
      }},
     {"Panel", OutlineInLevel},

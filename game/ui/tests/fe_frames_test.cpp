@@ -16,6 +16,7 @@
 #include "engine/tests/rnd_display_fixture.h"
 #include "frame_golden.h"
 #include "shell/inp.h"
+#include "team_status_setup.h"
 #include "ui/fe.h"
 #include "ui/fe_keys.h"
 #include "ui/fe_load_save.h"
@@ -109,23 +110,7 @@ TEST_F(FeFrames, TheLoadScreenReadsTwoSavesOfTheDemoInstall) {
 
 TEST_F(FeFrames, TheTeamStatusScreenAfterAWin) {
     // The team that played: 14 (fixed, into the squad) and 20; three survivors; 31 inspected.
-    for (TeamSlot& t : g_TeamSlots) {
-        t.characterId = -1;
-        t.blocked = 0;
-        for (int e = 0; e < 9; ++e)
-            t.carriedTypes[e] = t.carriedValues[e] = -1;
-    }
-    g_TeamSlots[0].characterId = 20;
-    g_TeamSlots[0].health = 75;
-    g_TeamSlots[1].characterId = 14;
-    g_TeamSlots[1].health = 100;
-    g_AiSurvivorCount = 3;
-    for (int i = 0; i < 3; ++i)
-        g_AiSurvivors[i] = {30 + i, 64};
-    GUI_CloseWindow(g_MainMenuWindow);
-    g_CampaignSquadSource = 0;
-    FE_OpenTeamStatus();
-    g_AiSurvivorCount = 0;
+    OpenTeamStatusAfterAWin();
     ASSERT_EQ(g_TeamStatus.squad[0].character, 14);
     GUI_SendEvent(320 - 110, 240, GUI_EVENT_RIGHT);
     ASSERT_EQ(g_TeamStatus.infoCharacter, 31);
