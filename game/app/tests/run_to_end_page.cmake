@@ -1,11 +1,13 @@
-# The graveyard played to its end by a player who follows the README: a fresh demo install played
-# headless with an input script of the README's keys and clicks (no win chord), on the virtual
-# clock. The level must be won the game's own way (a team member in the level's goal) and the
-# game show its cleared page: the last frame must equal the cleared page's golden picture (a lost
-# level shows the failed page, a level still going shows the level), and the game must exit with
-# code 0.
+# A level played headless to its end page: a fresh demo install run for FRAMES frames of the virtual
+# clock with an input script, after which the game must exit with code 0 and its last frame must
+# equal the golden picture of the page the level must end on (the cleared or the failed page: a
+# level that ended the other way shows the other page, a level still going shows the level).
+# Used for the graveyard played to its cleared page by the README's keys and clicks, and for a
+# level left alone with a fast window's short frames until the team dies (the failed page); the
+# comments at the top of each input script say what it plays.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DGOLDEN=png
-# -DFRAMES=frames to run -DLIMIT=seconds the game may take [-DUPDATE=1: write the golden]
+# -DPAGE=the page's name for messages -DFRAMES=frames to run -DLIMIT=seconds the game may take
+# [-DUPDATE=1: write the golden]
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -27,5 +29,5 @@ if(UPDATE)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/last.png" "${GOLDEN}" RESULT_VARIABLE differs)
 if(differs)
-  message(FATAL_ERROR "the last frame ${WORK}/last.png is not the cleared page ${GOLDEN}")
+  message(FATAL_ERROR "the last frame ${WORK}/last.png is not the ${PAGE} page ${GOLDEN}")
 endif()
