@@ -369,7 +369,7 @@ int HUD_Frame() {
         g_RadarZoom = 0;
         g_Match.halted = 0;
         if (g_ViewShrunk)
-            g_PanelRedraw = g_TeamRedraw = 3;
+            MarkWindows();
     }
     // 9.
     if (NetworkWatch())

@@ -10,6 +10,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 
 int32_t g_HoverLabelWanted;
@@ -42,6 +43,9 @@ void HUD_ShowHoverLabel(const char* text, int x, int y) {
 void HUD_CloseHoverLabel() {
     if (g_HoverLabelWindow != -1 && GUI_IsWindowOpen(g_HoverLabelWindow)) {
         g_PanelRedraw = 3;
+        // Around a smaller view nothing else paints over where the label stood.
+        if (g_ViewShrunk)
+            g_ViewBorderRedraw = 3;
         GUI_CloseWindow(g_HoverLabelWindow);
     }
     g_HoverLabelText[0] = '\0';

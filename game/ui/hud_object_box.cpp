@@ -15,6 +15,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/hud_blit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/keymap.h"
@@ -159,6 +160,8 @@ void HUD_CloseObjectBox() {
         GUI_SetItemState(b, 3);
     if (g_ObjectBoxWindow == -1)
         return;
+    if (g_ViewShrunk)
+        g_ViewBorderRedraw = 3;
     HUD_CloseHoverLabel();
     g_PanelRedraw = 3;
     GUI_CloseWindow(g_ObjectBoxWindow);

@@ -16,6 +16,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/hud_blit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
@@ -334,6 +335,8 @@ void HUD_ClickObjectButton() {
     for (int32_t b : g_ObjectButtons)
         GUI_SetItemState(b, 3);
     if (g_ObjectBoxWindow != -1) {
+        if (g_ViewShrunk)
+            g_ViewBorderRedraw = 3;
         HUD_CloseHoverLabel();
         g_PanelRedraw = 3;
         GUI_CloseWindow(g_ObjectBoxWindow);

@@ -9,6 +9,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/hud_blit.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "engine/rnd_bitmap.h"
@@ -204,6 +205,9 @@ void HUD_ClickRadar() {
         g_Match.halted = 1;
         return;
     }
+    // The map reached over the border of a smaller view.
+    if (g_ViewShrunk)
+        g_ViewBorderRedraw = 3;
     g_RadarZoom = 0;
     g_Match.halted = 0;
 }
