@@ -136,10 +136,12 @@ void HUD_EraseOverlays() {
         const int left = (640 - FNT_TextWidth("WWWWWWWWWWWWWWWW = 888", kFontSmall)) / half;
         RND_ClearRect(left, 162 / half, width - left, 136 / half);
     }
-    // The blank pointer picture over last frame's pointer.
-    if (ImageHolder& blank = g_ImgPointers[0]; blank.bitmap) {
-        const DesignPoint at{static_cast<float>(g_MouseState.x[1]), static_cast<float>(g_MouseState.y[1])};
-        const DesignRect whole{0, 0, 640, 480};
-        DSP_BlitBitmapPart(blank.bitmap, &at, 32, 32, &whole);
-    }
+    // The blank pointer picture over the last pointers: the flip swaps two buffers, so the one drawn
+    // now still holds the pointer of two frames ago.
+    if (ImageHolder& blank = g_ImgPointers[0]; blank.bitmap)
+        for (int age = 1; age <= 2; ++age) {
+            const DesignPoint at{static_cast<float>(g_MouseState.x[age]), static_cast<float>(g_MouseState.y[age])};
+            const DesignRect whole{0, 0, 640, 480};
+            DSP_BlitBitmapPart(blank.bitmap, &at, 32, 32, &whole);
+        }
 }

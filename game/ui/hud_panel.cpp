@@ -187,10 +187,13 @@ void HUD_DestroyPanelWindow() {
 }
 
 void HUD_DrawPanelWindow(int) {
-    // The square under the pointer's last picture, cut at the screen's bottom.
-    const int px = g_MouseState.x[1], py = g_MouseState.y[1];
-    const int height = py + 32 > 480 ? 480 - py : 32;
-    RepaintPanel(px, py, 32, height, py < 426);
+    // The squares under the pointer's last pictures, cut at the screen's bottom: the flip swaps two
+    // buffers, so the one drawn now still holds the pointer of two frames ago.
+    for (int age = 1; age <= 2; ++age) {
+        const int px = g_MouseState.x[age], py = g_MouseState.y[age];
+        const int height = py + 32 > 480 ? 480 - py : 32;
+        RepaintPanel(px, py, 32, height, py < 426);
+    }
     RepaintPanel(0, kPanelTop, 640, kPanelKeyedBottom - kPanelTop + 1, true);
     if (g_PanelRedraw > 0)
         RepaintPanel(0, kPanelKeyedBottom + 1, 640, 480 - kPanelKeyedBottom - 1, false);
