@@ -39,11 +39,13 @@ int BarIndex(int item) {
     return -1;
 }
 
-// The track the music plays: the network game's level track, or the chosen level's in single
-// player; -1 for none (a level outside the table too).
+// The track the music plays: the network game's current track (the level's, or the one chosen
+// with the keys since), or the chosen level's in single player; -1 for none (a level outside the
+// table too).
 int MusicTrack() {
-    const int level = g_Match.mpGameRunning ? g_Match.settings.level : APP_GetChosenLevel();
-    const LevelTableEntry* entry = LVL_TableEntry(level);
+    if (g_Match.mpGameRunning)
+        return g_CdTrack;
+    const LevelTableEntry* entry = LVL_TableEntry(APP_GetChosenLevel());
     return entry ? entry->cdTrack : -1;
 }
 
