@@ -8,7 +8,7 @@
 // blank or is the one the transport gives a player without a name of its own; a machine that
 // hosted and left its session joins another one without taking it for lost. A joined player who
 // comes back from the character screen browses again with its host kept; a host that leaves a
-// previewed or joined session is a lost host.
+// previewed or joined session is a lost host; a kicked player reads that the host dropped it.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -564,6 +564,26 @@ TEST_F(JoinedStagingOverDirectPlay, TheHostLeavingIsALostHostWhetherPreviewedOrJ
         FE_StagingLeave();
         GUI_CloseWindow(g_MultiMenuWindow);
     }
+}
+
+// The host's kick (message 14, whose byte 1 the host sends as 0): the session line reads that
+// the host dropped this player, the chat box reads the text of the message's reason, and the
+// screen browses again afterwards without taking the host for lost.
+TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {0x0e, 0}));
+    EXPECT_TRUE(StagingFramesUntil([] { return g_Staging.lost == 1; }));
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_EQ(g_Staging.joined, 0);
+    EXPECT_EQ(g_Staging.browsing, 1);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped from the game");
+    StagingFrames(20, 100);  // through the preview's refresh
+    EXPECT_STREQ(FE_StagingLineText(), "Dropped by the host");
+    EXPECT_FALSE(ChatLogHas("Disconnected"));
 }
 
 }  // namespace
