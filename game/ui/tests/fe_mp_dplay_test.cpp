@@ -8,7 +8,8 @@
 // blank or is the one the transport gives a player without a name of its own; a machine that
 // hosted and left its session joins another one without taking it for lost. A joined player who
 // comes back from the character screen browses again with its host kept; a host that leaves a
-// previewed or joined session is a lost host; a kicked player reads that the host dropped it.
+// previewed or joined session is a lost host; a kicked player reads that the host dropped it;
+// private lines reach a name typed in capitals or small letters.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -584,6 +585,35 @@ TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
     StagingFrames(20, 100);  // through the preview's refresh
     EXPECT_STREQ(FE_StagingLineText(), "Dropped by the host");
     EXPECT_FALSE(ChatLogHas("Disconnected"));
+}
+
+// Private lines to the players' names as the screen's capitals show them: a line typed with the
+// default name of the host's player in capitals or in small letters reaches that player; a line
+// to this player's name in other letters reads without the name.
+TEST_F(JoinedStagingOverDirectPlay, PrivateLinesReachTheNameAsShownInEitherCase) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Player1", 0);
+    std::strcpy(g_PlayerName, "Ann Lee");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    for (const char* line : {"/msg PLAYER1 hello", "/msg player1 hi there"}) {
+        SCOPED_TRACE(line);
+        ASSERT_NO_FATAL_FAILURE(TypeLine(line));
+        EXPECT_EQ(std::string(g_ChatLog[CHAT_LOG_LINES - 1]), std::string("->") + (line + 5)) << "the own copy";
+        std::vector<std::vector<uint8_t>> got;
+        ASSERT_TRUE(host.WaitForGameMessage(CHAT_MESSAGE_TYPE, &got)) << "the host's player got the line";
+        ASSERT_EQ(got.back().size(), size_t(CHAT_MESSAGE_BYTES));
+        EXPECT_STREQ(reinterpret_cast<const char*>(got.back().data() + 2), line);
+    }
+
+    std::vector<uint8_t> toAnn(CHAT_MESSAGE_BYTES, 0);
+    toAnn[0] = CHAT_MESSAGE_TYPE;
+    toAnn[1] = 0;
+    const char text[] = "/msg ANN LEE see you";
+    std::memcpy(toAnn.data() + 2, text, sizeof text);
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, toAnn));
+    EXPECT_TRUE(StagingFramesUntil([] { return std::strncmp(g_ChatLog[CHAT_LOG_LINES - 1], "-Player1-", 9) == 0; }));
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "-Player1- see you");
 }
 
 }  // namespace
