@@ -8,8 +8,8 @@
 // blank or is the one the transport gives a player without a name of its own; a machine that
 // hosted and left its session joins another one without taking it for lost. A joined player who
 // comes back from the character screen browses again with its host kept; a host that leaves a
-// previewed or joined session is a lost host; a kicked player reads that the host dropped it;
-// private lines reach a name typed in capitals or small letters.
+// previewed or joined session, or the character screen, is a lost host; a kicked player reads
+// that the host dropped it; private lines reach a name typed in capitals or small letters.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -565,6 +565,34 @@ TEST_F(JoinedStagingOverDirectPlay, TheHostLeavingIsALostHostWhetherPreviewedOrJ
         FE_StagingLeave();
         GUI_CloseWindow(g_MultiMenuWindow);
     }
+}
+
+// The host ends the session while the joined player is on the character screen: the screen
+// goes back to the staging screen's lost state, which then browses with no player of the ended
+// session taken for a host.
+TEST_F(JoinedStagingOverDirectPlay, AHostLostOnTheCharacterScreenLeavesTheStagingScreenLost) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
+    ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    host.dp->Close();
+    for (int i = 0; i < 1500 && GUI_IsWindowOpen(g_CharSelectWindow); ++i) {
+        NET_Pump();
+        FE_CharSelectFrameStep(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
+    StagingFrames(20, 100);  // through the preview's refresh, which finds no session
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_STREQ(FE_StagingLineText(), "Disconnected");
+    EXPECT_EQ(NET_GetHostSlot(), -1);
+    EXPECT_EQ(g_Staging.playerCount, 0);
 }
 
 // The host's kick (message 14, whose byte 1 the host sends as 0): the session line reads that
