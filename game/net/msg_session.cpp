@@ -146,9 +146,11 @@ void MSG_CaseTakeCharacter(int senderSlot, const uint8_t* b) {
     FE_MarkCharacterTaken(b[1], senderSlot);
 }
 
+// A kick always leaves the staging screen dropped by the host; the chat line tells the reason the
+// message carries (the set-up and character screens send 0).
 void MSG_CaseKick(int, const uint8_t* b) {
     const int reason = b[1];
-    FE_EnterDroppedState(reason);
+    FE_EnterDroppedState();
     NET_DestroyPlayer(g_Match.localSlot);
     g_Match.localSlot = -1;
     NET_LeaveSession();

@@ -189,6 +189,10 @@ int DPB_InitConnection(int index) {
     NET_ClearSessionList();
     g_Net.selectedConnection = index;
     NET_ReleaseInterface();
+    // The released object took its session with it: none of the players listed so far can be
+    // reached, and they are not to be taken for those of a session joined or hosted next (its
+    // host, its count) before that one is listed.
+    NET_ResetSlots();
     CoInitialize(nullptr);
     void* created = nullptr;
     const HRESULT made = CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay3A, &created);
@@ -530,14 +534,12 @@ int DPB_HostSession(const char* name) {
     return 0;
 }
 
-// After the close no player of the session can be reached: the slot tables are emptied, so that
-// the players of a session left behind are not taken for those of the next one (its host, its
-// count) before that one is listed.
+// The slot tables stay as the session had them: a machine that left keeps seeing the players it
+// last listed (its host among them) until it lists again.
 int DPB_CloseSession() {
     if (DP()) DP()->Close();
     g_Net.currentSession = -1;
     g_Net.host = 0;
-    NET_ResetSlots();
     return 1;
 }
 

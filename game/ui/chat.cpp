@@ -2,6 +2,8 @@
 // chat.h). Player names come from the transport; a slot without a name reads as "".
 #include "ui/chat.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -62,12 +64,13 @@ void MarkChatPictures() {
 }
 
 // The message part of a private line after its "/msg ": when the line names this machine's
-// player, exactly that name is dropped (a name may hold blanks); otherwise the part starts at the
-// first blank within 23 characters after the name's start.
+// player (in any case: the fonts show capitals only, so a name is typed as the screen shows it or
+// as it was entered), exactly that name is dropped (a name may hold blanks); otherwise the part
+// starts at the first blank within 23 characters after the name's start.
 const char* PrivatePart(const char* rest) {
     const char* own = NameOf(g_Match.localSlot);
     const size_t ownLength = std::strlen(own);
-    if (ownLength > 0 && std::strncmp(rest, own, ownLength) == 0 && (rest[ownLength] == ' ' || !rest[ownLength]))
+    if (ownLength > 0 && strncasecmp(rest, own, ownLength) == 0 && (rest[ownLength] == ' ' || !rest[ownLength]))
         return rest + ownLength;
     for (int i = 0; i < 23 && rest[i]; ++i)
         if (rest[i] == ' ')
@@ -100,13 +103,13 @@ void SendTyped() {
         NET_Broadcast(g_Match.localSlot, message, CHAT_MESSAGE_BYTES);
         return;
     }
-    // The private line goes to the players whose whole name is the one typed.
+    // The private line goes to the players whose whole name is the one typed, in any case.
     const char* name = g_ChatInput + 5;
     const char* end = std::strchr(name, ' ');
     const size_t nameLength = end ? size_t(end - name) : std::strlen(name);
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
         const char* player = NET_GetPlayerName(slot);
-        if (player && std::strlen(player) == nameLength && std::strncmp(player, name, nameLength) == 0)
+        if (player && std::strlen(player) == nameLength && strncasecmp(player, name, nameLength) == 0)
             NET_Send(g_Match.localSlot, slot, message, CHAT_MESSAGE_BYTES);
     }
 }

@@ -60,6 +60,6 @@ void FE_SetPlayerReady(int slot);
 void FE_ClearPlayerReady(int slot);
 void FE_MarkCharacterFree(int character);
 void FE_MarkCharacterTaken(int character, int slot);
-// The staging screen's dropped state after a kick: dropped for 500 frames with the reason, no
-// connection, the network screen state 3, the leave flag set and its text lines emptied.
-void FE_EnterDroppedState(int reason);
+// The staging screen's dropped state after a kick: dropped by the host for 500 frames (its session
+// line reads so whatever reason the kick carried), browsing, its text lines emptied.
+void FE_EnterDroppedState();

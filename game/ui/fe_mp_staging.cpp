@@ -353,12 +353,12 @@ void FE_EnterLostState() {
     s.refreshMs = 0;
 }
 
-void FE_EnterDroppedState(int reason) {
-    TRC_Trace("FE_EnterDroppedState", "%d", reason);
+void FE_EnterDroppedState() {
+    TRC_Trace("FE_EnterDroppedState");
     StagingState& s = g_Staging;
     s.lost = 1;
     s.lostCountdown = FE_LOST_FRAMES;
-    s.lostReason = reason ? 1 : 0;
+    s.lostReason = 1;
     s.joined = 0;
     s.browsing = 1;
     g_StagingRedraw = 3;

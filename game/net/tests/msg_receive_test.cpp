@@ -125,7 +125,7 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
         {"particle burst", MsgBytes({0x0c, 0, 0, 0}).vec(1, 2, 3).vec(0, 1, 0),
          {"PTC_EmitRemoteBurst(1.00,2.00,3.00,0.00,1.00,0.00)"}, [] {}},
         {"level halted", {0x0d, 1}, {}, [] { EXPECT_EQ(g_Match.halted, 1u); }},
-        {"kick", {0x0e, 1}, {"FE_EnterDroppedState(1)", "CHAT_ReceiveLine(,-1)"},
+        {"kick", {0x0e, 1}, {"FE_EnterDroppedState", "CHAT_ReceiveLine(,-1)"},
          [] { EXPECT_EQ(g_Match.localSlot, -1); }},
         {"match end", {0x0f, 1, 1, 0}, {},
          [] {

@@ -6,17 +6,22 @@
 // that join at once and chose the same slot end in slots of their own. The host's private set-up
 // lines reach a joining machine without any part of its player's name, also when the name has a
 // blank or is the one the transport gives a player without a name of its own; a machine that
-// hosted and left its session joins another one without taking it for lost.
+// hosted and left its session joins another one without taking it for lost. A joined player who
+// comes back from the character screen browses again with its host kept; a host that leaves a
+// previewed or joined session, or the character screen, is a lost host; a kicked player reads
+// that the host dropped it; private lines reach a name typed in capitals or small letters.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "registry.h"
+#include "shell/inp.h"
 #include "ui/chat.h"
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
@@ -393,6 +399,249 @@ TEST_F(SetUpLinesOverDirectPlay, TheHostsLinesReachTheJoinerWithoutItsName) {
         ASSERT_NO_FATAL_FAILURE(OpenGameDirectPlayOnLoopback("setuplinesdp", &scratch_));
         g_Match = MatchState{};
     }
+}
+
+// This game's staging screen in the session of a host machine driven by the test: the screen's
+// frames (its session line, then its player list, as the window draws them) and the typing of
+// its chat line.
+class JoinedStagingOverDirectPlay : public StagingOverDirectPlay {
+protected:
+    void TearDown() override {
+        ReleaseKeys();
+        std::strcpy(g_PlayerName, "Player");
+        if (GUI_IsWindowOpen(g_StagingWindow)) FE_StagingLeave();
+        GUI_CloseWindow(g_MultiMenuWindow);
+        CHAT_Reset();
+        StagingOverDirectPlay::TearDown();
+    }
+    // `frames` frames of `ms` milliseconds each, with the network pumped before each.
+    static void StagingFrames(int frames, int ms = 16) {
+        for (int i = 0; i < frames; ++i) {
+            NET_Pump();
+            FE_StagingSessionLineStep();
+            FE_StagingPlayerListStep(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Frames until `done`, a bounded number.
+    template <typename Done>
+    static bool StagingFramesUntil(Done done, int ms = 16) {
+        for (int i = 0; i < 1500; ++i) {
+            StagingFrames(1, ms);
+            if (done()) return true;
+        }
+        return false;
+    }
+    // The multiplayer menu's join opens the staging screen, which browses until the session is
+    // listed and previewed.
+    static void OpenStaging() {
+        CHAT_Reset();
+        g_Staging.connection = TcpIpIndex();
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuJoin();
+        ASSERT_EQ(g_Staging.browsing, 1);
+        ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.sessionCount >= 0 && g_Staging.names[0][0]; }))
+            << "the session is listed and previewed";
+    }
+    // Then the join item joins it; the screen's frames take its host.
+    static void JoinFromStaging() {
+        ASSERT_NO_FATAL_FAILURE(OpenStaging());
+        FE_StagingJoinLeave();
+        ASSERT_EQ(g_Staging.joined, 1);
+        StagingFrames(10);
+        ASSERT_EQ(g_Staging.joined, 1);
+        ASSERT_EQ(g_Staging.lost, 0);
+    }
+    static bool ChatLogHas(const char* text) {
+        for (const auto& line : g_ChatLog)
+            if (std::strcmp(line, text) == 0) return true;
+        return false;
+    }
+    static void ReleaseKeys() {
+        for (int c = 0; c < INP_KEY_COUNT; ++c) INP_SetKeyState(c, 0);
+    }
+    // The staging screen's typing step with `code` pressed (Shift held when `shifted`), then
+    // with every key up again.
+    static void Press(int code, bool shifted) {
+        constexpr int kLeftShift = 42;
+        const int input = g_Staging.items[FE_STAGING_ITEMS - 1];
+        ReleaseKeys();
+        if (shifted) INP_SetKeyState(kLeftShift, 1);
+        INP_SetKeyState(code, 1);
+        CHAT_SendLine(input);
+        ReleaseKeys();
+        CHAT_SendLine(input);
+    }
+    // Types `text` key by key on the chat line and presses Enter.
+    static void TypeLine(const char* text) {
+        constexpr int kEnter = 28;
+        for (const char* c = text; *c; ++c) {
+            const std::string ch(1, *c);
+            int code = 2;
+            while (code < INP_KEY_COUNT && ch != INP_GetKeyText(code) && ch != INP_GetShiftedKeyText(code)) ++code;
+            ASSERT_LT(code, INP_KEY_COUNT) << "a key that types " << ch;
+            Press(code, ch != INP_GetKeyText(code));
+        }
+        Press(kEnter, false);
+    }
+    void SendToThisGame(Peer& from, const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(from.dp->Send(from.player, DPID(NET_GetPlayerId(g_Match.localSlot)), 0,
+                                const_cast<uint8_t*>(bytes.data()), DWORD(bytes.size())),
+                  DP_OK);
+    }
+};
+
+// A joined player goes on to the character screen when the host starts and comes back with its
+// back button: the screen browses the sessions again with the same host and previews its
+// players, and no host is lost.
+TEST_F(JoinedStagingOverDirectPlay, BackOnTheCharacterScreenBrowsesWithTheHostKept) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    // The host starts: type 5, level 0, one more player, frag limit 10, 15 minutes.
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
+    ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    EXPECT_FALSE(GUI_IsWindowOpen(g_StagingWindow));
+    for (int i = 0; i < 3; ++i) FE_CharSelectFrameStep(16);
+    ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << "the host is there";
+
+    FE_CharSelectBack();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_EQ(g_Match.localSlot, -1);
+    // Through two refreshes of the preview.
+    StagingFrames(2 * FE_MP_REFRESH_MS / 100 + 5, 100);
+    EXPECT_EQ(g_Staging.lost, 0);
+    EXPECT_EQ(g_Staging.browsing, 1);
+    EXPECT_EQ(g_Staging.joined, 0);
+    EXPECT_FALSE(ChatLogHas("Disconnected"));
+    EXPECT_EQ(std::string(FE_StagingLineText()).rfind("Crypt", 0), 0u) << FE_StagingLineText();
+    EXPECT_EQ(g_Staging.playerCount, 1);
+    EXPECT_STREQ(g_Staging.names[0], "Chris");
+}
+
+// The host of the session that the screen previews or has joined leaves it: its player goes
+// while its machine goes on serving the session, or it ends the session. Either way the screen
+// reports the host lost.
+TEST_F(JoinedStagingOverDirectPlay, TheHostLeavingIsALostHostWhetherPreviewedOrJoined) {
+    const struct {
+        const char* name;
+        bool joined;
+        bool ends;  // the host's machine ends the session, else only its player goes
+    } cases[] = {
+        {"previewed, the host's player goes", false, false},
+        {"previewed, the session ends", false, true},
+        {"joined, the host's player goes", true, false},
+        {"joined, the session ends", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Peer host;
+            host.Host("Crypt");
+            host.CreatePlayer("Chris", 0);
+            Peer dan;
+            dan.JoinFirst();
+            dan.CreatePlayer("Dan", 1);
+            std::strcpy(g_PlayerName, "Ann");
+            if (c.joined) {
+                ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(OpenStaging());
+                ASSERT_TRUE(StagingFramesUntil([] { return g_Staging.playerCount == 2; }));
+                StagingFrames(10);
+                ASSERT_EQ(g_Staging.lost, 0);
+            }
+            if (c.ends)
+                host.dp->Close();
+            else
+                ASSERT_EQ(host.dp->DestroyPlayer(host.player), DP_OK);
+            EXPECT_TRUE(StagingFramesUntil([] { return g_Staging.lost == 1; }, 100));
+            EXPECT_STREQ(FE_StagingLineText(), "Disconnected");
+            EXPECT_EQ(g_Staging.joined, 0);
+            EXPECT_EQ(g_Match.localSlot, -1);
+        }
+        FE_StagingLeave();
+        GUI_CloseWindow(g_MultiMenuWindow);
+    }
+}
+
+// The host ends the session while the joined player is on the character screen: the screen
+// goes back to the staging screen's lost state, which then browses with no player of the ended
+// session taken for a host.
+TEST_F(JoinedStagingOverDirectPlay, AHostLostOnTheCharacterScreenLeavesTheStagingScreenLost) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
+    ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    host.dp->Close();
+    for (int i = 0; i < 1500 && GUI_IsWindowOpen(g_CharSelectWindow); ++i) {
+        NET_Pump();
+        FE_CharSelectFrameStep(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(GUI_IsWindowOpen(g_StagingWindow));
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
+    StagingFrames(20, 100);  // through the preview's refresh, which finds no session
+    EXPECT_EQ(g_Staging.lost, 1);
+    EXPECT_STREQ(FE_StagingLineText(), "Disconnected");
+    EXPECT_EQ(NET_GetHostSlot(), -1);
+    EXPECT_EQ(g_Staging.playerCount, 0);
+}
+
+// The host's kick (message 14, whose byte 1 the host sends as 0): the session line reads that
+// the host dropped this player, the chat box reads the text of the message's reason, and the
+// screen browses again afterwards without taking the host for lost.
+TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Chris", 0);
+    std::strcpy(g_PlayerName, "Ann");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {0x0e, 0}));
+    EXPECT_TRUE(StagingFramesUntil([] { return g_Staging.lost == 1; }));
+    EXPECT_EQ(g_Match.localSlot, -1);
+    EXPECT_EQ(g_Staging.joined, 0);
+    EXPECT_EQ(g_Staging.browsing, 1);
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped from the game");
+    StagingFrames(20, 100);  // through the preview's refresh
+    EXPECT_STREQ(FE_StagingLineText(), "Dropped by the host");
+    EXPECT_FALSE(ChatLogHas("Disconnected"));
+}
+
+// Private lines to the players' names as the screen's capitals show them: a line typed with the
+// default name of the host's player in capitals or in small letters reaches that player; a line
+// to this player's name in other letters reads without the name.
+TEST_F(JoinedStagingOverDirectPlay, PrivateLinesReachTheNameAsShownInEitherCase) {
+    Peer host;
+    host.Host("Crypt");
+    host.CreatePlayer("Player1", 0);
+    std::strcpy(g_PlayerName, "Ann Lee");
+    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    for (const char* line : {"/msg PLAYER1 hello", "/msg player1 hi there"}) {
+        SCOPED_TRACE(line);
+        ASSERT_NO_FATAL_FAILURE(TypeLine(line));
+        EXPECT_EQ(std::string(g_ChatLog[CHAT_LOG_LINES - 1]), std::string("->") + (line + 5)) << "the own copy";
+        std::vector<std::vector<uint8_t>> got;
+        ASSERT_TRUE(host.WaitForGameMessage(CHAT_MESSAGE_TYPE, &got)) << "the host's player got the line";
+        ASSERT_EQ(got.back().size(), size_t(CHAT_MESSAGE_BYTES));
+        EXPECT_STREQ(reinterpret_cast<const char*>(got.back().data() + 2), line);
+    }
+
+    std::vector<uint8_t> toAnn(CHAT_MESSAGE_BYTES, 0);
+    toAnn[0] = CHAT_MESSAGE_TYPE;
+    toAnn[1] = 0;
+    const char text[] = "/msg ANN LEE see you";
+    std::memcpy(toAnn.data() + 2, text, sizeof text);
+    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, toAnn));
+    EXPECT_TRUE(StagingFramesUntil([] { return std::strncmp(g_ChatLog[CHAT_LOG_LINES - 1], "-Player1-", 9) == 0; }));
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "-Player1- see you");
 }
 
 }  // namespace
