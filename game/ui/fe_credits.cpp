@@ -188,12 +188,14 @@ int FE_RunCredits() {
         RND_SetBackgroundColour(black);
         RND_BeginFrame();
         RND_EndScene();
-        const int letterWidth = g_Fonts[FNT_SMALL].width['W'];
+        // A letter is drawn only when it lies wholly on the screen, measured by its own width
+        // and the line height in font 3, whatever its style.
         const int letterHeight = g_Fonts[FNT_SMALL].height[0];
         for (const CreditLetter& l : g_CreditLetters) {
             if (!l.inUse)
                 continue;
             const int lx = static_cast<int>(l.x), ly = static_cast<int>(l.y);
+            const int letterWidth = CharWidth(static_cast<unsigned char>(l.c), 3);
             if (lx < 0 || lx + letterWidth > 640 || ly < 0 || ly + letterHeight > 480)
                 continue;  // off the screen: kept, not drawn
             const char s[2] = {l.c, '\0'};

@@ -2,6 +2,7 @@
 // screen was left open, sets up the pictures and starts the menu music; FE_Frame keeps the pointer
 // history, captures a key for the key screen, plays the attract movie once the menu music has run
 // out, closes a screen when the player presses outside it and hands new presses to the toolkit.
+#include "common/match.h"
 #include "movie/fmv.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
@@ -14,6 +15,7 @@
 #include "ui/fe.h"
 #include "ui/fe_credits.h"
 #include "ui/fe_main_menu.h"
+#include "ui/fe_mp.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -82,6 +84,7 @@ void CloseScreenOutside(int window) {
     if (IsOpen(g_MultiMenuWindow) && window != g_MultiMenuWindow) {
         FE_PlayClick();
         INP_SetMouseButton(0);
+        g_MultiMenuRedraw = 3;
         CloseAndReturn(g_MultiMenuWindow, &g_MultiMenuReturnWindow);
     }
     if (IsOpen(g_OptionsWindow) && window != g_OptionsWindow) {
@@ -108,11 +111,9 @@ void CloseScreenOutside(int window) {
         FE_PlayClick();
         INP_SetMouseButton(0);
         GUI_CloseWindow(g_LoadSaveWindow);
-        if (g_LoadSaveReturnWindow == g_LevelMapWindow) {
-            g_MapTypewriter = MapTypewriter{};
-            g_MapRedraw = 3;
+        if (g_LoadSaveReturnWindow == g_LevelMapWindow)
             FE_OpenLevelMapOrEscape();
-        } else
+        else
             GUI_OpenWindow(g_LoadSaveReturnWindow);
         g_LoadSaveReturnWindow = -1;
     }
@@ -147,7 +148,10 @@ int FE_EnterMainMenu() {
     // Every other front-end screen closes; the key screen through its forced close, which drops
     // a working copy that could not be applied.
     INP_SetMouseButton(0);
-    GUI_CloseWindow(g_MultiMenuWindow);
+    if (g_MultiMenuWindow != -1) {
+        g_MultiMenuRedraw = 3;
+        GUI_CloseWindow(g_MultiMenuWindow);
+    }
     INP_SetMouseButton(0);
     if (g_OptionsWindow != -1)
         FE_OptionsCloseApply();
@@ -158,8 +162,12 @@ int FE_EnterMainMenu() {
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_LoadSaveWindow);
     INP_SetMouseButton(0);
+    // The set-up screen closes as its own close does: the hosting ends and the character
+    // selection gets its team flag back.
     if (g_GameSetupWindow != -1) {
         g_Match.mpGameRunning = 0;
+        g_CharSelect.teamFlag = 1;
+        g_HostSessionOpen = 0;
         GUI_CloseWindow(g_GameSetupWindow);
     }
     INP_SetMouseButton(0);
@@ -174,11 +182,18 @@ int FE_EnterMainMenu() {
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_TeamStatusWindow);
     INP_SetMouseButton(0);
-    GUI_CloseWindow(g_LevelMapWindow);
+    if (g_LevelMapWindow != -1) {
+        g_MapRedraw = 3;
+        GUI_CloseWindow(g_LevelMapWindow);
+    }
     INP_SetMouseButton(0);
     if (GUI_CloseWindow(g_QuitDialog))
         g_QuitModal = 0;
     INP_SetMouseButton(0);
+    // No level is loading: the count of loaded machines starts again from none, and a machine's
+    // word that it has loaded is taken from now on, before this machine starts its own load.
+    g_LoadedCount = 0;
+    g_Match.awaitingLoad = 1;
     RND_SetClipRect(0, 0, 640, 480);
     if (!IMG_LoadOutgameBitmaps())
         return 0;

@@ -27,6 +27,7 @@
 #include "ui/txt.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/lvl_content.h"
 
 const MapButtonSpec g_MapButtonSpecs[FE_MAP_BUTTONS] = {
     {5, 147, -107, 442, 118, 43, 20, -27, -25},  {0, 128, -64, 424, 161, 67, 23, -19, -25},
@@ -209,8 +210,8 @@ void ClickView() {
     g_MapTeamView = 1;
 }
 
+// Load and save open their screen without a click sound.
 void ClickLoad() {
-    FE_PlayClick();
     GUI_CloseWindow(g_LevelMapWindow);
     g_LoadSaveMode = 1;
     g_LoadSaveReturnWindow = g_LevelMapWindow;
@@ -224,7 +225,6 @@ void ClickQuit() {
 void ClickSave() {
     if (!SomeLevelCompleted())
         return;
-    FE_PlayClick();
     GUI_CloseWindow(g_LevelMapWindow);
     g_LoadSaveMode = 0;
     g_LoadSaveReturnWindow = g_LevelMapWindow;
@@ -443,8 +443,11 @@ void FE_StartSelectedLevel() {
     s_MapLevelStart();
     // 9. A key over the loading page.
     HUD_WaitForKey(FE_DrawLoadingScreen, g_LoadingKeypress);
-    // 10. The level's timed events start now.
+    // 10. The level's timed events start now, and the escape's clock with them: the time spent
+    // over the loading page is not the player's.
     LVL_ResetTimedEvents();
+    if (level == kEscape)
+        LVL_StartEscapeTimer();
     // 11. The level's music.
     if (g_Options.cdMusic) {
         CDA_Stop();

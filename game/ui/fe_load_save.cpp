@@ -42,17 +42,15 @@ int LsSlotOf(int item) {
     return -1;
 }
 
-// Back to the window that opened the screen; the level map, with its typewriter stopped and a
-// full repaint ahead, goes through its own opening, which starts the escape level at once when
-// it is open.
+// Back to the window that opened the screen; the level map goes through its own opening (the
+// location view, the typewriter stopped, a full repaint), which starts the escape level at once
+// when it is open.
 void LsGoBack() {
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_LoadSaveWindow);
-    if (g_LoadSaveReturnWindow != -1 && g_LoadSaveReturnWindow == g_LevelMapWindow) {
-        g_MapTypewriter = MapTypewriter{};
-        g_MapRedraw = 3;
+    if (g_LoadSaveReturnWindow != -1 && g_LoadSaveReturnWindow == g_LevelMapWindow)
         FE_OpenLevelMapOrEscape();
-    } else
+    else
         GUI_OpenWindow(g_LoadSaveReturnWindow);
     g_LoadSaveReturnWindow = -1;
 }
@@ -88,6 +86,8 @@ void LsSlotClick() {
         return;
     }
     GUI_CloseWindow(g_LoadSaveWindow);
+    // A loaded campaign goes on at the map, which the quit dialog leaves for the main menu.
+    g_LevelMapReturnWindow = g_MainMenuWindow;
     g_LoadSaveReturnWindow = g_LevelMapWindow;
     LsGoBack();
 }

@@ -10,6 +10,7 @@
 #include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/fe.h"
+#include "ui/fe_mp.h"
 #include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -258,7 +259,11 @@ void FE_MainMenuSinglePlayer() {
 }
 
 void FE_OpenLevelMapOrEscape() {
+    // The map comes back in its location view, without a description typing and repainted whole.
+    g_MapTeamView = 0;
+    g_MapTypewriter = MapTypewriter{};
     FE_ResetMapButtons();
+    g_MapRedraw = 3;
     if (FE_GetLevelProgress(16) == 1)
         FE_StartSelectedLevel();
     else
@@ -283,7 +288,10 @@ void FE_MainMenuMultiplayer() {
     INP_SetMouseButton(0);
     g_MainMenuRedraw = 3;
     GUI_CloseWindow(g_MainMenuWindow);
-    GUI_OpenWindow(g_MultiMenuWindow);  // refused while the screen is not built
+    if (g_MultiMenuWindow != -1) {
+        g_MultiMenuRedraw = 3;
+        GUI_OpenWindow(g_MultiMenuWindow);
+    }
 }
 
 void FE_MainMenuOptions() {

@@ -30,7 +30,8 @@ extern int32_t g_LevelMapReturnWindow;
 extern int32_t g_MultiMenuReturnWindow;
 extern int32_t g_OptionsReturnWindow;
 
-// Opens the level-select map with its buttons reset, or starts the escape level once reached.
+// Opens the level-select map in its location view with its buttons reset, its typewriter stopped
+// and a full repaint ahead, or starts the escape level once reached.
 void FE_OpenLevelMapOrEscape();
 // Leaves the level-select map for the window it was opened from and clears the escape flag.
 void FE_CloseLevelMap();

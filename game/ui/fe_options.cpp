@@ -250,7 +250,7 @@ int FE_VolumeOfStep(int step) {
 
 int FE_VolumeStepOfPercent(int percent) {
     const int step = percent / 6;
-    return step < 0 ? 0 : (step > FE_VOLUME_TICKS - 1 ? FE_VOLUME_TICKS - 1 : step);
+    return step < 0 ? 0 : (step > FE_VOLUME_TOP_STEP ? FE_VOLUME_TOP_STEP : step);
 }
 
 int FE_NextDisplayMode(int mode) {

@@ -15,6 +15,9 @@ extern AppliedOptions g_AppliedOptions;
 
 constexpr int FE_OPTION_ITEMS = 36;  // 20 labels, values and buttons, 16 volume ticks
 constexpr int FE_VOLUME_TICKS = 16;
+// The top volume step: one past the last tick, which a start at full volume gives (every tick
+// then shows lit, and the step plays at full volume like the top ticks).
+constexpr int FE_VOLUME_TOP_STEP = 16;
 extern int32_t g_OptionsItems[FE_OPTION_ITEMS];
 extern int32_t g_OptionsRedraw;  // frames for which the whole background is still to be drawn
 
@@ -40,12 +43,12 @@ int FE_CloseOptions();
 // The done button: writes both settings files, clears the CD's track-finished flag, closes and
 // opens the return window.
 void FE_SaveOptions();
-// The master volume in percent of a volume step 0..15: (step + 1) * 100 / 16 + 25, held at 100,
-// so that steps 11 to 15 all play at full volume and none is quieter than a lower step. Every
+// The master volume in percent of a volume step 0..16: (step + 1) * 100 / 16 + 25, held at 100,
+// so that steps 11 to 16 all play at full volume and none is quieter than a lower step. Every
 // place that sets the master volume from the option takes it from here.
 int FE_VolumeOfStep(int step);
-// The volume step of a master volume in percent: percent / 6, held at the top step 15 (a system
-// at full volume would otherwise give 16, past the ticks).
+// The volume step of a master volume in percent: percent / 6, within 0..16 (a system at full
+// volume gives the top step 16).
 int FE_VolumeStepOfPercent(int percent);
 // The next usable display mode of the cycle 4..7 after the current one; when none of them is
 // usable the current mode is kept.

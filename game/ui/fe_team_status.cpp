@@ -542,7 +542,6 @@ void FE_TeamStatusContinue() {
         g_LoadSaveReturnWindow = g_LevelMapWindow;
         FE_OpenLoadSave();
     } else if (g_LevelMapWindow != -1) {
-        g_MapRedraw = 3;
         FE_OpenLevelMapOrEscape();
     }
 }

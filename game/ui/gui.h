@@ -41,7 +41,7 @@ struct GameOptions {
     int32_t levelMovies;
     int32_t edgeScroll;
     int32_t cdMusic;
-    int32_t volumeStep;     // 0..15
+    int32_t volumeStep;     // 0..16 (16 after a start at full volume)
     int32_t fog;
     int32_t worldLighting;
     int32_t modelLighting;

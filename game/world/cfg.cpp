@@ -19,7 +19,7 @@
 namespace {
 
 constexpr size_t kOptionLineChars = 254;
-constexpr int kMaxVolumeStep = 15;
+constexpr int kMaxVolumeStep = 16;  // the step a start at full volume gives
 constexpr const char* kBaudRates[] = {"110",   "300",   "600",   "1200",   "2400",   "4800",   "9600",  "14400",
                                       "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
 

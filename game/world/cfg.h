@@ -19,7 +19,7 @@ int CFG_LoadNetOptions();
 // The parsers of the two files' contents. The options line is read up to its line end (at most
 // 254 characters); a position the line does not reach keeps its setting, and each value is
 // clamped to its range (display mode: an unusable one falls back to 7 or 6; on/off settings 0..1;
-// volume step 0..15). The network options lines lose their CR and LF; the name keeps at most 16
+// volume step 0..16). The network options lines lose their CR and LF; the name keeps at most 16
 // characters; numbers are read as decimals and handed to the setters, which refuse what is out of
 // range; the baud rate must be one of the listed rates exactly.
 void CFG_ReadOptions(const uint8_t* bytes, size_t length);

@@ -3,6 +3,7 @@
 // its return window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,30 @@ TEST_F(Credits, TheBuiltInTextShowsEveryPageCentredAndApart) {
             lastY = y;
             lastHeight = height;
         }
+    }
+}
+
+// A letter is drawn only when it lies wholly on the screen by its own width in font 3 (a blank
+// 5, a full stop 3, capitals 9 wide), whatever its style: a full stop fits where a capital would
+// not. Each line runs from x 300 to the letter at rest near the right edge.
+TEST_F(Credits, ALetterNearTheRightEdgeIsDrawnWhenItsOwnWidthFits) {
+    struct Case {
+        std::string text;
+        std::string atRest;  // the last letter's draw at its place
+        bool drawn;
+    } const cases[] = {
+        {"}#" + std::string(37, 'A') + ".~]", "FNT_DrawText(.,633,32,0,3)", true},   // 633 + 3 <= 640
+        {"}#" + std::string(37, 'A') + "A~]", "FNT_DrawText(A,633,32,0,3)", false},  // 633 + 9 > 640
+        {"]#" + std::string(18, 'A') + "..~]", "FNT_DrawText(.,634,32,0,1)", true},  // font 1, measured in 3
+    };
+    for (const Case& c : cases) {
+        g_CreditsText = c.text.c_str();
+        TRC_ResetAll();
+        TRC_TraceEnable(true);
+        FE_RunCredits();
+        TRC_TraceEnable(false);
+        const std::vector<std::string>& log = TRC_TraceLog();
+        EXPECT_EQ(std::find(log.begin(), log.end(), c.atRest) != log.end(), c.drawn) << c.atRest;
     }
 }
 

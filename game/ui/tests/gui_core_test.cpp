@@ -108,13 +108,14 @@ struct GuiCore : ::testing::Test {
     std::filesystem::path previous_;
 };
 
-// The volume step taken from the system's volume at start-up stays on the options' 0..15 scale
-// (full volume gives the top step), and a start-up step saved is read back as it was.
+// The volume step taken from the system's volume at start-up is the volume in percent / 6: full
+// volume gives the top step 16, one past the ticks, and a start-up step saved is read back as it
+// was.
 TEST_F(GuiCore, TheStartVolumeStepStaysInRangeAndIsReadBackAsSaved) {
     const struct Case {
         LONG systemVolume;
         int step;
-    } cases[] = {{0, 15}, {-1, 15}, {-36, 15}, {-144, 13}, {-900, 8}, {-3528, 0}, {-10000, 0}};
+    } cases[] = {{0, 16}, {-1, 16}, {-36, 15}, {-144, 13}, {-900, 8}, {-3528, 0}, {-10000, 0}};
     std::filesystem::create_directories("data");
     for (const Case& c : cases) {
         plat::DsoundSetSystemVolume(c.systemVolume);

@@ -48,7 +48,7 @@ void ReadNet(const std::string& text) {
 bool InRange(const GameOptions& o) {
     auto onOff = [](int v) { return v == 0 || v == 1; };
     return o.displayMode >= 0 && o.displayMode <= 7 && g_DisplayModeUsable[o.displayMode] && onOff(o.levelMovies) &&
-           onOff(o.edgeScroll) && onOff(o.cdMusic) && o.volumeStep >= 0 && o.volumeStep <= 15 && onOff(o.fog) &&
+           onOff(o.edgeScroll) && onOff(o.cdMusic) && o.volumeStep >= 0 && o.volumeStep <= 16 && onOff(o.fog) &&
            onOff(o.worldLighting) && onOff(o.modelLighting);
 }
 
@@ -90,7 +90,8 @@ TEST_F(CfgTest, OptionLinesSetClampOrKeepEachSetting) {
         {"a mode beyond 7 falls back", "Z", {6, 0, 1, 0, 8, 0, 0, 0}},
         {"a mode below 0 falls back", "\x1f!", {6, 1, 1, 0, 8, 0, 0, 0}},
         {"two characters keep the rest", "\"!", {2, 1, 1, 0, 8, 0, 0, 0}},
-        {"out-of-range values are clamped", "$~~~~~~~~", {4, 1, 1, 1, 15, 1, 1, 1}},
+        {"out-of-range values are clamped", "$~~~~~~~~", {4, 1, 1, 1, 16, 1, 1, 1}},
+        {"a start at full volume keeps its step", "&! (!0!!!\r\n", {6, 1, 0, 1, 16, 1, 1, 1}},
         {"values below range are clamped", "$\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f", {4, 0, 0, 0, 0, 0, 0, 0}},
         {"only a line end keeps everything", "\r\n", kDefaults},
         {"an empty file keeps everything", "", kDefaults},
