@@ -144,7 +144,8 @@ int32_t LND_LocateSurface(int32_t start, const Vec3* point) {
     if (start == 0) return LND_FindSurfaceByScan(point);
     const uint32_t stamp = ++g_LandscapeQueryStamp;
     if (start < 1 || start > l->surfaceCount) start = l->surfaceCount / 2;
-    if (start < 1) return 0;
+    // A map of one surface has no middle surface to start from: the scan finds the point there.
+    if (start < 1) return LND_FindSurfaceByScan(point);
     if (ContainsUnderStamp(start, point)) return start;
     GrowScratch(size_t(l->surfaceCount) + 1);
     int32_t* current = g_RingA.data();

@@ -50,9 +50,9 @@ void ACT_ReportHealth(Bod* bod);
 // sets the AI record's death kind, subtracts, clamps at 0; 1 when the character was killed by it
 // (the caller then kills).
 int ACT_SurfaceDeath(Bod* bod, int amount, int kind);
-// The landscape object a falling character landed on: "water..." on level 0 kills (kind 2);
-// "wet cement" on level 1 kills below y -456 when the hit's distance is above 260, and below
-// -456 gives 1 either way. 1 when the surface is deadly.
+// The landscape object a falling character landed on, the hit's distance holding the height it
+// fell: "water..." on level 0 kills (kind 2); "wet cement" on level 1 kills below y -456 when it
+// fell more than 260, and below -456 gives 1 either way. 1 when the surface is deadly.
 int ACT_SurfaceDeath(Bod* bod, const TraceHit* hit);
 // Drops the 8 carried objects through their drop callbacks (single player: each turned pi/8
 // further from the heading; a network game: all at the heading). In a network game, unless

@@ -145,6 +145,9 @@ void ACT_FinishSteer(Bod* bod, CharacterControl* control) {
         BOD_SetAction(bod, ACTION_PLAYER_IDLE);
     if (!ended)
         return;
+    // The player's idle first: a network game takes it even while the current action came from
+    // the network, and it ends that, so that the death or the stand that follows is taken too.
+    BOD_SetAction(bod, ACTION_PLAYER_IDLE);
     control->inReaction = 0;
     // One outcome: a dying character dies, a network game goes back to the player's idle, single
     // player stands.

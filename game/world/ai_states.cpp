@@ -397,7 +397,7 @@ int AI_StateClimb(AICharacter* ai) {
     y = float(LND_GetGroundHeight(&p, int32_t(c->surface))) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
     ai->state = AI_IDLE;
     c->airborne = 0;
-    c->fallFromSurface = 0;
+    c->fallTopSet = 0;
     c->dead = 0;
     if (APP_IsMultiplayerGame() && ai->bod->classMask == BOD_CLASS_PLAYER) BOD_SetAction(ai->bod, 11);
     AI_SetIdle(ai);

@@ -54,8 +54,9 @@ struct CharacterControl {
     uint32_t landed;
     uint32_t airborne;          // a jump or fall is under way: ground following waits for the landing
     Vec3 fallVelocity;          // units per second while airborne (gravity acts on it)
-    Vec3 fallFrom;              // where the fall under way began (its take-off)
-    uint32_t fallFromSurface;   // the surface under fallFrom; 0 until known (no fall, or not found)
+    float fallTop;              // the highest height of the flight under way so far
+    uint32_t fallTopSet;        // fallTop belongs to the flight under way; 0 until its take-off
+                                // or its first step, and again after its landing
     Vec3 safePosition;          // where the last move that was not blocked ended
     SkinTexture* altSkin;       // humans: the second skin, loaded first and kept
     CharacterItem items[ACT_ITEM_SLOTS];

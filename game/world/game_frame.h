@@ -23,7 +23,7 @@ extern int32_t g_ActiveSlot;         // player slot being processed or followed,
 extern int32_t g_LastActiveSlot;     // g_ActiveSlot when the camera was last retargeted
 extern int32_t g_FocusAiMode;        // 0 while the player steers the focus character
 extern float g_FocusHeading;         // radians, recorded each updated frame under direct control
-extern float g_FocusHeadingDegrees;
+extern float g_FocusHeadingDegrees;  // the same in degrees; 45 until the first is recorded
 extern int32_t g_LevelNumber;        // the current level id 0..16
 extern float g_LevelMapParams[GAME_MAP_PARAMS];  // words 2..7 scale the overview map
 extern Pose g_ViewPose;              // the camera's inverse pose, rebuilt every level frame

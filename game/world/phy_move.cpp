@@ -456,33 +456,32 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     return 1;
 }
 
-// The landscape object that a living character's fall passes through, handed to the deadly-surface
-// test (host or single player: a client hears of the death from the host, as of the floors'
-// deaths). The trace runs from where the fall began to the new position, so the hit's distance is
-// how far the character fell before it reached the object, whatever the frame length: traced over
-// the last frame's step alone it would be at most one frame's fall. True when the character died
-// there.
-bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& to, int32_t toSurface) {
+// The landscape object that a living character's fall passes through in this frame's step (the
+// flight's own arc, step by step), handed to the deadly-surface test (host or single player: a
+// client hears of the death from the host, as of the floors' deaths) with the height the character
+// has fallen: from the highest point of its flight down to the hit, however far it travelled
+// sideways and whatever the frame length. True when the character died there.
+bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& from, int32_t fromSurface,
+                          const Vec3& to, int32_t toSurface) {
     const AICharacter* ai = static_cast<const AICharacter*>(control->ai);
     if (!ai || ai->state == AI_DYING || ai->health <= 0.0f || control->dead || OnClient() || !Loaded())
         return false;
-    const Vec3& from = control->fallFrom;
-    if (!control->fallFromSurface || (from.x == to.x && from.y == to.y && from.z == to.z))
+    if (from.x == to.x && from.y == to.y && from.z == to.z)
         return false;
     TraceHit hit{};
-    // Water and the wet cement are no solid objects: any object the fall passes through counts.
-    if (!LND_TraceSegmentAnyObject(&hit, int32_t(control->fallFromSurface), toSurface, &from, &to) || !hit.object)
+    // Water and the wet cement are no solid objects: any object the step passes through counts.
+    if (!LND_TraceSegmentAnyObject(&hit, fromSurface, toSurface, &from, &to) || !hit.object)
         return false;
+    hit.distance = control->fallTop - hit.point.y;
     return ACT_SurfaceDeath(bod, &hit) && ai->state == AI_DYING;
 }
 
-// A fall whose start is not known (one that began without a take-off, or whose take-off lay beyond
-// the landscape) starts at the first step that is over the landscape.
-void KeepFallStart(CharacterControl* control, const Vec3& stepStart, int32_t stepSurface) {
-    if (control->fallFromSurface)
-        return;
-    control->fallFrom = stepStart;
-    control->fallFromSurface = uint32_t(Loaded() ? Locate(stepSurface, stepStart) : 0);
+// The flight's highest point: from its take-off, or, for a fall that began without one, from its
+// first step; raised by every step that climbs.
+void KeepFallTop(CharacterControl* control, float height) {
+    if (!control->fallTopSet || height > control->fallTop)
+        control->fallTop = height;
+    control->fallTopSet = 1;
 }
 }  // namespace
 
@@ -825,9 +824,8 @@ void PHY_TakeOff(CharacterControl* control, const Vec3& velocity) {
         return;
     control->fallVelocity = velocity;
     control->airborne = 1;
-    control->fallFrom = BOD_PositionOf(control);
-    // Located once here, from the character's surface: the fall's steps trace from it.
-    control->fallFromSurface = uint32_t(Loaded() ? Locate(int32_t(control->surface), control->fallFrom) : 0);
+    control->fallTopSet = 0;
+    KeepFallTop(control, BOD_PositionOf(control).y);
 }
 
 int PHY_FallStep(Bod* bod) {
@@ -839,7 +837,7 @@ int PHY_FallStep(Bod* bod) {
     v.y -= g_GameClock.gravity * dt;
     const Vec3 from = BOD_PositionOf(control);
     const int32_t fromSurface = int32_t(control->surface);
-    KeepFallStart(control, from, fromSurface);
+    KeepFallTop(control, from.y);
     Vec3 position = from;
     position.x += v.x * dt;
     position.y += v.y * dt;
@@ -855,12 +853,13 @@ int PHY_FallStep(Bod* bod) {
     if (surface)
         control->surface = uint32_t(surface);
     BOD_SetPosition(control, position);
+    KeepFallTop(control, position.y);
     // A fall into a deadly landscape object (water, wet cement) kills: it ends without a landing,
     // and the dying carries the body on down.
-    const bool died = FellIntoDeadlyObject(bod, control, position, surface);
+    const bool died = FellIntoDeadlyObject(bod, control, from, fromSurface, position, surface);
     // The next fall starts afresh (a fall begun without a take-off starts at its first step).
     if (landed)
-        control->fallFromSurface = 0;
+        control->fallTopSet = 0;
     if (died)
         return 0;
     return landed ? 1 : 0;

@@ -104,15 +104,13 @@ int MetalDetector(Bod* bod, CharacterControl*, AICharacter*, const PhyContact*) 
     return 0;
 }
 
-// The next damage keeps to a 500 ms beat from the first hurt while the character stays on the
-// tiles, so that the damage per second does not depend on the frame length; a character that
-// steps back on after missing a beat is hurt at once and starts a new beat.
+// At most one hurt every 500 ms while the character stays on the tiles: the next may land 500 ms
+// after the last, on the first frame from then on.
 int PoisonedTiles(Bod* bod, CharacterControl*, AICharacter* ai, const PhyContact*) {
     const int32_t now = g_GameClock.nowMs;
     if (now < ai->nextDamageMs)
         return 0;
-    const bool beat = ai->nextDamageMs != 0 && now - ai->nextDamageMs < kPoisonIntervalMs;
-    ai->nextDamageMs = beat ? ai->nextDamageMs + kPoisonIntervalMs : now + kPoisonIntervalMs;
+    ai->nextDamageMs = now + kPoisonIntervalMs;
     Hurt(bod, kPoisonDamage, kPoisonDeath);
     return 0;
 }

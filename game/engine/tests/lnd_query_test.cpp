@@ -36,6 +36,28 @@ TEST_F(LndTest, LocatedSurfaceDoesNotDependOnTheStart) {
     }
 }
 
+// A map of one surface has no middle surface to start from: a start outside the map's range still
+// finds the point in surface 1.
+TEST_F(LndTest, OneSurfaceMapIsLocatedFromAnyStart) {
+    dk::MapData map = GridMap(1, 100.0f);
+    map.surfaces.clear();
+    map.edges.clear();
+    dk::AddMapTriangle(&map, 1, 2, 3, 1);  // corners (0, 0), (100, 0), (0, 100)
+    dk::LinkMapTwins(&map);
+    LoadText(map);
+    ASSERT_EQ(g_Landscape->surfaceCount, 1);
+    struct Case {
+        Vec3 p;
+        int32_t surface;
+    };
+    const Case cases[] = {{V(10, 0, 10), 1}, {V(0, 0, 0), 1}, {V(50, 0, 50), 1}, {V(80, 0, 80), 0}, {V(-5, 0, 50), 0}};
+    for (const Case& c : cases)
+        for (int32_t start : {0, 1, 2, -1, 999}) {
+            SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.z << " from " << start);
+            EXPECT_EQ(LND_LocateSurface(start, &c.p), c.surface);
+        }
+}
+
 TEST_F(LndTest, GroundHeightsAreTruncatedTowardZero) {
     std::vector<std::vector<float>> heights(4, std::vector<float>(4, 0.0f));
     heights[0][0] = heights[0][1] = heights[1][0] = heights[1][1] = 10.75f;  // quad (0, 0): surfaces 1, 2

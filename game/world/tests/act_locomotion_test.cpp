@@ -19,6 +19,7 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/game_state.h"
 #include "world/mdl_world.h"
 #include "world_fixture.h"
 
@@ -270,7 +271,10 @@ TEST_F(ActionsTest, StandingHandsTheCharacterToThePlayerOrTheAi) {
 }
 
 // A reaction that plays to its end has one outcome; a dying character dies (10) and is neither
-// stood up again nor handed back to its AI.
+// stood up again nor handed back to its AI. The steered reaction's end passes through the player's
+// idle first, so that a character whose current action came from the network (a remote action
+// that arrived in the level's first frames marks it so without replacing the reaction) is not
+// held in the reaction: the network takes the idle, and the death or the idle follows.
 TEST_F(ActionsTest, TheEndOfAReactionHasOneOutcome) {
     struct {
         const char* name;
@@ -279,11 +283,14 @@ TEST_F(ActionsTest, TheEndOfAReactionHasOneOutcome) {
         float health;
         bool focus;
         int expect;
+        bool fromNetwork = false;
     } cases[] = {
         {"steered, single player", false, ACTION_FINISH_STEER, 30, true, ACTION_STAND},
         {"steered, dying", false, ACTION_FINISH_STEER, 0, true, ACTION_DIE},
         {"steered, network", true, ACTION_FINISH_STEER, 30, true, ACTION_PLAYER_IDLE},
         {"steered, dying, network", true, ACTION_FINISH_STEER, 0, true, ACTION_DIE},
+        {"steered, network, action from the network", true, ACTION_FINISH_STEER, 30, true, ACTION_PLAYER_IDLE, true},
+        {"steered, dying, network, action from the network", true, ACTION_FINISH_STEER, 0, true, ACTION_DIE, true},
         {"reaction end", false, ACTION_REACTION_END, 30, false, ACTION_AI},
         {"reaction end, dying", false, ACTION_REACTION_END, 0, false, ACTION_DIE},
         {"finish", false, ACTION_FINISH, 30, true, ACTION_STAND},
@@ -305,6 +312,12 @@ TEST_F(ActionsTest, TheEndOfAReactionHasOneOutcome) {
         control->inReaction = 1;
         ANM_SetByName(control->instance, "recoil back", 0);
         control->head.action = c.action;
+        if (c.fromNetwork) {
+            APP_ResetLevelFrameCount();
+            ACT_ApplyRemoteAction(bod, 70);
+            ASSERT_EQ(control->head.action, c.action) << "too early in the level to replace the reaction";
+            ASSERT_EQ(control->netEcho, 1u);
+        }
         RunUntilChange(bod, 200);  // the reaction plays for 2.4 s
         EXPECT_EQ(control->head.action, c.expect);
         if (c.action != ACTION_BACK_TO_AI && c.action != ACTION_FINISH_THEN_AI) {

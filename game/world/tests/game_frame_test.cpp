@@ -15,7 +15,9 @@
 #include "shell/inp.h"
 #include "common/calltrace.h"
 #include "ui/gui.h"
+#include "ui/hud_records.h"
 #include "world/bod.h"
+#include "world/bod_radar.h"
 #include "world/character.h"
 #include "world/clk.h"
 #include "world/game_frame.h"
@@ -170,16 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
         LevelFrameCase{"Won", 2, false, true, {}}),
     [](const ::testing::TestParamInfo<LevelFrameCase>& info) { return std::string(info.param.name); });
 
+// The radar's view heading is the recorded focus heading in degrees, 45 until one is recorded.
 TEST_F(GameFrameTest, FocusHeadingIsRecordedOnlyUnderDirectControl) {
+    HudState hud{};
     WH_EnterLevel(2);
+    BOD_FillRadar(&hud);
+    EXPECT_FLOAT_EQ(hud.viewHeading, 45.0f) << "nothing recorded yet";
     g_FocusBod = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, float(M_PI));
     g_FocusAiMode = 1;
     GAME_Frame();
     EXPECT_EQ(g_FocusHeading, 0.0f);
+    BOD_FillRadar(&hud);
+    EXPECT_FLOAT_EQ(hud.viewHeading, 45.0f) << "the team left to its AI records no heading";
     g_FocusAiMode = 0;
     GAME_Frame();
     EXPECT_FLOAT_EQ(g_FocusHeading, float(M_PI));
     EXPECT_FLOAT_EQ(g_FocusHeadingDegrees, 180.0f);
+    BOD_FillRadar(&hud);
+    EXPECT_FLOAT_EQ(hud.viewHeading, 180.0f);
 }
 
 TEST_F(GameFrameTest, ANewActiveSlotRetargetsTheCameraOnlyInAiMode) {

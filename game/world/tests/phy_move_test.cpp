@@ -12,6 +12,7 @@
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
+#include "engine/anm.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "world/act_table.h"
@@ -26,6 +27,7 @@
 #include "datakit/map_zlm.h"
 #include "engine/landscape_query.h"
 #include "engine/map_load.h"
+#include "engine/mdl.h"
 #include "world/mdl_world.h"
 #include "world_fixture.h"
 
@@ -163,40 +165,77 @@ TEST_F(MoveTest, TheWorldUpdateCarriesAJumpToItsTouchDown) {
     }
 }
 
-// A fall into a deadly landscape object decides by how far the character fell before it reached
-// the object, not by how far the last frame carried it: on level 1 a fall of more than 260 units
-// into the wet cement kills (death kind 2) and a shorter drop does not, at short frames as at long
-// ones; the level-0 water kills whatever the height.
-TEST_F(MoveTest, AFallIntoADeadlyObjectKillsByTheFallNotTheFrame) {
+// A fall into a deadly landscape object decides by the height the character fell before it
+// reached the object (from the highest point of its flight), not by how far the last frame carried
+// it nor by how far it travelled: on level 1 a fall of more than 260 units into the wet cement
+// kills (death kind 2) and a shorter drop does not, at short frames as at long ones, and a running
+// jump from 200 above the cement, which travels far sideways, falls only 200. The level-0 water
+// kills whatever the height; a jump that passes over a pool's corner and comes down beyond it onto
+// lower ground does not touch the water, though the straight line from its take-off to where it
+// lands runs through the corner.
+TEST_F(MoveTest, AFallIntoADeadlyObjectKillsByTheHeightFallen) {
     struct Case {
         int level;
         const char* object;
         float objectTop;
-        float height;  // above the object's top at the fall's start
+        float x0, z0, x1, z1;  // the object's extent
+        float x, z;            // where the fall starts
+        float height;          // above the object's top at the fall's start
+        float heading;         // a running jump's direction (0 along +z); NaN for a drop from rest
         int frameMs;
         bool kills;
+        bool endsOverObject;
     };
+    constexpr float kDrop = NAN;
+    // A jump that cuts the corner (100, 100) of the pool: it crosses x = 100 at z = 91.87 six units
+    // after its take-off and z = 100 at x = 91.87 another 11.5 units on, and comes down to the
+    // pool's height well beyond (at 200 ms frames, its first step does so 19.5 units from the
+    // take-off), while the line from the take-off to where it lands meets that height 16 units out.
+    constexpr float kCornerX = 104.24f, kCornerZ = 87.63f, kCornerHeading = -kPi / 4;
     const Case cases[] = {
-        {1, "wet cement", -600.0f, 570.0f, 20, true},   {1, "wet cement", -600.0f, 570.0f, 200, true},
-        {1, "wet cement", -600.0f, 300.0f, 20, true},   {1, "wet cement", -600.0f, 300.0f, 50, true},
-        {1, "wet cement", -600.0f, 180.0f, 20, false},  {1, "wet cement", -600.0f, 180.0f, 200, false},
-        {1, "wet cement", -600.0f, 250.0f, 10, false},  {0, "water", 50.0f, 30.0f, 20, true},
-        {0, "water", 50.0f, 30.0f, 200, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 20, true, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 200, true, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 300.0f, kDrop, 20, true, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 300.0f, kDrop, 50, true, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 180.0f, kDrop, 20, false, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 180.0f, kDrop, 200, false, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 250.0f, kDrop, 10, false, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 600, 0, -50, 200.0f, 0.0f, 20, false, true},
+        {1, "wet cement", -600.0f, -100, -100, 100, 600, 0, -50, 200.0f, 0.0f, 200, false, true},
+        {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 30.0f, kDrop, 20, true, true},
+        {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 30.0f, kDrop, 200, true, true},
+        {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 300.0f, kDrop, 20, true, true},
+        {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 300.0f, kDrop, 200, true, true},
+        {0, "water", 50.0f, -100, -100, 100, 100, kCornerX, kCornerZ, 10.0f, kCornerHeading, 20, false, false},
+        {0, "water", 50.0f, -100, -100, 100, 100, kCornerX, kCornerZ, 10.0f, kCornerHeading, 200, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.object) + " from " + std::to_string(int(c.height)) + " at " +
-                     std::to_string(c.frameMs) + " ms frames");
+        const bool jump = !std::isnan(c.heading);
+        SCOPED_TRACE(std::string(c.object) + (jump ? " jumped into" : " dropped into") + " from " +
+                     std::to_string(int(c.height)) + " at " + std::to_string(c.frameMs) + " ms frames");
         WH_Reset();
         SetUp();
         const float floor = c.objectTop - 100.0f;
-        WH_BuildLandscape({{-2000, -2000, 2000, 2000, floor}}, {{-100, -100, 100, 100, c.objectTop, c.objectTop, {}, true}});
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, floor}}, {{c.x0, c.z0, c.x1, c.z1, c.objectTop, c.objectTop, {}, true}});
         std::snprintf(g_Landscape->objects[LND_FindObject("wall0")].name, LND_OBJECT_NAME_SIZE, "%s", c.object);
         Level(c.level);
-        Bod* bod = Walker(30, -20);
+        Bod* bod = Walker(c.x, c.z, jump ? c.heading : 0.0f);
         static_cast<BodControl*>(bod->control)->actionTable = g_ActionTable.data();
         CharacterControl* control = WH_Character(bod);
-        BOD_SetPosition(control, Vec3{30.0f, c.objectTop + c.height, -20.0f});
-        control->head.action = ACTION_LAND_OK;
+        BOD_SetPosition(control, Vec3{c.x, c.objectTop + c.height, c.z});
+        if (jump) {
+            // A running jump: the run's root motion at 25 ms frames, 360 units per second ahead.
+            WH_WriteCharacterBody("graphics\\models\\female.qkm");
+            WH_GiveModel(bod, "graphics\\models\\female.qkm");
+            MDL_SetHeading(control, c.heading);
+            ModelInstance* instance = control->instance;
+            ANM_SetByName(instance, "run", 1);
+            instance->frame = instance->model.skinned->animations[instance->animation].firstFrame + 1;
+            instance->frameMs = 25;
+            control->head.action = ACTION_JUMP;
+        } else {
+            control->head.action = ACTION_LAND_OK;
+        }
         g_GameClock.gravity = 1000.0f;
         AICharacter* ai = WH_Ai(bod);
         for (int frame = 0; frame < 400 && ai->state != AI_DYING && (frame < 2 || control->airborne); ++frame) {
@@ -214,9 +253,12 @@ TEST_F(MoveTest, AFallIntoADeadlyObjectKillsByTheFallNotTheFrame) {
         } else {
             EXPECT_NE(ai->state, AI_DYING);
             EXPECT_EQ(ai->health, 64.0f);
-            EXPECT_EQ(control->airborne, 0u) << "it sank through to the floor and landed";
-            EXPECT_NEAR(Where(bod).y, floor, 1e-3f);
+            EXPECT_EQ(control->airborne, 0u) << "it came down to the floor and landed";
+            EXPECT_NEAR(Where(bod).y, floor - ANM_GetGroundOffset(control->instance), 1e-3f);
         }
+        const Vec3 end = Where(bod);
+        const bool overObject = end.x >= c.x0 && end.x <= c.x1 && end.z >= c.z0 && end.z <= c.z1;
+        EXPECT_EQ(overObject, c.endsOverObject) << end.x << ", " << end.z;
     }
 }
 

@@ -1,6 +1,6 @@
 // Surface triggers: the level's bindings match the map's texture names without regard to case and
 // only below texture number 512, whatever the names hold; the handlers hurt, kill, shock and carry
-// as bound; poisoned tiles keep to their beat whatever the frame length.
+// as bound; poisoned tiles hurt at most every 500 ms whatever the frame lengths.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -306,6 +306,43 @@ TEST_F(HandlerTest, PoisonedTilesKeepTheirBeatWhateverTheFrameLength) {
             Step(bod, 0.0f, ms);
         EXPECT_FLOAT_EQ(WH_Ai(bod)->health, 64.0f - 8.0f) << ms << " ms frames";
         WH_Release();
+    }
+}
+
+// Poisoned tiles with uneven frames: never two hurts less than 500 ms apart, however late a frame
+// came, and the next hurt on the first frame at least 500 ms after the last.
+TEST_F(HandlerTest, PoisonedTilesHurtAtMostEvery500MsWithUnevenFrames) {
+    const std::vector<std::vector<int>> sequences = {
+        {20, 900, 100, 20, 480, 20},  // a late frame just before the next hurt was due
+        {20, 990, 20, 20, 500},       // a frame almost two hurts long
+        {250, 260, 10, 490, 30, 600, 1200, 5},
+        {499, 2, 499, 1, 1, 498},
+    };
+    for (const std::vector<int>& frames : sequences) {
+        WH_Reset();
+        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}));
+        World(13, "TILEDEAD.BMP");
+        Bod* bod = Walker(0, 0.0f);
+        std::vector<int32_t> hurts;
+        std::string trail;
+        for (int round = 0; round < 3; ++round) {
+            for (int ms : frames) {
+                const float before = WH_Ai(bod)->health;
+                Step(bod, 0.0f, ms);
+                const int32_t now = g_GameClock.nowMs;
+                trail += " " + std::to_string(now);
+                if (WH_Ai(bod)->health != before) {
+                    EXPECT_FLOAT_EQ(before - WH_Ai(bod)->health, 2.0f) << trail;
+                    if (!hurts.empty()) {
+                        EXPECT_GE(now - hurts.back(), 500) << "frames at" << trail;
+                    }
+                    hurts.push_back(now);
+                } else {
+                    ASSERT_FALSE(hurts.empty()) << "the first frame on the tiles hurts";
+                    EXPECT_LT(now - hurts.back(), 500) << "a hurt was due at" << trail;
+                }
+            }
+        }
     }
 }
 

@@ -38,6 +38,10 @@
 #include "world_harness_internal.h"
 
 namespace {
+// The view heading as the program starts (before any focus heading is recorded), taken before any
+// test runs and given back at every reset.
+const float kStartFocusHeadingDegrees = g_FocusHeadingDegrees;
+
 struct Network {
     bool isHost = false;
     int localSlot = -1;
@@ -133,7 +137,7 @@ void ResetWorldState() {
     g_LastActiveSlot = 0;
     g_FocusAiMode = 0;
     g_FocusHeading = 0.0f;
-    g_FocusHeadingDegrees = 0.0f;
+    g_FocusHeadingDegrees = kStartFocusHeadingDegrees;
     g_LevelNumber = 0;
     for (float& p : g_LevelMapParams)
         p = 0.0f;
