@@ -252,7 +252,8 @@ void MsgBuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
         const WorldObjectControl* object = BOD_ObjectOf(selected);
         uint8_t* m = p.select.Add(0x2c);
         m[1] = index;
-        m[2] = object ? uint8_t(object->head.firstWord) : 0xff;
+        // No object: kind 0 and id 0xff, which every receiver takes as "selects nothing".
+        m[2] = object ? uint8_t(object->head.firstWord) : 0;
         m[3] = object && object->head.firstWord ? uint8_t(now.selectedObjectId) : 0xff;
     }
     if (!hasId)

@@ -68,7 +68,8 @@ inline constexpr std::array<MsgTypeInfo, MSG_TYPE_COUNT> kMsgCatalogue = {{
     {0x29, "MSG_PlayerPlacementAll", 132, false, "1-3 pad; 4+4i placement value (i32); 36+4i x; 68+4i z; 100+4i heading"},
     {0x2a, "", 1, false, "no case"},
     {0x2b, "", 1, false, "no case"},
-    {0x2c, "MSG_SelectWeapon", 4, true, "1 player index; 2 selected object's kind byte or 0xff; 3 its object id or 0xff"},
+    {0x2c, "MSG_SelectWeapon", 4, true, "1 player index; 2 selected object's kind byte, 0 for none; "
+                                        "3 its object id or 0xff"},
     {0x2d, "MSG_SelectWeaponAll", 17, true, "1+i kind byte or 0xff; 9+i object id or 0xff"},
     {0x2e, "MSG_Inventory", 19, true, "1 player index; 2 selected entry 0..8; 3-10 kinds of entries 1..8; "
                                       "11-18 their object ids (0xff none)"},

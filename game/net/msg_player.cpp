@@ -3,6 +3,7 @@
 // actions, dropped objects, order points, NPC take-overs, revivals and the position flag. A
 // character steered directly on this machine keeps its own state where the sender is behind it.
 #include <cmath>
+#include <cstring>
 
 #include "common/game_clock.h"
 #include "common/match.h"
@@ -32,6 +33,8 @@ constexpr int kPlayerBleedLevel = 12;
 constexpr int kPlayerBleedAction = 70;
 constexpr float kPlayerBleedSeconds = 10.0f;
 constexpr int kPlayerBleedMs = 2000;
+// The skin cache's name of the skin that the x-ray room shows (graphics\skins\human skins\skeleton.bmp).
+constexpr const char* kXraySkinName = "skeleton";
 constexpr int kPlayerProjectileA = 135, kPlayerProjectileB = 138;
 
 bool PlayerMsgIndexOk(int index) {
@@ -124,10 +127,11 @@ bool MsgTeamSlotLists(const Bod* characterBod, int kind, int id) {
 
 void MSG_StartLevelBleed(CharacterControl* control) {
     ANM_StartBleedEffect(control, kPlayerBleedSeconds);
-    // The skin worn before the effect is remembered once: a bleed that starts while one runs keeps
-    // the skin the first one remembered.
-    if (control->instance && control->effectEndTime <= g_GameClock.nowMs)
-        control->rememberedSkin = control->instance->skin;
+    // The skin the character gets back afterwards: the one it wears, unless that is already the
+    // x-ray skin (the x-ray room put it on and remembered the skin worn before).
+    const ModelInstance* instance = control->instance;
+    if (instance && !(instance->skin && std::strcmp(instance->skin->name, kXraySkinName) == 0))
+        control->rememberedSkin = instance->skin;
     control->effectEndTime = int32_t(g_GameClock.nowMs + kPlayerBleedMs);
 }
 

@@ -297,6 +297,7 @@ void MSG_CaseObjectCount(int, const uint8_t* b) {
     if (WorldObjectControl* object = BOD_ObjectOf(bod)) {
         // A full count for a half-empty weapon whose holder carries its ammunition: the reload used
         // the carried ammunition up, so the weapon stays empty.
+        // Matched by the ammunition's ammoFor, as the reload does: the weapon's own ammoFor is 162, no kind.
         const CharacterControl* holder = BOD_CharacterOf(object->holder);
         if (object->ammo * 2 < object->ammoMax && value == object->ammoMax && holder) {
             for (int e = 1; e < ACT_ITEM_SLOTS; ++e) {

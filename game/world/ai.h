@@ -294,9 +294,11 @@ void AI_OrderWalk(AICharacter* ai, const Vec3& point);
 void AI_OrderUse(AICharacter* ai, const Vec3& point, const char* objectName);
 void AI_OrderAttack(AICharacter* ai, AICharacter* target);
 void AI_DropDeadTarget(AICharacter* ai);
-// The attack order message 'W' of a client: {0x57, the member's player index, 0 NPC / 1 player,
-// target index}, sent to the host (1 sent). The host's receiver applies it with AI_Attack after
-// checking its length and every index: 1 applied, 0 ignored (and logged).
+// The attack order message 'W' of a client: {0x57, the member's player index, 0 NPC / nonzero
+// player, target index}, sent to the host (1 sent). After checking its length and every index the
+// host's receiver starts the attack as an order given on the host does: the member stands (action
+// 0) and turns to face the target (AI_FACE_TARGET), then goes for it. 1 applied, 0 ignored (and
+// logged).
 constexpr uint8_t AI_ORDER_MESSAGE = 0x57;
 constexpr size_t AI_ORDER_MESSAGE_SIZE = 4;
 int AI_SendAttackOrder(const CharacterControl* control, int targetIsPlayer, int targetIndex);

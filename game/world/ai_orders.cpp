@@ -1,7 +1,7 @@
 // Team orders kept in a member's record (walk, use, attack), the dead-target fallback, the moves the
 // network receiver asks for (AI_MoveTo, AI_Attack), and the attack order message 'W' a client sends
-// its host: {0x57, ordering member's player index, 0 NPC / 1 player, target index}. The host checks
-// the message's length and every index before it touches a bod.
+// its host: {0x57, ordering member's player index, 0 NPC / nonzero player, target index}. The host
+// checks the message's length and every index before it touches a bod.
 #include <cstdio>
 #include <cstring>
 
@@ -131,15 +131,24 @@ int AI_ReceiveOrder(int slot, const uint8_t* data, size_t size) {
     Bod* target = nullptr;
     if (side == 0 && index < MSG_NPCS)
         target = g_NpcBods[index];
-    else if (side == 1 && index < MSG_PLAYERS)
+    else if (side != 0 && index < MSG_PLAYERS)
         target = g_PlayerBods[index];
     if (!target || target == g_PlayerBods[member]) {
         AiOrderRefused(slot, "target");
         return 0;
     }
-    if (!AI_Attack(g_PlayerBods[member], target)) {
+    AICharacter* ai = AiOrderable(g_PlayerBods[member]);
+    AICharacter* targetAi = AiOrderable(target);
+    if (!ai || !targetAi) {
         AiOrderRefused(slot, "no character");
         return 0;
     }
+    // Started as the ordering machine started it, so that the member's copies agree: it stands,
+    // turns to face the target, then goes for it.
+    AI_SetIdle(ai);
+    BOD_SetAction(g_PlayerBods[member], 0);
+    ai->target = targetAi;
+    ai->state = AI_FACE_TARGET;
+    ai->aiDrives = 1;
     return 1;
 }

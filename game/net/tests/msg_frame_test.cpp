@@ -1,7 +1,8 @@
 // The per-frame update over scripted harness frames with the recording transport: every frame's
 // sends are written as hex lines ("f0003 all 68 00 ...", "to" the receiving slot or "all" for a
 // broadcast) and compared with the golden files in golden/ beside this file. A differing run is
-// written to the build folder. Each scenario also checks the rule it shows.
+// written to the build folder. Each scenario also checks the rule it shows; the selection scenario
+// plays two machines over the loopback hub.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "net/msg_frame.h"
 #include "net/net_seam.h"
 #include "net/net_state.h"
+#include "testsupport/loopback_hub.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
 #include "world/act.h"
@@ -660,6 +662,51 @@ TEST_F(FrameUpdateTest, AMergedStackIsDroppedOnEveryMachine) {
         for (const CharacterItem& item : player->items)
             EXPECT_NE(item.itemBod, carried[1]);
         EXPECT_EQ(player->items[1].itemBod, carried[0]);
+    }
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub. The client's player (index 1) selects the object it carries
+// in entry 1, then puts it away. Each change goes to the host as a selection message; the host's
+// copy of the player takes the selection, then gives it up: a player whose selection goes to none
+// shows no object on the other machines either.
+TEST_F(FrameUpdateTest, ASelectionThatGoesToNoneReachesTheHost) {
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);  // machine 0 hosts, machine 1 holds slot 1 and steers player 1
+    CharacterControl* copy = WH_Character(players[1]);
+    const uint8_t kind = uint8_t(WH_Object(carried[0])->head.firstWord);
+    const uint8_t id = WH_Object(carried[0])->netId;
+    hub.Use(0);
+    MSG_FrameUpdate();  // the host takes its handlers
+    hub.Deliver();
+    struct Step {
+        const char* what;
+        int32_t entry;  // the entry the player's status selects
+        std::vector<uint8_t> sent;
+        uint32_t hostSelects;
+    } steps[] = {
+        {"selects entry 1", 1, {0x2c, 1, kind, id}, 1},
+        {"selects nothing", 0, {0x2c, 1, 0, 0xff}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        g_FrameScriptedStatus[1].selectedEntry = s.entry;
+        const size_t before = hub.Sent().size();
+        hub.Use(1);
+        MSG_FrameUpdate();
+        std::vector<LoopbackHub::Packet> selections;
+        for (size_t k = before; k < hub.Sent().size(); ++k)
+            if (hub.Sent()[k].bytes[0] == 0x2c)
+                selections.push_back(hub.Sent()[k]);
+        ASSERT_EQ(selections.size(), 1u);
+        EXPECT_EQ(selections[0].bytes, s.sent);
+        EXPECT_EQ(selections[0].toSlot, 0) << "to the host";
+        hub.Use(0);
+        hub.Deliver();
+        EXPECT_EQ(copy->selectedSlot, s.hostSelects);
+        EXPECT_EQ(g_NetPlayers[1].selectedEntry, int32_t(s.hostSelects));
+        EXPECT_EQ(g_NetPlayers[1].status.selectedEntry, int32_t(s.hostSelects));
     }
 }
 }  // namespace

@@ -4,17 +4,21 @@
 // the model's animation count, a selected entry of 9, health that is NaN, infinite or huge), change
 // nothing at all.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
+#include "common/game_clock.h"
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
 #include "net/msg_catalogue.h"
 #include "net/msg_frame.h"
 #include "net/net_state.h"
+#include "ui/gui.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/game_state.h"
+#include "world/mdl_world.h"
 
 namespace {
 
@@ -818,5 +822,50 @@ TEST_F(MsgPlayerTest, TheAllFormSelectionFetchesAndSelectsLikeTheSingleForm) {
     EXPECT_EQ(Player(3)->items[1].itemBod, lying);
     EXPECT_EQ(Player(3)->selectedSlot, 1u);
     EXPECT_EQ(g_NetPlayers[3].selectedEntry, 1);
+}
+}  // namespace
+
+namespace {
+// Action 70 on level 12 (the x-ray room) received for a player ('S') or an NPC ('u') on a client
+// starts the bleed and remembers the skin that the character gets back afterwards: the skin it
+// wears, unless that is already the x-ray skin, whose wearer keeps the skin remembered before it.
+TEST_F(MsgPlayerTest, TheXrayActionRemembersTheSkinWornBeforeTheXraySkin) {
+    SkinTexture own{}, xray{}, earlier{};
+    std::strcpy(own.name, "zed");
+    std::strcpy(xray.name, "skeleton");
+    std::strcpy(earlier.name, "zed2");
+    constexpr uint32_t kNow = 50000;
+    struct Case {
+        const char* what;
+        bool npc;
+        SkinTexture* wearing;
+        int32_t effectEnd;  // the end of an effect that started earlier
+        SkinTexture* rememberedBefore;
+    } cases[] = {
+        {"'S', own skin", false, &own, int32_t(kNow - 1), nullptr},
+        {"'S', the x-ray skin", false, &xray, int32_t(kNow - 1), &own},
+        {"'S', own skin while an earlier bleed runs", false, &own, int32_t(kNow + 5000), &earlier},
+        {"'u', the x-ray skin", true, &xray, int32_t(kNow - 1), &own},
+        {"'u', own skin while an earlier bleed runs", true, &own, int32_t(kNow + 5000), &earlier},
+    };
+    const int32_t savedLevel = g_ChosenLevel;
+    g_ChosenLevel = 12;
+    g_GameClock.nowMs = kNow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CharacterControl* control = c.npc ? Npc() : Player(2);
+        control->head.action = 0;
+        control->instance->skin = c.wearing;
+        control->effectEndTime = c.effectEnd;
+        control->rememberedSkin = c.rememberedBefore;
+        for (int32_t b = 0; b < control->instance->model.skinned->boneCount; ++b)
+            control->instance->boneEffects[b] = nullptr;
+        Receive(c.npc ? std::vector<uint8_t>{0x75, 0, 70} : std::vector<uint8_t>{0x53, 2, 70});
+        EXPECT_EQ(control->head.action, 70u);
+        EXPECT_EQ(control->rememberedSkin, &own);
+        EXPECT_EQ(control->effectEndTime, int32_t(kNow + 2000));
+        EXPECT_EQ(control->instance->boneEffects[0], &MDL_BleedEffect) << "the bleed runs";
+    }
+    g_ChosenLevel = savedLevel;
 }
 }  // namespace

@@ -330,8 +330,12 @@ TEST_F(OrderPointTest, AClientsClickOnAZombieSendsTheOrderAndTheHostAppliesIt) {
     MSG_Receive(0, 1, bad.data(), int(bad.size()));
     MSG_Receive(0, 1, sent.data(), 3);
     EXPECT_EQ(Ai(member0_)->state, uint32_t(AI_IDLE));
+    // The host's copy of the member starts the attack as the client's did: it stands, then turns
+    // to face the zombie.
+    WH_Character(member0_)->head.action = 11;
     MSG_Receive(0, 1, sent.data(), int(sent.size()));
-    EXPECT_EQ(Ai(member0_)->state, uint32_t(AI_ATTACK));
+    EXPECT_EQ(Ai(member0_)->state, uint32_t(AI_FACE_TARGET));
+    EXPECT_EQ(WH_Character(member0_)->head.action, 0);
     EXPECT_EQ(Ai(member0_)->target, Ai(zombie_));
 }
 

@@ -55,17 +55,34 @@ protected:
     Bod* npcs_[3] = {};
 };
 
-TEST_F(AiOrdersTest, TheHostAppliesAValidOrderMessageWithAttack) {
-    const std::vector<uint8_t> npc = W(1, 0, 2);
-    EXPECT_EQ(AI_ReceiveOrder(1, npc.data(), npc.size()), 1);
-    const AICharacter* ai = WH_Ai(players_[1]);
-    EXPECT_EQ(ai->state, uint32_t(AI_ATTACK));
-    EXPECT_EQ(ai->target, WH_Ai(npcs_[2]));
-    EXPECT_EQ(ai->aiDrives, 1);
-    EXPECT_FLOAT_EQ(ai->speed, ai->walkSpeed);
-    const std::vector<uint8_t> player = W(2, 1, 3);
-    EXPECT_EQ(AI_ReceiveOrder(2, player.data(), player.size()), 1);
-    EXPECT_EQ(WH_Ai(players_[2])->target, WH_Ai(players_[3]));
+// The host starts an ordered attack as an order given on its own machine starts one: the member
+// stands (action 0), then turns to face the target and goes for it (state 9). Byte 2 names a
+// player whenever it is nonzero.
+TEST_F(AiOrdersTest, TheHostStartsAnOrderedAttackAsItsOwnOrdersDo) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Bod* target;
+    } cases[] = {
+        {"an NPC", W(1, 0, 2), npcs_[2]},
+        {"a player", W(2, 1, 3), players_[3]},
+        {"a player, byte 2 is 2", W(1, 2, 2), players_[2]},
+        {"a player, byte 2 is 255", W(3, 255, 0), players_[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bod* member = players_[c.bytes[1]];
+        AICharacter* ai = WH_Ai(member);
+        AI_SetIdle(ai);
+        ai->speed = 0.0f;
+        WH_Character(member)->head.action = 11;
+        EXPECT_EQ(AI_ReceiveOrder(1, c.bytes.data(), c.bytes.size()), 1);
+        EXPECT_EQ(ai->state, uint32_t(AI_FACE_TARGET));
+        EXPECT_EQ(WH_Character(member)->head.action, 0);
+        EXPECT_EQ(ai->target, WH_Ai(c.target));
+        EXPECT_EQ(ai->aiDrives, 1);
+        EXPECT_FLOAT_EQ(ai->speed, ai->walkSpeed);
+    }
 }
 
 TEST_F(AiOrdersTest, ShortLongAndOutOfRangeMessagesAreIgnored) {
@@ -83,8 +100,6 @@ TEST_F(AiOrdersTest, ShortLongAndOutOfRangeMessagesAreIgnored) {
     cases.push_back({"member past the players", W(8, 0, 2)});
     cases.push_back({"member 255", W(255, 0, 2)});
     cases.push_back({"member without a bod", W(5, 0, 2)});
-    cases.push_back({"side neither", W(1, 2, 2)});
-    cases.push_back({"side 255", W(1, 255, 2)});
     cases.push_back({"NPC past the addressed twenty", W(1, 0, MSG_NPCS)});
     cases.push_back({"NPC 255", W(1, 0, 255)});
     cases.push_back({"NPC slot without a bod", W(1, 0, 10)});
@@ -121,7 +136,7 @@ TEST_F(AiOrdersTest, MutatedFourByteBodiesNeverReachAnIndexOutsideThePools) {
         }
         const Bod* member = body[1] < MSG_PLAYERS ? g_PlayerBods[body[1]] : nullptr;
         const Bod* target = body[2] == 0 && body[3] < MSG_NPCS ? g_NpcBods[body[3]]
-                            : body[2] == 1 && body[3] < MSG_PLAYERS ? g_PlayerBods[body[3]] : nullptr;
+                            : body[2] != 0 && body[3] < MSG_PLAYERS ? g_PlayerBods[body[3]] : nullptr;
         const AICharacter* t = target ? WH_Ai(const_cast<Bod*>(target)) : nullptr;
         const bool valid = body[0] == 0x57 && member && t && target != member && !WH_Character(const_cast<Bod*>(target))->dead;
         const int result = AI_ReceiveOrder(i % 8, body, sizeof body);
