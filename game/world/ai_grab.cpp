@@ -108,6 +108,13 @@ void AiPauseMover(AICharacter* mover) {
     if (CharacterControl* c = BOD_CharacterOf(mover->bod)) ACT_Play(c, "stand", 0);
 }
 
+// In a type-6 match a team member still in its first skin, the zombie look, is a zombie player
+// and bumps as a zombie.
+uint32_t AiBumpKind(const AICharacter* ai, const CharacterControl* c) {
+    const bool type6 = APP_IsMultiplayerGame() && g_Match.settings.gameType == 6;
+    return type6 && ai->kind == AI_KIND_MEMBER && ACT_WearsAltSkin(c) ? AI_KIND_ZOMBIE : ai->kind;
+}
+
 bool AiBumpAttack(AICharacter* attacker, AICharacter* target) {
     if (g_MallScripted && attacker->kind == AI_KIND_ZOMBIE) {
         AI_SetIdle(attacker);
@@ -264,9 +271,8 @@ void AI_OnBumpCharacter(Bod* bod, Bod* other) {
     const bool otherBusy = oc->head.action == 79 || oc->head.action == 80 || oc->head.action == 82;
     if (o->state != AI_CLIMB && o->state != AI_DYING && !otherBusy) {
         turnAside = o->state != AI_EAT_DONE && !AiIsFocusPlayer(o);
-        const bool type6 = APP_IsMultiplayerGame() && g_Match.settings.gameType == 6;
-        const uint32_t mk = (type6 && mover->kind == AI_KIND_MEMBER && mover->variant >= 4) ? AI_KIND_ZOMBIE : mover->kind;
-        const uint32_t ok = (type6 && o->kind == AI_KIND_MEMBER && o->variant >= 4) ? AI_KIND_ZOMBIE : o->kind;
+        const uint32_t mk = AiBumpKind(mover, mc);
+        const uint32_t ok = AiBumpKind(o, oc);
         if (mk == AI_KIND_HUMAN && ok == AI_KIND_MEMBER) {
             mover->shielded = 1;
         } else if (mk == AI_KIND_HUMAN && ok == AI_KIND_ZOMBIE) {
