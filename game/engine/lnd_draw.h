@@ -52,7 +52,7 @@ int LND_DrawModelTrianglesSmooth(float** lightCache, uint32_t surface, const Mat
 // clamped to at most 1 and then raised to the ambient floor.
 void LND_LightTriangle(float* red, float* green, float* blue, int lightCount, const uint8_t* lightList,
                        const Vec3* normal, const Vec3* corner0, const Vec3* corner1, const Vec3* corner2);
-// One vertex with its own normal; white without lights.
+// One vertex with its own normal; white without a light list, the ambient floor with an empty one.
 void LND_LightVertex(float* rgb, int lightCount, const uint8_t* lightList, const Vec3* normal, const Vec3* vertex);
 
 // Transforms the surface's corners into g_RelativeVertices (once per vertex per frame) and

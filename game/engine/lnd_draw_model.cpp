@@ -192,10 +192,12 @@ void LND_LightTriangle(float* red, float* green, float* blue, int lightCount, co
 }
 
 void LND_LightVertex(float* rgb, int lightCount, const uint8_t* lightList, const Vec3* n, const Vec3* vertex) {
-    if (!lightList || lightCount <= 0) {
+    if (!lightList) {
         rgb[0] = rgb[1] = rgb[2] = 1.0f;
         return;
     }
+    // A list that holds no light (a surface no light reaches) leaves the ambient floor, as the
+    // faces lit flat have it.
     rgb[0] = rgb[1] = rgb[2] = 0.0f;
     for (int i = 0; i < lightCount; ++i) {
         const int index = lightList[i];

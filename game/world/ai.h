@@ -142,6 +142,11 @@ int AI_AimAtTarget(Bod* bod);
 void AI_ChooseMoveAnimation(AICharacter* ai);
 // A crawler or an eating zombie lies within 110 units and 40 degrees ahead of the character.
 int AI_LowZombieAhead(AICharacter* ai);
+// The world position of a bone of the character's skinned model at its current frame, placed as
+// the model is drawn: by the transform, or for quaternion keys by the pose's turn at the
+// character's position. 0 (out untouched) for another model or a bone it does not have; a bone
+// the walk does not reach leaves the character's position.
+int AI_BonePosition(const CharacterControl* c, int32_t bone, Vec3* out);
 // The name shown for a character in the AI's texts: the text file's character text, else
 // "Character N".
 std::string AI_DisplayName(int characterId);

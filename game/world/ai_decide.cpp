@@ -1,6 +1,6 @@
 // The AI's shared decisions: headings in degrees and turning, the target search and the sight
-// test, the reaction to a hit, hurt texts, speech and pain sounds, aiming and the walk and run
-// animations.
+// test, the reaction to a hit, hurt texts, speech and pain sounds, aiming, the walk and run
+// animations, and where a bone of a character's body is.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -413,4 +413,23 @@ void AI_ChooseMoveAnimation(AICharacter* ai) {
             if (ACT_IsPlaying(c, keep)) return;
     }
     if (!ACT_IsPlaying(c, walk)) ACT_Play(c, walk, 1);
+}
+
+int AI_BonePosition(const CharacterControl* c, int32_t bone, Vec3* out) {
+    const ModelInstance* instance = c ? c->instance : nullptr;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned || bone < 0 ||
+        bone >= instance->model.skinned->boneCount)
+        return 0;
+    const Vec3 at{c->transform.m[9], c->transform.m[10], c->transform.m[11]};
+    Matrix34 m = c->transform;
+    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose orientation{c->pose.rotation, at};
+        Pose placed{orientation.rotation, at};
+        MDL_GetBoneTransformQ(instance, instance->frame, bone, &orientation, &m, &placed);
+        *out = placed.translation;
+        return 1;
+    }
+    MDL_GetBoneMatrix(instance, instance->frame, bone, &c->transform, &m);
+    *out = {m.m[9], m.m[10], m.m[11]};
+    return 1;
 }

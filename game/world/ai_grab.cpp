@@ -6,6 +6,7 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "common/mth.h"
 #include "engine/mdl.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -31,11 +32,6 @@ constexpr int32_t kAiBiteEveryMs = 300;
 constexpr int32_t kAiHoldMs = 1700;
 constexpr int32_t kAiPreviousStrikeMs = 1000;
 constexpr float kAiHoldDistance = 101.0f;
-// The hands: this far ahead of the zombie and to each side, reaching this far.
-constexpr float kAiHandAhead = 70.0f;
-constexpr float kAiHandSide = 20.0f;
-constexpr float kAiHandReach = 50.0f;
-constexpr float kAiHandHeight = 200.0f;
 constexpr int32_t kAiPauseMs = 1500;
 constexpr uint32_t kAiBiteSounds[16] = {0x1001b, 0x1001c, 0x1001d, 0x1001e, 0x1001d, 0x1001c, 0x1001e, 0x1001b,
                                         0x1001d, 0x1001c, 0x1001e, 0x1001d, 0x1001c, 0x1001b, 0x1001e, 0x1001c};
@@ -65,12 +61,32 @@ void AiMarkGrabBone(CharacterControl* c, bool set) {
         instance->boneStates[bone] &= ~AI_BONE_HELD;
 }
 
-// A hand touches the character: within reach in plan view and within its height.
-bool AiHandTouches(const Vec3& hand, const CharacterControl* c) {
-    const Vec3 p = AiGrabPos(c);
-    const float dx = p.x - hand.x, dz = p.z - hand.z;
-    return dx * dx + dz * dz <= kAiHandReach * kAiHandReach && hand.y + kAiHandHeight >= p.y &&
-           hand.y <= p.y + kAiHandHeight;
+// A hand of the zombie, where its bone is at the grab's current frame and how far it reaches
+// (the bone's radius); false when the model has no such bone.
+struct AiHand {
+    Vec3 at;
+    float reach;
+};
+bool AiHandOf(const CharacterControl* zombie, int slot, AiHand* hand) {
+    const ModelInstance* instance = zombie->instance;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned) return false;
+    const int32_t bone = instance->model.skinned->namedBones[slot];
+    if (!AI_BonePosition(zombie, bone, &hand->at)) return false;
+    hand->reach = MDL_GetBoneRadius(instance, bone);
+    return true;
+}
+
+// A hand touches the character when its sphere meets one of the character's present bones, the
+// body placed as it is drawn.
+bool AiHandTouches(const AiHand& hand, const CharacterControl* c) {
+    const ModelInstance* instance = c->instance;
+    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned) return false;
+    Matrix34 placement = c->transform;
+    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
+        const Pose pose{c->pose.rotation, AiGrabPos(c)};
+        MTH_PoseToMatrix(&pose, &placement);
+    }
+    return MDL_HitTestSphere(instance, &placement, &hand.at, nullptr, hand.reach) >= 0;
 }
 
 // Lets a held character go: its displacement applied, the grab bone cleared, standing again.
@@ -108,6 +124,13 @@ void AiPauseMover(AICharacter* mover) {
     if (CharacterControl* c = BOD_CharacterOf(mover->bod)) ACT_Play(c, "stand", 0);
 }
 
+// In a type-6 match a team member still in its first skin, the zombie look, is a zombie player
+// and bumps as a zombie.
+uint32_t AiBumpKind(const AICharacter* ai, const CharacterControl* c) {
+    const bool type6 = APP_IsMultiplayerGame() && g_Match.settings.gameType == 6;
+    return type6 && ai->kind == AI_KIND_MEMBER && ACT_WearsAltSkin(c) ? AI_KIND_ZOMBIE : ai->kind;
+}
+
 bool AiBumpAttack(AICharacter* attacker, AICharacter* target) {
     if (g_MallScripted && attacker->kind == AI_KIND_ZOMBIE) {
         AI_SetIdle(attacker);
@@ -142,9 +165,13 @@ void AI_Grabbing(Bod* bod, CharacterControl* control) {
     }
     if (!zombie || !zombie->bod || !instance || instance->frameMs <= 0) return;
     const int32_t now = g_GameClock.nowMs;
-    if (now - instance->startTime < kAiHandFrames * instance->frameMs) return;
-    const Vec3 left = AiAhead(zombie, kAiHandAhead, kAiHandSide);
-    const Vec3 right = AiAhead(zombie, kAiHandAhead, -kAiHandSide);
+    // The hands are tested from three frames into the grab to its last frame; while the body
+    // still blends into the grab it shows the pose it had before.
+    const int32_t offset = ACT_FrameOffset(control);
+    if (instance->blending || offset < kAiHandFrames || offset > ACT_LastFrameOffset(control)) return;
+    // Both hands, where the grab has put them this frame.
+    AiHand left{}, right{};
+    if (!AiHandOf(control, MDL_BONE_LHAND, &left) || !AiHandOf(control, MDL_BONE_RHAND, &right)) return;
     for (AICharacter* victim = g_AiList; victim; victim = victim->next) {
         if (victim == zombie || victim->kind == AI_KIND_ZOMBIE || victim->health < 1.0f || !victim->bod) continue;
         CharacterControl* vc = BOD_CharacterOf(victim->bod);
@@ -264,9 +291,8 @@ void AI_OnBumpCharacter(Bod* bod, Bod* other) {
     const bool otherBusy = oc->head.action == 79 || oc->head.action == 80 || oc->head.action == 82;
     if (o->state != AI_CLIMB && o->state != AI_DYING && !otherBusy) {
         turnAside = o->state != AI_EAT_DONE && !AiIsFocusPlayer(o);
-        const bool type6 = APP_IsMultiplayerGame() && g_Match.settings.gameType == 6;
-        const uint32_t mk = (type6 && mover->kind == AI_KIND_MEMBER && mover->variant >= 4) ? AI_KIND_ZOMBIE : mover->kind;
-        const uint32_t ok = (type6 && o->kind == AI_KIND_MEMBER && o->variant >= 4) ? AI_KIND_ZOMBIE : o->kind;
+        const uint32_t mk = AiBumpKind(mover, mc);
+        const uint32_t ok = AiBumpKind(o, oc);
         if (mk == AI_KIND_HUMAN && ok == AI_KIND_MEMBER) {
             mover->shielded = 1;
         } else if (mk == AI_KIND_HUMAN && ok == AI_KIND_ZOMBIE) {

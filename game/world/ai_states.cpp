@@ -200,23 +200,9 @@ uint32_t AiBestWeaponSlot(const CharacterControl* c) {
 // Where a feeding zombie goes on a corpse: the world position of the chosen bone (one of the
 // model's first ten), else the corpse's own position.
 Vec3 AiFeedPoint(const AICharacter* target, int32_t bone) {
-    const CharacterControl* tc = AiCtl(target);
-    const Vec3 at = AiPos(target);
-    const ModelInstance* instance = tc ? tc->instance : nullptr;
-    if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned || bone < 0 ||
-        bone >= instance->model.skinned->boneCount)
-        return at;
-    // Placed as the model is drawn: by the transform, or for quaternion keys by the pose's turn
-    // at the character's position. A bone the walk does not reach leaves the position.
-    Matrix34 m = tc->transform;
-    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
-        const Pose orientation{tc->pose.rotation, at};
-        Pose out{orientation.rotation, at};
-        MDL_GetBoneTransformQ(instance, instance->frame, bone, &orientation, &m, &out);
-        return out.translation;
-    }
-    MDL_GetBoneMatrix(instance, instance->frame, bone, &tc->transform, &m);
-    return {m.m[9], m.m[10], m.m[11]};
+    Vec3 at = AiPos(target);
+    AI_BonePosition(AiCtl(target), bone, &at);
+    return at;
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ void BuildYawPose() {
 void EaseToPreset(float s) {
     const Pose desired = CAM_PresetPose(g_Camera.pitch, g_Camera.distance);
     MTH_PoseInterpolate(&g_Camera.cameraPose, &g_Camera.cameraPose, &desired, s);
+    // Target first: the lerp gives s a + (1 - s) b, and the smoothed target must move the share s
+    // towards the target (reaching it at s = 1, as the snap behind needs), not hold back by s.
     MTH_VectorLerp(&g_Camera.smoothedTarget, &g_Camera.target, &g_Camera.smoothedTarget, s);
     int32_t surface = LND_LocateSurface(g_Camera.cameraSurface, &g_Camera.smoothedTarget);
     if (!surface)

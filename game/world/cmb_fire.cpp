@@ -174,6 +174,8 @@ int CMB_FirearmDamage(const CharacterControl* shooter, const CharacterControl* v
         return 0;
     if (d2 < full * full)
         return network ? int(double(weapon->damage) * kFireNetworkDamageFactor) : int(weapon->damage);
+    // A range no longer than the full-damage range leaves no fall-off: the victim at that very
+    // distance takes the full damage rather than a division by zero.
     const double v = range > full ? double(weapon->damage) * (range - std::sqrt(d2)) / (range - full)
                                   : double(weapon->damage);
     if (network)

@@ -157,7 +157,7 @@ constexpr WODoorRecord kSlideDoor = {1.5708f, 0.0f, 120.0f, 150.0f};
 constexpr LvlCrusherRecord kTownCrusher = {{1000.0f, 0.0f, 300.0f}, {0.0f, 0.0f, 150.0f}, 4.0f};
 constexpr LvlMixerRecord kTownMixer = {0.0f, 0.6f, 2.0f, {640.0f, 60.0f, 1150.0f}, {640.0f, 160.0f, 1150.0f},
                                        {0.0f, -0.5f, 1.0f}, "cement pour", 40.0f, 10.0f};
-constexpr LvlGrinderRecord kFarmGrinder = {{900.0f, 0.0f, 700.0f}, 120.0f, 500.0f, {0.0f, 150.0f, -200.0f},
+constexpr LvlGrinderRecord kFarmGrinder = {{900.0f, 0.0f, 700.0f}, 120.0f, 4.0f, {0.0f, 150.0f, -200.0f},
                                            {0.0f, 500.0f, -300.0f}};
 constexpr LvlLightRecord kFarmLight = {{0.05f, 0.05f, 0.1f}, 1200.0f, 0.8f};
 constexpr LvlSirenRecord kMallSiren = {{{SND_ZONE_ADD_CIRCLE, 768, 768, 600, 0, 1500, 0, 0}, {}}};

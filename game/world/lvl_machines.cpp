@@ -30,6 +30,7 @@
 #include "world/lvl_machines.h"
 #include "world/lvl_machines_internal.h"
 #include "world/lvl_placement.h"
+#include "world/mdl_world.h"
 #include "world/ptc.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
@@ -289,14 +290,14 @@ void GrinderSetUp(Bod* bod, void* record) {
     c->surface = uint32_t(surface > 0 ? surface : 0);
     c->startTransform = c->transform;
     c->param11 = 0;
-    c->velocity[0] = r && r->travel < 0.0f ? -1.0f : 1.0f;  // the direction of travel
-    c->velocity[1] = 0.0f;                                  // the distance travelled
+    c->velocity[0] = r && r->travelSeconds < 0.0f ? -1.0f : 1.0f;  // the direction of travel
+    c->velocity[1] = 0.0f;                                         // the seconds travelled
     if (!LVL_TrapsOff())
         c->emitter = SND_PlayOnObject(c, LVL_SOUND_GRINDER_RUN, 90, 1, 3000.0f);
     BOD_SetAction(bod, LVL_BEHAVIOUR_GRINDER_RUN);
 }
 
-void GrinderRun(Bod*, void* record) {
+void GrinderRun(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
     const LvlGrinderRecord* r = GrinderOf(c);
     if (!r || LVL_TrapsOff())
@@ -310,20 +311,24 @@ void GrinderRun(Bod*, void* record) {
             SND_StopEmitter(g_LvlGrinderCatchSound);
         g_LvlGrinderCatchSound = nullptr;
     }
-    if (c->param11 != 0)
-        return;
-    GrinderSpray(c);
-    const float step = r->speed * g_GameClock.deltaSeconds;
-    if (!APP_IsMultiplayerGame()) {
-        Vec3 at = BOD_PositionOf(c);
-        at.x += c->velocity[0] * step;
-        at.y = GrinderGroundY(c, at);
-        BOD_SetPosition(c, at);
-    }
-    c->velocity[1] += std::fabs(step);
-    if (c->velocity[1] >= std::fabs(r->travel)) {
-        c->velocity[0] = -c->velocity[0];
-        c->velocity[1] = 0.0f;
+    if (c->param11 == 0) {
+        GrinderSpray(c);
+        if (!APP_IsMultiplayerGame()) {
+            const Vec3 from = BOD_PositionOf(c);
+            Vec3 to = from;
+            to.x += c->velocity[0] * r->speed * g_GameClock.deltaSeconds;
+            to.y = GrinderGroundY(c, to);
+            // Whoever stands on the way of this frame's move is caught, however far it goes.
+            const Vec3 move{to.x - from.x, to.y - from.y, to.z - from.z};
+            MDL_SweepModelAgainstBods(bod, &move);
+            BOD_SetPosition(c, to);
+        }
+        // The travel is timed: it turns back after the record's seconds whatever its speed.
+        c->velocity[1] += g_GameClock.deltaSeconds;
+        if (c->velocity[1] >= std::fabs(r->travelSeconds)) {
+            c->velocity[0] = -c->velocity[0];
+            c->velocity[1] = 0.0f;
+        }
     }
     const Vec3 at = BOD_PositionOf(c);
     const int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
@@ -533,9 +538,13 @@ void CrusherMove(Bod* bod, WorldObjectControl* c, float sign, int next) {
         c->on = 1;
     }
     const float dt = g_GameClock.deltaSeconds;
+    const Vec3 move{sign * r->velocity.x * dt, 0.0f, sign * r->velocity.z * dt};
+    // Swept from where the move starts: a fast block that would pass a character between two
+    // frames catches it.
+    MDL_SweepModelAgainstBods(bod, &move);
     Vec3 at = BOD_PositionOf(c);
-    at.x += sign * r->velocity.x * dt;
-    at.z += sign * r->velocity.z * dt;
+    at.x += move.x;
+    at.z += move.z;
     BOD_SetPosition(c, at);
     const int32_t surface = LND_LocateSurface(int32_t(c->surface), &at);
     if (surface > 0)

@@ -17,12 +17,12 @@ struct CharacterControl;
 struct WorldObjectControl;
 
 // The moving machine that catches characters into the grinder (37, 38): its home on the ground,
-// its speed (units a second; negative travels back), the distance it travels before it turns,
-// and where and how fast the parts of a caught character are thrown out.
+// its speed (units a second), the seconds it travels before it turns (negative: it sets out
+// backwards), and where and how fast the parts of a caught character are thrown out.
 struct LvlGrinderRecord {
     Vec3 home;
     float speed;
-    float travel;
+    float travelSeconds;
     Vec3 partOffset;
     Vec3 partVelocity;
 };

@@ -60,6 +60,8 @@ constexpr int32_t kPartMs = 500, kPartJitter = 200;
 constexpr float kCatchReach = 120.0f, kCollapseReach = 200.0f;
 constexpr float kTurbineTurn = 0.0698f, kPullStep = 2.0f, kTurbineDeathZ = 7245.0f;
 constexpr float kSteerStep = 0.0349f;
+// Straight towards the turbine: the forward direction (+z) turned by pi about y.
+constexpr Vec3 kTurbinePull{0.0f, 0.0f, -1.0f};
 constexpr int kZoneFrames = 50;
 constexpr float kFarmX0 = 5700.0f, kFarmX1 = 5896.0f, kFarmZ0 = 14749.0f, kFarmZ1 = 15336.0f;
 constexpr const char* kSkeletonSkin = "graphics\\skins\\human skins\\skeleton.bmp";
@@ -69,9 +71,6 @@ bool Remote(const CharacterControl* c) {
 }
 bool HostOrSingle() {
     return !APP_IsMultiplayerGame() || NET_IsHost();
-}
-Vec3 Forward(const CharacterControl* c) {
-    return Vec3{std::sin(c->heading), 0.0f, std::cos(c->heading)};
 }
 void PlayAt(SoundId id, const Vec3& at, int volume, float radius) {
     const float point[3] = {at.x, at.y, at.z};
@@ -263,12 +262,11 @@ void ACT_LevelPull(Bod* bod, CharacterControl* c) {
     c->busy = 1;
     if (APP_IsMultiplayerGame())
         ACT_Play(c, "stand", 1);
-    // Heading pi faces -z, where the turbine lies (below z 7245): the character is dragged the way
-    // it is turned, faster every frame.
-    const Vec3 f = Forward(c);
+    // The pull is along heading pi, towards -z where the turbine lies (below z 7245), faster every
+    // frame; the body turns to it on the way but is dragged straight whichever way it faces.
     Vec3 at = BOD_PositionOf(c);
-    at.x += f.x * c->pullSpeed;
-    at.z += f.z * c->pullSpeed;
+    at.x += kTurbinePull.x * c->pullSpeed;
+    at.z += kTurbinePull.z * c->pullSpeed;
     BOD_SetPosition(c, at);
     c->pullSpeed += kPullStep;
     if (at.z >= kTurbineDeathZ || !HostOrSingle())

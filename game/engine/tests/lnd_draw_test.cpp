@@ -4,7 +4,9 @@
 // per-frame vertex transform, and model faces lit by the view lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/mdl.h"
 #include "common/mem.h"
@@ -195,6 +197,75 @@ TEST_F(DrawTest, ModelFaceLitFromAboveIsBright) {
     EXPECT_FLOAT_EQ(drawn[0].colour[0][1], 0.5f);
     MEM_Free(cache);
     MEM_FreeAll();
+}
+
+// A small picture of the triangles the renderer was handed, looked at along the view's z: each
+// pixel the red of the nearest triangle's first corner, as a grey 0..255 (0: nothing drawn).
+std::vector<int> Picture(const std::vector<RenderTriangle>& triangles) {
+    constexpr int kSize = 32;
+    std::vector<int> pixels(kSize * kSize, 0);
+    for (const RenderTriangle& t : triangles)
+        for (int py = 0; py < kSize; ++py)
+            for (int px = 0; px < kSize; ++px) {
+                // The picture spans view x and y from -16 to 16.
+                const float x = float(px) - 16.0f + 0.5f, y = float(py) - 16.0f + 0.5f;
+                float w[3];
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3& a = t.position[(k + 1) % 3];
+                    const Vec3& b = t.position[(k + 2) % 3];
+                    w[k] = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+                }
+                if ((w[0] >= 0 && w[1] >= 0 && w[2] >= 0) || (w[0] <= 0 && w[1] <= 0 && w[2] <= 0))
+                    pixels[size_t(py * kSize + px)] = int(t.colour[0][0] * 255.0f + 0.5f);
+            }
+    return pixels;
+}
+
+// A model standing on a surface that no light reaches is lit by the ambient floor alone, whether
+// its faces are lit flat or its vertices smooth: the two pictures are the same, at the floor.
+TEST_F(DrawTest, AModelNoLightReachesIsAtTheAmbientFloorFlatOrSmooth) {
+    dk::MapData map = GridMap(4, 100.0f);
+    dk::MapLight lamp;  // a point light over quad (0, 0) only
+    lamp.type = 3;
+    lamp.position = {50, 20, 50};
+    lamp.colour = {1, 1, 1};
+    lamp.coneAngle = 40;  // a point light's reach
+    map.lights = {lamp};
+    LoadText(map);
+    constexpr int32_t kDark = 32;  // the far corner of the map
+    ASSERT_EQ(g_Landscape->surfaces[kDark].lightCount, 0);
+    LND_SetDynamicLighting(1);
+    const float floor[4] = {0.2f, 0.2f, 0.2f, 0.0f};
+    LND_SetAmbientLight(floor);
+    Matrix34 view;
+    MTH_MatrixIdentity(&view);
+    LND_UpdateFrameLights(&view);
+    // A square facing the eye, 200 ahead, its normals towards the eye.
+    const float vertices[] = {-10, -10, 200, 10, -10, 200, 10, 10, 200, -10, 10, 200};
+    const float normals[] = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
+    ModelTriangle faces[2] = {};
+    const uint32_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int f = 0; f < 2; ++f) {
+        for (int k = 0; k < 3; ++k) faces[f].corner[k] = corners[f][k];
+        faces[f].normal = {0, 0, -1};
+    }
+    Matrix34 place;
+    MTH_MatrixIdentity(&place);
+    drawn.clear();
+    ASSERT_EQ(LND_DrawModelTriangles(nullptr, kDark, &place, vertices, nullptr, faces, 4, 2, 1, 0.0f), 1);
+    ASSERT_EQ(drawn.size(), 2u);
+    const std::vector<int> flat = Picture(drawn);  // the square is 20 wide in view x and y
+    drawn.clear();
+    ASSERT_EQ(LND_DrawModelTrianglesSmooth(nullptr, kDark, &place, vertices, normals, nullptr, faces, 4, 2, 0.0f), 1);
+    ASSERT_EQ(drawn.size(), 2u);
+    const std::vector<int> smooth = Picture(drawn);
+    EXPECT_EQ(smooth, flat);
+    const int ambient = int(0.2f * 255.0f + 0.5f);
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), ambient), 400) << "the 20 x 20 square at the floor";
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), 0), 32 * 32 - 400);
+    for (const RenderTriangle& t : drawn)
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(t.colour[k][c], 0.2f) << k << "," << c;
 }
 
 TEST_F(DrawTest, FlipSwapsFirstAndLastCorners) {

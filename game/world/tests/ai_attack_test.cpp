@@ -16,6 +16,7 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/phy.h"
 #include "world/wo.h"
 #include "world_fixture.h"
 
@@ -189,6 +190,63 @@ TEST_F(AiAttackTest, OnATypeSixHostAPlayerInItsZombieSkinIsNoTargetAndGrabsAsAZo
         C(player)->head.action = 0;
         g_AiHostHandlers[AI_ATTACK](player);
         EXPECT_EQ(Action(player) == 78, c.grabs) << "action " << Action(player);
+    }
+}
+
+// Bumping into each other on the host of a type-6 match, both ways: a player in its altSkin (the
+// zombie look) reacts as a zombie, one in its own skin as the team member it is. The mover walks
+// into the other (the movement code reports the bump); who then attacks whom, who is shielded.
+TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayerBumpsAsAZombie) {
+    enum Who { kHuman, kZombie, kOwnSkin, kZombieLook };
+    struct Case {
+        const char* what;
+        Who mover, other;
+        bool moverAttacks, otherAttacks, moverShielded, otherShielded;
+    };
+    const Case cases[] = {
+        {"zombie player into a human", kZombieLook, kHuman, true, false, false, false},
+        {"human into a zombie player", kHuman, kZombieLook, false, true, false, false},
+        {"zombie player into a member", kZombieLook, kOwnSkin, true, false, false, false},
+        {"member into a zombie player", kOwnSkin, kZombieLook, true, true, false, false},
+        {"zombie into a zombie player", kZombie, kZombieLook, false, false, false, false},
+        {"zombie player into a zombie", kZombieLook, kZombie, false, false, false, false},
+        {"member into a human", kOwnSkin, kHuman, false, false, false, true},
+        {"human into a member", kHuman, kOwnSkin, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_SetNetworkGame(true, 0);
+        g_Match.settings.gameType = 6;
+        SkinTexture own{}, zombieLook{};
+        int players = 0, npcs = 0;
+        auto make = [&](Who who, float z) {
+            const bool player = who == kOwnSkin || who == kZombieLook;
+            const uint32_t kind = player ? AI_KIND_MEMBER : who == kZombie ? AI_KIND_ZOMBIE : AI_KIND_HUMAN;
+            AICharacter* ai = Make(kind, 0, z, player ? BOD_CLASS_PLAYER : BOD_CLASS_NPC, player ? players++ : npcs++);
+            if (player) {
+                C(ai)->altSkin = &zombieLook;
+                C(ai)->instance->skin = who == kZombieLook ? &zombieLook : &own;
+            }
+            return ai;
+        };
+        AICharacter* mover = make(c.mover, 0.0f);
+        AICharacter* other = make(c.other, 60.0f);
+        // One step of 20 units towards the other.
+        mover->lastMoveTime = g_GameClock.nowMs;
+        mover->speed = 20.0f / (0.04f * 25.6f);
+        g_GameClock.nowMs += 40;
+        g_GameClock.deltaMs = 40;
+        g_GameClock.deltaSeconds = 0.04f;
+        EXPECT_EQ(PHY_MoveCharacter(mover->bod), 0) << "the other stops the step";
+        auto attacks = [](const AICharacter* a, const AICharacter* b) {
+            return a->target == b && (a->state == AI_ATTACK || a->savedState == AI_ATTACK);
+        };
+        EXPECT_EQ(attacks(mover, other), c.moverAttacks);
+        EXPECT_EQ(attacks(other, mover), c.otherAttacks);
+        EXPECT_EQ(mover->shielded != 0, c.moverShielded);
+        EXPECT_EQ(other->shielded != 0, c.otherShielded);
     }
 }
 

@@ -1,8 +1,10 @@
 // The level machines: message 23's layout and the checks of values from other machines, the
-// press's plates, the grinder taking a character apart, the energy tanks opening level 15's exit,
+// press's plates, the grinder taking a character apart, fast machines catching who they pass
+// between frames, the moving machine's timed travel, the energy tanks opening level 15's exit,
 // and every machine standing still in a network game with traps off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -210,6 +212,71 @@ TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
         EXPECT_EQ(m.bytes[0], 23);
         EXPECT_EQ(m.bytes[1], 0);
         EXPECT_EQ(m.bytes[2], 3);
+    }
+}
+
+// A machine moving so fast that it passes a character between two frames still catches it:
+// the character on its way is handed to the machine's pickup callback; one beside its way is not.
+TEST_F(LevelMachinesTest, AFastMachineCatchesWhoItPassesBetweenFrames) {
+    struct Case {
+        const char* what;
+        uint32_t behaviour;  // 47: crushing block along +z, 37: moving machine along +x
+        float speed;         // units a second
+        Vec3 at;             // the character, the machine starting at the origin
+        bool caught;
+    };
+    const Case cases[] = {
+        {"block, slow, on its way", 47, 500.0f, {10, 0, 300}, true},
+        {"block, 500 a frame, on its way", 47, 25000.0f, {10, 0, 300}, true},
+        {"block, 500 a frame, beside its way", 47, 25000.0f, {400, 0, 300}, false},
+        // The sweep traces from the character's position: here level with the machine body's
+        // trunk, as its thin swinging legs leave gaps at the ground.
+        {"machine, 500 a frame, on its way", 37, 25000.0f, {300, 110, 0}, true},
+        {"machine, 500 a frame, beside its way", 37, 25000.0f, {300, 110, 400}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        WH_SetSinglePlayer();
+        WH_BuildLandscape({{-5000, -5000, 20000, 20000, 0}}, {});
+        WH_EnterLevel(k.behaviour == 47 ? 1 : 2);
+        WH_AddModel(WH_Rigid("graphics\\models\\town\\roadrolr.qmd", 40.0f));
+        WH_WriteMachineBody("graphics\\models\\farm\\combine3.qkm");
+        WH_WriteCharacterBody("graphics\\models\\female.qkm");
+        const LvlCrusherRecord crusher = {{0, 0, 0}, {0, 0, k.speed}, 10.0f};
+        const LvlGrinderRecord grinder = {{0, 0, 0}, k.speed, 10.0f, {0, 0, 0}, {0, 0, 0}};
+        const bool block = k.behaviour == 47;
+        Bod* machine = Place({block ? 141u : 142u, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0,
+                              k.behaviour, block ? static_cast<const void*>(&crusher) : &grinder, 0});
+        ASSERT_NE(WH_Object(machine)->instance, nullptr);
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, k.at, 0.0f, 64.0f);
+        WH_GiveModel(victim, "graphics\\models\\female.qkm");
+        const size_t mark = WH_TraceMark();
+        Run(block ? 40 : 4);
+        const std::string touch = "WOPickupOnTouch(" + std::string(BOD_TraceLabel(victim)) + ",";
+        EXPECT_EQ(!WH_Calls(WH_TraceSince(mark), touch).empty(), k.caught);
+    }
+}
+
+// The moving machine turns back after the record's seconds of travel, whatever its speed.
+TEST_F(LevelMachinesTest, TheMovingMachineTurnsBackAfterItsTravelSeconds) {
+    for (const float speed : {50.0f, 200.0f}) {
+        SCOPED_TRACE(speed);
+        WH_Reset();
+        WH_SetSinglePlayer();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+        WH_EnterLevel(2);
+        const LvlGrinderRecord grinder = {{0, 0, 0}, speed, 1.0f, {0, 0, 0}, {0, 0, 0}};
+        Bod* machine = Place({142, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 37, &grinder, 0});
+        Run(1);  // the set-up puts it at home
+        float farthest = 0.0f;
+        for (int frame = 0; frame < 100; ++frame) {  // 2 s of 20 ms frames
+            Run(1);
+            farthest = std::max(farthest, BOD_PositionOf(WH_Object(machine)).x);
+        }
+        // Within a frame or two: the frame seconds add up to 1 s give or take a rounding.
+        EXPECT_NEAR(farthest, speed * 1.0f, speed * 0.041f);
+        EXPECT_NEAR(BOD_PositionOf(WH_Object(machine)).x, 0.0f, speed * 0.041f) << "back home after 2 s";
     }
 }
 

@@ -1,6 +1,7 @@
 // The kit's synthetic models: a cube (rigid), a three-bone chain and a small humanoid body with
 // the bone and animation names the game uses (skinned), and the characters' body built on it. Faces are wound like the landscape's
 // floors: (c1 - c0) x (c2 - c0) of every face points into the mesh.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -241,6 +242,25 @@ int AppendStagger(QkmModel* m, int count, float sway) {
     return first;
 }
 
+// Appends a grab of `count` frames: within `rise` frames both arms come up straight in front and the
+// body lunges `lunge` forward (the root's key moves along +z, the way the body faces), they stay
+// there, and in the last `rise` frames they go back to the rest pose. Returns its first frame.
+int AppendGrab(QkmModel* m, int count, int rise, float lunge) {
+    const int first = m->frameCount;
+    for (int f = 0; f < count; ++f) {
+        const float ramp = std::min({1.0f, float(f) / float(rise), float(count - 1 - f) / float(rise)});
+        const float reach = std::sin(0.5f * kPi * ramp);
+        for (int i = 0; i < 18; ++i) {
+            QkmKey k = HumanoidKey(i, 0.0f);
+            if (i == 0) SetKeyPosition(&k, kParts[0].at[0], kParts[0].at[1], kParts[0].at[2] + lunge * reach);
+            if (i == 4 || i == 7) QkmKeyRotation(&k, -0.5f * kPi * reach, 1, 0, 0);
+            m->bones[size_t(i)].keys.push_back(k);
+        }
+    }
+    m->frameCount += count;
+    return first;
+}
+
 ModelAnimationSpec* FindAnimation(QkmModel* m, const char* name) {
     for (ModelAnimationSpec& a : m->animations)
         if (a.name == name) return &a;
@@ -324,6 +344,11 @@ QkmModel QkmCharacterBody() {
         a->firstFrame = AppendStagger(&m, kCharacterReactionFrames, kCharacterReactionSway);
         a->lastFrame = a->firstFrame + kCharacterReactionFrames - 1;
     }
+    // A zombie's grab: the hands reach forward, where the grab's hand test looks for a victim.
+    ModelAnimationSpec* grab = FindAnimation(&m, "grab");
+    grab->firstFrame = AppendGrab(&m, kCharacterGrabFrames, kCharacterGrabRiseFrames, kCharacterGrabLunge);
+    grab->lastFrame = grab->firstFrame + kCharacterGrabFrames - 1;
+    grab->frameTime = kCharacterGrabFrameSeconds;
     QkmComputeBoxes(&m);
     return m;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,41 @@ TEST_F(WorldsimMovementTest, MovementLinesItCannotReadAreRefusedWithTheLine) {
         EXPECT_EQ(run.code, 2) << text;
         EXPECT_NE(run.out.find("line 2"), std::string::npos) << text << run.out;
     }
+}
+
+// Level 9's turbine, switched on, pulls a character standing in front of it in. The character
+// faces away from it (heading 0, along +z) and turns round on the way, but is dragged straight
+// along -z from the first frame: it never moves sideways or away, and is torn apart past z 7245.
+TEST_F(WorldsimMovementTest, TheTurbinePullsACharacterFacingAwayStraightIn) {
+    const Output run = Worldsim(Scenario("handlers game\n"
+                                         "level 9\n"
+                                         "frames 40\n"
+                                         "floor 8000 6000 12000 10000 0\n"
+                                         "wall 8500 6500 8520 6500 0 50\n"
+                                         "wall 8500 6900 8520 6900 0 50\n"
+                                         "name wall0 turbine switch\n"
+                                         "name wall1 turbine\n"
+                                         "player 0 9870 0 7800\n"
+                                         "content\n"
+                                         "print positions\n"
+                                         "at 5 use turbine switch\n"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    std::istringstream lines(run.out);
+    std::string line;
+    float lastZ = 7800.0f;
+    int pulled = 0;
+    while (std::getline(lines, line)) {
+        float x, y, z;
+        if (std::sscanf(line.c_str(), "  pos player0 %f %f %f", &x, &y, &z) != 3)
+            continue;
+        EXPECT_FLOAT_EQ(x, 9870.0f) << line;
+        EXPECT_LE(z, lastZ) << line;
+        pulled += z < lastZ;
+        lastZ = z;
+    }
+    EXPECT_GT(pulled, 10);
+    EXPECT_LT(lastZ, 7245.0f);
+    EXPECT_NE(run.out.find("action player0 51 -> 18"), std::string::npos) << run.out;
 }
 
 }  // namespace

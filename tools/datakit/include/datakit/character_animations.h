@@ -32,5 +32,14 @@ constexpr float kCharacterStrikeReach = 1.2f;
 // shove before the shove's own 3000 ms: 24 frames play for 2.4 s (a blend of one frame, then 23).
 constexpr int kCharacterReactionFrames = 24;
 constexpr float kCharacterReactionSway = 0.8f;
+// The character body's "grab" (a zombie's grab): the seconds a frame (the rate the grab plays
+// at), frames, the frames the reach takes to come and to go, and how far the body lunges forward
+// at full reach while both arms are held straight out in front, so that the hands close on
+// someone standing just beyond arm's length (the nearest another character can stand is 90
+// units away).
+constexpr float kCharacterGrabFrameSeconds = 0.03f;
+constexpr int kCharacterGrabFrames = 12;
+constexpr int kCharacterGrabRiseFrames = 3;
+constexpr float kCharacterGrabLunge = 45.0f;
 
 }  // namespace dk
