@@ -23,6 +23,8 @@
 #include "test_machine.h"
 #include "transport_fixture.h"
 
+// A namespace of its own: the tests may be built as one unit with the other test files.
+namespace ksq {
 namespace {
 
 constexpr uint32_t kCodeJoin = 16;
@@ -166,3 +168,4 @@ TEST_F(ServerQuery, AReplyThatDoesNotDecodeFailsTheQueryAndSaysWhichOne) {
 }
 
 }  // namespace
+}  // namespace ksq
