@@ -157,11 +157,11 @@ KRNAME_CACHE* KrNameCacheOf(int16_t game) {
 void KrCacheLocksInit(void) {
     MuteLock();
     CacheLock();
-    KR_LOG(KrWarning, "KrCacheLocksInit: name cache and mute list locks ready");
+    KR_LOG(KrLevelDebug, "KrCacheLocksInit: name cache and mute list locks ready");
 }
 
 void KrCacheLocksDelete(void) {
-    KR_LOG(KrWarning, "KrCacheLocksDelete: name cache and mute list locks released");
+    KR_LOG(KrLevelDebug, "KrCacheLocksDelete: name cache and mute list locks released");
 }
 
 // ---- the mute list ----

@@ -1,6 +1,8 @@
 // The modules that the library's start and stop sequence brings up and down besides the core:
 // the request layer, the name-cache and mute-list locks, the speech codecs and voice chat, the
-// GULP table, and leaving a game that is still joined at the end.
+// GULP table, and leaving a game that is still joined at the end. The name-cache locks, the
+// codecs and voice chat each write a debug-level line as they start and stop, so that a debug
+// trace shows the order.
 #pragma once
 #include <cstdint>
 

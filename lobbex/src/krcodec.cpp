@@ -285,7 +285,7 @@ LOBBEX_API int KrSpeechCompressionInit(void) {
     Start(0);
     Start(1);
     const int result = Start(2);
-    KR_LOG(KrWarning, "KrSpeechCompressionInit: speech codecs ready");
+    KR_LOG(KrLevelDebug, "KrSpeechCompressionInit: speech codecs ready");
     return result;
 }
 
@@ -300,7 +300,7 @@ LOBBEX_API int KrSpeechCompressionCleanup(void) {
         }
         c.state = KRCODEC_KNOWN;
     }
-    KR_LOG(KrWarning, "KrSpeechCompressionCleanup: speech codecs stopped");
+    KR_LOG(KrLevelDebug, "KrSpeechCompressionCleanup: speech codecs stopped");
     return result;
 }
 

@@ -32,7 +32,8 @@ struct Wait {
     uint32_t status;
     xdrproc_t routine;
     void* record; // where the reply goes; null: nowhere
-    const char* what;
+    const char* what;    // the query's name, "KrEnumServers"
+    const char* request; // its request's name, "SERVER_ENUMERATE"
 };
 
 void Completed(KRSESS_HNDL*, uint32_t status, uint8_t* data, uint32_t length, void* context) {
@@ -43,7 +44,7 @@ void Completed(KRSESS_HNDL*, uint32_t status, uint8_t* data, uint32_t length, vo
         w->status = kStatusNoPlace;
     } else if (status == 0 && !KrGameDecode(w->routine, w->record, data, length)) {
         // A reply that does not decode is a failed request, not an empty success.
-        KR_LOG(KrErr, "%sCompleteCBF: Failed to decode the response XDR message.", w->what);
+        KR_LOG(KrErr, "%sCompleteCBF: Failed to decode %s response XDR message.", w->what, w->request);
         w->status = kStatusUndecodable;
     }
     w->done = true;
@@ -109,6 +110,7 @@ int OneServer(const char* name, int16_t game, uint32_t code, xdrproc_t requestRo
     w.routine = KRXDR_CAST(xdr_KRSERVER_INFO);
     w.record = &info;
     w.what = name;
+    w.request = code == kCodeServerFind ? "GICS_FIND_SERVER" : "GICS_QUERY_SERVER";
     const int sent = Ask(slot, code, encoded, length, &w);
     std::free(encoded);
     if (sent != 0) {
@@ -151,6 +153,7 @@ LOBBEX_API int KrEnumServers(int16_t game, uint32_t* array, uint32_t bytes, KRAD
     w.routine = KRXDR_CAST(xdr_KRGICS_SERVER_ENUMERATE_RESP);
     w.record = &reply;
     w.what = "KrEnumServers";
+    w.request = "SERVER_ENUMERATE";
     const int sent = Ask(slot, kCodeServerEnum, encoded, length, &w);
     std::free(encoded);
     if (sent != 0) {

@@ -99,10 +99,10 @@ LOBBEX_API int KrLoadGameDef(GAMEDEF* buffer, int16_t size) {
         result = KR_GAMEDEF_INCOMPATIBLE;
     }
     if (loaded == KR_REG_OK || loaded == KR_REG_WRONG_LENGTH) {
-        if (PrepareGameDef(buffer, uint32_t(size)) == 0) {
-            if (size >= int(GAMEDEF_TRACE + 4)) KrSetTrace(Le32(bytes + GAMEDEF_TRACE));
-            return int(KrLogReturnVal("KrLoadGameDef", result));
-        }
+        // The record's trace word is applied once the record was read, even when it names no slot.
+        const int prepared = PrepareGameDef(buffer, uint32_t(size));
+        if (size >= int(GAMEDEF_TRACE + 4)) KrSetTrace(Le32(bytes + GAMEDEF_TRACE));
+        if (prepared == 0) return int(KrLogReturnVal("KrLoadGameDef", result));
     } else if (loaded == KR_REG_NOT_BINARY) {
         KrWarn("KrLoadGameDef: Registry had wrong type of in GAMEDEF.");
         return int(KrLogReturnVal("KrLoadGameDef", KR_GAMEDEF_INCOMPATIBLE));

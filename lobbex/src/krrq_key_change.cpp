@@ -175,11 +175,15 @@ int KrSessDataKeySetInternal(KRSESS_HNDL* session, const KRCRYPT_KEY* key, int n
         if (h->state != KRREQ_CRYPT_ACTIVE) {
             failed = 1;
             // Given up: the new key is retired before it was ever used for a sequence number of
-            // its own, and the previous key stays the newest.
+            // its own. It leaves the head, so that the previous key stays the newest, but stays in
+            // the list at the tail (the peer may have applied it), until the last request that
+            // holds it lets it go or the session releases its keys. The list's reference goes
+            // with the retirement, as for every retired key, and so does the exchange's below:
+            // neither destroys it.
             h->state = KRREQ_CRYPT_RETIRED;
             h->lastSeq = h->firstSeq - 1;
             MoveToTailNL(session, h);
-            KrSessCryptDerefNL(session, h); // the list's
+            h->references -= 2; // the list's and the exchange's
         } else {
             ++session->nonce;
         }
@@ -190,7 +194,7 @@ int KrSessDataKeySetInternal(KRSESS_HNDL* session, const KRCRYPT_KEY* key, int n
     if (!failed && previous && previous->state == KRREQ_CRYPT_ACTIVE)
         KrSessCryptRetireNL(session, previous, h->firstSeq - 1);
     if (previous) KrSessCryptDerefNL(session, previous);
-    KrSessCryptDerefNL(session, h); // the exchange's
+    if (!failed) KrSessCryptDerefNL(session, h); // the exchange's
     KrLockLeave(&session->lock);
     if (failed) {
         KrErrorSet(KRERR_SESSION_STATE);

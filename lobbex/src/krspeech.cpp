@@ -411,12 +411,12 @@ LOBBEX_API int KrSpeechInit(void) {
     g_OutFlags = 0;
     FreeQueueNL();
     g_Playing = 0;
-    KR_LOG(KrWarning, "KrSpeechInit: voice chat ready");
+    KR_LOG(KrLevelDebug, "KrSpeechInit: voice chat ready");
     return 0;
 }
 
 LOBBEX_API int KrSpeechDestroy(void) {
-    KR_LOG(KrWarning, "KrSpeechDestroy: voice chat stopped");
+    KR_LOG(KrLevelDebug, "KrSpeechDestroy: voice chat stopped");
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "krcgame.h"
+#include "krlog.h"
 #include "krreg.h"
 #include "lobbex_exports.h"
 #include "registry.h"
@@ -65,33 +66,48 @@ protected:
 
 TEST_F(GameDef, LoadingGivesTheSpecifiedResultForEachStoredForm) {
     enum Store { Good, Longer, Shorter, BadHandle, Negative, Number, Missing };
+    // Every stored record long enough to hold one carries the trace word 0x00030000 (aborts and
+    // errors to the trace file, no boxes); a record that was read is applied whether or not its
+    // slot was bound.
+    constexpr uint32_t kBefore = KR_TRACE_DEFAULT, kStored = 0x00030000;
     struct Case {
         const char* name;
         Store store;
         int result;
         int16_t boundSlot; // -1: no slot changes
+        uint32_t trace;    // the trace word afterwards
     } cases[] = {
-        {"good record", Good, 0, 5},
-        {"longer record: bound, incompatible", Longer, KR_GAMEDEF_INCOMPATIBLE, 5},
-        {"shorter record: bound, incompatible", Shorter, KR_GAMEDEF_INCOMPATIBLE, 5},
-        {"HGAME 16", BadHandle, KR_GAMEDEF_UNAVAILABLE, -1},
-        {"HGAME -1", Negative, KR_GAMEDEF_UNAVAILABLE, -1},
-        {"a number value", Number, KR_GAMEDEF_INCOMPATIBLE, -1},
-        {"no value", Missing, KR_GAMEDEF_UNAVAILABLE, -1},
+        {"good record", Good, 0, 5, kStored},
+        {"longer record: bound, incompatible", Longer, KR_GAMEDEF_INCOMPATIBLE, 5, kStored},
+        {"shorter record: bound, incompatible, its cleared trace word", Shorter, KR_GAMEDEF_INCOMPATIBLE, 5, 0},
+        {"HGAME 16", BadHandle, KR_GAMEDEF_UNAVAILABLE, -1, kStored},
+        {"HGAME -1", Negative, KR_GAMEDEF_UNAVAILABLE, -1, kStored},
+        {"a number value", Number, KR_GAMEDEF_INCOMPATIBLE, -1, kBefore},
+        {"no value", Missing, KR_GAMEDEF_UNAVAILABLE, -1, kBefore},
+    };
+    auto store = [&](std::vector<uint8_t> record) {
+        if (record.size() >= GAMEDEF_TRACE + 4)
+            for (int i = 0; i < 4; ++i) record[GAMEDEF_TRACE + i] = uint8_t(kStored >> (8 * i));
+        kt::SetBinary("TEMP", "GAMEDEF", record);
     };
     for (const Case& c : cases) {
         Reset();
         switch (c.store) {
-        case Good: kt::SetBinary("TEMP", "GAMEDEF", GameDefBytes()); break;
-        case Longer: kt::SetBinary("TEMP", "GAMEDEF", GameDefBytes(5, 3, 1200)); break;
-        case Shorter: kt::SetBinary("TEMP", "GAMEDEF", GameDefBytes(5, 3, 40)); break;
-        case BadHandle: kt::SetBinary("TEMP", "GAMEDEF", GameDefBytes(16)); break;
-        case Negative: kt::SetBinary("TEMP", "GAMEDEF", GameDefBytes(0xFFFF)); break;
+        case Good: store(GameDefBytes()); break;
+        case Longer: store(GameDefBytes(5, 3, 1200)); break;
+        case Shorter: store(GameDefBytes(5, 3, 40)); break;
+        case BadHandle: store(GameDefBytes(16)); break;
+        case Negative: store(GameDefBytes(0xFFFF)); break;
         case Number: kt::SetNumber("TEMP", "GAMEDEF", 5); break;
         case Missing: break;
         }
         std::vector<uint8_t> buffer(GAMEDEF_GAME_SIZE, 0xEE);
-        EXPECT_EQ(KrLoadGameDef(reinterpret_cast<GAMEDEF*>(buffer.data()), int16_t(buffer.size())), c.result) << c.name;
+        KrSetTrace(kBefore);
+        const int result = KrLoadGameDef(reinterpret_cast<GAMEDEF*>(buffer.data()), int16_t(buffer.size()));
+        const uint32_t trace = KrGetTrace();
+        KrSetTrace(kBefore);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(trace, c.trace) << c.name;
         for (HGAME g = 0; g < KR_MAX_GAMES; ++g) {
             const KRGAME_CB* slot = GetGamePtr(g);
             if (g != c.boundSlot) {

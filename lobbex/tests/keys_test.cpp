@@ -568,9 +568,19 @@ TEST_P(KeyChange, AChangeWithoutAnswerIsTriedThenGivenUp) {
     while (NextKeyMessage(peer, &p, 300)) sent.push_back(p.raw);
     EXPECT_EQ(sent.size(), 3u);
     for (const ks::Bytes& m : sent) EXPECT_EQ(ks::Hex(m), ks::Hex(sent[0])) << "every try is the same message";
-    // The previous key stays the one in force; the given-up one is gone.
+    // The previous key stays the one in force; the given-up one stays in the list behind it,
+    // retired, until the session lets its keys go.
     EXPECT_TRUE(SameKey(DataKey(s), before));
-    EXPECT_EQ(KrSessCryptCount(s), 1u);
+    ASSERT_EQ(KrSessCryptCount(s), 2u);
+    KrLockEnter(&s->lock);
+    const KRREQ_CRYPT_HNDL* given = s->dataCrypt->prev;
+    const uint32_t givenState = given->state;
+    KRCRYPT_KEY givenKey{};
+    const bool gotKey = crypt_get_key(given->crypt, &givenKey);
+    KrLockLeave(&s->lock);
+    EXPECT_EQ(givenState, (uint32_t)KRREQ_CRYPT_RETIRED);
+    ASSERT_TRUE(gotKey);
+    EXPECT_TRUE(SameKey(givenKey, key));
     EXPECT_EQ(Nonce(s), 0u);
     KrLockEnter(&s->lock);
     EXPECT_EQ(s->flags & (KRSESS_F_LOCAL_KEY | KRSESS_F_PEER_KEY), 0u) << "no change is left marked";

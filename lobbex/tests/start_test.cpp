@@ -7,6 +7,7 @@
 #include <string>
 
 #include "krcgame.h"
+#include "krlog.h"
 #include "krrq_sess.h"
 #include "lobbex_exports.h"
 #include "test_machine.h"
@@ -24,8 +25,8 @@ protected:
     }
 };
 
-// Each module of the start and stop sequence writes a level-4 line when it starts and stops; the
-// request layer is followed by its own count.
+// Each module of the start and stop sequence writes a debug-level line when it starts and stops;
+// the request layer is followed by its own count.
 struct Marker {
     const char* line; // how the module's line begins
     const char* step;
@@ -44,7 +45,8 @@ std::string TracedSteps(const std::string& trace) {
     std::string steps;
     for (const std::string& line : kt::Lines(trace)) {
         for (const Marker& m : kMarkers)
-            if (line.find(m.line) != std::string::npos) steps += std::string(m.step) + " ";
+            if (line.find(std::string("level=KrDebug ") + m.line) != std::string::npos)
+                steps += std::string(m.step) + " ";
         for (const char* call : {"InitGULPs", "CleanupGULPs", "KrLeaveGame"}) {
             const std::string text = std::string(call) + " called";
             if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
@@ -82,6 +84,20 @@ TEST_F(LibraryStart, OnlyTheOuterStartAndStopDoWork) {
         EXPECT_EQ(KrRqModuleCount(), s.count > 0 ? 1u : 0u) << "step " << i << ": the request layer starts once";
         ++i;
     }
+}
+
+// A trace of every level but the debug one shows a start and a stop without a line of theirs:
+// they warn of nothing.
+TEST_F(LibraryStart, StartAndStopWarnOfNothing) {
+    const uint32_t saved = KrGetTrace();
+    const std::string dir = kt::FreshTraceDir();
+    KrSetTrace(KR_TRACE_DEFAULT & ~(KR_TRACE_DEBUG << KR_TRACE_FILE_SHIFT));
+    ASSERT_EQ(LobbexInit(), 0);
+    ASSERT_EQ(LobbexDestroy(), 0);
+    KrSetTrace(saved);
+    KrTraceClose();
+    for (const std::string& line : kt::Lines(kt::ReadFile(dir + "/krtrace.txt")))
+        for (const Marker& m : kMarkers) EXPECT_EQ(line.find(m.line), std::string::npos) << line;
 }
 
 TEST_F(LibraryStart, StartClearsTheGameTableAndKnowsThisMachine) {

@@ -179,6 +179,9 @@ TEST_F(ProcessEndTest, ASignalLeavesErrnoAsItWas) {
 
 // The platform ignores SIGPIPE for itself; a program it starts gets the starter's own action: a
 // shell that sends itself SIGPIPE dies of it (128 + 13) unless the starter ignored it already.
+// The starter's action is set in the child either way: the child is this test program run again,
+// and an ignored SIGPIPE outlives that exec, so a window that an earlier test of the same run
+// made would otherwise have decided the case.
 TEST_F(ProcessEndTest, StartedProgramsGetTheStartersOwnSigpipeAction) {
     struct Case {
         const char* name;
@@ -192,8 +195,7 @@ TEST_F(ProcessEndTest, StartedProgramsGetTheStartersOwnSigpipeAction) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                if (c.starterIgnores)
-                    signal(SIGPIPE, SIG_IGN);
+                signal(SIGPIPE, c.starterIgnores ? SIG_IGN : SIG_DFL);
                 if (!MakeMainWindow())
                     _exit(90);
                 char line[] = "sh -c \"kill -PIPE $$; exit 3\"";

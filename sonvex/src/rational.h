@@ -6,7 +6,8 @@
 class Rational {
 public:
     Rational() = default;
-    // A numerator of 0 gives 0/1 with sign 0; a zero denominator is fatal.
+    // A numerator of 0 gives 0/1 with sign 0 (whatever the denominator); otherwise a zero
+    // denominator is fatal.
     Rational(uint32_t numerator, uint32_t denominator, bool negative = false);
     uint32_t numerator() const { return m_num; }
     uint32_t denominator() const { return m_den; }

@@ -99,6 +99,7 @@ TEST(Rational, IsNormalised) {
         {6, 4, false, 3, 2, 1},
         {0, 7, false, 0, 1, 0},
         {0, 7, true, 0, 1, 0},
+        {0, 0, false, 0, 1, 0},  // a zero numerator wins over a zero denominator
         {5, 10, true, 1, 2, -1},
         {1, 88200, false, 1, 88200, 1},
         {4294967295u, 4294967295u, false, 1, 1, 1},

@@ -2,9 +2,12 @@
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] INSTALL
-// INSTALL is a game install (tools/demo-install makes one); the check writes beside its entries:
-// one view of the install per player (INSTALL/pI: links to the install's entries, its own registry
-// file and its own input scripts in INSTALL/netgame-scripts), the logs and the digests.
+// INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
+// refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
+// links to the install's entries, its own registry file and its own input scripts in
+// INSTALL/netgame-scripts), the logs and the digests. A view links INSTALL/netgame-player, the
+// check's mark: the check removes only folders pI that hold it, and refuses to start while one of
+// the folders p1..pN it would make is there without it.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
 //           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
 //           set-up screen offers first); character selection opens at once. Not type 6: that is
@@ -31,7 +34,7 @@
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag
 // (but for a player at health 0: only the host runs the dying that sets it) and action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
-// first difference and exits 1 (2 for bad usage).
+// first difference and exits 1 (2 for bad usage or an install it refuses).
 // --host-leaves: once every peer has played its frames the host quits the game in the middle of the
 // level (INSTALL/netgame-leave; netpeer.cpp), and every other peer's level must then end (each
 // writes digest.txt.left: over DirectPlay it is back in the menus, on the online service its
@@ -306,9 +309,24 @@ fs::path PeerDir(const Options& o, int player) {
     return fs::absolute(o.install) / ("p" + std::to_string(player));
 }
 
-// "p" and a number: a player's folder, the check's (and fake-lobby's) own, never the install's.
+// "p" and a number: the name of a player's folder, the check's (and fake-lobby's) own, never the
+// install's.
 bool IsPeerFolder(const std::string& name) {
     return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+// The check's mark: INSTALL/netgame-player, written before any player folder is made. Both makers
+// of player folders (MakeView here, fake-lobby online) link every entry of the install into the
+// folder, so a player folder of the check holds a link of this name; a folder of that name
+// without it is somebody else's, and the check neither removes nor reuses it.
+constexpr char kMark[] = "netgame-player";
+
+bool IsMarkedPeerFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!IsPeerFolder(folder.filename().string()) || !fs::is_directory(fs::symlink_status(folder, ec)))
+        return false;
+    const fs::path link = folder / kMark;
+    return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec).filename() == kMark;
 }
 
 // A view of the install for one DirectPlay machine, as fake-lobby makes one for a player: the
@@ -318,9 +336,11 @@ bool MakeView(const Options& o, int player, std::string* error) {
     const fs::path install = fs::absolute(o.install), view = PeerDir(o, player);
     fs::remove_all(view, ec);
     fs::create_directories(view, ec);
+    // The mark first, so that the folder is known as the check's as soon as it holds anything.
+    fs::create_symlink(install / kMark, view / kMark, ec);
     for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
         const std::string name = e.path().filename().string();
-        if (name == "registry.ini" || IsPeerFolder(name))
+        if (name == "registry.ini" || name == kMark || IsPeerFolder(name))
             continue;
         fs::create_symlink(e.path(), view / name, ec);
         if (ec) {
@@ -442,10 +462,27 @@ int ReadyFrame(const Options& o) {
     return SelectFrame(o) + 100 + 40 * o.players;
 }
 
+// Why the check will not work in the install given, or "": it must be a game install (the data
+// kit's data.muf and registry.ini), and none of the player folders this run makes (p1..pN) may
+// be there unless an earlier run of the check made it.
+std::string Refusal(const Run& r) {
+    std::error_code ec;
+    if (!fs::is_regular_file(r.install / "data.muf", ec) || !fs::is_regular_file(r.install / "registry.ini", ec))
+        return r.install.string() + " is not a game install (no data.muf and registry.ini)";
+    for (int i = 1; i <= r.o.players; ++i) {
+        const fs::path folder = PeerDir(r.o, i);
+        if (fs::exists(fs::symlink_status(folder, ec)) && !IsMarkedPeerFolder(folder))
+            return folder.string() + " is not a player folder of netgame-check (no " + kMark +
+                   " link); move it away";
+    }
+    return "";
+}
+
 // Removes everything that a run leaves in the install, so that this run starts from the install
-// alone: the check's stop and leave files, the scripts, the logs, and every player's folder with
-// all that the peers wrote there (digests and their marks, logs, registry files). Any earlier
-// run's, whatever its player count: a peer reads none of them. Returns what it could not remove.
+// alone: the check's stop and leave files, the scripts, the logs, and every player's folder that
+// holds the check's mark, with all that the peers wrote there (digests and their marks, logs,
+// registry files). Any earlier run's, whatever its player count: a peer reads none of them.
+// Returns what it could not remove.
 std::string Clean(const Run& r) {
     std::vector<fs::path> gone;
     for (const char* name : {"netgame-stop", "netgame-stop.npcs", "netgame-stop.host", "netgame-stop.exit",
@@ -453,7 +490,7 @@ std::string Clean(const Run& r) {
         gone.push_back(r.install / name);
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(r.install, ec))
-        if (IsPeerFolder(e.path().filename().string()))
+        if (IsMarkedPeerFolder(e.path()))
             gone.push_back(e.path());
     for (const fs::path& path : gone) {
         fs::remove_all(path, ec);
@@ -766,8 +803,14 @@ int main(int argc, char** argv) {
     signal(SIGINT, Interrupt);
     signal(SIGTERM, Interrupt);
     signal(SIGHUP, Interrupt);
+    if (const std::string refused = Refusal(r); !refused.empty())
+        return Usage(refused);
     if (const std::string left = Clean(r); !left.empty()) {
         std::printf("cannot remove %s of an earlier run\n", left.c_str());
+        return 1;
+    }
+    if (!WriteText(r.install / kMark, "netgame-check: the player folders pI that link this file are its own\n")) {
+        std::printf("cannot write %s\n", (r.install / kMark).c_str());
         return 1;
     }
     WriteScripts(r);

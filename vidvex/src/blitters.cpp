@@ -23,6 +23,7 @@ inline bool Unchanged(const uint8_t* map, int block) { return map && ((map[block
 
 // Whether source column c lies in a block the frame left unchanged (remainder columns past the
 // last whole block always count as changed).
+// Reads the map row of this row's own group, not one trailing two rows behind: no changed block is skipped.
 inline bool SkipColumn(const BlitArgs& a, int c, bool withPrev) {
     int b = c >> 2;
     if (b >= a.width / 4) return false;
@@ -135,6 +136,7 @@ void Q5Stretch(const BlitArgs& a) {
         int c = a.c0 + k;
         // The line kept from the row above, stretched: the target line; the line below is its
         // average with this row's stretched line.
+        // Stretches the row above again instead of keeping a 1025-pixel history line: any width fits.
         Stretch3(a, a.prev, c, up);
         Stretch3(a, a.cur, c, now);
         for (int i = 0; i < 3; ++i) {

@@ -9,8 +9,9 @@
 namespace {
 constexpr size_t kBufferBytes = 2048;
 // Longest text kept from one message: with the move-back rule (write position at most
-// start + 2048 - 2L) a text of up to 1023 bytes always lands inside the buffer.
-constexpr size_t kMaxMessage = 1023;
+// start + 2048 - 2L) a text of up to 1024 bytes, with its terminating zero, always lands inside
+// the buffer; a longer one is cut to 1024.
+constexpr size_t kMaxMessage = 1024;
 
 char* g_annStart = nullptr;
 char* g_annPos = nullptr;

@@ -110,7 +110,9 @@ void Vvl_EraseVScreen(VScreen* screen) {
     if (!s || !s->surface) return;
     const int bpp = VVL_PixelBytes(s->format);
     const TargetRect t = VVL_TargetRect(*s, false);
-    // The view's own width and height: a view of width 0 clears nothing.
+    // The view's own width and height: a view of width 0 clears nothing. Every pixel of the view
+    // is cleared, also on 8-bit screens whose view width is not a multiple of 4, where whole
+    // 32-bit words (w / 4 of them) would leave up to three pixels of each row standing.
     const int64_t w = std::min<int64_t>(t.w, std::max<int16_t>(s->viewW, 0));
     const int64_t h = std::min<int64_t>(t.h, std::max<int16_t>(s->viewH, 0));
     for (int64_t y = 0; y < h; ++y)

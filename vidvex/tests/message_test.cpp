@@ -56,11 +56,27 @@ TEST(MessageBuffer, LongMessagesStayInsideTheBuffer) {
     for (size_t len : {1023u, 1024u, 1025u, 2047u, 2048u, 5000u, 10u, 1500u}) {
         std::string text(len, char('a' + len % 26));
         int written = Announcement(text.c_str());
-        EXPECT_LE(written, 1023) << len;
-        EXPECT_EQ(written, int(std::min<size_t>(len, 1023)));
+        EXPECT_LE(written, 1024) << len;
+        EXPECT_EQ(written, int(std::min<size_t>(len, 1024)));
         EXPECT_TRUE(b.Intact()) << len;
     }
     ErrorBuffer(nullptr);
+}
+
+// The longest message that fits, 1024 bytes, is kept whole wherever the write position stands:
+// it moves back to the start of the buffer.
+TEST(MessageBuffer, AMessageOf1024BytesIsKeptWhole) {
+    const std::string text(1024, 'm');
+    for (size_t before : {0u, 1u, 1000u, 2047u}) {
+        GuardedBuffer b;
+        ErrorBuffer(b.Start());
+        if (before) Announcement(std::string(std::min<size_t>(before, 1024), 'p').c_str());
+        if (before > 1024) Announcement(std::string(before - 1024, 'q').c_str());
+        EXPECT_EQ(Announcement(text.c_str()), 1024) << before;
+        EXPECT_EQ(std::string(b.Start()), text) << before;
+        EXPECT_TRUE(b.Intact()) << before;
+        ErrorBuffer(nullptr);
+    }
 }
 
 TEST(MessageBuffer, WithoutABufferTheTextIsDropped) {
