@@ -15,7 +15,9 @@ GameSetupCopies g_GameSetupCopies = {};
 // GUI_Init gives them their start values.
 TeamSlot g_TeamSlots[HUD_TEAM_SLOTS] = {};
 HudState g_HudState = {};
-float g_RadarScale[4] = {};
+// The radar's scale: its map window shows 110 x 110 pixels of the location map in its 110 x 110
+// rectangle, so a position scaled by width / view size stays in the level's map units.
+float g_RadarScale[4] = {110.0f, 110.0f, 110.0f, 110.0f};
 
 CampaignProgress g_CampaignProgress = {};
 

@@ -330,9 +330,14 @@ void AddGraveField(MapData* m) {
 MapData DemoLevelMapData(int level) {
     MapData m = DemoMapData();
     // The graveyard's map also holds the graveyard's own field, where its goal lies; the demo
-    // landscape at the origin stays for the network games, whose starts are laid on it.
-    if (level == 0)
+    // landscape at the origin stays for the network games, whose starts are laid on it. A tall
+    // post in the goal box's near left corner shows a player where to go.
+    if (level == 0) {
         AddGraveField(&m);
+        const float x = kDemoGraveGoal[0] + 80.0f, z = kDemoGraveGoal[2] + 80.0f;
+        const int ref = AddMapVertex(&m, x, (x - kDemoGraveOrigin[0]) / 16.0f, z);
+        m.objects.push_back(DemoBox("goal", ref, 400.0f, 20.0f));
+    }
     const std::vector<std::string>& names = DemoLevelObjectNames(level);
     // One small box per name on the grid's inner points (not the pillar's), each on a vertex of
     // its own so that moving it leaves the floor as it is.

@@ -2,6 +2,7 @@
 // refused and missing maps, and a wrong command line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,9 +47,10 @@ protected:
 TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
     ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
-    // The demo landscape; the graveyard's map holds the graveyard's own field of 6 x 10 cells too.
+    // The demo landscape; the graveyard's map holds the graveyard's own field of 6 x 10 cells too,
+    // and the vertex its goal post stands on.
     const std::string demo = "counts vertices 49 edges 216 surfaces 72 extensions 1 textures 24 materials 3";
-    const std::string grave = "counts vertices 126 edges 576 surfaces 192 extensions 1 textures 24 materials 3";
+    const std::string grave = "counts vertices 127 edges 576 surfaces 192 extensions 1 textures 24 materials 3";
     const std::pair<const char*, const std::string*> kMaps[] = {
         {"graphics\\maps\\grav20-3.zlm", &grave}, {"graphics\\maps\\hot9-2.Zlm", &demo},
         {"graphics\\maps\\mult19-9.blm", &demo},  {"graphics\\maps\\demo.alm", &demo},
@@ -60,6 +62,23 @@ TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
         EXPECT_NE(out.find("object 1 \"pillar\""), std::string::npos);
         EXPECT_NE(out.find("extension 1 bytes [1, 2, 3, 250]"), std::string::npos);
     }
+}
+
+TEST_F(Mapdump, TheGraveyardsGoalPostStandsInItsGoalBox) {
+    // The graveyard's map marks the level's goal box (x 9529..10939, z 19102..19868) with an
+    // object named "goal" whose position vertex lies inside the box.
+    ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
+    ASSERT_EQ(Run(Quote("graphics\\maps\\grav20-3.zlm")), 0) << err;
+    const size_t object = out.find("\"goal\" type 1");
+    ASSERT_NE(object, std::string::npos) << "no goal object";
+    int vertex = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("position ", object), "position %d", &vertex), 1);
+    const size_t line = out.find("vertex " + std::to_string(vertex) + "  [");
+    ASSERT_NE(line, std::string::npos) << vertex;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + line, "vertex %*d [%f, %f, %f]", &x, &y, &z), 3);
+    EXPECT_TRUE(x >= 9529 && x <= 10939) << x;
+    EXPECT_TRUE(z > 19102 && z <= 19868) << z;
 }
 
 TEST_F(Mapdump, RefusedMissingAndWrongUse) {

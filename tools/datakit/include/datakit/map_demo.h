@@ -43,6 +43,13 @@ inline constexpr float kDemoCell = 256.0f;
 inline constexpr float kDemoGraveOrigin[2] = {9472.0f, 17408.0f};
 inline constexpr int kDemoGraveCellsX = 6;
 inline constexpr int kDemoGraveCellsZ = 10;
+// The level's goal box (x0, x1, z0, z1), which the map marks with a post named "goal" standing in
+// the box's near left corner.
+inline constexpr float kDemoGraveGoal[4] = {9529.0f, 10939.0f, 19102.0f, 19868.0f};
+// The graveyard's location map covers both of its map's fields, the demo landscape at the origin
+// and the graveyard's own: one pixel of the picture stands for this many world units in x and in
+// z (the game's level map record for level 0 holds the same value).
+inline constexpr float kDemoGraveMapUnit = 84.0f;
 
 // The demo landscape: a gently sloping checkered floor with a pillar in the middle, one
 // directional light, an extension, an animated material, and the trigger textures listed.
