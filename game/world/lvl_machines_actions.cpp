@@ -61,7 +61,7 @@ constexpr float kCatchReach = 120.0f, kCollapseReach = 200.0f;
 constexpr float kTurbineTurn = 0.0698f, kPullStep = 2.0f, kTurbineDeathZ = 7245.0f;
 constexpr float kSteerStep = 0.0349f;
 // Straight towards the turbine: the forward direction (+z) turned by pi about y.
-constexpr Vec3 kTurbinePull{0.0f, 0.0f, -1.0f};
+constexpr Vec3 kTurbinePullDirection{0.0f, 0.0f, -1.0f};
 constexpr int kZoneFrames = 50;
 constexpr float kFarmX0 = 5700.0f, kFarmX1 = 5896.0f, kFarmZ0 = 14749.0f, kFarmZ1 = 15336.0f;
 constexpr const char* kSkeletonSkin = "graphics\\skins\\human skins\\skeleton.bmp";
@@ -265,8 +265,8 @@ void ACT_LevelPull(Bod* bod, CharacterControl* c) {
     // The pull is along heading pi, towards -z where the turbine lies (below z 7245), faster every
     // frame; the body turns to it on the way but is dragged straight whichever way it faces.
     Vec3 at = BOD_PositionOf(c);
-    at.x += kTurbinePull.x * c->pullSpeed;
-    at.z += kTurbinePull.z * c->pullSpeed;
+    at.x += kTurbinePullDirection.x * c->pullSpeed;
+    at.z += kTurbinePullDirection.z * c->pullSpeed;
     BOD_SetPosition(c, at);
     c->pullSpeed += kPullStep;
     if (at.z >= kTurbineDeathZ || !HostOrSingle())
