@@ -37,7 +37,6 @@ constexpr int kMapQuit[2] = {590, 232};
 constexpr int kMapSave[2] = {590, 301};
 constexpr int kMapStart[2] = {590, 440};
 constexpr int kMapLevel0[2] = {448, 176};
-constexpr int kMenuSinglePlayer[2] = {100, 310};
 constexpr int kQuitYes[2] = {341, 240};
 constexpr int kLoadSaveBack[2] = {180, 460};
 constexpr int kLoadSaveSlot0[2] = {66, 110};

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMenuSinglePlayer[2] = {100, 310};
 constexpr int kMenuMultiplayer[2] = {100, 360};
 constexpr int kMultiHost[2] = {290, 360};
 constexpr int kMultiBack[2] = {290, 460};
