@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "krnetdb.h"
@@ -18,19 +17,11 @@ constexpr uint32_t kNoTime = 99999999;
 constexpr KRADDR kServer = 0x1000;
 
 std::atomic<int> g_Pings{0};
-std::mutex g_ClonesLock;
-std::vector<KRSESS_HNDL*> g_Clones; // the sessions the listeners made, closed by the test
+ks::Clones g_Clones; // the sessions the listeners made, closed by the test
 
 // Answers every request with response code 0; the internal notices end without a response.
 void AnswerZero(KRSESS_HNDL* session, void*, uint32_t code, uint8_t*, uint32_t, KRREQ_HNDL* request) {
-    if (code == KRSESS_CODE_OPENED) {
-        std::lock_guard<std::mutex> hold(g_ClonesLock);
-        g_Clones.push_back(session);
-    }
-    if (code == KRSESS_CODE_OPENED || code == KRSESS_CODE_CLOSED) {
-        KrSReqNoRespComplete(session, request);
-        return;
-    }
+    if (g_Clones.EndNotice(session, code, request)) return;
     if (code == kPingCode) ++g_Pings;
     KrSReqComplete(session, request, 0, nullptr, 0);
 }
@@ -38,11 +29,7 @@ void AnswerZero(KRSESS_HNDL* session, void*, uint32_t code, uint8_t*, uint32_t, 
 class Ping : public ks::Sessions {
 protected:
     void TearDown() override {
-        {
-            std::lock_guard<std::mutex> hold(g_ClonesLock);
-            opened_.insert(opened_.end(), g_Clones.begin(), g_Clones.end());
-            g_Clones.clear();
-        }
+        g_Clones.MoveTo(&opened_);
         ks::Sessions::TearDown();
     }
     // A listening session on a port the system picks; qualified by `kraddr` when it is not 0.

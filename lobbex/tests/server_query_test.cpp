@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "krxdr.h"
 #include "krxdrtypes.h"
 #include "lobbex_exports.h"
+#include "sess_fixture.h"
 #include "test_machine.h"
 #include "transport_fixture.h"
 
@@ -34,8 +34,7 @@ constexpr HGAME kGame = 3;
 // The listeners' port (host order), set before any session can reach them.
 uint16_t g_Port = 0;
 // The sessions the listeners made, closed by the test.
-std::mutex g_ClonesLock;
-std::vector<KRSESS_HNDL*> g_Clones;
+ks::Clones g_Clones;
 
 KRTLADDR Local(KRADDR qualifier) {
     KRTLADDR plain{};
@@ -48,14 +47,7 @@ KRTLADDR Local(KRADDR qualifier) {
 // The server: a join gets the player address kPlayer and the game listener; every other request
 // gets status 0 with a reply cut short after its first word.
 void Serve(KRSESS_HNDL* session, void*, uint32_t code, uint8_t*, uint32_t, KRREQ_HNDL* request) {
-    if (code == KRSESS_CODE_OPENED) {
-        std::lock_guard<std::mutex> hold(g_ClonesLock);
-        g_Clones.push_back(session);
-    }
-    if (code == KRSESS_CODE_OPENED || code == KRSESS_CODE_CLOSED) {
-        KrSReqNoRespComplete(session, request);
-        return;
-    }
+    if (g_Clones.EndNotice(session, code, request)) return;
     if (code == kCodeJoin) {
         KRGICS_CLIENT_JOIN_RESP reply{kPlayer, kServer, Local(0)};
         char* bytes = nullptr;
@@ -111,11 +103,7 @@ protected:
         while (KrLeaveGame(kGame) == 0) {
         }
         std::vector<KRSESS_HNDL*> all = listeners_;
-        {
-            std::lock_guard<std::mutex> hold(g_ClonesLock);
-            all.insert(all.end(), g_Clones.begin(), g_Clones.end());
-            g_Clones.clear();
-        }
+        g_Clones.MoveTo(&all);
         for (KRSESS_HNDL* s : all)
             if (KrSessState(s) != KRSESS_DESTROYED) KrSessClose(s);
         EXPECT_TRUE(kio::WaitUntil([] { return KrSessCount() == 0 && KrMuxCount() == 0; }))

@@ -108,6 +108,24 @@ void RecordingHandler(KRSESS_HNDL* session, void* context, uint32_t code, uint8_
     rec->Add(Delivery{session, code, std::move(bytes), request});
 }
 
+// ---- a listener's clones ----
+
+bool Clones::EndNotice(KRSESS_HNDL* session, uint32_t code, KRREQ_HNDL* request) {
+    if (code == KRSESS_CODE_OPENED) {
+        std::lock_guard<std::mutex> hold(lock_);
+        sessions_.push_back(session);
+    }
+    if (code != KRSESS_CODE_OPENED && code != KRSESS_CODE_CLOSED) return false;
+    KrSReqNoRespComplete(session, request);
+    return true;
+}
+
+void Clones::MoveTo(std::vector<KRSESS_HNDL*>* sessions) {
+    std::lock_guard<std::mutex> hold(lock_);
+    sessions->insert(sessions->end(), sessions_.begin(), sessions_.end());
+    sessions_.clear();
+}
+
 // ---- packets ----
 
 Bytes Control(uint32_t code, uint32_t id, const Bytes& payload) {

@@ -1,8 +1,8 @@
 // What the session, option and request tests share: the request layer started over the
 // transports with a test clock (time moves only when a test moves it), a recording request
-// handler, sessions opened on 127.0.0.1 with ports the system picks, and a raw peer: a plain
-// socket that reads and writes the session protocol by hand, to play a peer that is silent,
-// slow, skewed or hostile.
+// handler, a record of a listener's clones, sessions opened on 127.0.0.1 with ports the system
+// picks, and a raw peer: a plain socket that reads and writes the session protocol by hand, to
+// play a peer that is silent, slow, skewed or hostile.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -54,6 +54,21 @@ struct Recorder {
 };
 void RecordingHandler(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t* data, uint32_t length,
                       KRREQ_HNDL* request);
+
+// The sessions that a listener made for its peers (its clones), recorded by the listener's
+// request handler as they open, for the test to close; the handler runs on the layer's thread.
+class Clones {
+public:
+    // For the handler: records a clone that opened and ends the internal notices (opened,
+    // closed); true when `code` was one of them, which takes no other response.
+    bool EndNotice(KRSESS_HNDL* session, uint32_t code, KRREQ_HNDL* request);
+    // Moves the clones recorded so far onto the end of *sessions.
+    void MoveTo(std::vector<KRSESS_HNDL*>* sessions);
+
+private:
+    std::mutex lock_;
+    std::vector<KRSESS_HNDL*> sessions_;
+};
 
 // A received or built packet: the whole header (control code in `h.sequence`), the payload and
 // the bytes as they travelled.

@@ -15,15 +15,6 @@
 
 namespace {
 
-bool ParseInt(const char* s, int* out) {
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (!*s || *end || v < 0 || v > 100000)
-        return false;
-    *out = int(v);
-    return true;
-}
-
 bool ParseColour(const char* s, bool* none, uint32_t* colour) {
     *none = *s == '!';
     if (*none)
@@ -54,8 +45,8 @@ int main(int argc, char** argv) {
         bool none = false;
         uint32_t colour = 0;
         int x = 0, y = 0, r = 0;
-        if (!ParseColour(argv[arg + 1], &none, &colour) || !ParseInt(argv[arg + 2], &x) ||
-            !ParseInt(argv[arg + 3], &y) || !ParseInt(argv[arg + 4], &r)) {
+        if (!ParseColour(argv[arg + 1], &none, &colour) || !pngtest::ParseInt(argv[arg + 2], &x) ||
+            !pngtest::ParseInt(argv[arg + 3], &y) || !pngtest::ParseInt(argv[arg + 4], &r)) {
             std::fprintf(stderr, "case %s: colour RRGGBB or !RRGGBB, then X Y R\n", name);
             return 2;
         }

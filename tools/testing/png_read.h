@@ -1,10 +1,12 @@
 // Test helper: a PNG picture read back with libpng as 0x00RRGGBB pixels, for comparing rendered
-// frames with kept pictures.
+// frames with kept pictures; and the reading of a pixel coordinate or size that the picture tools
+// take on their command lines.
 #pragma once
 #include <png.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ inline Picture ReadPng(const std::string& path) {
     for (size_t i = 0; i < p.pixels.size(); ++i)
         p.pixels[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
     return p;
+}
+
+// A whole decimal number from 0 to 100000, the whole of s; false for anything else.
+inline bool ParseInt(const char* s, int* out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!*s || *end || v < 0 || v > 100000)
+        return false;
+    *out = int(v);
+    return true;
 }
 
 }  // namespace pngtest

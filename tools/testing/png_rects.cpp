@@ -33,15 +33,6 @@ bool WritePicture(const std::string& path, const pngtest::Picture& p) {
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
-bool ParseInt(const char* s, int* out) {
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (!*s || *end || v < 0 || v > 100000)
-        return false;
-    *out = int(v);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,8 +60,9 @@ int main(int argc, char** argv) {
     for (; arg < argc; arg += 5) {
         const std::string name = argv[arg];
         int x = 0, y = 0, w = 0, h = 0;
-        if (!ParseInt(argv[arg + 1], &x) || !ParseInt(argv[arg + 2], &y) || !ParseInt(argv[arg + 3], &w) ||
-            !ParseInt(argv[arg + 4], &h) || w == 0 || h == 0 || x + w > frame.width || y + h > frame.height) {
+        if (!pngtest::ParseInt(argv[arg + 1], &x) || !pngtest::ParseInt(argv[arg + 2], &y) ||
+            !pngtest::ParseInt(argv[arg + 3], &w) || !pngtest::ParseInt(argv[arg + 4], &h) || w == 0 || h == 0 ||
+            x + w > frame.width || y + h > frame.height) {
             std::fprintf(stderr, "%s: the rectangle is not inside the %dx%d frame\n", name.c_str(), frame.width,
                          frame.height);
             return 2;

@@ -163,19 +163,13 @@ bool Clickable(const GuiItem& it) {
     return false;
 }
 
-class ArtOutlines : public InterfaceFixture, public ::testing::WithParamInterface<OutlineScreen> {
+class ArtOutlines : public FrontEndInterfaceFixture, public ::testing::WithParamInterface<OutlineScreen> {
 protected:
     void SetUp() override {
-        InterfaceFixture::SetUp();
+        FrontEndInterfaceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        g_Match.inLevel = 0;
-        for (int i = 0; i < 3; ++i) {  // the pointer off every item
-            g_MouseState.x[i] = 639;
-            g_MouseState.y[i] = 479;
-        }
-        INP_SetMouseX(639);
-        INP_SetMouseY(479);
+        RestPointer(639, 479);  // off every item
         g_FrontEndTick[0] = g_FrontEndTick[1] = 0;
         CHAT_Reset();
         for (uint32_t c : dk::InterfaceOutlineColours())
@@ -185,7 +179,7 @@ protected:
         g_LoadSaveConfirm = 0;
         g_Match.inLevel = 0;
         g_OutlineHub.reset();
-        InterfaceFixture::TearDown();
+        FrontEndInterfaceFixture::TearDown();
     }
     // A colour as the 16-bit display keeps it, widened again.
     static uint32_t Quantised(uint32_t c) {

@@ -33,24 +33,18 @@
 
 namespace {
 
-class FeFrames : public InterfaceFixture {
+class FeFrames : public FrontEndInterfaceFixture {
 protected:
     void SetUp() override {
-        InterfaceFixture::SetUp();
+        FrontEndInterfaceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        g_Match.inLevel = 0;
-        for (int i = 0; i < 3; ++i) {
-            g_MouseState.x[i] = 600;
-            g_MouseState.y[i] = 20;
-        }
-        INP_SetMouseX(600);
-        INP_SetMouseY(20);
+        RestPointer(600, 20);
     }
     void TearDown() override {
         g_KeyConfig.capturePending = 0;
         g_KeyConfig.selected = -1;
-        InterfaceFixture::TearDown();
+        FrontEndInterfaceFixture::TearDown();
     }
 };
 

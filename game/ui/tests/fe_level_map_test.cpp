@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "interface_fixture.h"
+#include "fe_press.h"
 #include "common/calltrace.h"
 #include "common/match.h"
-#include "shell/inp.h"
 #include "shell/snd.h"
 #include "team_status_setup.h"
 #include "ui/fe.h"
@@ -37,7 +37,6 @@ constexpr int kMapQuit[2] = {590, 232};
 constexpr int kMapSave[2] = {590, 301};
 constexpr int kMapStart[2] = {590, 440};
 constexpr int kMapLevel0[2] = {448, 176};
-constexpr int kMenuSinglePlayer[2] = {100, 310};
 constexpr int kQuitYes[2] = {341, 240};
 constexpr int kLoadSaveBack[2] = {180, 460};
 constexpr int kLoadSaveSlot0[2] = {66, 110};
@@ -48,13 +47,12 @@ std::vector<std::string>& Sounds() {
     return sounds;
 }
 
-class LevelMapPaths : public InterfaceFixture {
+class LevelMapPaths : public FrontEndInterfaceFixture {
 protected:
     void SetUp() override {
-        InterfaceFixture::SetUp();
+        FrontEndInterfaceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        g_Match.inLevel = 0;
         g_AppliedOptions.levelMovies = 0;
         g_CampaignSaveRequest = 0;
         std::filesystem::create_directories("data");
@@ -67,19 +65,7 @@ protected:
         FE_SetLevelStart(nullptr);
         g_Match = MatchState{};
         g_ChosenLevel = -1;
-        InterfaceFixture::TearDown();
-    }
-    // One frame of the front end with the pointer at p and the button reported.
-    static void Frame(const int (&p)[2], int button) {
-        INP_SetMouseX(p[0]);
-        INP_SetMouseY(p[1]);
-        INP_SetMouseButton(button);
-        FE_Frame();
-    }
-    // A left press: a frame without the button, then one with it.
-    static void Press(const int (&p)[2]) {
-        Frame(p, 0);
-        Frame(p, 1);
+        FrontEndInterfaceFixture::TearDown();
     }
     static int Clicks() {
         return int(std::count(Sounds().begin(), Sounds().end(), "SND_Play(0x6)"));
@@ -87,10 +73,10 @@ protected:
     // A new campaign from the main menu, with location 0 chosen and the team shown.
     static void MapInTeamView() {
         FE_EnterMainMenu();
-        Press(kMenuSinglePlayer);
+        FrontEndPress(kMenuSinglePlayer);
         ASSERT_TRUE(GUI_IsWindowOpen(g_LevelMapWindow));
-        Press(kMapLevel0);
-        Press(kMapView);
+        FrontEndPress(kMapLevel0);
+        FrontEndPress(kMapView);
         ASSERT_EQ(g_MapTeamView, 1);
         ASSERT_EQ(g_MapTypewriter.running, 1);
     }
@@ -103,23 +89,23 @@ TEST_F(LevelMapPaths, EveryWayBackShowsTheMapInItsLocationView) {
     } cases[] = {
         {"quit to the main menu, then a new campaign",
          [] {
-             Press(kMapQuit);
-             Press(kQuitYes);
+             FrontEndPress(kMapQuit);
+             FrontEndPress(kQuitYes);
              ASSERT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
-             Press(kMenuSinglePlayer);
+             FrontEndPress(kMenuSinglePlayer);
          }},
         {"the load screen's back button",
          [] {
-             Press(kMapLoad);
+             FrontEndPress(kMapLoad);
              ASSERT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow));
-             Press(kLoadSaveBack);
+             FrontEndPress(kLoadSaveBack);
          }},
         {"a level played and the team status screen's continue",
          [] {
              GUI_CloseWindow(g_LevelMapWindow);  // as the level start closes it
              OpenTeamStatusAfterAWin();
              ASSERT_TRUE(GUI_IsWindowOpen(g_TeamStatusWindow));
-             Press(kTeamStatusContinue);
+             FrontEndPress(kTeamStatusContinue);
          }},
     };
     for (const Case& c : cases) {
@@ -142,13 +128,13 @@ TEST_F(LevelMapPaths, AfterALoadTheQuitDialogLeavesTheMapForTheMainMenu) {
     GUI_CloseWindow(g_MainMenuWindow);
     g_LevelMapReturnWindow = -1;
     GUI_OpenWindow(g_LevelMapWindow);
-    Press(kMapLoad);
+    FrontEndPress(kMapLoad);
     ASSERT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow));
-    Press(kLoadSaveSlot0);
+    FrontEndPress(kLoadSaveSlot0);
     ASSERT_TRUE(GUI_IsWindowOpen(g_LevelMapWindow));
-    Press(kMapQuit);
+    FrontEndPress(kMapQuit);
     ASSERT_TRUE(GUI_IsWindowOpen(g_QuitDialog));
-    Press(kQuitYes);
+    FrontEndPress(kQuitYes);
     EXPECT_FALSE(GUI_IsWindowOpen(g_QuitDialog));
     EXPECT_FALSE(GUI_IsWindowOpen(g_LevelMapWindow));
     EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
@@ -163,10 +149,10 @@ TEST_F(LevelMapPaths, TheViewAndLocationButtonsClickWhileLoadAndSaveAreSilent) {
         {"location", &kMapLevel0, 1}, {"view", &kMapView, 1}, {"load", &kMapLoad, 0}, {"save", &kMapSave, 0}};
     for (const Case& c : cases) {
         FE_EnterMainMenu();
-        Press(kMenuSinglePlayer);
+        FrontEndPress(kMenuSinglePlayer);
         ASSERT_TRUE(GUI_IsWindowOpen(g_LevelMapWindow));  // level 3 completed: the save button acts
         Sounds().clear();
-        Press(*c.at);
+        FrontEndPress(*c.at);
         EXPECT_EQ(Clicks(), c.clicks) << c.button;
         if (c.clicks == 0) {
             EXPECT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow)) << c.button;
@@ -194,10 +180,10 @@ TEST_F(LevelMapPaths, TheEscapeClockStartsAfterTheKeyOverTheLoadingPage) {
         FE_EnterMainMenu();
         FE_SetLevelProgress(16, c.escape);  // as the factory level's win leaves it
         TRC_TraceClear();
-        Press(kMenuSinglePlayer);
+        FrontEndPress(kMenuSinglePlayer);
         if (!c.escape) {
-            Press(kMapLevel0);
-            Press(kMapStart);
+            FrontEndPress(kMapLevel0);
+            FrontEndPress(kMapStart);
         }
         const std::vector<std::string>& log = TRC_TraceLog();
         const auto started = std::find(log.begin(), log.end(), "level started");

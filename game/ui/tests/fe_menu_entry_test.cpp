@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "fe_screen_fixture.h"
+#include "fe_press.h"
 #include "common/match.h"
-#include "shell/inp.h"
 #include "testsupport/loopback_hub.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMenuSinglePlayer[2] = {100, 310};
 constexpr int kMenuMultiplayer[2] = {100, 360};
 constexpr int kMultiHost[2] = {290, 360};
 constexpr int kMultiBack[2] = {290, 460};
@@ -55,16 +54,6 @@ struct MenuEntry : FrontEndScreenFixture {
         g_Options.cdMusic = cdMusic_;
         FrontEndScreenFixture::TearDown();
     }
-    static void Frame(const int (&p)[2], int button) {
-        INP_SetMouseX(p[0]);
-        INP_SetMouseY(p[1]);
-        INP_SetMouseButton(button);
-        FE_Frame();
-    }
-    static void Press(const int (&p)[2]) {
-        Frame(p, 0);
-        Frame(p, 1);
-    }
     // Draws frames until the screen's whole background has been drawn out.
     static void DrawOut(const int32_t* redraw) {
         for (int i = 0; i < 4; ++i)
@@ -87,7 +76,7 @@ TEST_F(MenuEntry, EnteringTheMainMenuLeavesTheClosedScreensForAWholeRepaint) {
     };
     for (const Case& c : cases) {
         FE_EnterMainMenu();
-        Press(*c.button);
+        FrontEndPress(*c.button);
         ASSERT_TRUE(GUI_IsWindowOpen(*c.window)) << c.screen;
         DrawOut(c.redraw);
         FE_EnterMainMenu();
@@ -98,8 +87,8 @@ TEST_F(MenuEntry, EnteringTheMainMenuLeavesTheClosedScreensForAWholeRepaint) {
 }
 
 TEST_F(MenuEntry, EnteringTheMainMenuEndsTheHostingAndWaitsForTheNextLoads) {
-    Press(kMenuMultiplayer);
-    Press(kMultiHost);
+    FrontEndPress(kMenuMultiplayer);
+    FrontEndPress(kMultiHost);
     ASSERT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
     ASSERT_EQ(g_HostSessionOpen, 1);
     // As a finished level start leaves the load barrier.
@@ -124,18 +113,18 @@ TEST_F(MenuEntry, TheMultiplayerMenuOpensForAWholeRepaintWhicheverWayItWasLeft) 
         const char* way;
         std::function<void()> leave;
     } cases[] = {
-        {"its back button", [] { Press(kMultiBack); }},
+        {"its back button", [] { FrontEndPress(kMultiBack); }},
         {"a press outside it",
          [&] {
              GUI_OpenWindow(w);
-             Press(kOutside);
+             FrontEndPress(kOutside);
              GUI_CloseWindow(w);
          }},
         {"entering the main menu", [] { FE_EnterMainMenu(); }},
     };
     for (const Case& c : cases) {
         FE_EnterMainMenu();
-        Press(kMenuMultiplayer);
+        FrontEndPress(kMenuMultiplayer);
         ASSERT_TRUE(GUI_IsWindowOpen(g_MultiMenuWindow)) << c.way;
         DrawOut(&g_MultiMenuRedraw);
         c.leave();
@@ -143,7 +132,7 @@ TEST_F(MenuEntry, TheMultiplayerMenuOpensForAWholeRepaintWhicheverWayItWasLeft) 
         ASSERT_FALSE(GUI_IsWindowOpen(g_MultiMenuWindow)) << c.way;
         EXPECT_EQ(g_MultiMenuRedraw, 3) << c.way << " left the menu without a repaint ahead";
         DrawOut(&g_MainMenuRedraw);
-        Press(kMenuMultiplayer);
+        FrontEndPress(kMenuMultiplayer);
         ASSERT_TRUE(GUI_IsWindowOpen(g_MultiMenuWindow)) << c.way;
         EXPECT_EQ(g_MultiMenuRedraw, 3) << c.way;
     }

@@ -489,6 +489,23 @@ protected:
                                 const_cast<uint8_t*>(bytes.data()), DWORD(bytes.size())),
                   DP_OK);
     }
+    // The host machine's session "Crypt" with its player `hostName` in slot 0.
+    static void HostCrypt(Peer& host, const char* hostName = "Chris") {
+        host.Host("Crypt");
+        host.CreatePlayer(hostName, 0);
+    }
+    // That session, joined from the staging screen by this game's player `name`.
+    static void JoinCrypt(Peer& host, const char* hostName = "Chris", const char* name = "Ann") {
+        HostCrypt(host, hostName);
+        std::strcpy(g_PlayerName, name);
+        ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    }
+    // The host starts: type 5, level 0, one more player, frag limit 10, 15 minutes. The joined
+    // player goes on to the character screen.
+    void HostStarts(Peer& host) {
+        ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
+        ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    }
 };
 
 // A joined player goes on to the character screen when the host starts and comes back with its
@@ -496,13 +513,8 @@ protected:
 // players, and no host is lost.
 TEST_F(JoinedStagingOverDirectPlay, BackOnTheCharacterScreenBrowsesWithTheHostKept) {
     Peer host;
-    host.Host("Crypt");
-    host.CreatePlayer("Chris", 0);
-    std::strcpy(g_PlayerName, "Ann");
-    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
-    // The host starts: type 5, level 0, one more player, frag limit 10, 15 minutes.
-    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
-    ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    ASSERT_NO_FATAL_FAILURE(JoinCrypt(host));
+    ASSERT_NO_FATAL_FAILURE(HostStarts(host));
     EXPECT_FALSE(GUI_IsWindowOpen(g_StagingWindow));
     for (int i = 0; i < 3; ++i) FE_CharSelectFrameStep(16);
     ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << "the host is there";
@@ -539,8 +551,7 @@ TEST_F(JoinedStagingOverDirectPlay, TheHostLeavingIsALostHostWhetherPreviewedOrJ
         SCOPED_TRACE(c.name);
         {
             Peer host;
-            host.Host("Crypt");
-            host.CreatePlayer("Chris", 0);
+            HostCrypt(host);
             Peer dan;
             dan.JoinFirst();
             dan.CreatePlayer("Dan", 1);
@@ -572,12 +583,8 @@ TEST_F(JoinedStagingOverDirectPlay, TheHostLeavingIsALostHostWhetherPreviewedOrJ
 // session taken for a host.
 TEST_F(JoinedStagingOverDirectPlay, AHostLostOnTheCharacterScreenLeavesTheStagingScreenLost) {
     Peer host;
-    host.Host("Crypt");
-    host.CreatePlayer("Chris", 0);
-    std::strcpy(g_PlayerName, "Ann");
-    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
-    ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {kSettings, 5, 0, 1, 0, 0, 0, 1, 10, 15, 0}));
-    ASSERT_TRUE(PumpUntil([] { return GUI_IsWindowOpen(g_CharSelectWindow); }));
+    ASSERT_NO_FATAL_FAILURE(JoinCrypt(host));
+    ASSERT_NO_FATAL_FAILURE(HostStarts(host));
     host.dp->Close();
     for (int i = 0; i < 1500 && GUI_IsWindowOpen(g_CharSelectWindow); ++i) {
         NET_Pump();
@@ -600,10 +607,7 @@ TEST_F(JoinedStagingOverDirectPlay, AHostLostOnTheCharacterScreenLeavesTheStagin
 // screen browses again afterwards without taking the host for lost.
 TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
     Peer host;
-    host.Host("Crypt");
-    host.CreatePlayer("Chris", 0);
-    std::strcpy(g_PlayerName, "Ann");
-    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(JoinCrypt(host));
     ASSERT_NO_FATAL_FAILURE(SendToThisGame(host, {0x0e, 0}));
     EXPECT_TRUE(StagingFramesUntil([] { return g_Staging.lost == 1; }));
     EXPECT_EQ(g_Match.localSlot, -1);
@@ -620,10 +624,7 @@ TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
 // to this player's name in other letters reads without the name.
 TEST_F(JoinedStagingOverDirectPlay, PrivateLinesReachTheNameAsShownInEitherCase) {
     Peer host;
-    host.Host("Crypt");
-    host.CreatePlayer("Player1", 0);
-    std::strcpy(g_PlayerName, "Ann Lee");
-    ASSERT_NO_FATAL_FAILURE(JoinFromStaging());
+    ASSERT_NO_FATAL_FAILURE(JoinCrypt(host, "Player1", "Ann Lee"));
     for (const char* line : {"/msg PLAYER1 hello", "/msg player1 hi there"}) {
         SCOPED_TRACE(line);
         ASSERT_NO_FATAL_FAILURE(TypeLine(line));

@@ -27,25 +27,19 @@
 
 namespace {
 
-class FeMpFrames : public InterfaceFixture {
+class FeMpFrames : public FrontEndInterfaceFixture {
 protected:
     void SetUp() override {
-        InterfaceFixture::SetUp();
+        FrontEndInterfaceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        g_Match.inLevel = 0;
-        for (int i = 0; i < 3; ++i) {
-            g_MouseState.x[i] = 600;
-            g_MouseState.y[i] = 20;
-        }
-        INP_SetMouseX(600);
-        INP_SetMouseY(20);
+        RestPointer(600, 20);
         g_FrontEndTick[0] = g_FrontEndTick[1] = 0;
         CHAT_Reset();  // each screen starts with an empty chat log, whichever test ran before
     }
     void TearDown() override {
         hub_.reset();
-        InterfaceFixture::TearDown();
+        FrontEndInterfaceFixture::TearDown();
     }
     std::unique_ptr<LoopbackHub> hub_;
 };

@@ -1,11 +1,13 @@
 // The interface over the demo install's pictures and texts on a 640 x 480 x 16 headless display:
 // the fixture of the tests that draw whole interface frames. GUI_Init has run (the main menu is
-// open); the tear-down shuts the interface and the display down again.
+// open); the tear-down shuts the interface and the display down again. Its front-end variant
+// runs outside a level and can rest the pointer.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/match.h"
 #include "common/mem.h"
 #include "datakit/demo_steps.h"
 #include "engine/rnd_frame.h"
@@ -13,6 +15,7 @@
 #include "engine/tests/rnd_display_fixture.h"
 #include "frame_golden.h"
 #include "shell/inp.h"
+#include "ui/fe_main_menu.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 
@@ -50,5 +53,26 @@ protected:
                 p.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
             }
         pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, name, p);
+    }
+};
+
+// The same interface for the tests of the front end's screens: outside a level.
+class FrontEndInterfaceFixture : public InterfaceFixture {
+protected:
+    void SetUp() override {
+        InterfaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_Match.inLevel = 0;
+    }
+    // Rests the pointer at (x, y), its last positions too, so that the frames read no move (off
+    // every item, where the point is free of them).
+    static void RestPointer(int x, int y) {
+        for (int i = 0; i < 3; ++i) {
+            g_MouseState.x[i] = x;
+            g_MouseState.y[i] = y;
+        }
+        INP_SetMouseX(x);
+        INP_SetMouseY(y);
     }
 };

@@ -75,6 +75,17 @@ protected:
         ai->target = const_cast<AICharacter*>(target);
         ai->state = AI_ATTACK;
     }
+    // This machine the host of a network match of type 6.
+    static void TypeSixHost() {
+        WH_SetNetworkGame(true, 0);
+        g_Match.settings.gameType = 6;
+    }
+    // The world set up anew, for a case of a table, on the host of a type-6 match.
+    void FreshTypeSixHost() {
+        WH_Reset();
+        SetUp();
+        TypeSixHost();
+    }
 };
 
 TEST_F(AiAttackTest, AMemberAtRangeFiresItsLoadedGunOrTakesUpTheStrongestLoadedOne) {
@@ -173,10 +184,7 @@ TEST_F(AiAttackTest, OnATypeSixHostAPlayerInItsZombieSkinIsNoTargetAndGrabsAsAZo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WH_Reset();
-        SetUp();
-        WH_SetNetworkGame(true, 0);
-        g_Match.settings.gameType = 6;
+        FreshTypeSixHost();
         AICharacter* player = Make(AI_KIND_MEMBER, 0, 80, BOD_CLASS_PLAYER, 0);
         AICharacter* zombie = Make(AI_KIND_ZOMBIE, 0, 0, BOD_CLASS_NPC, 0);
         SkinTexture own{}, zombieLook{};
@@ -215,10 +223,7 @@ TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayerBumpsAsAZombie) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WH_Reset();
-        SetUp();
-        WH_SetNetworkGame(true, 0);
-        g_Match.settings.gameType = 6;
+        FreshTypeSixHost();
         SkinTexture own{}, zombieLook{};
         int players = 0, npcs = 0;
         auto make = [&](Who who, float z) {
@@ -251,8 +256,7 @@ TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayerBumpsAsAZombie) {
 }
 
 TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
-    WH_SetNetworkGame(true, 0);
-    g_Match.settings.gameType = 6;
+    TypeSixHost();
     AICharacter* player = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER, 0);
     AICharacter* dead = Make(AI_KIND_ZOMBIE, 300, 300, BOD_CLASS_NPC, 0);
     AICharacter* npc = Make(AI_KIND_ZOMBIE, 700, -400, BOD_CLASS_NPC, 2);
