@@ -201,7 +201,7 @@ TEST_F(DrawTest, ModelFaceLitFromAboveIsBright) {
 
 // A small picture of the triangles the renderer was handed, looked at along the view's z: each
 // pixel the red of the nearest triangle's first corner, as a grey 0..255 (0: nothing drawn).
-std::vector<int> Picture(const std::vector<RenderTriangle>& triangles) {
+std::vector<int> DrawnPicture(const std::vector<RenderTriangle>& triangles) {
     constexpr int kSize = 32;
     std::vector<int> pixels(kSize * kSize, 0);
     for (const RenderTriangle& t : triangles)
@@ -254,11 +254,11 @@ TEST_F(DrawTest, AModelNoLightReachesIsAtTheAmbientFloorFlatOrSmooth) {
     drawn.clear();
     ASSERT_EQ(LND_DrawModelTriangles(nullptr, kDark, &place, vertices, nullptr, faces, 4, 2, 1, 0.0f), 1);
     ASSERT_EQ(drawn.size(), 2u);
-    const std::vector<int> flat = Picture(drawn);  // the square is 20 wide in view x and y
+    const std::vector<int> flat = DrawnPicture(drawn);  // the square is 20 wide in view x and y
     drawn.clear();
     ASSERT_EQ(LND_DrawModelTrianglesSmooth(nullptr, kDark, &place, vertices, normals, nullptr, faces, 4, 2, 0.0f), 1);
     ASSERT_EQ(drawn.size(), 2u);
-    const std::vector<int> smooth = Picture(drawn);
+    const std::vector<int> smooth = DrawnPicture(drawn);
     EXPECT_EQ(smooth, flat);
     const int ambient = int(0.2f * 255.0f + 0.5f);
     EXPECT_EQ(std::count(flat.begin(), flat.end(), ambient), 400) << "the 20 x 20 square at the floor";
