@@ -325,7 +325,8 @@ QkmModel QkmCharacterBody() {
     // while the body walks forwards), so the cycles move the root along -z: the character goes
     // forward, along +z at heading 0.
     for (const Cycle& c : {Cycle{"walk", kCharacterWalkFrames, -5.0f}, Cycle{"run", kCharacterRunFrames, -12.0f},
-                           Cycle{"run no weapon", kCharacterRunFrames, -12.0f}}) {
+                           Cycle{"run no weapon", kCharacterRunFrames, -12.0f},
+                           Cycle{"crawl along", kCharacterCrawlFrames, -3.0f}}) {
         ModelAnimationSpec* a = FindAnimation(&m, c.name);
         a->firstFrame = AppendCycle(&m, c.frames, c.step);
         a->lastFrame = a->firstFrame + c.frames - 1;
@@ -349,6 +350,11 @@ QkmModel QkmCharacterBody() {
     grab->firstFrame = AppendGrab(&m, kCharacterGrabFrames, kCharacterGrabRiseFrames, kCharacterGrabLunge);
     grab->lastFrame = grab->firstFrame + kCharacterGrabFrames - 1;
     grab->frameTime = kCharacterGrabFrameSeconds;
+    // A crawler's grab: its hands reach forward the same way, the body lunging less.
+    ModelAnimationSpec* crawlGrab = FindAnimation(&m, "crawl chew");
+    crawlGrab->firstFrame = AppendGrab(&m, kCharacterGrabFrames, kCharacterGrabRiseFrames, kCharacterCrawlGrabLunge);
+    crawlGrab->lastFrame = crawlGrab->firstFrame + kCharacterGrabFrames - 1;
+    crawlGrab->frameTime = kCharacterGrabFrameSeconds;
     QkmComputeBoxes(&m);
     return m;
 }

@@ -136,7 +136,7 @@ WpFile DemoGraveWaypointFile() {
         return FieldMarker(ox, oz, type, flags, x, z, radius);
     };
     f.markers = {at(1, 0, 700, 300), at(1, 0, 330, 550), at(1, 0, 470, 550),  at(1, 0, 850, 450),
-                 at(3, 0, 300, 1150), at(3, 1, 450, 1200), at(3, 0, 600, 1150), at(3, 1, 350, 1300), at(3, 0, 550, 1300),
+                 at(3, 0, 300, 900), at(3, 1, 450, 950), at(3, 0, 600, 900), at(3, 1, 350, 1050), at(3, 0, 525, 1050),
                  // Four humans near the goal, apart and out of the respawn point's radius.
                  at(2, 1, 300, 2300), at(2, 1, 500, 2400), at(2, 1, 1000, 2400), at(2, 1, 1200, 2300),
                  at(5, 0, 750, 2200, 120.0f)};

@@ -13,12 +13,14 @@ using WorldsimGrabTest = WorldsimFolderTest;
 
 // The zombie (npc0) stands at the origin facing +z and starts its grab (action 78) at frame 2;
 // the human (npc1) stands still where the case puts it, turned by `heading` (radians, 0 along +z).
-// A victim standing higher than the floor stands on a ledge in front.
+// A victim standing higher than the floor stands on a ledge in front. The zombie is a standing one
+// (variant 6, its "grab") or a crawler (variant 8, whose grab is its "crawl chew").
 TEST_F(WorldsimGrabTest, BothHandsCatchWhomTheGrabReachesAndTheGrabMissesEveryoneElse) {
     struct Case {
         const char* what;
         float x, y, z, heading;
         bool caught;
+        int variant = 6;
     };
     const Case cases[] = {
         {"in front, its back turned", 0, 0, 95, 0, true},
@@ -31,6 +33,8 @@ TEST_F(WorldsimGrabTest, BothHandsCatchWhomTheGrabReachesAndTheGrabMissesEveryon
         {"in front on a ledge above the hands", 0, 190, 100, 0, false},
         {"beside the zombie", 100, 0, 0, 0, false},
         {"behind the zombie", 0, 0, -100, 0, false},
+        {"a crawler's victim in front", 0, 0, 95, 0, true, 8},
+        {"a crawler's victim beyond its reach", 0, 0, 140, 0, false, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -42,7 +46,7 @@ TEST_F(WorldsimGrabTest, BothHandsCatchWhomTheGrabReachesAndTheGrabMissesEveryon
             text += "floor -200 60 200 400 " + std::to_string(c.y) + "\n";
         text += "npc 0 0 0 0\n"
                 "npc 1 " + at + "\n"
-                "ai npc0 4 1 6 2\n"
+                "ai npc0 4 1 " + std::to_string(c.variant) + " 2\n"
                 "ai npc1 2 1\n"
                 "at 1 place npc1 " + at + " " + std::to_string(c.heading) + "\n"
                 "at 2 action npc0 78\n";

@@ -15,12 +15,14 @@ constexpr const char* kHumanoidAnimations[] = {
     "zomwalk", "zomwalk2", "zomwalk3", "zomwalk4", "start eat", "eat", "stop eat", "swipe card", "grab",
     "stand chew", "wryth", "repeat shotgun shoot", "end shotgun shoot", "start uzi shoot", "repeat uzi shoot",
     "end uzi shoot", "start one hand shoot", "repeat one hand shoot", "end one hand shoot",
-    "start default shoot", "repeat default shoot", "end default shoot"};
+    "start default shoot", "repeat default shoot", "end default shoot", "crawl along"};
 constexpr int kHumanoidAnimationCount = int(sizeof kHumanoidAnimations / sizeof kHumanoidAnimations[0]);
 
-// The character body's long cycles: frames of "walk" and of "run" (and "run no weapon").
+// The character body's long cycles: frames of "walk", of "run" (and "run no weapon") and of
+// "crawl along" (what a crawler walks and runs with, slower than "walk").
 constexpr int kCharacterWalkFrames = 30;
 constexpr int kCharacterRunFrames = 16;
+constexpr int kCharacterCrawlFrames = 30;
 // The character body's blows, throws and shots (the animations of a character's blows, the one-hand
 // gun's repeat and the projectile weapons' "shotgun shoot"): frames, and the swing of the arms or the right leg
 // at the blow's middle (radians).
@@ -41,5 +43,8 @@ constexpr float kCharacterGrabFrameSeconds = 0.03f;
 constexpr int kCharacterGrabFrames = 12;
 constexpr int kCharacterGrabRiseFrames = 3;
 constexpr float kCharacterGrabLunge = 45.0f;
+// A crawler's grab, "crawl chew" (also its idle and its feeding): the grab's rate, frames and
+// rise, its arms reaching out in front the same way, with a shorter lunge.
+constexpr float kCharacterCrawlGrabLunge = 30.0f;
 
 }  // namespace dk

@@ -92,10 +92,11 @@ QkmModel QkmChain(int version, uint32_t flags);
 // keys and per-vertex normals (flags 8 | 16 | 64).
 QkmModel QkmHumanoid();
 // The characters' body of the demo install: the humanoid whose "stand" holds one frame and whose
-// "walk" (kCharacterWalkFrames) and "run" and "run no weapon" (kCharacterRunFrames) are full
-// cycles at the end of the frames, long enough for the footsteps on their later frames; the blows
-// are kCharacterStrikeFrames long, the push reactions kCharacterReactionFrames (a stagger) and
-// the "grab" kCharacterGrabFrames (both arms out in front and the body lunging forward).
+// "walk" (kCharacterWalkFrames), "run" and "run no weapon" (kCharacterRunFrames) and "crawl
+// along" (kCharacterCrawlFrames) are full cycles at the end of the frames, long enough for the
+// footsteps on their later frames; the blows are kCharacterStrikeFrames long, the push reactions
+// kCharacterReactionFrames (a stagger), and the "grab" and the crawler's "crawl chew"
+// kCharacterGrabFrames (both arms out in front and the body lunging forward).
 QkmModel QkmCharacterBody();
 // The farm's moving machine: the humanoid with one more animation, "turn" (kMachineTurnFrames
 // frames at the end, its limbs swinging through a full cycle), that the machine loops while it
