@@ -1,7 +1,7 @@
 // The settings files: the first input byte chooses the options file ("data\if_op.dat", even) or
 // the network options file ("data\if_mpop.dat", odd); the rest is the file, read from disk as at
 // start-up and through the memory reader. Every setting must then be in its range and the player
-// name terminated within its 17 bytes.
+// name terminated within its 17 bytes (the volume step runs 0..16: 16 after a start at full volume).
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ void CheckOptions() {
     const GameOptions& o = g_Options;
     auto onOff = [](int v) { return v == 0 || v == 1; };
     if (o.displayMode < 0 || o.displayMode > 7 || !onOff(o.levelMovies) || !onOff(o.edgeScroll) ||
-        !onOff(o.cdMusic) || o.volumeStep < 0 || o.volumeStep > 15 || !onOff(o.fog) || !onOff(o.worldLighting) ||
+        !onOff(o.cdMusic) || o.volumeStep < 0 || o.volumeStep > 16 || !onOff(o.fog) || !onOff(o.worldLighting) ||
         !onOff(o.modelLighting))
         std::abort();
 }
