@@ -3,11 +3,12 @@
 // (590, 440)) loads level 0 behind the loading page; a key ends the page's wait, the window then
 // shows the level's landscape (its checkered floor), and the close button ends the game with
 // code 0. In the level the panel's sound button opens the volume selector over the panel, and a
-// click on its bar 6 marks bars 0 to 6 only. The team and the zombies near it are told apart by
-// their colours: the team in strong shirt colours, the zombies in pale grey-cyan flesh. In the view
-// a right click on a team member names it in the hover label with the red pointer, and a left
-// click on it selects that member alone; the level stands paused (the pause key) while the test
-// looks for the members and runs only for each click.
+// click on its bar 6 marks bars 0 to 6 only. The player turns member 0 on the spot until the view
+// shows what a test looks at (members start facing a random way). The team and the zombies near
+// it are told apart by their colours: the team in strong shirt colours, the zombies in pale
+// grey-cyan flesh. In the view a right click on a team member names it in the hover label with
+// the red pointer, and a left click on it selects that member alone; the level stands paused (the
+// pause key) while the test looks for the members and runs only for each click.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -76,8 +77,22 @@ bool ZombieFlesh(uint32_t p) {
     const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
     return g > 60 && std::abs(g - b) * 8 <= g && r * 10 >= g * 5 && r * 10 <= g * 8;
 }
+// A standing figure at (x, y): strong colours in at least 18 of the 64 rows around it, within 8
+// pixels of x. The things lying on the ground (guns, boxes) are strong colours too, but a few
+// rows high.
+bool TallFigureAt(const Screen& s, int x, int y) {
+    int rows = 0;
+    for (int yy = std::max(y - 32, 0); yy < std::min(y + 32, 400); ++yy)
+        for (int xx = std::max(x - 8, 0); xx < std::min(x + 9, kWidth); ++xx)
+            if (TeamShirt(s.At(xx, yy))) {
+                ++rows;
+                break;
+            }
+    return rows >= 18;
+}
 // Where team members stand in the view (their shirts), nearest the centre first, leaving
-// out the controlled member at the centre: the middle of each 16-pixel cell with enough of them.
+// out the controlled member at the centre: the middle of each 16-pixel cell with enough of them
+// that belongs to a standing figure.
 std::vector<std::pair<int, int>> FiguresAroundTheCentre(const Screen& s) {
     std::vector<std::pair<int, int>> found;
     for (int cy = 0; cy + 16 <= 400; cy += 16)
@@ -96,7 +111,7 @@ std::vector<std::pair<int, int>> FiguresAroundTheCentre(const Screen& s) {
             if (n < 12)
                 continue;
             const int x = sx / n, y = sy / n;
-            if (std::abs(x - kCentreX) > 24 || std::abs(y - kCentreY) > 30)
+            if ((std::abs(x - kCentreX) > 24 || std::abs(y - kCentreY) > 30) && TallFigureAt(s, x, y))
                 found.push_back({x, y});
         }
     std::sort(found.begin(), found.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
@@ -140,12 +155,28 @@ bool TeamAndZombiesShown(const Screen& s) {
     return f.team > 40 && f.zombie > 40;
 }
 
-TEST_F(WindowTest, TeamMembersAndZombiesLookApart) {
+// The player turns the controlled member on the spot (the Left key held, as the level starts
+// under direct control) until the view shows what `seen` looks for: each member starts the level
+// facing a way of its own chosen at random, and the camera looks the way the member faces.
+class LevelViewTest : public WindowTest {
+protected:
+    bool TurnUntil(const std::function<bool(const Screen&)>& seen, double seconds) {
+        if (WaitFor(seen, 0, false))
+            return true;
+        EXPECT_TRUE(Xdo(display_->Name(), {"keydown", "Left"}));
+        const bool shown = WaitFor(seen, seconds);
+        EXPECT_TRUE(Xdo(display_->Name(), {"keyup", "Left"}));
+        return shown;
+    }
+};
+
+TEST_F(LevelViewTest, TeamMembersAndZombiesLookApart) {
     Start({{"PLATFORM_SCREENSHOT", Path("figures.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     ASSERT_NO_FATAL_FAILURE(EnterLevel());
-    // The team stands in view from the start; zombies walk in.
-    EXPECT_TRUE(WaitFor(TeamAndZombiesShown, kStepSeconds)) << "team members and zombies in their own colours";
+    // The team stands near member 0 and the zombies walk down the field at it: a turn on the
+    // spot brings both into view.
+    EXPECT_TRUE(TurnUntil(TeamAndZombiesShown, kStepSeconds)) << "team members and zombies in their own colours";
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
 }
@@ -175,7 +206,7 @@ bool PausedShown(const Screen& s) {
 // for each click: the game picks nothing in a paused frame or the one that ends the pause, and on
 // a loaded machine the members would walk away from where a screenshot saw them (they fetch
 // things and fight the zombies) in the seconds the search takes.
-class PickingTest : public WindowTest {
+class PickingTest : public LevelViewTest {
 protected:
     // The pause key held until the level shows `paused`; pressed again when the game missed it
     // (a key released and pressed within one frame is no new press).
@@ -224,6 +255,16 @@ TEST_F(PickingTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
     pointerY_ = kHeight / 2;
     ASSERT_TRUE(WaitFor([](const Screen& s) { return RingedFaces(s) == std::vector<int>{0}; }, kStepSeconds))
         << "member 0 alone is selected at the start";
+    // Member 0 turned until another member stands well inside the view, clear of its edges and
+    // of the panel.
+    const auto memberInView = [](const Screen& s) {
+        for (const auto& f : FiguresAroundTheCentre(s))
+            if (f.first > 60 && f.first < 580 && f.second > 100 && f.second < 360)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(TurnUntil(memberInView, kStepSeconds)) << "another member comes into view as member 0 turns\n"
+                                                      << game_->Errors();
     ASSERT_NO_FATAL_FAILURE(SetPaused(true));
     // The controlled member at the centre: a right click on its body names it, with the red
     // pointer (its thin body is tried from the chest down).

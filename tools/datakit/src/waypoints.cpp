@@ -122,21 +122,22 @@ WpFile DemoWaypointFile() {
 WpFile DemoGraveWaypointFile() {
     // The graveyard's own field (see map_demo.h): its surfaces follow the demo landscape's 72 in
     // the level's map. Member 1 starts at the near end with the pistol, the shotgun and their
-    // ammunition in a row on its left; the two other members stand a little up the field in front
-    // of that row's far end, and the zombies come down the field at them from half way up it, so
-    // that a player who has taken the guns and turned back up the field has the zombies in front
-    // of member 1's gun, while a slow player still has a few seconds before they arrive. The
-    // humans, the respawn point and the goal are at the far end. A team left alone fights the
-    // zombies bare-handed and loses; a player who arms member 1 wins the fight and walks on to
-    // the goal.
+    // ammunition in a row on its left; the two other members stand about 150 units from it, on its
+    // right and a little up the field, so that the team is in view whichever way member 1 faces
+    // (each member starts facing a random way). The zombies come down the field at them from
+    // past half way up it, so that a player who has taken the guns and turned back up the field
+    // has the zombies in front of member 1's gun, while a slow player still has a few seconds
+    // before they arrive. The humans, the respawn point and the goal are at the far end. A team
+    // left alone fights the zombies bare-handed and loses; a player who arms member 1 wins the
+    // fight and walks on to the goal.
     const float ox = kDemoGraveOrigin[0], oz = kDemoGraveOrigin[1];
     WpFile f;
     AddFieldWaypoints(&f, ox, oz, kDemoGraveCellsX, kDemoGraveCellsZ, 2 * 6 * 6 + 1);
     auto at = [ox, oz](uint32_t type, uint32_t flags, float x, float z, float radius = 0.0f) {
         return FieldMarker(ox, oz, type, flags, x, z, radius);
     };
-    f.markers = {at(1, 0, 700, 300), at(1, 0, 330, 550), at(1, 0, 470, 550),  at(1, 0, 850, 450),
-                 at(3, 0, 300, 900), at(3, 1, 450, 950), at(3, 0, 600, 900), at(3, 1, 350, 1050), at(3, 0, 525, 1050),
+    f.markers = {at(1, 0, 700, 300), at(1, 0, 850, 300), at(1, 0, 760, 450),  at(1, 0, 850, 450),
+                 at(3, 0, 300, 950), at(3, 1, 450, 1000), at(3, 0, 600, 950), at(3, 1, 350, 1100), at(3, 0, 550, 1100),
                  // Four humans near the goal, apart and out of the respawn point's radius.
                  at(2, 1, 300, 2300), at(2, 1, 500, 2400), at(2, 1, 1000, 2400), at(2, 1, 1200, 2300),
                  at(5, 0, 750, 2200, 120.0f)};
