@@ -6,7 +6,6 @@
 #include "common/calltrace.h"
 #include "common/game_clock.h"
 #include "common/match.h"
-#include "common/mth.h"
 #include "engine/mdl.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -18,6 +17,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
+#include "world/mdl_world.h"
 #include "world/phy.h"
 #include "world/world_label.h"
 
@@ -81,12 +81,8 @@ bool AiHandOf(const CharacterControl* zombie, int slot, AiHand* hand) {
 bool AiHandTouches(const AiHand& hand, const CharacterControl* c) {
     const ModelInstance* instance = c->instance;
     if (!instance || instance->kind != MDL_KIND_SKINNED || !instance->model.skinned) return false;
-    Matrix34 placement = c->transform;
-    if (instance->model.skinned->flags & MDL_SKIN_QUAT_KEYS) {
-        const Pose pose{c->pose.rotation, AiGrabPos(c)};
-        MTH_PoseToMatrix(&pose, &placement);
-    }
-    return MDL_HitTestSphere(instance, &placement, &hand.at, nullptr, hand.reach) >= 0;
+    const ModelPlacement placed = MDL_PlacementOf(c);
+    return MDL_HitTestSphere(instance, &placed.placement, &hand.at, nullptr, hand.reach) >= 0;
 }
 
 // Lets a held character go: its displacement applied, the grab bone cleared, standing again.

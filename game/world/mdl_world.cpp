@@ -75,6 +75,8 @@ void MDL_SetHeading(CharacterControl* control, float angle) { SetHeading(control
 
 void MDL_SetHeading(WorldObjectControl* control, float angle) { SetHeading(control, angle); }
 
+ModelPlacement MDL_PlacementOf(const CharacterControl* control) { return EntityOf(control); }
+
 int MDL_TraceSegmentBody(CharacterControl* control, const Vec3* from, const Vec3* to, ModelTraceHit* hit) {
     if (!control) return -1;
     return TraceEntity(EntityOf(control), from, to, hit);

@@ -38,6 +38,9 @@ void ANM_StartBleedEffect(CharacterControl* control, float seconds);
 constexpr uint8_t ANM_MSG_SHOCK = 24;
 constexpr int ANM_MSG_SHOCK_BYTES = 8;
 
+// Where a character's model stands as it is drawn and traced: placed by its transform, or for
+// quaternion keys by the pose's orientation at the transform's position.
+ModelPlacement MDL_PlacementOf(const CharacterControl* control);
 int MDL_TraceSegmentBody(CharacterControl* control, const Vec3* from, const Vec3* to, ModelTraceHit* hit);
 int MDL_TraceSegmentBody(WorldObjectControl* control, const Vec3* from, const Vec3* to, ModelTraceHit* hit);
 int MDL_TraceSegmentBods(Bod* tracer, const Vec3* from, const Vec3* to, ModelTraceHit* hit);
