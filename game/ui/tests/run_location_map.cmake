@@ -24,9 +24,11 @@ endif()
 # at y 319. A world point (x, z) shows at (204 + x / 84, 320 - z / 84), each truncated.
 # Cases: name, colour (!: not shown), x, y, half size of the square searched.
 set(cases
-  # Members 2 and 3 stand where they started: (9802, 17958) and (9942, 17958).
-  member_2 396DFF 320 107 1
-  member_3 396DFF 322 107 1
+  # Member 2 stands where it started, (10322, 17708), a zombie's blip drawn over the top of its
+  # own; member 3 has walked from (10232, 17858) up the field towards the zombies, near (10164,
+  # 18144). Each square reaches only that member's blip (member 1's lies 4 or more pixels away).
+  member_2 396DFF 326 112 1
+  member_3 396DFF 325 104 1
   # Member 1 walked from (10172, 17708) to the guns' far end, near (9872, 17708).
   member_1 396DFF 321 110 3
   nothing_at_the_corner !396DFF 204 320 8
