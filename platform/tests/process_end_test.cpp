@@ -75,10 +75,13 @@ HWND MakeMainWindow() {
     }
 }
 
-// Busy with something that never looks at the message queue.
+// Busy with something that never looks at the message queue: waits until a signal ends the
+// program, in short sleeps rather than one pause(): under ThreadSanitizer a signal that lands just
+// before the wait is held back until the thread next enters the runtime, which a pause() already
+// waiting never does.
 [[noreturn]] void Stuck() {
     for (;;)
-        pause();
+        usleep(1000);
 }
 
 void OwnAlarm(int) {
