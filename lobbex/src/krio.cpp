@@ -316,14 +316,16 @@ DWORD KrIOThread(void* argument) {
             KR_LOG(KrCrit, "KrIOThread: spurious wakeup from select");
             break;
         }
-        KR_TRACE_EVENT("io__thrd", KR_TRACE_MODULE_WIDE, (uint32_t)result, 0, 0, 0);
+        KR_TRACE_EVENT("io__thrd", KR_TRACE_MODULE_WIDE, (uint32_t)result, ready[kSetRead].fd_count,
+                       ready[kSetWrite].fd_count, ready[kSetExcept].fd_count);
         t_KrIOPass = g_KrIOPasses.fetch_add(1, std::memory_order_relaxed) + 1;
         if (SetHas(ready[kSetRead], g_KrIO.wakeup)) {
             // Woken: the sets have changed or the module stops. The wakeup socket is emptied
             // whatever number of bytes it holds; the other ready sockets are served by the next
             // select, which sees them again.
-            KR_TRACE_EVENT("iowkthrd", KR_TRACE_MODULE_WIDE, 0, 0, 0, 0);
             KrLockEnter(&g_KrIO.lock);
+            KR_TRACE_EVENT("iowkthrd", KR_TRACE_MODULE_WIDE, 0, 0, g_KrIOInitCount.load() != 0 ? 1u : 0u,
+                           g_KrIO.wakeupsPending);
             DrainWakeupLocked();
             KrLockLeave(&g_KrIO.lock);
             if (g_KrIOInitCount.load() == 0) break;

@@ -592,7 +592,11 @@ LOBBEX_API int KrSessClose(KRSESS_HNDL* session) {
             KrPutBe32(payload + 8, session->link.localWord);
             KrPutBe32(payload + 12, session->link.remoteWord);
             KR_TRACE_EVENT("rq__ditx", session, 0, 0, 0, 0);
-            if (KrSessCntlTx(session, KRSESS_CNTL_DISCONNECT, payload, sizeof payload) != 0)
+            const int sent = KrSessCntlTx(session, KRSESS_CNTL_DISCONNECT, payload, sizeof payload);
+            if (sent < 0)
+                KR_LOG(KrErr, "KrSessDisconnectReq[0x%x]: Unable to allocate memory for disconnect message.",
+                       Tag(session));
+            else if (sent != 0)
                 KR_LOG(KrLevelInfo, "KrSessDisconnectReq[0x%x]:Failed to send disconnect request.", Tag(session));
         }
     }

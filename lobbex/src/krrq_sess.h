@@ -258,7 +258,8 @@ void KrSessTimersStop(KRSESS_HNDL* session);
 // was taken.
 int KrSessTx(KRSESS_HNDL* session, const uint8_t* message, uint32_t length);
 // Builds a control message (kind 2, `code`) carrying the peer's session id under the shared
-// plain-text handle and sends it; 0 when sent whole.
+// plain-text handle and sends it; 0 when sent whole, negative when the message could not be built
+// (no memory for it), positive when it was not sent whole.
 int KrSessCntlTx(KRSESS_HNDL* session, uint32_t code, const uint8_t* payload, uint32_t length);
 
 // ---- receive (called by the mux) ----

@@ -84,7 +84,8 @@ int RxStart(KRSESS_HNDL* s) {
 
 void SendHeartbeat(KRSESS_HNDL* s) {
     KR_TRACE_EVENT("rq__hbtx", s, 0, 0, 0, 0);
-    KrSessCntlTx(s, KRSESS_CNTL_HEARTBEAT, nullptr, 0);
+    if (KrSessCntlTx(s, KRSESS_CNTL_HEARTBEAT, nullptr, 0) < 0)
+        KR_LOG(KrErr, "KrSessHeartbeatReq[0x%x]: Unable to allocate memory for connect message.", Tag(s));
 }
 
 void TxTimer(uintptr_t argument) {

@@ -8,7 +8,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "krerrno.h"
@@ -16,6 +19,8 @@
 #include "krlog.h"
 #include "krtime.h"
 #include "krtmo.h"
+#include "krtrace.h"
+#include "test_machine.h"
 #include "transport_fixture.h"
 
 namespace {
@@ -332,6 +337,56 @@ TEST_F(IoThread, ASocketClosedUnderItDoesNotEndIt) {
     EXPECT_EQ(KrIOThreadRunning(), 1);
     EXPECT_EQ(TraceCount("terminating io-thread"), 0);
     KrIOClose(other);
+}
+
+// The words of the io thread's events in the request-layer trace: each select that returned
+// ("io__thrd": the ready count, then how many of the read, write and exceptional sockets were
+// ready) and each wakeup ("iowkthrd": 0, 0, whether the thread goes on, the wakeups pending).
+TEST_F(IoThread, ItsTraceEventsCarryTheReadySetsAndThePendingWakeups) {
+    KrSetTrace(KR_TRACE_DEFAULT | KR_TRACE_RQ_EVENTS);
+    RawSocket peer(SOCK_DGRAM);
+    Reader& reader = Keep<Reader>();
+    KRIO_HNDL* channel = OpenActiveUdp(peer.address, &reader);
+    ASSERT_NE(channel, nullptr);
+    SendTo(peer, channel, "ping");
+    ASSERT_TRUE(reader.events.AtLeast(1));
+    KrIOClose(channel);
+    KrIOModuleCleanup(); // the thread's last wakeup: it does not go on
+    KrSetTrace(KR_TRACE_DEFAULT);
+    KrIOModuleInit();
+
+    char name[64];
+    std::snprintf(name, sizeof name, "/krrq_trc_%lx.txt", (unsigned long)getpid());
+    struct Event {
+        std::string tag;
+        uint32_t w[4];
+    };
+    std::vector<Event> events;
+    for (const std::string& line : kt::Lines(kt::ReadFile(traceDir_ + name))) {
+        if (line.size() < 36) continue;
+        Event e{line.substr(0, 8), {}};
+        for (int i = 0; i < 4; ++i) e.w[i] = (uint32_t)std::stoul(line.substr(line.size() - 35 + 9 * i, 8), nullptr, 16);
+        if (e.tag == "io__thrd" || e.tag == "iowkthrd") events.push_back(e);
+    }
+    size_t selects = 0, readable = 0, wakeups = 0;
+    for (const Event& e : events) {
+        if (e.tag == "io__thrd") {
+            ++selects;
+            EXPECT_GE(e.w[0], 1u);
+            EXPECT_EQ(e.w[1] + e.w[2] + e.w[3], e.w[0]) << "the sets' ready counts add up to the result";
+            EXPECT_EQ(e.w[2] + e.w[3], 0u) << "only read interest here";
+            readable += e.w[1];
+        } else {
+            ++wakeups;
+            EXPECT_EQ(e.w[0] + e.w[1], 0u);
+            EXPECT_GE(e.w[3], 1u) << "a wakeup was pending";
+            EXPECT_EQ(e.w[2], &e == &events.back() ? 0u : 1u) << "the thread goes on until the module stops";
+        }
+    }
+    EXPECT_GE(selects, 2u) << "the wakeups and the datagram";
+    EXPECT_EQ(readable, selects);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().tag, "iowkthrd");
 }
 
 TEST(IoModule, StartAndStopAreCountedAndStoppingEndsTheThread) {

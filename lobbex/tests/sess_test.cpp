@@ -16,10 +16,12 @@
 #include <thread>
 
 #include "krerrno.h"
+#include "krheap.h"
 #include "krlog.h"
 #include "krmux.h"
 #include "krnetdb.h"
 #include "sess_fixture.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -201,6 +203,39 @@ TEST_P(Sess, HeartbeatsGoOutOnlyAfterAWholeIntervalOfSilenceAndCarryThePeersId) 
     ks::Advance(1);
     ASSERT_TRUE(peer.Next(&p));
     EXPECT_EQ(p.h.sequence, (uint32_t)KRSESS_CNTL_HEARTBEAT);
+}
+
+TEST_P(Sess, AHeartbeatOrDisconnectWithoutMemoryIsLoggedAndNotSent) {
+    ks::RawPeer peer(Tcp());
+    KRSESS_HNDL* s = OpenToRaw(peer, 9, 0, 0, {{KRSESS_OPTID_TXHB, 1000}});
+    ASSERT_NE(s, nullptr) << Trace();
+    const std::string heartbeat = "KrSessHeartbeatReq[0x", noHeartbeat = "]: Unable to allocate memory for connect message.";
+    const std::string disconnect = "KrSessDisconnectReq[0x",
+                      noDisconnect = "]: Unable to allocate memory for disconnect message.";
+    auto both = [&](const std::string& head, const std::string& tail) {
+        int n = 0;
+        for (const std::string& line : kt::Lines(Trace())) n += line.find(head) != std::string::npos && line.find(tail) != std::string::npos;
+        return n;
+    };
+    // The heartbeat's buffer cannot be had: the line, nothing on the wire, and the next one goes.
+    KrHeapFailAfter(0);
+    ks::Advance(1000);
+    KrHeapFailAfter(-1);
+    Packet p;
+    EXPECT_FALSE(peer.Next(&p, 100));
+    EXPECT_EQ(both(heartbeat, noHeartbeat), 1) << Trace();
+    ks::Advance(1000);
+    ASSERT_TRUE(peer.Next(&p)) << Trace();
+    EXPECT_EQ(p.h.sequence, (uint32_t)KRSESS_CNTL_HEARTBEAT);
+    // The same for the disconnect of a close; the close itself goes through.
+    KrHeapFailAfter(0);
+    EXPECT_EQ(KrSessClose(s), 0);
+    KrHeapFailAfter(-1);
+    opened_.clear();
+    EXPECT_EQ(both(disconnect, noDisconnect), 1) << Trace();
+    EXPECT_EQ(TraceCount("Failed to send disconnect request."), 0) << "it was never built";
+    EXPECT_FALSE(peer.Next(&p, 100)) << "no disconnect went out";
+    EXPECT_TRUE(kio::WaitUntil([] { return KrSessCount() == 0; }));
 }
 
 TEST_P(Sess, SilenceClosesTheSessionAndOnlyHeartbeatsAndRequestsCountAsHearing) {
