@@ -1,7 +1,8 @@
 // The status tree (krstatus.h): nodes with their references and locks, the root's exports, the
 // child operations, and the STATUS_QUERY / STATUS_RESULT handler that answers from the tree or
 // passes a request on along its path. A path entry is only ever followed to a child of the node
-// it reaches: a word from the network is never taken for a session handle.
+// it reaches, or to a session that a request came on and that the module gave a word: a word from
+// the network is never taken for a session handle.
 #include "krstatus.h"
 
 #include <cstdlib>
@@ -30,6 +31,19 @@ KRST_NODE_HNDL* g_StRoot = nullptr; // under the module lock
 uint32_t g_StInits = 0;
 uint32_t g_StNextWord = 1;          // session words of children and connectors
 uint32_t g_StDropped = 0;
+
+// Sessions that requests came on and that no child stands for, each with the word that names it
+// in the return paths this node wrote, so that what comes back along them goes out on that
+// session again. The session is not held: a use finds it in the session registry first and checks
+// that it is still the same incarnation. The oldest entry makes room for a new one.
+struct ArrivalWord {
+    uint32_t word;
+    KRSESS_HNDL* session;
+    uint32_t incarnation;
+};
+constexpr size_t kArrivalWordsMax = 32;
+ArrivalWord g_StArrivals[kArrivalWordsMax]; // under the module lock
+size_t g_StArrivalNext = 0;
 
 constexpr const char* kTypeNames[] = {"MCP",  "Servorum",  "Matchmaker",  "GICS", "GULP", "Monitor",
                                       "User", "Game",      "(virtual)",   "(no change)", "GASP", "(connector)"};
@@ -144,12 +158,58 @@ void Send(KRST_NODE_HNDL* node, KRSESS_HNDL* session, uint32_t code, const char*
         KR_LOG(KrWarning, "KrST route_request %s can't send to %s's session %x", name, childName, word);
 }
 
-// Passes a request on: to the child of the node named by the first forward word, with the way
-// back (the word of the child this request came through) in front of the return path.
+uint32_t IncarnationOf(KRSESS_HNDL* session) {
+    KrLockEnter(&session->lock);
+    const uint32_t word = session->link.sessionWord;
+    KrLockLeave(&session->lock);
+    return word;
+}
+
+// The word that names `session` (a session this node holds no child for), given once per session
+// (module lock held).
+uint32_t ArrivalWordNL(KRSESS_HNDL* session, uint32_t incarnation) {
+    for (const ArrivalWord& a : g_StArrivals)
+        if (a.word && a.session == session && a.incarnation == incarnation) return a.word;
+    ArrivalWord& a = g_StArrivals[g_StArrivalNext];
+    g_StArrivalNext = (g_StArrivalNext + 1) % kArrivalWordsMax;
+    a.word = g_StNextWord++;
+    if (!g_StNextWord) g_StNextWord = 1;
+    a.session = session;
+    a.incarnation = incarnation;
+    return a.word;
+}
+
+// The live session a return word names, referenced (drop it with KrSessRefDec); null when the word
+// names none or the session has gone.
+KRSESS_HNDL* ArrivalSessionRef(uint32_t word) {
+    if (!word) return nullptr;
+    KRSESS_HNDL* session = nullptr;
+    uint32_t incarnation = 0;
+    KrLockEnter(&ModuleLock());
+    for (const ArrivalWord& a : g_StArrivals) {
+        if (a.word == word) {
+            session = a.session;
+            incarnation = a.incarnation;
+            break;
+        }
+    }
+    KrLockLeave(&ModuleLock());
+    if (!session || KrSessRefInc(session, KRSESS_CLOSED) != 0) return nullptr;
+    if (IncarnationOf(session) != incarnation) {
+        KrSessRefDec(session);
+        return nullptr;
+    }
+    return session;
+}
+
+// Passes a request on: to the child of the node named by the first forward word, or to the
+// session a request came on that the word names, with the way back (the word of the child or of
+// the session this request came through) in front of the return path.
 void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRST_REQUEST* r) {
     const uint32_t hop = r->forward[0];
     KRST_NODE_HNDL* child = KrSTChildFind(node, hop, 0);
-    if (!child) {
+    KRSESS_HNDL* arrival = child ? nullptr : ArrivalSessionRef(hop);
+    if (!child && !arrival) {
         char name[KRST_NAME_MAX];
         NameOf(node, name);
         KrLockEnter(&ModuleLock());
@@ -158,8 +218,10 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
         KR_LOG(KrWarning, "KrST route_request %s: no child for session %x, request %u dropped", name, hop, r->code);
         return;
     }
-    // The word that leads back: the child for the session this came on; handed on in this process,
-    // a connector of this node that stands for the node that handed it on (0 when there is none).
+    // The word that leads back: the child for the session this came on, or the word given to that
+    // session when no child stands for it; handed on in this process, a connector of this node
+    // that stands for the node that handed it on (0 when there is none).
+    const uint32_t incarnation = session ? IncarnationOf(session) : 0;
     uint32_t back = 0;
     KrLockEnter(&ModuleLock());
     for (KRST_NODE_HNDL* c = node->children; c; c = c->next) {
@@ -168,6 +230,7 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
             break;
         }
     }
+    if (!back && session) back = ArrivalWordNL(session, incarnation);
     KrLockLeave(&ModuleLock());
     KRST_REQUEST out = *r;
     out.forwardCount = r->forwardCount - 1;
@@ -182,7 +245,9 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
         std::memcpy(out.returns + 1, r->returns, r->returnCount * sizeof(uint32_t));
         if (!KrSTEncode(&out, &bytes, &length)) KR_LOG(KrAlert, "KrST route_request out of memory");
     }
-    if (bytes) {
+    if (bytes && arrival) {
+        Send(node, arrival, r->code, bytes, length, "(unknown)", hop, false);
+    } else if (bytes) {
         if (child->target) {
             KrSTHandleRequest(child->target, nullptr, nullptr, r->code, reinterpret_cast<uint8_t*>(bytes), length, node);
         } else {
@@ -197,7 +262,8 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
         }
     }
     std::free(bytes);
-    KrSTNodeDeref(child);
+    if (arrival) KrSessRefDec(arrival);
+    if (child) KrSTNodeDeref(child);
 }
 
 // Answers a query whose path ended here: this node, as deep as the header asks, to the way back.
@@ -534,9 +600,16 @@ void KrSTHandleRequest(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRREQ_HNDL* r
     }
     KrSTNodeRef(node);
     KRST_REQUEST r;
+    KrXdrOutOfMemoryClear();
     if (!KrSTDecode(code, data, length, &r)) {
-        KR_LOG(KrWarning, "KrSTQueryRequest: Couldn't decode args");
-        Complete(session, request, KRST_BAD_ARGUMENT);
+        // Memory that ran out is told apart from a body that does not decode.
+        if (KrXdrOutOfMemory()) {
+            KR_LOG(KrAlert, "KrST handle_request: Out of memory");
+            Complete(session, request, KRST_NO_MEMORY);
+        } else {
+            KR_LOG(KrWarning, "KrSTQueryRequest: Couldn't decode args");
+            Complete(session, request, KRST_BAD_ARGUMENT);
+        }
         KrSTNodeDeref(node);
         return;
     }

@@ -127,5 +127,6 @@ int KrSTEncode(const KRST_REQUEST* request, char** bytes, uint32_t* length);
 // through `request`), or was handed on in this process by `from` (no session or request).
 void KrSTHandleRequest(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRREQ_HNDL* request, uint32_t code,
                        const uint8_t* data, uint32_t length, KRST_NODE_HNDL* from);
-// Requests dropped because their path named no child of the node they reached (for checks).
+// Requests dropped because their path named neither a child of the node they reached nor a session
+// that a request came on (for checks).
 uint32_t KrSTDroppedCount(void);

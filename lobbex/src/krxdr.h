@@ -41,13 +41,25 @@ int krxdr_bool(XDR* xdrs, int32_t* value);
 int krxdr_opaque(XDR* xdrs, char* bytes, uint32_t count);
 int krxdr_bytes(XDR* xdrs, char** bytes, uint32_t* count, uint32_t maximum);
 int krxdr_string(XDR* xdrs, char** text, uint32_t maximum);
-// Decoding always allocates: the caller's pointer is replaced and never written through.
+// Decoding a string allocates: the caller's pointer is replaced and its buffer not written, but
+// for the null string, which stores an empty string in a caller's buffer (a null pointer stays
+// null).
 int krxdr_wrapstring(XDR* xdrs, char** text);
 int krxdr_union(XDR* xdrs, int32_t* discriminant, char* unionPointer, const struct xdr_discrim* choices,
                 xdrproc_t defaultRoutine);
 void krxdr_free(xdrproc_t routine, void* object);
 // The bytes `routine` encodes for `object`; 0 when the stream cannot be made or the routine fails.
 uint32_t krxdr_sizeof(xdrproc_t routine, void* object);
+
+// Memory for what a decode makes (strings, bytes, arrays, records): zeroed, or null when memory
+// runs out; a failure sets the calling thread's out-of-memory mark, so that a decoder can tell
+// memory that ran out from bytes that do not decode. The mark stays until it is cleared.
+void* KrXdrAlloc(size_t size);
+int KrXdrOutOfMemory(void);
+void KrXdrOutOfMemoryClear(void);
+// For tests: the next `count` KrXdrAlloc calls succeed and the one after fails (once); -1
+// switches the failure off.
+void KrXdrAllocFailAfter(int count);
 
 // Runs a routine of either shape with the bound 0xFFFFFFFF.
 int KrXdrCall(xdrproc_t routine, XDR* xdrs, void* object);

@@ -2,6 +2,7 @@
 // long, opaque data padded with zeros to whole units, counted bytes and strings, unions, and the
 // free and size operations. Every length read from the wire is checked against the bytes left in
 // the decode stream before memory is allocated for it.
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,17 @@ namespace {
 
 constexpr char kKrModule[] = "xdr";
 constexpr uint32_t kNullString = 0xFFFFFFFF;
+
+std::atomic<int> g_XdrFailAfter{-1};
+thread_local bool t_XdrOutOfMemory = false;
+
+bool XdrFailNow() {
+    int left = g_XdrFailAfter.load();
+    while (left >= 0) {
+        if (g_XdrFailAfter.compare_exchange_weak(left, left - 1)) return left == 0;
+    }
+    return false;
+}
 
 int PutUnit(XDR* xdrs, uint32_t value) {
     long unit = (long)value;
@@ -143,6 +155,18 @@ int krxdr_opaque(XDR* xdrs, char* bytes, uint32_t count) {
     return 0;
 }
 
+void* KrXdrAlloc(size_t size) {
+    void* block = XdrFailNow() ? nullptr : calloc(size ? size : 1, 1);
+    if (!block) t_XdrOutOfMemory = true;
+    return block;
+}
+
+int KrXdrOutOfMemory(void) { return t_XdrOutOfMemory ? 1 : 0; }
+
+void KrXdrOutOfMemoryClear(void) { t_XdrOutOfMemory = false; }
+
+void KrXdrAllocFailAfter(int count) { g_XdrFailAfter.store(count < 0 ? -1 : count); }
+
 int krxdr_bytes(XDR* xdrs, char** bytes, uint32_t* count, uint32_t maximum) {
     char* data = *bytes;
     if (!krxdr_u_int(xdrs, count)) return 0;
@@ -161,7 +185,7 @@ int krxdr_bytes(XDR* xdrs, char** bytes, uint32_t* count, uint32_t maximum) {
         if (length > KrXdrDecodeRoom(xdrs)) return 0;
         bool allocated = false;
         if (!data) {
-            data = static_cast<char*>(calloc(length, 1));
+            data = static_cast<char*>(KrXdrAlloc(length));
             if (!data) {
                 fprintf(stderr, "xdr_bytes: out of memory\n");
                 return 0;
@@ -206,7 +230,7 @@ int krxdr_string(XDR* xdrs, char** text, uint32_t maximum) {
         if (length > KrXdrDecodeRoom(xdrs)) return 0;
         bool allocated = false;
         if (!string) {
-            string = static_cast<char*>(calloc((size_t)length + 1, 1));
+            string = static_cast<char*>(KrXdrAlloc((size_t)length + 1));
             if (!string) {
                 fprintf(stderr, "xdr_string: out of memory\n");
                 return 0;
@@ -234,9 +258,15 @@ int krxdr_string(XDR* xdrs, char** text, uint32_t maximum) {
 
 int krxdr_wrapstring(XDR* xdrs, char** text) {
     if (xdrs->x_op != XDR_DECODE) return krxdr_string(xdrs, text, 0xFFFFFFFF);
-    // With no bound, a caller's buffer could be overrun: decoding always allocates.
+    // With no bound, a caller's buffer could be overrun: a string is always decoded into new
+    // memory. The null string has no characters: it leaves an empty string in a caller's buffer
+    // and a null pointer null, as a bounded string does.
     char* fresh = nullptr;
     if (!krxdr_string(xdrs, &fresh, 0xFFFFFFFF)) return 0;
+    if (!fresh) {
+        if (*text) (*text)[0] = '\0';
+        return 1;
+    }
     *text = fresh;
     return 1;
 }
@@ -278,6 +308,11 @@ int KrXdrArray(XDR* xdrs, char** elements, uint32_t* count, uint32_t maximum, ui
         const uint32_t room = KrXdrDecodeRoom(xdrs);
         if (!XDR_SETPOS(xdrs, start)) return 0;
         if (wanted > maximum || wanted > room / 4) return 0;
+        // The array is made here rather than by libtirpc, so that memory running out is marked.
+        if (!*elements && wanted > 0) {
+            *elements = static_cast<char*>(KrXdrAlloc((size_t)wanted * elementSize));
+            if (!*elements) return 0;
+        }
     }
     return xdr_array(xdrs, elements, count, maximum, elementSize, routine) ? 1 : 0;
 }

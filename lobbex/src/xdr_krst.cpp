@@ -65,7 +65,7 @@ int xdr_KRST_NODE_LIST(XDR* xdrs, KRST_NODE** head, int childDepth, int detailDe
         KRST_NODE** tail = head;
         for (uint32_t i = 0; i < count; ++i) {
             // Each node is linked in before it is decoded, so a failure leaves it to free.
-            KRST_NODE* n = static_cast<KRST_NODE*>(calloc(1, sizeof(KRST_NODE)));
+            KRST_NODE* n = static_cast<KRST_NODE*>(KrXdrAlloc(sizeof(KRST_NODE)));
             if (!n) return 0;
             *tail = n;
             tail = &n->next;

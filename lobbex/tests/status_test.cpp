@@ -19,6 +19,7 @@
 #include "krlog.h"
 #include "krrq_sess.h"
 #include "krstatus.h"
+#include "krxdr.h"
 #include "lobbex_exports.h"
 #include "plat.h"
 
@@ -356,6 +357,48 @@ TEST_F(StatusRequests, ForgedPathsAndBadBodiesGoNowhere) {
     KrSTCleanup();
     EXPECT_EQ(Send(KRST_CODE_QUERY, Query({})), 1u);
     EXPECT_EQ(Send(KRST_CODE_RESULT, Be({0, 0, 0, 0, 0, 0, 0})), 1u);
+}
+
+// A query that reaches this end on a session it holds no child for (the client's end) and is
+// passed on: its way back names that session, and the result comes home on it.
+TEST_F(StatusRequests, AQueryFromASessionWithoutAChildIsAnsweredOnThatSession) {
+    KRST_NODE_HNDL* peer = KrSTChildFind(root_, peer_, 0);
+    ASSERT_NE(peer, nullptr);
+    KRSESS_HNDL* serverEnd = peer->sessionHndl;
+    KrSTNodeDeref(peer);
+    const uint32_t dropped = KrSTDroppedCount();
+    // Sent by the server's end to the client's, which routes it back to the server's child.
+    const Bytes body = Query({peer_}, 1, 0);
+    ASSERT_EQ(KrCReq(serverEnd, KRST_CODE_QUERY, body.data(), (uint32_t)body.size(), QueryDone, nullptr), 0);
+    EXPECT_EQ(NextResult(0), "word 77 returns 1 [3 server SRV details 1 players=2]");
+    EXPECT_EQ(KrSTDroppedCount(), dropped);
+    // A word that names neither a child nor a session a request came on still goes nowhere.
+    EXPECT_EQ(Send(KRST_CODE_RESULT, Be({1, 0xBAD0BAD, 0, 5, 0, 0, 0, 0})), 0u);
+    EXPECT_EQ(KrSTDroppedCount(), dropped + 1);
+}
+
+// Memory that runs out while a request is decoded: status 5 and its line; the same body decodes
+// when memory is there.
+TEST_F(StatusRequests, OutOfMemoryWhileDecodingAnswers5) {
+    // A result for this end: header (word 5, no details, no children), word 0, one node of
+    // type 1 with empty texts and no details.
+    const Bytes body = Be({0, 0, 5, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    struct Call {
+        StatusRequests* self;
+        const Bytes* body;
+        uint32_t status;
+    } call{this, &body, 0};
+    KrXdrAllocFailAfter(0);
+    const std::string log = StderrOf([](void* p) {
+        auto* k = static_cast<Call*>(p);
+        k->status = k->self->Send(KRST_CODE_RESULT, *k->body);
+    }, &call);
+    KrXdrAllocFailAfter(-1);
+    EXPECT_EQ(call.status, 5u);
+    EXPECT_NE(log.find("KrST handle_request: Out of memory"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Couldn't decode args"), std::string::npos) << log;
+    EXPECT_EQ(Send(KRST_CODE_RESULT, body), 0u);
+    EXPECT_EQ(NextResult(0), "word 5 returns 0 [1   details 0]");
 }
 
 // ---- hostile bodies ----

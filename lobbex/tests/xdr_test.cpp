@@ -224,18 +224,27 @@ TEST(XdrPrimitives, NullAndShortStringsOnTheWire) {
     EXPECT_EQ(kx::Encode([](XDR* x, char** s) { return krxdr_string(x, s, 16); }, &text),
               Hex("00 00 00 05 61 62 63 64 65 00 00 00"));
 
-    // Decoding the null string: an empty string into a caller's buffer, a null pointer stays null.
-    char buffer[8] = "xyz";
-    char* into = buffer;
-    u_int left = 99;
-    ASSERT_TRUE(kx::Decode(Hex("FF FF FF FF"), [](XDR* x, char** s) { return krxdr_string(x, s, 16); }, &into, 0,
-                           &left));
-    EXPECT_EQ(into, buffer);
-    EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(left, 0u);
-    char* stays = nullptr;
-    ASSERT_TRUE(kx::Decode(Hex("FF FF FF FF"), [](XDR* x, char** s) { return krxdr_string(x, s, 16); }, &stays));
-    EXPECT_EQ(stays, nullptr);
+    // Decoding the null string, bounded or not: an empty string into a caller's buffer, a null
+    // pointer stays null.
+    struct Decoder {
+        const char* what;
+        int (*routine)(XDR*, char**);
+    } const decoders[] = {
+        {"string", [](XDR* x, char** s) { return krxdr_string(x, s, 16); }},
+        {"wrapstring", krxdr_wrapstring},
+    };
+    for (const Decoder& d : decoders) {
+        char buffer[8] = "xyz";
+        char* into = buffer;
+        u_int left = 99;
+        ASSERT_TRUE(kx::Decode(Hex("FF FF FF FF"), d.routine, &into, 0, &left)) << d.what;
+        EXPECT_EQ(into, buffer) << d.what;
+        EXPECT_STREQ(buffer, "") << d.what;
+        EXPECT_EQ(left, 0u) << d.what;
+        char* stays = nullptr;
+        ASSERT_TRUE(kx::Decode(Hex("FF FF FF FF"), d.routine, &stays)) << d.what;
+        EXPECT_EQ(stays, nullptr) << d.what;
+    }
 }
 
 TEST(XdrPrimitives, StringBoundIsInclusive) {
