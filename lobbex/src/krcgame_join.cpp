@@ -29,12 +29,6 @@ constexpr uint32_t kStatusExists = 12;
 
 enum : int32_t { kNotifyOff = 0, kNotifyDisabling = 1, kNotifyEnabling = 2, kNotifyOn = 3 };
 
-HGAME HandleOf(const KRGAME_CB* slot) {
-    for (HGAME g = 0; g < KR_MAX_GAMES; ++g)
-        if (GetGamePtr(g) == slot) return g;
-    return -1;
-}
-
 // ---- the notification ring (game lock held) ----
 
 void Ref(KRJOINLEAVE_HNDL* r) {
@@ -371,7 +365,7 @@ void GICSReqHndlrCBF(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t
         KR_LOG(KrErr, "GICSReqHndlrCBF:: Saw Remote Close (err:%d) from GICS.", (int)error);
         KrSReqNoRespComplete(session, request);
         if (ours) {
-            KrMonitorNotify(4, error, (uintptr_t)HandleOf(slot), 0, (uintptr_t)session, 0, length, (uintptr_t)data);
+            KrMonitorNotify(4, error, 0, 0, (uintptr_t)session, 0, length, (uintptr_t)data);
             KrSessClose(session);
         }
         return;

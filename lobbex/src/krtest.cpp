@@ -140,7 +140,7 @@ std::string KrTestTelnetDump(const uint8_t* block, uint32_t length) {
     char two[4];
     for (uint32_t i = 0; i < length; ++i) {
         std::snprintf(two, sizeof two, "%02X ", block[i]);
-        const bool lineEnds = i % 11 == 10 && i + 1 < length;
+        const bool lineEnds = i % 11 == 10;
         if (out.size() + 3 + (lineEnds ? 1 : 0) > KRTEST_DUMP_MAX) break;
         out += two;
         if (lineEnds) out += "\n";

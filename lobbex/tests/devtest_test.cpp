@@ -75,8 +75,9 @@ TEST(DevTest, TelnetDumpsElevenBytesALineWithinTheirBound) {
         std::string dump;
     } const cases[] = {
         {1, "FF "},
-        {11, "FF FE FD FC FB FA F9 F8 F7 F6 F5 "},
+        {11, "FF FE FD FC FB FA F9 F8 F7 F6 F5 \n"}, // the line ends with the block too
         {12, "FF FE FD FC FB FA F9 F8 F7 F6 F5 \nF4 "},
+        {22, "FF FE FD FC FB FA F9 F8 F7 F6 F5 \nF4 F3 F2 F1 F0 EF EE ED EC EB EA \n"},
     };
     for (const Case& c : cases) EXPECT_EQ(KrTestTelnetDump(block.data(), c.length), c.dump) << c.length;
     // A full block: whole lines of 34 characters, as many bytes as 290 characters hold.
@@ -119,6 +120,18 @@ TEST(DevTest, TestSocketsPostEveryBlockAsItsOwnCopy) {
     ASSERT_TRUE(PumpUntil(4));
     EXPECT_EQ(g_Posted[3].first, 1u);
     EXPECT_EQ(g_Posted[3].text, "back");
+    // A block that starts with 255 is also shown as a dump; eleven bytes make one whole line. The
+    // box comes before the thread reads on, so it is out once the next block is posted.
+    const uint8_t telnet[11] = {255, 251, 1, 255, 251, 3, 255, 253, 24, 255, 253};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TEST1Send(reinterpret_cast<const char*>(telnet), 11), 11);
+    ASSERT_TRUE(PumpUntil(5));
+    EXPECT_EQ(TEST1Send("next", 4), 4);
+    const bool posted = PumpUntil(6);
+    const std::string dumps = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(posted);
+    EXPECT_NE(dumps.find("[Telnet Command Received] FF FB 01 FF FB 03 FF FD 18 FF FD \n\n"), std::string::npos)
+        << "the dump's own line break, then the box's: " << dumps;
     uint32_t found = 0;
     char text[32] = "";
     EXPECT_EQ(TEST1Name("127.0.0.1", &found, text), 1);

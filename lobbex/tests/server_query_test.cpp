@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,48 @@ TEST_F(ServerQuery, AReplyThatDoesNotDecodeFailsTheQueryAndSaysWhichOne) {
         EXPECT_EQ(c.ask(), c.result) << c.what;
         EXPECT_EQ(TraceCount(c.line), 1) << c.what;
     }
+}
+
+// The game instance server closes the game session: the monitor hears event 4 with the error,
+// the session in the address place and the close request's data, and no game handle.
+struct Heard {
+    std::mutex lock;
+    std::vector<std::vector<uintptr_t>> events; // event 4's arguments, the data's first word last
+} g_Heard;
+void Monitor(uintptr_t event, uintptr_t error, uintptr_t game, uintptr_t gulp, uintptr_t address, uintptr_t list,
+             uintptr_t length, uintptr_t data) {
+    if (event != 4) return;
+    const uint32_t first = length >= 4 && data ? ntohl(*reinterpret_cast<const uint32_t*>(data)) : 0xFFFFFFFFu;
+    std::lock_guard<std::mutex> hold(g_Heard.lock);
+    g_Heard.events.push_back({error, game, gulp, address, list, length, first});
+}
+
+TEST_F(ServerQuery, TheServerClosingTheGameSessionTellsTheMonitorItsSession) {
+    KRSESS_HNDL* game = GetGamePtr(kGame)->gameSession;
+    ASSERT_NE(game, nullptr);
+    KrRegisterMonitorCallback(Monitor);
+    // The server's end of the game session: the game listener's clone.
+    std::vector<KRSESS_HNDL*> clones;
+    g_Clones.MoveTo(&clones);
+    KRSESS_HNDL* serverEnd = nullptr;
+    for (KRSESS_HNDL* s : clones) {
+        if (s->parent == listeners_[1])
+            serverEnd = s;
+        else
+            listeners_.push_back(s);
+    }
+    ASSERT_NE(serverEnd, nullptr);
+    KrSessClose(serverEnd);
+    EXPECT_TRUE(kio::WaitUntil([] {
+        std::lock_guard<std::mutex> hold(g_Heard.lock);
+        return !g_Heard.events.empty();
+    }));
+    KrRegisterMonitorCallback(nullptr);
+    std::lock_guard<std::mutex> hold(g_Heard.lock);
+    ASSERT_EQ(g_Heard.events.size(), 1u);
+    // error 0 (the peer disconnected), no game, no GULP, the session, no list, 4 bytes of reason 0.
+    EXPECT_EQ(g_Heard.events[0], (std::vector<uintptr_t>{0, 0, 0, (uintptr_t)game, 0, 4, 0}));
+    EXPECT_EQ(GetGamePtr(kGame)->gameSession, nullptr);
 }
 
 }  // namespace
