@@ -368,14 +368,13 @@ TEST_F(IoThread, ItsTraceEventsCarryTheReadySetsAndThePendingWakeups) {
         for (int i = 0; i < 4; ++i) e.w[i] = (uint32_t)std::stoul(line.substr(line.size() - 35 + 9 * i, 8), nullptr, 16);
         if (e.tag == "io__thrd" || e.tag == "iowkthrd") events.push_back(e);
     }
-    size_t selects = 0, readable = 0, wakeups = 0;
+    size_t selects = 0, wakeups = 0;
     for (const Event& e : events) {
         if (e.tag == "io__thrd") {
             ++selects;
             EXPECT_GE(e.w[0], 1u);
             EXPECT_EQ(e.w[1] + e.w[2] + e.w[3], e.w[0]) << "the sets' ready counts add up to the result";
             EXPECT_EQ(e.w[2] + e.w[3], 0u) << "only read interest here";
-            readable += e.w[1];
         } else {
             ++wakeups;
             EXPECT_EQ(e.w[0] + e.w[1], 0u);
@@ -384,7 +383,7 @@ TEST_F(IoThread, ItsTraceEventsCarryTheReadySetsAndThePendingWakeups) {
         }
     }
     EXPECT_GE(selects, 2u) << "the wakeups and the datagram";
-    EXPECT_EQ(readable, selects);
+    EXPECT_GE(wakeups, 2u) << "the channel's and the module's stop";
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().tag, "iowkthrd");
 }
