@@ -339,6 +339,9 @@ void MsgBuildPlayer(int i, bool host, bool healthRefresh, PlayerPairs& p) {
     if (now.teamMark != last.teamMark) {
         uint8_t* m = p.down.Add();
         m[1] = index;
+        // The all form lists the players that go down: byte 1 + i holds i for each of them and
+        // 0xff for every other player, which is how the receiver reads it (it puts down each
+        // player whose byte is not 0xff).
         p.down.all[1 + i] = index;
     }
     if (now.memberIndex != last.memberIndex) {

@@ -109,7 +109,10 @@ bool FrameDying(int action) {
     return action == 51 || action == 65;
 }
 
-// A one-shot animation that has played to its end.
+// The model's "animation finished" state: a one-shot animation (loop mode 0) that has played to
+// its end, where the animation step stops its clock (frame time 0) and holds the last frame. The
+// loop-mode word alone cannot say it: it is 1 for every looping animation, which never finishes,
+// and 0 for a one-shot animation from its first frame on.
 bool FrameRanOut(const ModelInstance* instance) {
     return instance->loopMode == 0 && instance->frameMs == 0;
 }

@@ -219,7 +219,8 @@ void MSG_CasePlayerDown(int, const uint8_t* b) {
         MsgPlayerGoesDown(b[1]);
 }
 
-// Entry i names player i when it is not 0xff.
+// Entry i names player i when it is not 0xff (the sender writes i there for a player that went
+// down, 0xff for the others).
 void MSG_CasePlayerDownAll(int, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i)
         if (b[1 + i] != 0xff)

@@ -17,6 +17,10 @@ int MSG_PlayerIdIndex(int id) {
             ++occupied;
         }
     }
+    // An id that no entry holds names no player: -1, so that every caller drops what it was about.
+    // The count of occupied entries less one would be the last listed player's index, and a
+    // message about a player who has left (or an id that never was) would then move, hurt or kill
+    // somebody else's character.
     return -1;
 }
 

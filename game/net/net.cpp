@@ -114,8 +114,11 @@ int NET_Init(HWND window, NetGuid applicationGuid, int startMode, int maxPlayers
         // A lobby launch is already in its session: nothing is enumerated.
         if (g_Net.selectedConnection == NET_LOBBY_CONNECTION) return 1;
     }
+    // Every start that ends on DirectPlay (the plain start, or one whose online start or lobby
+    // launch did not come about) lists the modems and the connections afresh.
     if (g_Net.mode == NET_MODE_DIRECTPLAY) {
         NET_ClearLists();
+        NET_EnumModems();
         NET_EnumConnections();
         NET_InitConnection(g_Net.selectedConnection);
         NET_EnumSessions();
@@ -187,8 +190,12 @@ int NET_CloseSession(int connectionIndex) {
     case NET_MODE_DIRECTPLAY: return backend ? backend->closeSession() : 0;
     case NET_MODE_ONLINE:
         // Another index names a DirectPlay connection, and there is no DirectPlay object while
-        // the online service is in use: nothing to close.
-        if (connectionIndex != 0) return 1;
+        // the online service is in use: nothing to close, but the screen has left the game, so
+        // this machine hosts nothing any more.
+        if (connectionIndex != 0) {
+            g_Net.host = 0;
+            return 1;
+        }
         return backend ? backend->closeSession() : 0;
     default: return 0;
     }

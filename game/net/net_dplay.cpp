@@ -110,6 +110,8 @@ BOOL NET_EnumModemCallback(const GUID& type, DWORD size, const void* data, void*
     return TRUE;
 }
 
+}  // namespace
+
 int NET_EnumModems() {
     for (char*& name : g_Net.modemName) NET_FreeText(&name);
     g_Net.modemCount = 0;  // the index of the last name is modemCount - 1
@@ -136,6 +138,8 @@ int NET_EnumModems() {
     lobby->Release();
     return result;
 }
+
+namespace {
 
 BOOL NET_EnumConnectionsCallback(const GUID* provider, void*, DWORD, const DPNAME* name, DWORD, void*) {
     if (g_Net.connectionCount >= NET_MAX_CONNECTIONS) return FALSE;
@@ -686,9 +690,10 @@ int DPB_Start() {
         g_Net.mode = NET_MODE_DIRECTPLAY;
         return 1;
     }
+    // The lists (modems, connections, sessions) are made afresh by NET_Init, as for every start
+    // that ends on DirectPlay.
     g_Net.mode = NET_MODE_DIRECTPLAY;
     NET_ClearSessionList();
-    NET_EnumModems();
     return 1;
 }
 

@@ -290,6 +290,11 @@ int ONL_HostSession(const char*) {
 
 }  // namespace
 
+// The player count is the number of players placed, not the count the server listed: a listed
+// address outside 1..100 (or one listed twice) has no slot of its own, so nothing of it is ever
+// received, and the screens that wait until as many players as the transport counts are present
+// or ready (the lobby's presence marks, the character screen's ready marks, the level start's
+// barrier) would wait for it for ever.
 int NET_OnlinePlacePlayers(const uint32_t* list, size_t words, uint32_t own,
                            void (*fetchName)(uint32_t address, char* name, int size)) {
     ClearSlots();

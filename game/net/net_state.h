@@ -121,3 +121,6 @@ struct NetTestTransport;
 const NetTestTransport* NET_TestTransport();
 int NET_ObserveCall(const char* call, const char* args);  // 1 when nobody observes
 const NetBackend* NET_BackendOfMode(int mode);
+// Lists the machine's modems afresh (the names released first) and selects the first entry when
+// the listing succeeded; the DirectPlay result of the listing.
+int NET_EnumModems();

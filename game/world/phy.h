@@ -28,7 +28,7 @@ int PHY_FollowGroundAI(Bod* bod);
 void PHY_TakeOff(CharacterControl* control, const Vec3& velocity);
 // One frame of a falling character: gravity on its fall velocity, the position moved by it. 1 once
 // it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
-// (airborne set). The frame's step (the flight's arc, a piece at a time) is traced through the
+// (airborne set). The frame's step (the flight's arc, step by step) is traced through the
 // landscape objects: one that is deadly to fall into (ACT_SurfaceDeath) kills the character there,
 // the hit's distance being the height it fell, from the highest point of its flight (the take-off,
 // or the first step of a fall that began without one, or higher when it rose) down to the hit,

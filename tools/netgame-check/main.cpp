@@ -7,7 +7,8 @@
 // links to the install's entries, its own registry file and its own input scripts in
 // INSTALL/netgame-scripts), the logs and the digests. A view links INSTALL/netgame-player, the
 // check's mark: the check removes only folders pI that hold it, and refuses to start while one of
-// the folders p1..pN it would make is there without it.
+// the folders p1..pN it would make is there without it; it removes only its own p1..pN, never a
+// folder pI beyond this run's players.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
 //           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
 //           set-up screen offers first); character selection opens at once. Not type 6: that is
@@ -340,7 +341,8 @@ bool MakeView(const Options& o, int player, std::string* error) {
     fs::create_symlink(install / kMark, view / kMark, ec);
     for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
         const std::string name = e.path().filename().string();
-        if (name == "registry.ini" || name == kMark || IsPeerFolder(name))
+        // fake-lobby's mark stays out: a folder of the check's is not the lobby's to remove.
+        if (name == "registry.ini" || name == kMark || name == "fake-lobby-player" || IsPeerFolder(name))
             continue;
         fs::create_symlink(e.path(), view / name, ec);
         if (ec) {
@@ -478,20 +480,21 @@ std::string Refusal(const Run& r) {
     return "";
 }
 
-// Removes everything that a run leaves in the install, so that this run starts from the install
-// alone: the check's stop and leave files, the scripts, the logs, and every player's folder that
-// holds the check's mark, with all that the peers wrote there (digests and their marks, logs,
-// registry files). Any earlier run's, whatever its player count: a peer reads none of them.
-// Returns what it could not remove.
+// Removes what an earlier run left in the install that this run would read or make again, so that
+// it starts from the install alone: the check's stop and leave files, the scripts, the logs, and
+// the player folders p1..pN of this run that hold the check's mark, with all that the peers wrote
+// there (digests and their marks, logs, registry files). A folder beyond pN stays as it is, even
+// one an earlier run of more players made: no peer of this run reads it, and whoever kept it may
+// still want it. Returns what it could not remove.
 std::string Clean(const Run& r) {
     std::vector<fs::path> gone;
     for (const char* name : {"netgame-stop", "netgame-stop.npcs", "netgame-stop.host", "netgame-stop.exit",
                              "netgame-leave", "netgame-scripts", "netgame-server.log", "netgame-lobby.log"})
         gone.push_back(r.install / name);
+    for (int i = 1; i <= r.o.players; ++i)
+        if (IsMarkedPeerFolder(PeerDir(r.o, i)))
+            gone.push_back(PeerDir(r.o, i));
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(r.install, ec))
-        if (IsMarkedPeerFolder(e.path()))
-            gone.push_back(e.path());
     for (const fs::path& path : gone) {
         fs::remove_all(path, ec);
         struct stat st;

@@ -112,7 +112,8 @@ void Vvl_EraseVScreen(VScreen* screen) {
     const TargetRect t = VVL_TargetRect(*s, false);
     // The view's own width and height: a view of width 0 clears nothing. Every pixel of the view
     // is cleared, also on 8-bit screens whose view width is not a multiple of 4, where whole
-    // 32-bit words (w / 4 of them) would leave up to three pixels of each row standing.
+    // 32-bit words (w / 4 of them) would leave the last 2 pixels of each row standing (a view's
+    // width is always even).
     const int64_t w = std::min<int64_t>(t.w, std::max<int16_t>(s->viewW, 0));
     const int64_t h = std::min<int64_t>(t.h, std::max<int16_t>(s->viewH, 0));
     for (int64_t y = 0; y < h; ++y)

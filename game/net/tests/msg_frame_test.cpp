@@ -671,6 +671,36 @@ namespace {
 // in entry 1, then puts it away. Each change goes to the host as a selection message; the host's
 // copy of the player takes the selection, then gives it up: a player whose selection goes to none
 // shows no object on the other machines either.
+// Five players' marks change in one frame: the builder sends the all form of the player-down
+// pair, which lists each of them by its own index and has 0xff for the rest; the receiving machine
+// puts down exactly the listed players (player 0 too, whose byte is 0) and leaves the others be.
+TEST_F(FrameUpdateTest, TheAllFormOfPlayerDownPutsDownTheListedPlayersOnly) {
+    WH_SetNetworkGame(true, 0, 8);
+    MSG_RebuildFrameCache();
+    const std::set<int> down = {0, 2, 3, 5, 6};
+    for (int i : down)
+        g_NetPlayers[i].teamMark = 1;
+    WH_ClearMessages();
+    MSG_BuildAndSend(false);
+    std::vector<uint8_t> all;
+    for (const WhMessage& m : WH_Messages()) {
+        EXPECT_NE(m.bytes[0], 0x4d) << "five entries go as the all form";
+        if (m.bytes[0] == 0x4e)
+            all = m.bytes;
+    }
+    ASSERT_EQ(all, (std::vector<uint8_t>{0x4e, 0, 0xff, 2, 3, 0xff, 5, 6, 0xff}));
+
+    WH_SetNetworkGame(false, 1, 8);
+    MSG_RebuildFrameCache();
+    Receive(all);
+    for (int i = 0; i < MSG_PLAYERS; ++i) {
+        SCOPED_TRACE(i);
+        const bool listed = down.count(i) != 0;
+        EXPECT_EQ(WH_Character(players[i])->dead, listed ? 1u : 0u);
+        EXPECT_EQ(players[i]->active, listed ? 0u : 1u);
+    }
+}
+
 TEST_F(FrameUpdateTest, ASelectionThatGoesToNoneReachesTheHost) {
     WH_SetNetworkGame(false, 1, 2);
     LoopbackHub hub(2);  // machine 0 hosts, machine 1 holds slot 1 and steers player 1

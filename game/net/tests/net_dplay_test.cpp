@@ -287,6 +287,27 @@ TEST_F(NetDirectPlay, SessionsKeepTheirIndexesAndTheListStopsAtFifty) {
     EXPECT_EQ(named, 50);
 }
 
+// Every start that ends on DirectPlay lists the machine's modems afresh, the plain start of the
+// game (start mode 2) as well as the one that tried the online service first: a modem list from
+// before is gone (this machine has no modem) and the listing selects the first entry.
+TEST_F(NetDirectPlay, EveryDirectPlayStartListsTheModems) {
+    for (const int startMode : {int(NET_MODE_DIRECTPLAY), int(NET_START_ONLINE_FIRST)}) {
+        SCOPED_TRACE(startMode);
+        NET_Shutdown();
+        g_Net.modemName[0] = static_cast<char*>(MEM_Alloc(16, MEM_TAG_NET));
+        ASSERT_NE(g_Net.modemName[0], nullptr);
+        std::strcpy(g_Net.modemName[0], "Old Modem");
+        g_Net.modemCount = 1;
+        g_Net.selectedModem = -1;
+        ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, startMode, 8), 1);
+        ASSERT_EQ(NET_GetMode(), NET_MODE_DIRECTPLAY);
+        EXPECT_EQ(g_Net.modemCount, 0) << "the modems listed now, not the ones of before";
+        EXPECT_EQ(g_Net.modemName[0], nullptr);
+        EXPECT_EQ(g_Net.selectedModem, 0) << "a listing that succeeded selects the first entry";
+        EXPECT_GT(NET_EnumConnections(), 0) << "and the connections are listed";
+    }
+}
+
 TEST_F(NetDirectPlay, ConnectionsStopAtFortyNineAndOnlyTcpIpInitialises) {
     plat::DpSetExtraProviders(60);
     ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_MODE_DIRECTPLAY, 8), 1);

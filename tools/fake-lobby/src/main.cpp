@@ -9,6 +9,11 @@
 // client's PlayerIndex I; then starts PROGRAM ARGS followed by the game's launch-line switches in
 // INSTALL/pI, with PLATFORM_REGISTRY naming that registry file and PLATFORM_HOST_ADDRESS
 // 127.0.0.1 (PLATFORM_BACKEND passes through, headless when unset).
+// INSTALL must be a game install (the data kit's data.muf and registry.ini), else nothing is
+// touched and the exit code is 2. Before making any player folder it writes its mark,
+// INSTALL/fake-lobby-player, and each folder pI it makes links it first: a folder pI without that
+// link is somebody else's, and while one of p1..pN is such a folder it refuses to start (exit 2,
+// nothing touched). It removes only its own folders p1..pN, never another pI.
 // While the players run, each line a player prints comes out as "I: LINE" ("I err: LINE" for its
 // error output), and a line "I TEXT" on standard input goes to player I ("* TEXT" to every
 // player); the end of standard input closes theirs. When all have ended it prints
@@ -102,21 +107,73 @@ std::string Parse(int argc, char** argv, Options* o) {
     return "";
 }
 
-// The player's folder: every entry of the install linked, but its own registry file.
+// "p" and a number: the name of a player's folder, never one of the install's own.
+bool IsPlayerFolderName(const std::string& name) {
+    return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+// The lobby's mark: INSTALL/fake-lobby-player, written before any player folder is made and linked
+// first into each of them, so that a folder pI of the lobby's own is known by the link.
+constexpr char kLobbyMark[] = "fake-lobby-player";
+
+fs::path PlayerFolder(const Options& o, int player) {
+    std::error_code ec;
+    return fs::absolute(o.install, ec) / ("p" + std::to_string(player));
+}
+
+bool IsLobbyFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return false;
+    const fs::path link = folder / kLobbyMark;
+    return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec).filename() == kLobbyMark;
+}
+
+// Why the lobby will not work in the folder given, or "": it must be a game install, and none of
+// the player folders it makes (p1..pN) may be there unless the lobby made it.
+std::string Refusal(const Options& o) {
+    std::error_code ec;
+    const fs::path install = fs::absolute(o.install, ec);
+    if (!fs::is_regular_file(install / "data.muf", ec) || !fs::is_regular_file(install / "registry.ini", ec))
+        return install.string() + " is not a game install (no data.muf and registry.ini)";
+    for (int i = 1; i <= o.players; ++i) {
+        const fs::path folder = PlayerFolder(o, i);
+        if (fs::exists(fs::symlink_status(folder, ec)) && !IsLobbyFolder(folder))
+            return folder.string() + " is not a player folder of fake-lobby (no " + kLobbyMark + " link); move it away";
+    }
+    return "";
+}
+
+// Writes the mark into the install (kept from run to run: a later run knows its folders by it).
+bool WriteMark(const Options& o) {
+    std::error_code ec;
+    const fs::path mark = fs::absolute(o.install, ec) / kLobbyMark;
+    FILE* f = std::fopen(mark.c_str(), "w");
+    bool ok = f && std::fputs("fake-lobby: the player folders pI that link this file are its own\n", f) >= 0;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "fake-lobby: cannot write %s\n", mark.c_str());
+    return ok;
+}
+
+// The player's folder: every entry of the install linked, but its own registry file. A folder of
+// the same name that an earlier run made goes first (Refusal let only such a folder through).
 bool MakeView(const Options& o, int player, fs::path* view, std::string* error) {
     std::error_code ec;
     const fs::path install = fs::absolute(o.install, ec);
-    *view = install / ("p" + std::to_string(player));
-    fs::remove_all(*view, ec);
+    *view = PlayerFolder(o, player);
+    if (IsLobbyFolder(*view)) fs::remove_all(*view, ec);
     if (!fs::create_directories(*view, ec)) {
         *error = "cannot make " + view->string();
         return false;
     }
+    // The mark first, so that the folder is known as the lobby's as soon as it holds anything.
+    fs::create_symlink(install / kLobbyMark, *view / kLobbyMark, ec);
+    if (ec) {
+        *error = "cannot link " + (install / kLobbyMark).string();
+        return false;
+    }
     for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
         const std::string name = e.path().filename().string();
-        const bool playerFolder = name.size() > 1 && name[0] == 'p' &&
-                                  name.find_first_not_of("0123456789", 1) == std::string::npos;
-        if (name == "registry.ini" || playerFolder) continue;
+        if (name == "registry.ini" || name == kLobbyMark || IsPlayerFolderName(name)) continue;
         fs::create_symlink(e.path(), *view / name, ec);
         if (ec) {
             *error = "cannot link " + e.path().string();
@@ -255,6 +312,8 @@ int main(int argc, char** argv) {
     const std::string bad = Parse(argc, argv, &o);
     if (!bad.empty()) return Usage(bad.c_str());
     if (!fs::is_directory(o.install)) return Usage("the install folder does not exist");
+    if (const std::string refused = Refusal(o); !refused.empty()) return Usage(refused.c_str());
+    if (!WriteMark(o)) return 1;
 
     std::vector<Player> players(size_t(o.players));
     for (int i = 1; i <= o.players; ++i) {

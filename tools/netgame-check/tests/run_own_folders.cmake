@@ -1,8 +1,9 @@
 # Two runs of netgame-check in one demo install, as a user runs it: three players, then two, with
 # a folder of the user's named like a player folder (p9) put in the install between them. The
-# second run removes the first run's player folders (p3 is gone, p1 and p2 are its own again) and
-# leaves the user's p9 as it was.
+# second run makes its player folders p1 and p2 anew and leaves the first run's p3, which it does
+# not make, and the user's p9 as they were.
 # Arguments: -DCHECK=netgame-check -DDATAKIT=demo-install -DWORK=directory
+cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
 file(REMOVE_RECURSE "${WORK}")
 set(install "${WORK}/install")
 execute_process(COMMAND "${DATAKIT}" "${install}" RESULT_VARIABLE rc)
@@ -18,11 +19,18 @@ foreach(players 3 2)
   endif()
   if(players EQUAL 3)
     file(WRITE "${install}/p9/notes.txt" "the user's own\n")
+    file(GLOB_RECURSE p3_before LIST_DIRECTORIES true RELATIVE "${install}/p3" "${install}/p3/*")
+    file(READ "${install}/p3/digest.txt" p3_digest)
   endif()
 endforeach()
 set(failures "")
-if(EXISTS "${install}/p3")
-  string(APPEND failures "p3 of the first run is still there\n")
+file(GLOB_RECURSE p3_after LIST_DIRECTORIES true RELATIVE "${install}/p3" "${install}/p3/*")
+set(digest "")
+if(EXISTS "${install}/p3/digest.txt")
+  file(READ "${install}/p3/digest.txt" digest)
+endif()
+if(NOT (p3_before STREQUAL p3_after AND digest STREQUAL p3_digest))
+  string(APPEND failures "p3 of the first run was removed or changed: it holds \"${p3_after}\"\n")
 endif()
 foreach(p p1 p2)
   if(NOT IS_SYMLINK "${install}/${p}/netgame-player")

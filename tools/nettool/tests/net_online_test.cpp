@@ -409,8 +409,11 @@ TEST_F(NetOnline, TheLocalLeaveEmptiesItsSlotAndACreateJoinsAgain) {
     EXPECT_EQ(NET_GetLocalSlot(), -1);
     EXPECT_EQ(NET_GetPlayerCount(), 0);
     EXPECT_EQ(NET_CreatePlayer("Ann"), 0) << "a new join after the leave";
+    EXPECT_EQ(g_Net.host, 1) << "the join of the hosting player";
     EXPECT_EQ(NET_CloseSession(5), 1) << "another connection index closes nothing";
+    EXPECT_EQ(g_Net.host, 0) << "but the close clears the host flag";
     EXPECT_EQ(NET_GetLocalSlot(), 0);
+    EXPECT_EQ(NET_GetPlayerCount(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,10 @@ bool PumpUntilListed(Child& lobby, const std::string& who, const std::string& wa
 
 TEST(NettoolOnline, PlayersStartedByTheLobbyListEachOtherAndTalkBothWays) {
     const fs::path dir = tooltest::FreshTestDir("nettool-online-");
+    // The lobby works only in a game install: the two files that make one.
     fs::create_directories(dir / "install");
+    std::ofstream(dir / "install" / "data.muf") << "archive\n";
+    std::ofstream(dir / "install" / "registry.ini");
     TestServer server(kServer, true);
     Child lobby(kFakeLobby, {"--server", "127.0.0.1:" + server.port(), "--players", "3",
                              (dir / "install").string(), "--", kNettool});

@@ -1,0 +1,110 @@
+# fake-lobby run as a user runs it, on its own, with a program that ends at once.
+# First on folders it must not work in: a folder that is not a game install (no data.muf and
+# registry.ini), and an install in which one of the player folders the run would make (p1..pN) is
+# somebody else's (no fake-lobby-player link). Each is refused with exit 2 and the reason on
+# standard error, and the folder is left exactly as it was.
+# Then twice in one install, three players and then two, with a folder of the user's named like a
+# player folder (p9) put in between and a file left in p1 and p3: the second run makes p1 and p2
+# anew (the file in p1 is gone) and leaves p3, which it does not make, and the user's p9 as they
+# were.
+# Arguments: -DLOBBY=fake-lobby -DWORK=directory
+cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
+file(REMOVE_RECURSE "${WORK}")
+set(failures "")
+
+function(run_lobby dir players)
+  execute_process(COMMAND "${LOBBY}" --server 127.0.0.1:1 --players ${players} "${dir}" -- true
+                  INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Each case: name | the folder's files (comma-separated; each file holds its own path) | players |
+# the expected reason (a regular expression).
+set(cases
+  "not_an_install|p1/notes.txt,p2/save/slot.txt,readme.txt|2|is not a game install"
+  "archive_alone|data.muf,p1/notes.txt|2|is not a game install"
+  "registry_alone|registry.ini,p1/notes.txt|2|is not a game install"
+  "foreign_player_folder|data.muf,registry.ini,p2/notes.txt|3|p2 is not a player folder of fake-lobby")
+foreach(c ${cases})
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 name)
+  list(GET parts 1 files)
+  list(GET parts 2 players)
+  list(GET parts 3 reason)
+  string(REPLACE "," ";" files "${files}")
+  set(dir "${WORK}/${name}")
+  foreach(f ${files})
+    file(WRITE "${dir}/${f}" "${f}\n")
+  endforeach()
+  file(GLOB_RECURSE before LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+  run_lobby("${dir}" ${players})
+  if(NOT rc EQUAL 2)
+    string(APPEND failures "${name}: exit ${rc}, wanted 2\n${out}${err}\n")
+  endif()
+  if(NOT err MATCHES "${reason}")
+    string(APPEND failures "${name}: no \"${reason}\" in: ${err}\n")
+  endif()
+  file(GLOB_RECURSE after LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+  if(NOT before STREQUAL after)
+    string(APPEND failures "${name}: the folder held ${before}, now ${after}\n")
+  endif()
+  foreach(f ${files})
+    set(text "")
+    if(EXISTS "${dir}/${f}")
+      file(READ "${dir}/${f}" text)
+    endif()
+    if(NOT text STREQUAL "${f}\n")
+      string(APPEND failures "${name}: ${f} was changed or removed\n")
+    endif()
+  endforeach()
+endforeach()
+
+# Two runs in one install.
+set(install "${WORK}/install")
+file(WRITE "${install}/data.muf" "archive\n")
+file(WRITE "${install}/registry.ini" "")
+foreach(players 3 2)
+  run_lobby("${install}" ${players})
+  if(NOT rc EQUAL 0)
+    string(APPEND failures "the run of ${players} players: exit ${rc}\n${out}${err}\n")
+  endif()
+  foreach(i RANGE 1 ${players})
+    if(NOT out MATCHES "player ${i} exit 0")
+      string(APPEND failures "the run of ${players} players: player ${i} did not end well\n${out}\n")
+    endif()
+  endforeach()
+  if(players EQUAL 3)
+    file(WRITE "${install}/p9/notes.txt" "the user's own\n")
+    file(WRITE "${install}/p1/old.txt" "the first run's\n")
+    file(WRITE "${install}/p3/kept.txt" "kept by the user\n")
+  endif()
+endforeach()
+foreach(p p1 p2 p3)
+  if(NOT IS_SYMLINK "${install}/${p}/fake-lobby-player" OR NOT IS_SYMLINK "${install}/${p}/data.muf"
+     OR NOT EXISTS "${install}/${p}/registry.ini")
+    string(APPEND failures "${p} is not a player folder of fake-lobby\n")
+  endif()
+endforeach()
+if(EXISTS "${install}/p1/old.txt")
+  string(APPEND failures "p1 of the first run was not made anew\n")
+endif()
+set(text "")
+if(EXISTS "${install}/p3/kept.txt")
+  file(READ "${install}/p3/kept.txt" text)
+endif()
+if(NOT text STREQUAL "kept by the user\n")
+  string(APPEND failures "p3, which the second run does not make, was removed or changed\n")
+endif()
+file(GLOB_RECURSE p9 LIST_DIRECTORIES true RELATIVE "${install}/p9" "${install}/p9/*")
+set(text "")
+if(EXISTS "${install}/p9/notes.txt")
+  file(READ "${install}/p9/notes.txt" text)
+endif()
+if(NOT (p9 STREQUAL "notes.txt" AND text STREQUAL "the user's own\n"))
+  string(APPEND failures "the user's p9 was changed: it holds \"${p9}\"\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
