@@ -45,8 +45,7 @@ namespace {
 constexpr int kStateNone = 0;
 constexpr int kDoorStartVolume = 70;
 constexpr int kSoundFrames = 5;        // a door's opening sound only once the level has run this many frames
-constexpr int kMallLevel = 4;
-constexpr int kShutTextFrames = 10;    // the mall's shutting texts only once the level has run this many frames
+constexpr int kShutTextFrames = 10;    // the mall's door texts only once the level has run this many frames
 constexpr int32_t kDoorShiftLevel = 5;
 constexpr float kDoorShift = 15.0f;
 constexpr int kBeltVolume = 50;
@@ -186,7 +185,7 @@ void DoorShut(Bod* bod, WorldObjectControl* c, bool sound) {
 // A one-leg door that slams shut in the mall tells the player so, and once every shutter of the
 // mall is down, says that too (the level content's words).
 void MallDoorShutTexts() {
-    if (APP_GetChosenLevel() != kMallLevel || APP_GetLevelFrameCount() <= kShutTextFrames)
+    if (APP_GetChosenLevel() != LVL_MALL || APP_GetLevelFrameCount() <= kShutTextFrames)
         return;
     HUD_AddMessage(kLvlMallDoorShutMessage);
     if (LVL_AllMallDoorsOpen())
