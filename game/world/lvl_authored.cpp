@@ -270,6 +270,8 @@ const int32_t kLvlFinal1ZoneWords[LVL_FINAL1_ZONES] = {1, 2, 3, 4, 5, 6, 7};
 const int32_t kLvlFinal1ZoneDurationMs = 8000;
 
 const char* const kLvlMorgueMessage = "The morgue door is locked. Find a way to stop the gas.";
+const char* const kLvlMallDoorShutMessage = "A shutter slams down.";
+const char* const kLvlMallDoorsShutMessage = "Every shutter of the mall is down. The zombies are locked in.";
 
 const AmbientSound* LVL_AuthoredAmbience(int level, size_t* count) {
     const AmbienceList l = level >= 0 && level < LVL_LEVELS ? kAmbience[level] : kNoAmbience;

@@ -97,6 +97,9 @@ extern const int32_t kLvlFinal1ZoneWords[LVL_FINAL1_ZONES];
 extern const int32_t kLvlFinal1ZoneDurationMs;
 // The hospital's morgue message.
 extern const char* const kLvlMorgueMessage;
+// Level 4: a shutter of the mall slams shut; every shutter is down.
+extern const char* const kLvlMallDoorShutMessage;
+extern const char* const kLvlMallDoorsShutMessage;
 // Every landscape object name a level's content or machines look up (null-ended), for the demo
 // maps and the content check.
 const char* const* LVL_AuthoredObjectNames(int level);

@@ -255,9 +255,9 @@ constexpr int32_t kGrinderTurnFrameMs = 1000;
 constexpr int kGrinderSprayCount = 3;
 constexpr float kGrinderFrontWithoutBody = 100.0f;
 
-// The machine's feet on the ground under a point: the ground height less its animation's ground
-// offset.
-float GrinderGroundY(const WorldObjectControl* c, const Vec3& at) {
+// A machine's feet on the ground under a point (the grinder, the crushing blocks): the ground
+// height less its animation's ground offset.
+float MachineGroundY(const WorldObjectControl* c, const Vec3& at) {
     return LVL_GroundY(at) - (c->instance ? ANM_GetGroundOffset(c->instance) : 0.0f);
 }
 
@@ -284,7 +284,7 @@ void GrinderSetUp(Bod* bod, void* record) {
         c->instance->frameMs = kGrinderTurnFrameMs;
     }
     Vec3 home = r ? r->home : BOD_PositionOf(c);
-    home.y = GrinderGroundY(c, home);
+    home.y = MachineGroundY(c, home);
     BOD_SetPosition(c, home);
     const int32_t surface = LND_LocateSurface(0, &home);
     c->surface = uint32_t(surface > 0 ? surface : 0);
@@ -317,7 +317,7 @@ void GrinderRun(Bod* bod, void* record) {
             const Vec3 from = BOD_PositionOf(c);
             Vec3 to = from;
             to.x += c->velocity[0] * r->speed * g_GameClock.deltaSeconds;
-            to.y = GrinderGroundY(c, to);
+            to.y = MachineGroundY(c, to);
             // Whoever stands on the way of this frame's move is caught, however far it goes.
             const Vec3 move{to.x - from.x, to.y - from.y, to.z - from.z};
             MDL_SweepModelAgainstBods(bod, &move);
@@ -519,7 +519,7 @@ void CrusherSetUp(Bod* bod, void* record) {
     c->onPickup = CrusherTouch;
     if (const LvlCrusherRecord* r = CrusherOf(c)) {
         Vec3 start = r->start;
-        start.y = LVL_GroundY(start);
+        start.y = MachineGroundY(c, start);
         BOD_SetPosition(c, start);
     }
     c->velocity[1] = 0.0f;  // the travel time

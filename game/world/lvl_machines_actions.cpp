@@ -526,7 +526,9 @@ void LVL_BoatWaiting(Bod* bod, void* record) {
     if (APP_IsMultiplayerGame())
         return;
     Rock(c, kPi / 32.0f, 1.0f);
-    if (g_GameClock.nowMs >= c->timer && !g_LvlBoat.locked && g_LvlBoat.rider) {
+    // Unlocked, it goes back and forth on its own, with or without a rider: a member left at the
+    // other landing gets it back.
+    if (g_GameClock.nowMs >= c->timer && !g_LvlBoat.locked) {
         g_LvlBoat.turnFrames = kTurnFrames;
         StartSound(c);
         BOD_SetAction(bod, LVL_BEHAVIOUR_BOAT_CROSSING);

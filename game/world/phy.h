@@ -22,17 +22,22 @@ int PHY_MoveCharacter(Bod* bod);
 int PHY_MoveCharacterAlt(Bod* bod, const Vec3* displacement = nullptr);
 // Ground following and surface push only.
 int PHY_FollowGroundAI(Bod* bod);
+// A lying or settling world object (states 19 and 22): the surface under it pushes it (a running
+// belt, a strong flow, level 2's river) as it does a character, then it follows the ground (its
+// position 50 above it). 0 without an object control or a landscape.
+int PHY_SettleObject(Bod* bod);
 // The start of a jump or fall: the character leaves the ground here with `velocity` (units per
 // second), airborne from now on. The height it took off at starts the flight's highest point: a
 // fall into a deadly landscape object is judged by the height fallen from there (see PHY_FallStep).
 void PHY_TakeOff(CharacterControl* control, const Vec3& velocity);
 // One frame of a falling character: gravity on its fall velocity, the position moved by it. 1 once
 // it has reached the ground (airborne cleared, the fall velocity left as it was on impact), else 0
-// (airborne set). The frame's step (the flight's arc, step by step) is traced through the
-// landscape objects: one that is deadly to fall into (ACT_SurfaceDeath) kills the character there,
-// the hit's distance being the height it fell, from the highest point of its flight (the take-off,
-// or the first step of a fall that began without one, or higher when it rose) down to the hit,
-// whatever its sideways travel and the frame length.
+// (airborne set). The frame's step (the flight's arc, step by step), and the line straight down
+// from the flight's highest point to the character (for one already inside an object), are traced
+// through the landscape objects: one that is deadly to fall into (ACT_SurfaceDeath) kills the
+// character there, the hit's distance being the height it fell, from the highest point of its
+// flight (the take-off, or the first step of a fall that began without one, or higher when it
+// rose) down to the hit, whatever its sideways travel and the frame length.
 int PHY_FallStep(Bod* bod);
 // The flight of every airborne character of the list: one fall step each frame, whatever its action
 // (a hit reaction or a shock in the air does not hold it there), except the fall action 28 and the

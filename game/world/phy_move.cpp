@@ -23,6 +23,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/mdl_world.h"
+#include "world/wo_behaviour.h"
 
 namespace {
 constexpr float kLevelWallSlope[PHY_LEVELS] = {0.2f, 0.1f, 0.1f, 0.0f, 0.6f, 0.6f, 0.2f, 0.2f, 0.0f,
@@ -456,24 +457,35 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     return 1;
 }
 
-// The landscape object that a living character's fall passes through in this frame's step (the
-// flight's own arc, step by step), handed to the deadly-surface test (host or single player: a
-// client hears of the death from the host, as of the floors' deaths) with the height the character
-// has fallen: from the highest point of its flight down to the hit, however far it travelled
-// sideways and whatever the frame length. True when the character died there.
+// Whether a living character's fall has taken it into a deadly landscape object (host or single
+// player: a client hears of the death from the host, as of the floors' deaths), judged by the
+// height it has fallen: from the highest point of its flight down to where it met the object,
+// however far it travelled sideways and whatever the frame length. True when it died there.
+//
+// Two traces find the object. This frame's step (the flight's arc, a piece at a time) finds one
+// that the step passes into, from above or from the side. A character already inside one (an
+// earlier step crossed its top, but that object kills only deeper down, as the wet cement does
+// below -456) is found again every frame by the trace straight down from the flight's highest
+// point above it to where it is now, which meets the object's top over it: so it dies once it has
+// sunk deep enough, and a fall too short to kill stays too short all the way down.
 bool FellIntoDeadlyObject(Bod* bod, CharacterControl* control, const Vec3& from, int32_t fromSurface,
                           const Vec3& to, int32_t toSurface) {
     const AICharacter* ai = static_cast<const AICharacter*>(control->ai);
     if (!ai || ai->state == AI_DYING || ai->health <= 0.0f || control->dead || OnClient() || !Loaded())
         return false;
-    if (from.x == to.x && from.y == to.y && from.z == to.z)
-        return false;
-    TraceHit hit{};
-    // Water and the wet cement are no solid objects: any object the step passes through counts.
-    if (!LND_TraceSegmentAnyObject(&hit, fromSurface, toSurface, &from, &to) || !hit.object)
-        return false;
-    hit.distance = control->fallTop - hit.point.y;
-    return ACT_SurfaceDeath(bod, &hit) && ai->state == AI_DYING;
+    // Water and the wet cement are no solid objects: any object the trace passes through counts.
+    auto diesAt = [&](const Vec3& a, int32_t aSurface, const Vec3& b, int32_t bSurface) {
+        TraceHit hit{};
+        if (!LND_TraceSegmentAnyObject(&hit, aSurface, bSurface, &a, &b) || !hit.object)
+            return false;
+        hit.distance = control->fallTop - hit.point.y;
+        return ACT_SurfaceDeath(bod, &hit) && ai->state == AI_DYING;
+    };
+    if (!(from.x == to.x && from.y == to.y && from.z == to.z) && diesAt(from, fromSurface, to, toSurface))
+        return true;
+    const int32_t here = toSurface ? toSurface : fromSurface;
+    const Vec3 above{to.x, control->fallTop, to.z};
+    return control->fallTop > to.y && diesAt(above, here, to, here);
 }
 
 // The flight's highest point: from its take-off, or, for a fall that began without one, from its
@@ -529,19 +541,19 @@ int PHY_FollowGroundAI(Bod* bod) {
     return PHY_FollowGround(control, ai, &ground);
 }
 
-void PHY_SurfacePush(Bod* bod, CharacterControl* control, Vec3* out) {
+namespace {
+
+// What the surface `s` under a point does to whatever lies or stands there, `above` units over the
+// ground, in `seconds`: a surface without flow whose material's uv animation runs is a belt that
+// carries it along the surface's normal; a strong flow (x or z above 50) on an animated material
+// pushes it along the flow's dominant axis. Both only within 160 of the ground. Level 2's flowing
+// surfaces are its river, whose current sweeps each thing its own way: false then, `flow` holding
+// the current's direction.
+bool SurfaceCarry(const Landscape* l, int32_t s, float above, float seconds, Vec3* out, Vec3* flow) {
     *out = {0.0f, 0.0f, 0.0f};
-    Landscape* l = Loaded();
-    AICharacter* ai = control ? static_cast<AICharacter*>(control->ai) : nullptr;
-    if (!control || !ai || !SurfaceValid(l, int32_t(control->surface)))
-        return;
-    const int32_t s = int32_t(control->surface);
     const LandscapeSurface& surface = l->surfaces[s];
     const LandscapeMaterial* material =
         surface.material >= 1 && surface.material <= l->materialCount ? &l->materials[surface.material] : nullptr;
-    const float seconds = g_MoveSeconds;
-    const Vec3 position = BOD_PositionOf(control);
-    const float above = position.y - float(LND_GetGroundHeight(&position, s));
     const bool animated = material && material->uvAnimKind != 0 && above <= kPushHeight;
     if (surface.flow.x == 0.0f && surface.flow.z == 0.0f) {
         if (animated) {
@@ -549,32 +561,72 @@ void PHY_SurfacePush(Bod* bod, CharacterControl* control, Vec3* out) {
             out->x = rate * surface.normal.x;
             out->z = rate * surface.normal.z;
         }
-        return;
+        return true;
     }
-    const Vec3 flow = Unit(Vec3{surface.flow.x, 0.0f, surface.flow.z});
-    if (g_LevelNumber == kRiverLevel) {
-        const int32_t action = control->head.action;
-        if (std::find(std::begin(kUnsweptActions), std::end(kUnsweptActions), action) != std::end(kUnsweptActions))
-            return;
-        *out = {flow.x * kRiverSweep, 0.0f, flow.z * kRiverSweep};
-        float heading = std::acos(std::clamp(flow.z, -1.0f, 1.0f));
-        if (flow.x < 0.0f)
-            heading = 2.0f * 3.14159265f - heading;
-        control->heading = heading;
-        MDL_SetHeading(control, heading);
-        ACT_Play(control, "stand", 1);
-        if (!OnClient() && action != kSweptAction)
-            BOD_SetAction(bod, kSweptAction);
-        AI_Release(bod);
-        return;
-    }
+    *flow = Unit(Vec3{surface.flow.x, 0.0f, surface.flow.z});
+    if (g_LevelNumber == kRiverLevel)
+        return false;
     if (animated && (std::fabs(surface.flow.x) > kStrongFlow || std::fabs(surface.flow.z) > kStrongFlow)) {
         const float rate = material->uvAnimDv * (material->uvAnimScale + material->uvAnimReserved) * seconds;
         if (std::fabs(surface.flow.x) >= std::fabs(surface.flow.z))
-            out->x = rate * (flow.x < 0.0f ? -1.0f : 1.0f);
+            out->x = rate * (flow->x < 0.0f ? -1.0f : 1.0f);
         else
-            out->z = rate * (flow.z < 0.0f ? -1.0f : 1.0f);
+            out->z = rate * (flow->z < 0.0f ? -1.0f : 1.0f);
     }
+    return true;
+}
+
+}  // namespace
+
+void PHY_SurfacePush(Bod* bod, CharacterControl* control, Vec3* out) {
+    *out = {0.0f, 0.0f, 0.0f};
+    Landscape* l = Loaded();
+    AICharacter* ai = control ? static_cast<AICharacter*>(control->ai) : nullptr;
+    if (!control || !ai || !SurfaceValid(l, int32_t(control->surface)))
+        return;
+    const int32_t s = int32_t(control->surface);
+    const Vec3 position = BOD_PositionOf(control);
+    const float above = position.y - float(LND_GetGroundHeight(&position, s));
+    Vec3 flow{0.0f, 0.0f, 0.0f};
+    if (SurfaceCarry(l, s, above, g_MoveSeconds, out, &flow))
+        return;
+    // Level 2's river sweeps the character downstream, facing the way it flows, unless it is in
+    // one of the actions that the current leaves alone.
+    const int32_t action = control->head.action;
+    if (std::find(std::begin(kUnsweptActions), std::end(kUnsweptActions), action) != std::end(kUnsweptActions))
+        return;
+    *out = {flow.x * kRiverSweep, 0.0f, flow.z * kRiverSweep};
+    float heading = std::acos(std::clamp(flow.z, -1.0f, 1.0f));
+    if (flow.x < 0.0f)
+        heading = 2.0f * 3.14159265f - heading;
+    control->heading = heading;
+    MDL_SetHeading(control, heading);
+    ACT_Play(control, "stand", 1);
+    if (!OnClient() && action != kSweptAction)
+        BOD_SetAction(bod, kSweptAction);
+    AI_Release(bod);
+}
+
+int PHY_SettleObject(Bod* bod) {
+    WorldObjectControl* c = BOD_ObjectOf(bod);
+    Landscape* l = Loaded();
+    if (!c || !l)
+        return 0;
+    Vec3 at = BOD_PositionOf(c);
+    const int32_t s = Locate(int32_t(c->surface), at);
+    if (s > 0 && SurfaceValid(l, s)) {
+        const float above = at.y - float(LND_GetGroundHeight(&at, s));
+        Vec3 push{0.0f, 0.0f, 0.0f}, flow{0.0f, 0.0f, 0.0f};
+        // The river carries a lying object downstream as it does a character.
+        if (!SurfaceCarry(l, s, above, g_GameClock.deltaSeconds, &push, &flow))
+            push = {flow.x * kRiverSweep, 0.0f, flow.z * kRiverSweep};
+        const Vec3 moved{at.x + push.x, at.y, at.z + push.z};
+        // Carried off the edge of the landscape it stays where it was.
+        if ((push.x != 0.0f || push.z != 0.0f) && Locate(s, moved) > 0)
+            BOD_SetPosition(c, moved);
+    }
+    WO_GroundObject(c);
+    return 1;
 }
 
 int PHY_CollideWalls(Bod* bod, CharacterControl* control, AICharacter* ai, PhyContact* hit) {

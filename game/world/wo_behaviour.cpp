@@ -30,6 +30,8 @@
 #include "win32.h"
 #include "world/ai.h"
 #include "world/character.h"
+#include "world/lvl.h"
+#include "world/lvl_content.h"
 #include "world/lvl_machines_internal.h"
 #include "world/wo.h"
 #include "world/wo_slots.h"
@@ -42,7 +44,8 @@ namespace {
 
 constexpr int kStateNone = 0;
 constexpr int kDoorStartVolume = 70;
-constexpr int kSoundFrames = 5;        // door sounds only once the level has run this many frames
+constexpr int kSoundFrames = 5;        // a door's opening sound only once the level has run this many frames
+constexpr int kShutTextFrames = 10;    // the mall's door texts only once the level has run this many frames
 constexpr int32_t kDoorShiftLevel = 5;
 constexpr float kDoorShift = 15.0f;
 constexpr int kBeltVolume = 50;
@@ -149,8 +152,7 @@ void DoorClose(Bod* bod, void* record) {
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
         return;
     case WO_DOOR_OPEN:
-        if (SoundsAllowed())
-            SND_Play(WO_SOUND_DOOR_CLOSING);
+        SND_Play(WO_SOUND_DOOR_CLOSING);
         break;
     default:
         break;
@@ -175,19 +177,31 @@ void DoorToOpen(Bod* bod, void* record) {
 
 void DoorShut(Bod* bod, WorldObjectControl* c, bool sound) {
     c->param11 = WO_DOOR_CLOSED;
-    if (sound && SoundsAllowed())
+    if (sound)
         SND_Play(WO_SOUND_DOOR_SHUT);
     BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
+}
+
+// A one-leg door that slams shut in the mall tells the player so, and once every shutter of the
+// mall is down, says that too (the level content's words).
+void MallDoorShutTexts() {
+    if (APP_GetChosenLevel() != LVL_MALL || APP_GetLevelFrameCount() <= kShutTextFrames)
+        return;
+    HUD_AddMessage(kLvlMallDoorShutMessage);
+    if (LVL_AllMallDoorsOpen())
+        HUD_AddMessage(kLvlMallDoorsShutMessage);
 }
 
 void DoorBackToMiddle(Bod* bod, void* record) {
     WorldObjectControl* c = BehaviourRecord(record);
     if (!DoorStep(c, c->doorMiddle))
         return;
-    if (HasAcross(c))
+    if (HasAcross(c)) {
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_TO_CLOSED);
-    else
-        DoorShut(bod, c, true);
+        return;
+    }
+    DoorShut(bod, c, true);
+    MallDoorShutTexts();
 }
 
 void DoorToClosed(Bod* bod, void* record) {
@@ -328,7 +342,7 @@ void DropFall(Bod* bod, void* record) {
 
 void DropSettle(Bod* bod, void* record) {
     WorldObjectControl* c = BehaviourRecord(record);
-    WO_GroundObject(c);
+    PHY_SettleObject(bod);
     if (g_GameClock.nowMs >= c->timer)
         BOD_SetAction(bod, WO_BEHAVIOUR_LYING);
 }

@@ -11,6 +11,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/phy.h"
 #include "world/ptc.h"
 #include "world/thr.h"
 #include "world/wo.h"
@@ -101,7 +102,7 @@ void WO_ThrownLying(Bod* bod, void* record) {
 
 void WO_Lying(Bod* bod, void* record) {
     WorldObjectControl* c = FlightRecord(record);
-    WO_GroundObject(c);
+    PHY_SettleObject(bod);
     if (!(bod->classMask & kLimbClassBit) || c->timer == 0)
         return;
     const int32_t now = g_GameClock.nowMs;

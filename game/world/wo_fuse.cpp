@@ -82,9 +82,9 @@ void WO_FuseBurning(Bod* bod, void* record) {
     c->onPickup = nullptr;
     SetPointAbove(c);
     BOD_SetAction(bod, WO_BEHAVIOUR_WEAPON_EXPLOSION);
+    // The fuse has burnt down: the object is spent and out of sight; the thrown weapon's
+    // explosion (its next state) goes off in the next frame.
     bod->active = 0;
-    // The fuse has burnt down: the explosion goes off in this frame.
-    WO_WeaponExplosion(bod, c);
 }
 
 void WO_FuseTimed(Bod* bod, void* record) {

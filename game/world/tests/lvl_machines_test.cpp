@@ -226,11 +226,12 @@ TEST_F(LevelMachinesTest, AFastMachineCatchesWhoItPassesBetweenFrames) {
         bool caught;
     };
     const Case cases[] = {
-        {"block, slow, on its way", 47, 500.0f, {10, 0, 300}, true},
-        {"block, 500 a frame, on its way", 47, 25000.0f, {10, 0, 300}, true},
-        {"block, 500 a frame, beside its way", 47, 25000.0f, {400, 0, 300}, false},
-        // The sweep traces from the character's position: here level with the machine body's
+        // The sweep traces from the character's position: here level with the middle of the
+        // block, which sits on the ground (its cube 80 high), and level with the machine body's
         // trunk, as its thin swinging legs leave gaps at the ground.
+        {"block, slow, on its way", 47, 500.0f, {10, 40, 300}, true},
+        {"block, 500 a frame, on its way", 47, 25000.0f, {10, 40, 300}, true},
+        {"block, 500 a frame, beside its way", 47, 25000.0f, {400, 40, 300}, false},
         {"machine, 500 a frame, on its way", 37, 25000.0f, {300, 110, 0}, true},
         {"machine, 500 a frame, beside its way", 37, 25000.0f, {300, 110, 400}, false},
     };

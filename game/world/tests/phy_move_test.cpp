@@ -202,6 +202,15 @@ TEST_F(MoveTest, AFallIntoADeadlyObjectKillsByTheHeightFallen) {
         {1, "wet cement", -600.0f, -100, -100, 100, 100, 30, -20, 250.0f, kDrop, 10, false, true},
         {1, "wet cement", -600.0f, -100, -100, 100, 600, 0, -50, 200.0f, 0.0f, 20, false, true},
         {1, "wet cement", -600.0f, -100, -100, 100, 600, 0, -50, 200.0f, 0.0f, 200, false, true},
+        // The cement's top above -456: the step that crosses it ends where it does not kill yet;
+        // the character dies once it has sunk below -456, however the frames fall.
+        {1, "wet cement", -400.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 20, true, true},
+        {1, "wet cement", -400.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 50, true, true},
+        {1, "wet cement", -445.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 10, true, true},
+        {1, "wet cement", -445.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 20, true, true},
+        {1, "wet cement", -445.0f, -100, -100, 100, 100, 30, -20, 570.0f, kDrop, 50, true, true},
+        {1, "wet cement", -400.0f, -100, -100, 100, 100, 30, -20, 180.0f, kDrop, 20, false, true},
+        {1, "wet cement", -400.0f, -100, -100, 100, 100, 30, -20, 180.0f, kDrop, 50, false, true},
         {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 30.0f, kDrop, 20, true, true},
         {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 30.0f, kDrop, 200, true, true},
         {0, "water", 50.0f, -100, -100, 100, 100, 30, -20, 300.0f, kDrop, 20, true, true},

@@ -1,10 +1,11 @@
 // World-object behaviours: doors reaching their open and closed positions exactly and stopping at
-// every heading (with and without the leg across), their sounds waiting for the level's sixth
-// frame, the initialisation of single-player and network doors, switches, conveyor modes and
+// every heading (with and without the leg across), the opening sound waiting for the level's sixth
+// frame, the mall's texts when a door slams shut, the initialisation of single-player and network doors, switches, conveyor modes and
 // belt rates, the toggle, and a dropped object's fall back to lying.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@
 #include "world/game_state.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/lvl_content.h"
 #include "world/lvl_placement.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_carry.h"
 #include "world/wo_create.h"
 #include "world/wo_master.h"
+#include "ui/gui.h"
 #include "ui/txt.h"
 #include "world_fixture.h"
 
@@ -149,11 +152,13 @@ TEST_F(BehaviourTest, AClosingDoorReopens) {
     EXPECT_FLOAT_EQ(Reference(door).z, open.z);
 }
 
-TEST_F(BehaviourTest, DoorSoundsWaitForTheSixthFrame) {
+// Only the opening sound waits for the level's sixth frame; a door closing or slamming shut is
+// heard from the first frame on.
+TEST_F(BehaviourTest, DoorOpeningSoundWaitsForTheSixthFrame) {
     const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
     Bod* door = Place("wall0", WO_BEHAVIOUR_DOOR_INIT, &record);
     Frame();
-    for (int frameCount : {5, 6}) {
+    for (int frameCount : {0, 5, 6}) {
         SCOPED_TRACE(frameCount);
         g_LevelFrameCount = frameCount;
         const size_t mark = WH_TraceMark();
@@ -161,11 +166,55 @@ TEST_F(BehaviourTest, DoorSoundsWaitForTheSixthFrame) {
         ASSERT_GT(RunUntilIdle(door), 0);
         BOD_SetAction(door, WO_BEHAVIOUR_DOOR_CLOSE);
         ASSERT_GT(RunUntilIdle(door), 0);
-        const std::vector<std::string> expected =
-            frameCount > 5 ? std::vector<std::string>{"SND_PlayAtVolume(0x1000E,70)", "SND_Play(0x1000F)", "SND_Play(0x10010)"}
-                           : std::vector<std::string>{};
+        std::vector<std::string> expected = {"SND_Play(0x1000F)", "SND_Play(0x10010)"};
+        if (frameCount > 5)
+            expected.insert(expected.begin(), "SND_PlayAtVolume(0x1000E,70)");
         EXPECT_EQ(WH_Sounds(WH_TraceSince(mark)), expected);
     }
+}
+
+// In the mall (chosen level 4), once the level has run more than 10 frames, a one-leg door that
+// slams shut puts a text on the HUD; the one that brings the last of the five shutters "door a" to
+// "door e" down adds a second. Elsewhere, or earlier, nothing is said.
+TEST_F(BehaviourTest, MallDoorsSlammingShutTellThePlayer) {
+    struct Case {
+        int chosenLevel;
+        int levelFrames;
+        bool told;
+    } const cases[] = {{4, 11, true}, {4, 10, false}, {2, 11, false}};
+    const char* names[5] = {"door a", "door b", "door c", "door d", "door e"};
+    const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
+    const int32_t savedChosen = g_ChosenLevel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("chosen level " + std::to_string(c.chosenLevel) + ", frame " + std::to_string(c.levelFrames));
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}},
+                          {{0, 500, 10, 500, 0, 200}, {0, 600, 10, 600, 0, 200}, {0, 700, 10, 700, 0, 200},
+                           {0, 800, 10, 800, 0, 200}, {0, 900, 10, 900, 0, 200}});
+        WH_EnterLevel(4);
+        g_ChosenLevel = c.chosenLevel;
+        Bod* doors[5];
+        for (int i = 0; i < 5; ++i) {
+            std::snprintf(g_Landscape->objects[i + 1].name, LND_OBJECT_NAME_SIZE, "%s", names[i]);
+            doors[i] = Place(names[i], WO_BEHAVIOUR_DOOR_INIT, &record, WO_DOOR_OPEN);
+        }
+        Frame();
+        for (Bod* door : doors)
+            ASSERT_GT(RunUntilIdle(door), 0) << "placed open, it opens at once";
+        g_LevelFrameCount = c.levelFrames;
+        for (int i = 0; i < 5; ++i) {
+            BOD_SetAction(doors[i], WO_BEHAVIOUR_DOOR_CLOSE);
+            ASSERT_GT(RunUntilIdle(doors[i]), 0);
+            ASSERT_EQ(BOD_ObjectOf(doors[i])->param11, WO_DOOR_CLOSED);
+            std::vector<std::string> expected;
+            if (c.told)
+                expected.push_back(kLvlMallDoorShutMessage);
+            if (c.told && i == 4)
+                expected.push_back(kLvlMallDoorsShutMessage);
+            EXPECT_EQ(WH_HudLines(), expected) << names[i];
+        }
+    }
+    g_ChosenLevel = savedChosen;
 }
 
 TEST_F(BehaviourTest, NetworkDoorsOpenAndLevelFiveShiftsTheDoor) {

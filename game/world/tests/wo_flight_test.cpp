@@ -1,5 +1,6 @@
 // Thrown objects, fuses, projectiles and trigger boxes: what a thrown object becomes on landing,
-// the grenade's smoke, fuse and explosion at +2000 ms, the timed fuse, objects that go back to
+// the grenade's smoke, fuse and explosion in the frame after +2000 ms, the timed fuse, lying and
+// settling objects carried by belts and flows, objects that go back to
 // their place, the kick (host, client, single player, a frame of no time), the projectiles and
 // the bolt's hit, the area blast, the trigger boxes' half-open boxes and the gate they blow, and
 // the machines' start and stop.
@@ -139,10 +140,62 @@ TEST_F(FlightTest, GrenadeSmokesLandsAndExplodesAfter2000Ms) {
     EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "EXP_Spawn").empty());
     Frame();
     ASSERT_EQ(g_GameClock.nowMs, landed + 2000);
+    // The fuse has burnt down: the grenade is spent (state 46, inactive) and blows up in the next
+    // frame, under the thrown weapon's explosion.
+    EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "EXP_Spawn").empty());
+    ASSERT_FALSE(Removed(grenade));
+    EXPECT_EQ(g->head.action, WO_BEHAVIOUR_WEAPON_EXPLOSION);
+    EXPECT_EQ(grenade->active, 0u);
+    EXPECT_FLOAT_EQ(g->explosionPoint.y, 100.0f);
+    Frame();
     const std::vector<std::string> trace = WH_TraceSince(mark);
     EXPECT_EQ(WH_Calls(trace, "EXP_Spawn"), (std::vector<std::string>{"EXP_Spawn(2,0,100,0,0,2)"}));
     EXPECT_EQ(WH_Sounds(trace), (std::vector<std::string>{"SND_PlayAt(0x10023,70)"}));
     EXPECT_TRUE(Removed(grenade));
+}
+
+// A dropped object settling (22) or lying (19) goes where the surface under it takes it, as a
+// character standing there would: a running belt carries it along the surface normal's plan part
+// (dv x normal x scale x 18 per second), a strong flow at the material's rate, level 2's river ten
+// units a frame; it stays 50 above the ground. On a still floor it stays put.
+TEST_F(FlightTest, LyingAndSettlingObjectsGoWithTheSurface) {
+    struct Case {
+        const char* mode;  // the floor's kind, "" for a still floor
+        float speed;
+        int level;
+        float x;  // after one second of 20 ms frames
+    } const cases[] = {
+        {"belt", 2.0f, 0, 2.0f * 0.6f * 18.0f},
+        {"flow", 75.0f, 0, 75.0f},
+        {"flow", 1.0f, 2, 50 * 10.0f},
+        {"", 0.0f, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        for (int state : {WO_BEHAVIOUR_LYING, WO_BEHAVIOUR_DROP_SETTLE}) {
+            SCOPED_TRACE(std::string(k.mode) + " on level " + std::to_string(k.level) + ", state " +
+                         std::to_string(state));
+            SetUp();
+            WhFloor floor{-3000, -3000, 3000, 3000, 0};
+            floor.mode = k.mode;
+            floor.speed = k.speed;
+            WH_BuildLandscape({floor}, {});
+            if (std::string(k.mode) == "belt")
+                for (int s = 1; s <= g_Landscape->surfaceCount; ++s)
+                    g_Landscape->surfaces[s].normal = {0.6f, 0.8f, 0.0f};
+            g_LevelNumber = k.level;
+            Bod* pistol = Make(kPistolType, {0, 50, 0}, state);
+            WorldObjectControl* c = BOD_ObjectOf(pistol);
+            c->timer = g_GameClock.nowMs + 60000;
+            for (int f = 0; f < 50; ++f)
+                Frame();
+            ASSERT_FALSE(Removed(pistol));
+            EXPECT_EQ(c->head.action, state);
+            const Vec3 at = BOD_PositionOf(c);
+            EXPECT_NEAR(at.x, k.x, 0.05f);
+            EXPECT_NEAR(at.z, 0.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(at.y, 50.0f);
+        }
+    }
 }
 
 // The timed fuse: its point at the timer, the explosion 500 ms later with the fuse's blast; a type
@@ -476,11 +529,14 @@ TEST_F(FlightTest, TriggerBoxes) {
     EXPECT_EQ(WH_Calls(trace, "EXP_SpawnBoxBurst"),
               (std::vector<std::string>{"EXP_SpawnBoxBurst(0,100,500,400,100,200,64,0x10023,0,-1)"}));
     EXPECT_TRUE(WH_Calls(trace, "EXP_Spawn(").empty());
+    Frame();  // the spent grenade's explosion state: the box took the blast, nothing more goes off
+    EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "EXP_Spawn(").empty());
     EXPECT_TRUE(Removed(first));
 
     Bod* second = Make(kGrenadeType, {0, 50, 500}, WO_BEHAVIOUR_FUSE_BURNING);
     BOD_ObjectOf(second)->timer = g_GameClock.nowMs + kStepMs;
     mark = WH_TraceMark();
+    Frame();
     Frame();
     trace = WH_TraceSince(mark);
     EXPECT_TRUE(WH_Calls(trace, "EXP_SpawnBoxBurst").empty());
