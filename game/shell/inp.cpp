@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
 
 #include "dinput.h"
@@ -29,6 +30,9 @@ constexpr DWORD kDeviceBufferSize = 16;
 constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
+// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents).
+constexpr size_t kKeyQueueLimit = 256;
+std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 
 void INP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
 void INP_Trace(const char* name, const char* format, ...) {
@@ -129,6 +133,30 @@ void INP_PollMouse() {
     }
 }
 
+// Applies the waiting key events in order, changing each key at most once: an event that would
+// change a key already changed by this poll (the release of a key pressed since the last poll, a
+// second press) and everything after it wait for the next poll. So a key pressed and released
+// between two polls is held for one poll, and a reader that looks once a frame (the chat line,
+// the name fields) sees every press, in the order typed. Held keys change as their events come.
+// A backlog beyond the queue's limit is applied at once.
+void INP_ApplyKeyEvents() {
+    bool changed[INP_KEY_COUNT] = {};
+    while (!g_KeyQueue.empty()) {
+        const DIDEVICEOBJECTDATA& e = g_KeyQueue.front();
+        const DWORD code = e.dwOfs;
+        if (code != 0 && code < INP_KEY_COUNT) {
+            const bool down = (e.dwData & kPressedBit) != 0;
+            if (down != (g_KeyDown[code] != 0)) {
+                if (changed[code] && g_KeyQueue.size() <= kKeyQueueLimit)
+                    return;
+                changed[code] = true;
+            }
+            g_KeyDown[code] = down ? 1 : 0;
+        }
+        g_KeyQueue.pop_front();
+    }
+}
+
 void INP_PollKeyboard() {
     if (!g_KeyboardDevice)
         return;
@@ -139,17 +167,13 @@ void INP_PollKeyboard() {
         const HRESULT result = g_KeyboardDevice->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0);
         if (result == DIERR_INPUTLOST) {
             g_KeyboardDevice->Acquire();
-            return;
+            break;
         }
         if (FAILED(result) || count == 0)
-            return;
-        for (DWORD i = 0; i < std::min(count, kKeyboardFetch); ++i) {
-            const DWORD code = events[i].dwOfs;
-            if (code == 0 || code >= INP_KEY_COUNT)
-                continue;
-            g_KeyDown[code] = (events[i].dwData & kPressedBit) ? 1 : 0;
-        }
+            break;
+        g_KeyQueue.insert(g_KeyQueue.end(), events, events + std::min(count, kKeyboardFetch));
     }
+    INP_ApplyKeyEvents();
 }
 
 // Loops that run outside the message loop (the credits, key waits, waiting screens) poll input but
@@ -194,6 +218,7 @@ int INP_Init(HINSTANCE instance, HWND window, int width, int height) {
     g_MouseButton = 0;
     g_DoubleClick = 0;
     std::fill(std::begin(g_KeyDown), std::end(g_KeyDown), 0);
+    g_KeyQueue.clear();
     g_ClickAge = -1;
     g_ClickX = -1;
     g_ClickY = -1;

@@ -33,7 +33,10 @@ void INP_Shutdown();
 // parameter) or when the device does not exist, else 1.
 int INP_AcquireMouse();
 int INP_AcquireKeyboard();
-// Reads the buffered mouse and keyboard events of this frame; 1.
+// Reads the buffered mouse and keyboard events of this frame; 1. A poll changes each key at most
+// once: a key pressed and released since the last poll is held for this poll and released by the
+// next, and the keyboard events after such a release wait for the next poll too, so that every
+// press is seen, in the order typed.
 int INP_Poll();
 
 int INP_GetMouseX();

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kLogBytes = 2048;
-constexpr size_t kAnnouncementMax = 1023;  // the video library's message buffer takes no more
+constexpr size_t kAnnouncementMax = 1024;  // the video library's message buffer takes no more
 
 // A streambuf over a fixed array. One byte is kept for the terminating NUL; what does not fit
 // is dropped, so a long message is cut, never written past the buffer.

@@ -25,7 +25,7 @@ const char* audioFatalText();
 // Thrown by audioFatal; caught only at the export boundary (and by tests).
 struct audioFatalError {};
 
-// Formats "FATAL ERROR in file %s, line %u:\n %s\n" with the log text, hands it (cut to 1023
+// Formats "FATAL ERROR in file %s, line %u:\n %s\n" with the log text, hands it (cut to 1024
 // bytes) to Announcement and raises audioFatalError.
 [[noreturn]] void audioFatal(const char* file, unsigned line);
 // The same text as "File %s, line %u:\n %s\n", handed to Announcement; execution continues.

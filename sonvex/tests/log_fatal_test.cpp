@@ -65,12 +65,24 @@ TEST_F(FatalPath, TheTextReachesTheBufferAndTheJumpTargetGetsControlWithOne) {
                                        "makeAVIaudioFactory::Bad pcm header, channels = 5\n"));
 }
 
-TEST_F(FatalPath, TheAnnouncedTextIsCutTo1023Bytes) {
-    audioLog() << std::string(3000, 'y');
-    EXPECT_THROW(audioFatal("long.cpp", 7), audioFatalError);
-    EXPECT_EQ(std::strlen(m_buffer), 1023u);
-    EXPECT_THAT(m_buffer, StartsWith("FATAL ERROR in file long.cpp, line 7:\n yyy"));
-    EXPECT_EQ(std::strlen(audioFatalText()), 2047u);
+// The message buffer takes 1024 bytes of one message: a fatal text of that length arrives whole,
+// a longer one is cut there.
+TEST_F(FatalPath, TheAnnouncedTextIsCutTo1024Bytes) {
+    const std::string heading = "FATAL ERROR in file long.cpp, line 7:\n ";
+    struct Case {
+        size_t logBytes;
+        size_t announced;
+    };
+    for (const Case& c : {Case{10, heading.size() + 11}, Case{1024 - heading.size() - 1, 1024}, Case{3000, 1024}}) {
+        std::memset(m_buffer, 0, sizeof m_buffer);
+        ErrorBuffer(m_buffer);
+        audioLog() << std::string(c.logBytes, 'y');
+        EXPECT_THROW(audioFatal("long.cpp", 7), audioFatalError);
+        EXPECT_EQ(std::strlen(m_buffer), c.announced) << c.logBytes;
+        EXPECT_EQ(std::string(m_buffer), std::string(audioFatalText()).substr(0, c.announced)) << c.logBytes;
+        EXPECT_THAT(m_buffer, StartsWith(heading + "yyy"));
+    }
+    EXPECT_EQ(std::strlen(audioFatalText()), 2047u) << "the last, longest text is kept whole up to its buffer";
 }
 
 TEST_F(FatalPath, AReportAnnouncesAndCarriesOn) {

@@ -295,6 +295,21 @@ inline constexpr uint8_t kEscapeSource3[785] = {
     0x67, 0x02, 0x70, 0x02, 0x71, 0x02, 0x72, 0x02, 0x73, 0x02, 0x74, 0x02,
     0x75, 0x02, 0x76, 0x02, 0x77,
 };
+// The selector word of an escape-table pair whose first pixel has index a and second index b
+// (the pair byte's high and low nibble): b x 10 + a x 2, whatever the indices. The decoder reads
+// the word as the value b x 5 + a; the first pixel is composed by pixel mode value % 5 and the
+// second by value / 5 (0 keeps the screen's pixel, 1 takes the new one, 2..4 blend 1/4..3/4 of
+// it). A value above 24 names no pair of modes and shows both pixels new.
+constexpr uint32_t SelectorWord(int a, int b) { return uint32_t(b) * 10u + uint32_t(a) * 2u; }
+constexpr uint32_t kSelectorBothNew = 6;
+constexpr uint32_t SelectorValue(uint32_t word) {
+    const uint32_t v = word >> 1;
+    return v > 24 ? kSelectorBothNew : v;
+}
+constexpr int SelectorMode(uint32_t value, int half) { return int(half ? value / 5 : value % 5); }
+static_assert(SelectorMode(SelectorValue(SelectorWord(5, 0)), 0) == 0 &&
+              SelectorMode(SelectorValue(SelectorWord(5, 0)), 1) == 1);
+
 struct EscapeSource {
     const uint8_t* bytes;
     size_t length;

@@ -33,6 +33,13 @@ TargetRect VVL_TargetRect(const VScreen& s, bool withClip) {
     return r;
 }
 
+TargetRect VVL_SurfaceRect(const VScreen& s) {
+    TargetRect r;
+    r.w = std::abs(int64_t(s.pitch)) / VVL_PixelBytes(s.format);
+    r.h = std::max<int64_t>(0, s.height);
+    return r;
+}
+
 Visible VVL_Visible(const Placement& p, const TargetRect& t) {
     Visible v;
     const int64_t groups = p.width > 0 ? p.width / p.gs : 0;

@@ -14,6 +14,8 @@ struct TargetRect {
 // of 0 taking the view's, and then the surface's), limited to the surface (|pitch| / pixel bytes
 // columns, height rows). withClip false leaves the clip rectangle out.
 TargetRect VVL_TargetRect(const VScreen& s, bool withClip);
+// The surface alone: |pitch| / pixel bytes columns, height rows.
+TargetRect VVL_SurfaceRect(const VScreen& s);
 
 // How source pixels and rows map onto the target: a group of `gs` source pixels covers `gt`
 // target pixels; row r (from 1) covers lines iy + (r-1)*rs up to lh lines.

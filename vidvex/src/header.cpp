@@ -36,10 +36,6 @@ int g_cacheSource = 255;
 int g_cache565 = -1;
 int g_rebuilds = 0;
 
-// A selector index names the pixel mode of one pixel (0 existing, 1 new, 2..4 blends); the
-// sources carry indices up to 7, and a mode above 4 means the new pixel.
-uint32_t PixelMode(int index) { return index > 4 ? 1u : uint32_t(index); }
-
 void Build(int set, int source, int is565) {
     const int g = is565 ? 6 : 5;
     const int r = is565 ? 11 : 10;
@@ -57,7 +53,7 @@ void Build(int set, int source, int is565) {
             uint32_t cb = uint32_t(int32_t(int8_t(uint8_t(kChromaDeltas[set][ib] & 0xFF))));
             uint32_t luma = ((ya * k) + ((yb * k) << 16)) * 2u;
             uint32_t chroma = (cb + (ca << r)) * 0x20002u;
-            uint32_t sel = PixelMode(ib) * 10u + PixelMode(ia) * 2u;
+            uint32_t sel = SelectorWord(ia, ib);
             uint32_t last = (j == pairs - 1) ? 1u : 0u;
             g_tables.luma[e * 4 + j] = (luma & ~1u) | last;
             g_tables.chroma[e * 4 + j] = (chroma & ~1u) | last;

@@ -53,7 +53,7 @@ void DecodePartialT(PairReader& pr, uint8_t* row, int blocks, const uint8_t* map
             continue;
         }
         DecodeBlock<K>(pr, d, w, w);
-        uint32_t sel[2] = {6, 6};  // new pixel, new pixel
+        uint32_t sel[2] = {vvlfmt::kSelectorBothNew, vvlfmt::kSelectorBothNew};
         if (code >= 2) {
             sel[0] = pr.ReadSelector();
             sel[1] = pr.ReadSelector();
@@ -65,7 +65,7 @@ void DecodePartialT(PairReader& pr, uint8_t* row, int blocks, const uint8_t* map
             uint8_t* out = dst + 2 * (col - c0);
             uint32_t fresh = VVL_Ld16(w + 2 * i);
             uint32_t v = sel[i >> 1];
-            uint32_t mode = (i & 1) ? v / 5 : v % 5;
+            uint32_t mode = uint32_t(vvlfmt::SelectorMode(v, i & 1));
             VVL_St16(out, code >= 2 ? VVL_ComposePixel(mode, fresh, VVL_Ld16(out), is565) : uint16_t(fresh));
         }
     }

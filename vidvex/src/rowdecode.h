@@ -40,13 +40,12 @@ struct PairReader {
         return d;
     }
 
-    // The next selector value (partial frames); at an entry's end the next byte selects the next
-    // entry without escape.
+    // The next selector value (partial frames, see vvlfmt::SelectorValue); at an entry's end the
+    // next byte selects the next entry without escape.
     uint32_t ReadSelector() {
         uint32_t w = t->sel[pos];
         pos = (w & 1) ? NextByte() * 4 : pos + 1;
-        uint32_t v = w >> 1;
-        return v > 24 ? 6 : v;
+        return vvlfmt::SelectorValue(w);
     }
 };
 

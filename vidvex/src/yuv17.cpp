@@ -139,7 +139,9 @@ int VVL_DrawYuv(const XImage& im, const VScreen& s, int64_t ix, int64_t iy) {
     p.width = w;
     p.gt = doubled ? 2 : 1;
     p.rs = (s.quality == 3 || s.quality == 5) ? 2 : 1;
-    const Visible v = VVL_Visible(p, VVL_TargetRect(s, true));
+    // This codec is not clipped to the view or the clip rectangle: only the surface's own memory
+    // bounds what it draws.
+    const Visible v = VVL_Visible(p, VVL_SurfaceRect(s));
 
     uint16_t line[kYuvMaxWidth];
     std::memset(g_above, 0, size_t(w));

@@ -103,6 +103,30 @@ inline std::vector<uint16_t> PartialFrame4x4Pixels() {
     return px;
 }
 
+// The same region with selectors whose indices reach 5 to 7. The selector value of a pair
+// (first index a, second b) is b x 5 + a: the first pixel takes mode value % 5, the second
+// value / 5, and a value above 24 shows both pixels new. One-pair entries used:
+// 0xE8 = (5,0), 0xC5 = (0,5), 0xF3 = (6,3), 0xF9 = (7,1), 0xEC = (5,4), 0xC7 = (0,7),
+// 0xF2 = (6,2), 0xF8 = (7,0).
+inline std::vector<uint8_t> PartialFrame4x4HighSelectors() {
+    std::vector<uint8_t> f = PartialFrame4x4();
+    const uint8_t selectors[8] = {0xE8, 0xC5, 0xF3, 0xF9, 0xEC, 0xC7, 0xF2, 0xF8};
+    const size_t at[8] = {28, 29, 32, 33, 36, 37, 40, 41};  // the selector slots of rows 1 to 4
+    for (int i = 0; i < 8; ++i) f[at[i]] = selectors[i];
+    return f;
+}
+// Over the grey of 20:
+//   row 1 (decoded 1 1 2 2): (5,0) = 5: existing, new; (0,5) = 25: new, new
+//   row 2 (2 2 4 4): (6,3) = 21: new, 3/4 new; (7,1) = 12: 1/4 new, 1/4 new
+//   row 3 (2 2 4 4): (5,4) = 25: new, new; (0,7) = 35: new, new
+//   row 4 (2 2 4 4): (6,2) = 16: new, 2/4 new; (7,0) = 7: 1/4 new, new
+inline std::vector<uint16_t> PartialFrame4x4HighSelectorPixels() {
+    const int g[16] = {20, 1, 2, 2, 2, 6, 16, 16, 2, 2, 4, 4, 2, 11, 16, 4};
+    std::vector<uint16_t> px;
+    for (int v : g) px.push_back(P555(v, v, v));
+    return px;
+}
+
 }  // namespace vvltest
 
 namespace vvltest {

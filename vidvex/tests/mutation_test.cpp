@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "datakit/vidvex_rowenc.h"
 #include "datakit/vidvex_yuvenc.h"
@@ -69,7 +70,10 @@ TEST_F(Mutation, TruncatedAndDamagedFramesStayInBounds) {
         for (int quality : {0, 3, 5}) {
             XImage* im = Vvl_CreateXImageLen(s.first.data(), s.first.size());
             ASSERT_NE(im, nullptr) << s.what;
-            Surface surf(96, 40);
+            // Codec type 17 is bounded by the surface's memory alone, row padding included: its
+            // surface has none, so that the guards around it are what it must keep.
+            const bool yuv = std::string(s.what) == "YUV frame";
+            Surface surf(96, 40, 2, yuv ? 0 : 8);
             VScreen* scr = Vvl_CreateVScreen(surf.Base(), 2, surf.pitch, surf.height);
             Vvl_SetVScreenBlitQuality(scr, quality);
             Vvl_AlterVScreenView(scr, 0, 0, 96, 40);

@@ -79,6 +79,19 @@ TEST_F(RowCodec, HandWrittenPartialFrameComposesOverTheScreen) {
     EXPECT_TRUE(s.GuardsIntact());
 }
 
+// Selector pairs with indices 5 to 7 compose each pixel by its own part of the selector value,
+// the second index counting fives and the first ones.
+TEST_F(RowCodec, HandWrittenPartialFrameWithHighSelectorIndices) {
+    std::vector<uint8_t> f = vvltest::PartialFrame4x4HighSelectors();
+    XImage* im = Vvl_CreateXImageLen(f.data(), f.size());
+    ASSERT_NE(im, nullptr);
+    Surface s(8, 6);
+    s.Fill(vvltest::P555(20, 20, 20));
+    ASSERT_EQ(Vvl_plixImageToVScreen(im, ScreenOver(s)), 0);
+    EXPECT_EQ(s.Crop(2, 1, 4, 4), vvltest::PartialFrame4x4HighSelectorPixels());
+    EXPECT_TRUE(s.GuardsIntact());
+}
+
 TEST_F(RowCodec, HandWrittenInterFrameKeepsItsUnchangedBlock) {
     std::vector<uint8_t> key = vvltest::InterStreamKey8x4(), next = vvltest::InterStreamNext8x4();
     XImage* im = Vvl_CreateXImageLen(key.data(), key.size());

@@ -311,6 +311,39 @@ TEST_F(Yuv, ClippedAndRefusedDraws) {
     }
 }
 
+// The codec draws past the screen's view and clip rectangle: only the surface's own memory
+// bounds it. The picture sits at the view's origin and shows whole, cut only at the surface's
+// right edge.
+TEST_F(Yuv, DrawsOverTheViewAndClipRectangleUpToTheSurface) {
+    std::vector<uint8_t> f = YuvFrame16x4();
+    XImage* im = Vvl_CreateXImageLen(f.data(), f.size());
+    ASSERT_NE(im, nullptr);
+    const uint16_t mark = 0x5A5A;
+    struct Case {
+        int imageX;  // the image's place in the view
+        int left;    // surface column of picture column 0
+    };
+    for (const Case& c : {Case{0, 4}, Case{12, 16}}) {
+        Surface s(24, 10, 2, 0);  // no padding: the surface is 24 columns
+        s.Fill(mark);
+        VScreen* scr = Screen(s, 0);
+        ASSERT_EQ(Vvl_AlterVScreenView(scr, 4, 2, 8, 3), 0);
+        ASSERT_EQ(Vvl_AlterVScreenClip(scr, 1, 1, 4, 1), 0);
+        Vvl_MoveXImage(im, 0, c.imageX, 0);
+        ASSERT_EQ(Vvl_plixImageToVScreen(im, scr), 0);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const int px = x - c.left, py = y - 2;
+                const bool drawn = px >= 0 && px < 16 && py >= 0 && py < 4;
+                ASSERT_EQ(s.Px(x, y), drawn ? YuvFrame16x4Pixel(px, py, false) : mark)
+                    << "image at " << c.imageX << ", pixel " << x << "," << y;
+            }
+        EXPECT_TRUE(s.GuardsIntact());
+        Vvl_DestroyVScreen(scr);
+    }
+    Vvl_DestroyXImage(im);
+}
+
 TEST_F(Yuv, EncoderRoundTrips) {
     std::vector<dk::VvlRgb> rgb;
     const int w = 48, h = 24;

@@ -181,6 +181,42 @@ TEST_F(InputTest, KeysAreHeldFromPressToRelease) {
         EXPECT_EQ(INP_IsKeyDown(code), code < 18 ? 1 : 0) << code;
 }
 
+// The keys held after each poll of a script of polls, as a reader that looks once a frame sees
+// them: a key pressed and released between two polls is held for one poll, and the events after
+// that release wait, so that taps come one after another in the order typed.
+TEST_F(InputTest, EveryPressIsSeenHeldByOnePollInTheOrderTyped) {
+    struct Poll {
+        std::string events;
+        std::vector<int> held;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Poll> polls;
+    };
+    const Case cases[] = {
+        {"a tap between two polls", {{"K30 k30", {30}}, {"", {}}, {"", {}}}},
+        {"two taps in one poll", {{"K35 k35 K18 k18", {35}}, {"", {18}}, {"", {}}}},
+        {"the same key twice", {{"K38 k38 K38 k38", {38}}, {"", {}}, {"", {38}}, {"", {}}}},
+        {"taps while Shift is held", {{"K42", {42}}, {"K25 k25 K30 k30", {25, 42}}, {"k42", {30, 42}}, {"", {}}}},
+        {"keys held across polls",
+         {{"K17 K30", {17, 30}}, {"", {17, 30}}, {"k17", {30}}, {"k30 K17", {17}}, {"k17", {}}}},
+        {"later events of a poll still come", {{"K2 k2", {2}}, {"K3", {3}}, {"k3", {}}}},
+    };
+    for (const Case& c : cases) {
+        int n = 0;
+        for (const Poll& p : c.polls) {
+            Push(p.events);
+            INP_Poll();
+            std::vector<int> held;
+            for (int code = 0; code < INP_KEY_COUNT; ++code)
+                if (INP_IsKeyDown(code))
+                    held.push_back(code);
+            EXPECT_EQ(held, p.held) << c.name << ", poll " << ++n;
+        }
+        ASSERT_EQ(INP_AnyKeyDown(), 0) << c.name << " ends with every key released";
+    }
+}
+
 TEST_F(InputTest, KeyCodesOutsideTheTableReadAsUpAndAreNotStored) {
     for (int code : {-1, -1000, 256, 257, 100000}) {
         EXPECT_EQ(INP_SetKeyState(code, 1), 1) << code;

@@ -58,8 +58,9 @@ Tables MakeTables(int set, int source, bool is565) {
             uint32_t rb = (uint32_t(cb) + (uint32_t(ca) << rShift)) * 0x10001u;
             t.luma[e][j] = Keep31(grey);
             t.chroma[e][j] = Keep31(rb);
-            t.modeA[e][j] = uint8_t(ia > 4 ? 1 : ia);
-            t.modeB[e][j] = uint8_t(ib > 4 ? 1 : ib);
+            const uint32_t sel = SelectorValue(SelectorWord(ia, ib));
+            t.modeA[e][j] = uint8_t(SelectorMode(sel, 0));
+            t.modeB[e][j] = uint8_t(SelectorMode(sel, 1));
         }
     }
     return t;

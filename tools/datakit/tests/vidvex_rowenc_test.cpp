@@ -63,8 +63,8 @@ TEST(RowEncoder, CodeStreamsStayTheSame) {
         {"inter, unchanged blocks", kInter, 2, 0, 2, 2, true, 48, 16, 0xc2b4599bf94235abull},
         {"inter, one block wide", kInter, 6, 2, 2, 3, false, 4, 8, 0x99cb13eb06ecfd1aull},
         {"inter, two blocks wide", kInter, 2, 1, 3, 2, false, 8, 8, 0xa3eb6a2fad78759bull},
-        {"partial, every map code", kPartial, 2, 0, 1, 2, false, 16, 8, 0xc1071ce33a18b2ffull},
-        {"partial, long skipped rows", kPartial, 3, 1, 1, 3, true, 128, 32, 0x7d5b003f68aa5ea0ull},
+        {"partial, every map code", kPartial, 2, 0, 1, 2, false, 16, 8, 0x1219d2189a09fd31ull},
+        {"partial, long skipped rows", kPartial, 3, 1, 1, 3, true, 128, 32, 0x857e5e1ab1edafe4ull},
         {"partial, its own codes", kPartialOwnCodes, 4, 0, 2, 2, true, 20, 8, 0xddb240174aae3cceull},
     };
     for (const Case& c : cases) {

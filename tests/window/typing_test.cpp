@@ -1,0 +1,69 @@
+// Typing at a brisk pace in a real window: the options screen's player name field takes every
+// letter of names typed by xdotool at 60 ms a key (each key held about 30 ms, often less than a
+// frame), in order, and the saved name shows it. The names repeat letters ("ll", "ee") and the
+// field is cleared with Backspace typed at the same pace.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "window_fixture.h"
+
+namespace wt {
+namespace {
+
+// The main menu's options button and the options screen's done button.
+constexpr int kOptionsX = 290, kOptionsY = 410, kDoneX = 100, kDoneY = 460;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The install's network options file holds the player name on its first line. The window tests
+// share the install, so the file is put back as it was whatever the test does.
+class NetOptionsFile {
+public:
+    explicit NetOptionsFile(std::string path) : path_(std::move(path)), saved_(ReadAll(path_)) {}
+    ~NetOptionsFile() {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << saved_;
+    }
+    bool Found() const { return !saved_.empty(); }
+    std::string Name() const {
+        const std::string text = ReadAll(path_);
+        return text.substr(0, text.find("\r\n"));
+    }
+
+private:
+    std::string path_, saved_;
+};
+
+TEST_F(WindowTest, TheNameFieldTakesEveryLetterTypedAtABriskPace) {
+    NetOptionsFile file(install_ + "/data/if_mpop.dat");
+    ASSERT_TRUE(file.Found()) << "the install has no data/if_mpop.dat";
+    Start();
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    const char* names[] = {"helloplayerghoul", "zombieskeepcomin", "wellkeptgraveyrd"};
+    for (const char* name : names) {
+        ClickAt(kOptionsX, kOptionsY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
+        ASSERT_TRUE(WaitFor([](const Screen& s) { return s.Valid() && !MenuShown(s); }, kStepSeconds))
+            << game_->Errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The field holds at most 16 letters: clear it, then type the name.
+        std::vector<std::string> clear = {"key", "--delay", "60"};
+        for (int i = 0; i < 16; ++i) clear.push_back("BackSpace");
+        ASSERT_TRUE(Xdo(display_->Name(), clear));
+        ASSERT_TRUE(Xdo(display_->Name(), {"type", "--delay", "60", name}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ClickAt(kDoneX, kDoneY, MenuShown);
+        ASSERT_TRUE(WaitFor(MenuShown, kStepSeconds)) << game_->Errors();
+        EXPECT_EQ(file.Name(), name) << "the name saved by the options screen's done button";
+    }
+    ASSERT_TRUE(display_->RequestClose(window_));
+    EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
+}
+
+}  // namespace
+}  // namespace wt
