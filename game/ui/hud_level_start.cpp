@@ -213,7 +213,7 @@ void LoadNetworkLevel(int level) {
             CharacterControl* c = index >= 0 && g_PlayerBods[index] ? BOD_CharacterOf(g_PlayerBods[index]) : nullptr;
             if (!c)
                 continue;
-            if (c->instance)
+            if (c->instance && c->altSkin)  // a character without a second skin keeps its own
                 c->instance->skin = c->altSkin;
             if (s == g_Match.localSlot)
                 g_TeamSlots[m].faceVariant = 1;
