@@ -11,10 +11,10 @@
 
 int32_t g_RndViewWidth = 0, g_RndViewHeight = 0;
 
-void RND_SetViewScale(float factor) {
+int RND_SetViewScale(float factor) {
     const DisplayMode* mode = RND_CurrentMode();
     if (!mode)
-        return;
+        return 0;
     D3DVIEWPORT2 viewport{};
     viewport.dwSize = sizeof viewport;
     const bool haveViewport = g_Rnd.viewport && g_Rnd.viewport->GetViewport2(&viewport) == D3D_OK;
@@ -26,7 +26,7 @@ void RND_SetViewScale(float factor) {
     const float fw = float(viewWidth) * factor, fh = float(viewHeight) * factor;
     if (!(fw >= float(mode->width / 8) && fw < float(mode->width + 1) && fh >= float(mode->height / 8) &&
           fh < float(mode->height + 1)))
-        return;
+        return 0;
     const int32_t w = int32_t(fw), h = int32_t(fh);
     g_RndViewWidth = w;
     g_RndViewHeight = h;
@@ -38,7 +38,7 @@ void RND_SetViewScale(float factor) {
     }
     RND_ResetTextureQueues();
     if (!haveViewport)
-        return;
+        return 1;
 
     const uint32_t ratio = uint32_t(mode->width) / uint32_t(w);
     const int32_t x = (mode->width - w) / 2, y = (mode->height - h) / 2;
@@ -62,10 +62,11 @@ void RND_SetViewScale(float factor) {
     const LONG cap = mode->width == 640 ? 425 : 212;
     const LONG bottom = y + h;
     g_Rnd.clipRect = RECT{x, y, x + w, bottom > cap ? cap : bottom};
+    return 1;
 }
 
-void RND_SetViewZoom(float zoom) {
-    RND_SetViewScale(1.0f / zoom);
+int RND_SetViewZoom(float zoom) {
+    return RND_SetViewScale(1.0f / zoom);
 }
 
 void RND_SetClipRectRaw(int left, int top, int right, int bottom) {

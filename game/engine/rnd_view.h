@@ -9,10 +9,10 @@ extern int32_t g_RndViewWidth, g_RndViewHeight;
 // Scales the 3D view by factor (truncated to whole pixels); sizes under an eighth of the mode or
 // over the mode are ignored. The viewport is centred, the projection refitted, and the clip
 // rectangle follows the view with its bottom capped above the interface (425 in 640-wide modes,
-// else 212).
-void RND_SetViewScale(float factor);
+// else 212). 1 when the view took the new size, 0 when it was ignored (or no mode is set).
+int RND_SetViewScale(float factor);
 // The same with factor 1 / zoom.
-void RND_SetViewZoom(float zoom);
+int RND_SetViewZoom(float zoom);
 
 // In screen pixels.
 void RND_SetClipRectRaw(int left, int top, int right, int bottom);

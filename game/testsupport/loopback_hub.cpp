@@ -194,7 +194,9 @@ int LoopbackHub::HostSession(const char* name) {
 int LoopbackHub::EnumSessions() {
     LoopbackHub& hub = *s_Active;
     hub.machines_[size_t(hub.current_)].sessionsSeen = true;
-    return hub.sessionOpen_ && hub.listed_ ? 0 : -1;
+    if (!hub.listed_)
+        return -1;
+    return (hub.sessionOpen_ ? 0 : -1) + hub.otherSessions_;
 }
 
 int LoopbackHub::GetMaxSessions() {
@@ -204,7 +206,15 @@ int LoopbackHub::GetMaxSessions() {
 const char* LoopbackHub::GetSessionName(int index) {
     LoopbackHub& hub = *s_Active;
     const bool seen = hub.machines_[size_t(hub.current_)].sessionsSeen;
-    return index == 0 && seen && hub.sessionOpen_ && hub.listed_ ? hub.sessionName_.c_str() : nullptr;
+    if (!seen || !hub.listed_ || index < 0)
+        return nullptr;
+    if (hub.sessionOpen_ && index == 0)
+        return hub.sessionName_.c_str();
+    const int other = index - (hub.sessionOpen_ ? 1 : 0) + 1;
+    if (other > hub.otherSessions_)
+        return nullptr;
+    hub.otherName_ = "Other game " + std::to_string(other);
+    return hub.otherName_.c_str();
 }
 
 int LoopbackHub::JoinSession(int index) {

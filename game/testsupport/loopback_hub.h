@@ -39,6 +39,8 @@ public:
     // count that the transport reports instead of the real one (-1 the real one).
     void SetSessionListed(bool listed) { listed_ = listed; }
     void SetReportedPlayerCount(int count) { reportedCount_ = count; }
+    // Sessions of other hosts listed after the hub's own ("Other game 1", ...); none can be joined.
+    void SetOtherSessions(int count) { otherSessions_ = count; }
     bool SessionOpen() const { return sessionOpen_; }
     const std::string& SessionName() const { return sessionName_; }
 
@@ -93,6 +95,8 @@ private:
     bool sessionOpen_ = false;
     bool listed_ = true;
     int reportedCount_ = -1;
+    int otherSessions_ = 0;
+    std::string otherName_;
     std::string sessionName_;
     std::function<void(int, int)> changeHook_;
 };

@@ -239,3 +239,8 @@ int CHAT_DrawText(const char* text, int x, int y, int clipLeft, int clipRight, i
     }
     return 1;
 }
+
+void CHAT_TakeKeySnapshot() {
+    for (int code = 0; code < INP_KEY_COUNT; ++code)
+        g_ChatKeysHeld[code] = INP_IsKeyDown(code) ? 1 : 0;
+}

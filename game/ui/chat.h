@@ -30,3 +30,5 @@ int CHAT_ReceiveMessage(const uint8_t* bytes, int length);
 int CHAT_DrawText(const char* text, int x, int y, int clipLeft, int clipRight, int font);
 // Empties the log, the input line and the remembered key states.
 void CHAT_Reset();
+// Records the keys that are down now as held, so that the input line types only later presses.
+void CHAT_TakeKeySnapshot();

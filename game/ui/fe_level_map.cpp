@@ -218,8 +218,9 @@ void ClickLoad() {
     FE_OpenLoadSave();
 }
 
+// The quit dialog opens without a click sound.
 void ClickQuit() {
-    FE_MainMenuExit();
+    FE_OpenQuitDialog();
 }
 
 void ClickSave() {

@@ -306,6 +306,10 @@ void FE_MainMenuOptions() {
 
 void FE_MainMenuExit() {
     FE_PlayClick();
+    FE_OpenQuitDialog();
+}
+
+void FE_OpenQuitDialog() {
     const int hw = GUI_GetWindowWidth(g_QuitDialog), hh = GUI_GetWindowHeight(g_QuitDialog);
     int x = APP_GetScreenWidth() / 2, y = APP_GetScreenHeight() / 2;
     if (x > 640 - hw) x = 640 - hw;

@@ -46,6 +46,8 @@ void FE_MainMenuSinglePlayer();
 void FE_MainMenuMultiplayer();
 void FE_MainMenuOptions();
 void FE_MainMenuExit();
+// Opens the quit dialog at the screen's centre, modal, without a sound (the map's quit button).
+void FE_OpenQuitDialog();
 void FE_QuitYes();
 void FE_QuitNo();
 // The click sound of the front-end buttons (silent inside a level whose end is decided).

@@ -330,7 +330,8 @@ void MpsSessionName(char* out, size_t size) {
 }
 
 // The screen opened without a session (the connection cannot be used here, or the session or the
-// player could not be made): the chat log says so, so that start is not pressed in silence.
+// player could not be made). Without this line the screen would look like an open session while
+// no setting, chat line or start reaches anyone: the chat log says that it is disconnected.
 void MpsNoSession() {
     FE_MpClearChatLog();
     CHAT_ReceiveLine(TXT_Menu(TXT_mt_ds), -1);
@@ -440,6 +441,9 @@ int FE_OpenGameSetup() {
         g_GameSetup.names[s][0] = '\0';
     }
     g_ChatInput[0] = '\0';
+    // Keys held while the screen opens were pressed for the menu: the chat line types only new
+    // presses.
+    CHAT_TakeKeySnapshot();
     MpsSetPlayerCountForType(g_Match.settings.gameType);
     g_GameSetupCopies.playerCount = g_Match.settings.playerCount;
     g_GameSetupCopies.modeB = g_Match.settings.modeB;
@@ -537,11 +541,9 @@ void FE_SetupPlayerListStep(int elapsedMs) {
 }
 
 void FE_SetupStart() {
-    // Without a session there is nobody to start with: refused, as with too few players.
-    if (!g_HostSessionOpen) {
-        HUD_PlayRefusal();
+    // Without a session the button does nothing (the chat log already says disconnected).
+    if (!g_HostSessionOpen)
         return;
-    }
     g_GameSetupRedraw = 3;
     int players = 0;
     for (const char* name : g_GameSetup.names)

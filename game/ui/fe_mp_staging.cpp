@@ -206,13 +206,15 @@ void MptStepSession(int delta) {
     s.listed = 1;
     g_PointerKind = 2;
     s.session += delta;
-    // Both ends hold silently; the index never goes below 0, also with no session listed.
-    const int last = s.sessionCount < 0 ? 0 : s.sessionCount;
-    if (s.session < 0) {
+    // Previous holds at 0 and next at the last listed session, each silently; a step the other
+    // way (as back from beyond a list that has shrunk) moves with a click. With no session
+    // listed next holds at 0 too: -1 names no session.
+    if (delta < 0 && s.session < 0) {
         s.session = 0;
         return;
     }
-    if (s.session > last) {
+    const int last = s.sessionCount < 0 ? 0 : s.sessionCount;
+    if (delta > 0 && s.session > last) {
         s.session = last;
         return;
     }

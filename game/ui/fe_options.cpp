@@ -161,9 +161,11 @@ void OptCredits() {
     }
 }
 
+// The field starts editing with its blink words cleared: a flip time of 0 lies more than a
+// period back, so the first frame turns the cursor on.
 void OptNameClick() {
     OptClick();
-    g_OptionsNameField = NameField{1, 0, GetTickCount(), 0};
+    g_OptionsNameField = NameField{1, 0, 0, 0};
 }
 
 // Draws the background's part under an item again.

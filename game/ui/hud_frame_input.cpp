@@ -198,17 +198,18 @@ bool ActionKeys() {
             }
         return true;
     }
+    // The count follows only the sizes the renderer took: at the whole view = changes nothing,
+    // at the smallest - changes nothing.
     if (Latched(kWordEnlarge)) {
-        RND_SetViewScale(2.0f);
-        if (g_ViewShrinkSteps > 0)
+        if (RND_SetViewScale(2.0f) && g_ViewShrinkSteps > 0)
             --g_ViewShrinkSteps;
         MarkWindows();
         g_ViewBorderRedraw = 3;
         return true;
     }
     if (Latched(kWordShrink)) {
-        RND_SetViewZoom(2.0f);
-        ++g_ViewShrinkSteps;
+        if (RND_SetViewZoom(2.0f))
+            ++g_ViewShrinkSteps;
         MarkWindows();
         g_ViewBorderRedraw = 3;
         return true;

@@ -28,15 +28,15 @@ void HUD_ShowHoverLabel(const char* text, int x, int y) {
         return;
     const int hw = GUI_GetWindowWidth(g_HoverLabelWindow);
     const int hh = GUI_GetWindowHeight(g_HoverLabelWindow);
-    // The right and bottom edges stay 5 pixels inside; the left and top ones are held at 0.
+    // The window (placed by its centre) stays 5 pixels inside every edge of the screen.
     if (x + hw > 635)
         x = 635 - hw;
     if (x - hw < 5)
-        x = hw;
+        x = hw + 5;
     if (y + hh > 475)
         y = 475 - hh;
     if (y - hh < 5)
-        y = hh;
+        y = hh + 5;
     GUI_SetWindowPos(g_HoverLabelWindow, x, y);
 }
 

@@ -14,6 +14,7 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/landscape_query.h"
+#include "engine/mdl.h"
 #include "engine/rnd_bitmap.h"
 #include "engine/rnd_clip.h"
 #include "engine/rnd_frame.h"
@@ -35,7 +36,9 @@
 #include "ui/img.h"
 #include "ui/txt.h"
 #include "world/bod.h"
+#include "world/ai.h"
 #include "world/bod_record.h"
+#include "world/character.h"
 #include "world/cam.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -157,6 +160,14 @@ void LoadCampaignLevel(int level) {
     LVL_LoadLevel(level, ids, healths, records);
 }
 
+// The AI record of each player character that has one.
+template <typename Fn>
+void ForEachPlayerAi(Fn fn) {
+    for (Bod* bod : g_PlayerBods)
+        if (AICharacter* ai = bod ? AI_Of(bod) : nullptr)
+            fn(*ai);
+}
+
 // Every occupied id of the slot table in slot order, health 100, empty inventories.
 void LoadNetworkLevel(int level) {
     int32_t ids[8], healths[8], records[4][18];
@@ -177,6 +188,11 @@ void LoadNetworkLevel(int level) {
     g_Match.matchEnded = 0;
     g_Match.gameOver = 0;
     LVL_LoadLevel(level, ids, healths, records);
+    // Every player's record counts as holding its position and status, and no player character
+    // walks to a corpse bone.
+    for (NetPlayerState& record : g_NetPlayers)
+        record.positionReceived = record.statusReceived = 1;
+    ForEachPlayerAi([](AICharacter& ai) { ai.feedBone = -1; });
     // This machine's members are steered here; in a humans-against-zombies game a client plays
     // its members and the host's are left to the game.
     if (ValidSlot(g_Match.localSlot)) {
@@ -185,10 +201,23 @@ void LoadNetworkLevel(int level) {
             flag = NET_IsHost() ? 0 : 1;
         for (int32_t& f : g_Match.slotMemberFlags[g_Match.localSlot])
             f = flag;
-        for (int m = 0; m < GUI_MEMBERS_PER_SLOT; ++m)
-            if (g_Match.slotMemberFlags[g_Match.localSlot][m] == 0)
-                g_TeamSlots[m].faceVariant = 1;
     }
+    // A member left to the game wears its second skin (the zombie look of a humans-against-zombies
+    // game); this machine's such members show their second face.
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        for (int m = 0; m < GUI_MEMBERS_PER_SLOT; ++m) {
+            const int32_t id = g_Match.slotPlayerIds[s][m];
+            if (id == -1 || g_Match.slotMemberFlags[s][m] != 0)
+                continue;
+            const int index = MSG_PlayerIdIndex(id);
+            CharacterControl* c = index >= 0 && g_PlayerBods[index] ? BOD_CharacterOf(g_PlayerBods[index]) : nullptr;
+            if (!c)
+                continue;
+            if (c->instance && c->altSkin)  // a character without a second skin keeps its own
+                c->instance->skin = c->altSkin;
+            if (s == g_Match.localSlot)
+                g_TeamSlots[m].faceVariant = 1;
+        }
 }
 
 // Puts every player character on the ground of its surface and starts its spawn action.
@@ -234,6 +263,8 @@ int HUD_RunLoadBarrier() {
     const uint8_t ping[1] = {kLoadPing};
     const uint8_t leave[2] = {kLeaveMessage, 1};
     g_Match.awaitingLoad = 1;
+    // The players are steered from the first frame: the AI lets go of them.
+    ForEachPlayerAi([](AICharacter& ai) { ai.aiDrives = 0; });
     g_LoadedCount = CountLoaded();
     const uint32_t start = g_BarrierHooks->ticks();
     const int hostSlot = NET_GetHostSlot();
@@ -376,6 +407,11 @@ int HUD_StartLevel() {
         for (int e = 1; e < 9; ++e)
             t.carriedTypes[e] = -1;
     }
+    // No player starts above full health (64).
+    ForEachPlayerAi([](AICharacter& ai) {
+        if (ai.health > 63.0f)
+            ai.health = 64.0f;
+    });
     APP_ResetLevelFrameCount();
     HUD_UpdateFromGame();
 

@@ -163,8 +163,11 @@ int TXT_LoadTextFile() {
     const char* path = MUF_ExtractToTemp(kName);
     uint32_t size = 0;
     void* file = MUF_LoadFile(path, &size);
+    // The extracted copy is not needed any more; a "muftemp.dat" left in the working folder goes
+    // too, whether or not this load made one. A failure to delete changes nothing.
     if (path != kName && std::strcmp(path, kName) != 0)
-        std::remove(path);  // the extracted copy is not needed any more
+        std::remove(path);
+    std::remove("muftemp.dat");
     if (file)
         TXT_ParseBuffer(static_cast<const char*>(file), size);
     MEM_Free(file);

@@ -140,13 +140,17 @@ TEST_F(LevelMapPaths, AfterALoadTheQuitDialogLeavesTheMapForTheMainMenu) {
     EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
 }
 
-TEST_F(LevelMapPaths, TheViewAndLocationButtonsClickWhileLoadAndSaveAreSilent) {
+// The quit button opens the quit dialog silently, as load and save open their screen.
+TEST_F(LevelMapPaths, TheViewAndLocationButtonsClickWhileLoadSaveAndQuitAreSilent) {
     const struct Case {
         const char* button;
         const int (*at)[2];
         int clicks;
+        const int32_t* opens;
     } cases[] = {
-        {"location", &kMapLevel0, 1}, {"view", &kMapView, 1}, {"load", &kMapLoad, 0}, {"save", &kMapSave, 0}};
+        {"location", &kMapLevel0, 1, nullptr}, {"view", &kMapView, 1, nullptr},
+        {"load", &kMapLoad, 0, &g_LoadSaveWindow}, {"save", &kMapSave, 0, &g_LoadSaveWindow},
+        {"quit", &kMapQuit, 0, &g_QuitDialog}};
     for (const Case& c : cases) {
         FE_EnterMainMenu();
         FrontEndPress(kMenuSinglePlayer);
@@ -154,9 +158,11 @@ TEST_F(LevelMapPaths, TheViewAndLocationButtonsClickWhileLoadAndSaveAreSilent) {
         Sounds().clear();
         FrontEndPress(*c.at);
         EXPECT_EQ(Clicks(), c.clicks) << c.button;
-        if (c.clicks == 0) {
-            EXPECT_TRUE(GUI_IsWindowOpen(g_LoadSaveWindow)) << c.button;
+        if (c.opens) {
+            EXPECT_TRUE(GUI_IsWindowOpen(*c.opens)) << c.button;
         }
+        GUI_CloseWindow(g_QuitDialog);
+        g_QuitModal = 0;
     }
 }
 

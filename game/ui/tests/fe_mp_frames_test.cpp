@@ -174,4 +174,30 @@ TEST_F(ChatBoxFrames, ReceivedLinesScrollTheLogWithoutDrawingOverEachOther) {
     }
 }
 
+// A key held down while the host button opens the set-up screen was pressed for the menu, not for
+// the chat line: the line takes only the presses made on the screen.
+TEST_F(ChatBoxFrames, AKeyHeldWhileTheSetUpScreenOpensIsNotTyped) {
+    constexpr int kKeyA = 30, kKeyB = 48;
+    hub_ = std::make_unique<LoopbackHub>(2, true);
+    hub_->Use(0);
+    FE_MainMenuMultiplayer();
+    Frame();
+    INP_SetKeyState(kKeyA, 1);
+    FE_MultiMenuHost();
+    ASSERT_EQ(g_HostSessionOpen, 1);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    INP_SetKeyState(kKeyA, 0);
+    Frame();
+    EXPECT_STREQ(g_ChatInput, "") << "the held key is not typed";
+    INP_SetKeyState(kKeyB, 1);
+    Frame();
+    INP_SetKeyState(kKeyB, 0);
+    Frame();
+    EXPECT_STREQ(g_ChatInput, "b") << "a press on the screen is";
+    g_ChatInput[0] = '\0';
+    hub_.reset();
+    GUI_CloseWindow(g_GameSetupWindow);
+}
+
 }  // namespace

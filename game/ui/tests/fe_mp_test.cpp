@@ -656,6 +656,54 @@ void MpRecordSound(const char* entry) {
         g_MpSounds.push_back(entry);
 }
 
+// Previous stops only at index 0 and next only at the last listed session: a step in the other
+// direction moves with a click and a refresh, also from an index beyond a list that has shrunk.
+TEST_F(MpScreens, PreviousAndNextEachHoldOnlyTheirOwnEnd) {
+    Start(2);
+    Use(0);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuHost();
+    ASSERT_EQ(g_HostSessionOpen, 1);
+    hub_->SetOtherSessions(2);
+    Use(1);
+    GUI_OpenWindow(g_MultiMenuWindow);
+    FE_MultiMenuJoin();
+    FE_StagingPlayerListStep(16);
+    ASSERT_EQ(g_Staging.sessionCount, 2) << "three sessions listed";
+    GUI_InitSoundIds();
+    SND_SetCallTrace(MpRecordSound);
+    const std::vector<std::string> click = {"SND_Play(0x6)"}, none;
+    struct Step {
+        const char* what;
+        void (*act)();  // null: the two other sessions close
+        int session;
+        const std::vector<std::string>* sounds;
+    } const steps[] = {
+        {"previous at 0", FE_StagingPrevious, 0, &none},
+        {"next", FE_StagingNext, 1, &click},
+        {"next", FE_StagingNext, 2, &click},
+        {"next at the last", FE_StagingNext, 2, &none},
+        {"the other two sessions close", nullptr, 2, &none},
+        {"previous from beyond the list", FE_StagingPrevious, 1, &click},
+        {"next beyond the list", FE_StagingNext, 0, &none},
+    };
+    for (const Step& step : steps) {
+        if (!step.act) {
+            hub_->SetOtherSessions(0);
+            continue;
+        }
+        g_MpSounds.clear();
+        g_Staging.refreshMs = 77;
+        step.act();
+        EXPECT_EQ(g_Staging.session, step.session) << step.what;
+        EXPECT_EQ(g_MpSounds, *step.sounds) << step.what;
+        EXPECT_EQ(g_Staging.refreshMs, step.sounds->empty() ? 77 : 0) << step.what;
+        EXPECT_EQ(g_Staging.lost, 0) << step.what;
+    }
+    SND_SetCallTrace(nullptr);
+    GUI_ClearSoundIds();
+}
+
 // Clicks for every real change, the refusal sound for a start or a ready without a second
 // player, and silence at a stepper's bound.
 TEST_F(MpScreens, ClicksAndRefusals) {
@@ -688,8 +736,8 @@ TEST_F(MpScreens, ClicksAndRefusals) {
 
 // A connection that cannot be used here (as IPX on a machine that is not on an IPX network):
 // hosting opens the set-up screen without a session and joining opens the staging screen without
-// a session list. Neither stays silent: each says in its chat log that it is disconnected,
-// and the host's start is refused with the refusal sound.
+// a session list. Neither stays silent: each says in its chat log that it is disconnected. The
+// host's start then does nothing at all.
 TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
     Start(2);
     GUI_InitSoundIds();
@@ -704,8 +752,9 @@ TEST_F(MpScreens, AConnectionThatCannotBeUsedSaysSo) {
     EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Disconnected");
     g_MpSounds.clear();
     FE_SetupStart();
-    EXPECT_EQ(g_MpSounds, std::vector<std::string>{"SND_Play(0x5)"}) << "start is refused";
+    EXPECT_EQ(g_MpSounds, std::vector<std::string>{}) << "start does nothing without a session";
     EXPECT_TRUE(GUI_IsWindowOpen(g_GameSetupWindow));
+    EXPECT_EQ(g_Match.settings.settingsSet, 0);
 
     Use(1);
     g_Staging.connection = kUnusable;

@@ -90,6 +90,23 @@ TEST_F(OptionsScreen, TheMainMenuOpensItWithTheAppliedCopyAndTheNameEditing) {
         EXPECT_NE(it, -1);
 }
 
+// A click on the player-name field starts its editing with the cursor shown ("_") at the field's
+// first frame, however recently the clock last moved; the cursor then blinks every 500 ms.
+TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterAClick) {
+    GUI_OpenWindow(g_OptionsWindow);
+    Sleep(2000);  // the clock well past any earlier flip
+    Click(110, 27);
+    ASSERT_EQ(g_OptionsNameField.active, 1);
+    GUI_DrawWindows();
+    EXPECT_EQ(g_OptionsNameField.cursorOn, 1) << "the first frame shows the cursor";
+    Sleep(100);
+    GUI_DrawWindows();
+    EXPECT_EQ(g_OptionsNameField.cursorOn, 1) << "within the 500 ms";
+    Sleep(500);
+    GUI_DrawWindows();
+    EXPECT_EQ(g_OptionsNameField.cursorOn, 0) << "blinked off";
+}
+
 TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
     GUI_OpenWindow(g_OptionsWindow);
     struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 100}, {15, 100}};

@@ -319,6 +319,33 @@ TEST_F(HudRedraw, TheSmallerViewLeavesNoCopiesOfTheLargerOne) {
     }
 }
 
+// The view shrinks by halves down to an eighth of the mode and grows back by doubles to the whole
+// mode; a key that the renderer refuses (- at the smallest view, = at the whole view) changes no
+// count, so that as many = as real - bring the whole view back, and the border stops repainting.
+TEST_F(HudRedraw, ViewKeysCountOnlyTheSizesTheRendererTook) {
+    constexpr int kMinus = 12, kEquals = 13;
+    auto press = [this](int key) {
+        Frame(320, 200, 0, key);
+        Frame(320, 200);  // every key up: the latch lets the next press act
+    };
+    press(kEquals);
+    EXPECT_EQ(g_ViewShrinkSteps, 0) << "= at the whole view";
+    for (int i = 0; i < 5; ++i)
+        press(kMinus);
+    EXPECT_EQ(g_ViewShrinkSteps, 3) << "640 -> 320 -> 160 -> 80, then refused below an eighth";
+    for (int i = 0; i < 3; ++i)
+        press(kEquals);
+    EXPECT_EQ(g_ViewShrinkSteps, 0);
+    int clip[4];
+    RND_GetClipRect(clip);
+    EXPECT_EQ(clip[0], 0) << "the whole view again";
+    EXPECT_EQ(clip[2], 640);
+    for (int i = 0; i < 4; ++i)
+        Frame(320, 200);
+    EXPECT_EQ(g_ViewShrunk, 0);
+    EXPECT_EQ(g_ViewBorderRedraw, 0) << "nothing around the whole view to repaint";
+}
+
 // Direct control ends when the controlled member dies in the world: the panel is drawn again
 // under the control button, which then shows the team-mode word alone, as it did before control
 // was taken, in both buffers of the flip.

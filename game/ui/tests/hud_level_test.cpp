@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "common/calltrace.h"
+#include "common/match.h"
+#include "datakit/demo_steps.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
 #include "datakit/waypoints.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud_flow.h"
+#include "net/msg.h"
+#include "world/ai.h"
+#include "world/character.h"
+#include "world/game_state.h"
+#include "engine/mdl.h"
 #include "ui/hud.h"
 #include "ui/hud_windows.h"
 #include "world/act.h"
@@ -23,6 +31,7 @@
 #include "world/lvl.h"
 #include "status_source.h"
 #include "world_fixture.h"
+#include "world_harness.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +129,73 @@ TEST_F(HudLevel, TheOpenPanelAndRadarExchangeDataWithTheWorldEachFrame) {
     GUI_CloseWindow(g_PanelWindow);
     EXPECT_EQ(HUD_UpdateFromGame(), 0);
     EXPECT_EQ(HUD_ApplyToGame(), 0);
+}
+
+// The level start of a network game on the host of a humans-against-zombies game (slot 0, whose
+// member plays the zombie) with one client (slot 1): every player record is marked as having
+// its position and status, the AI lets go of the players at the load barrier (the client's
+// member stays steered), their AI health is full at most, and the host's own member wears its
+// second skin, with its face.
+class HudNetworkStart : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_TRUE(dk::DemoModels("."));
+        fs::create_directories("graphics/maps");
+        ASSERT_TRUE(dk::WriteZlm("graphics/maps/grav20-3.zlm", dk::DemoMapData()));
+        fs::create_directories("data/mpwp2");
+        ASSERT_TRUE(dk::WriteWaypoints("data/mpwp2/mpgrave.wp2", dk::DemoNetWaypointFile()));
+        GUI_Reset();
+        HUD_ForgetWindows();
+        static const HudLoadBarrierHooks hooks = {[] { return 0; }, [] { return 0; }, [] { return 0u; }};
+        HUD_SetLoadBarrierHooks(&hooks);
+    }
+    void TearDown() override {
+        HUD_SetLoadBarrierHooks(nullptr);
+        LVL_UnloadLevel();
+        for (NetPlayerState& p : g_NetPlayers)
+            p = NetPlayerState{};
+        g_ChosenLevel = -1;
+        g_Match = MatchState{};
+        GUI_Reset();
+        HUD_ForgetWindows();
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(HudNetworkStart, PlayersStartAsTheirRecordsAndTheGameTypeSay) {
+    WH_SetNetworkGame(true, 0, 2);
+    g_Match.settings.gameType = 6;
+    g_Match.settings.settingsSet = 1;
+    g_Match.slotMemberFlags[1][0] = 1;  // the client's member is played by the client
+    g_ChosenLevel = 0;
+    for (NetPlayerState& p : g_NetPlayers)
+        p.positionReceived = p.statusReceived = 0;
+    ASSERT_EQ(HUD_StartLevel(), 1);
+    for (int i = 0; i < MSG_PLAYERS; ++i) {
+        EXPECT_EQ(g_NetPlayers[i].positionReceived, 1) << i;
+        EXPECT_EQ(g_NetPlayers[i].statusReceived, 1) << i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(g_PlayerBods[i], nullptr);
+        const CharacterControl* c = BOD_CharacterOf(g_PlayerBods[i]);
+        const AICharacter* ai = AI_Of(g_PlayerBods[i]);
+        ASSERT_NE(ai, nullptr);
+        if (i == 1) {
+            EXPECT_EQ(ai->aiDrives, 0) << "the client's member is steered by its machine, not driven";
+        }
+        EXPECT_LE(ai->health, 64.0f);
+        EXPECT_EQ(ai->feedBone, -1);
+        ASSERT_NE(c->instance, nullptr);
+        ASSERT_NE(c->altSkin, nullptr);
+        if (i == 0) {
+            EXPECT_EQ(c->instance->skin, c->altSkin) << "the host's zombie wears its second skin";
+        } else {
+            EXPECT_NE(c->instance->skin, c->altSkin) << "the client's member keeps its own";
+        }
+    }
+    EXPECT_EQ(g_TeamSlots[0].faceVariant, 1);
 }
 
 }  // namespace

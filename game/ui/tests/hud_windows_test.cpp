@@ -405,10 +405,12 @@ TEST_F(HudWindows, AFaceShowsItsCharactersNameAlone) {
     TXT_FreeTexts();
 }
 
-TEST_F(HudWindows, TheHoverLabelStaysOnScreenWithItsLeftAndTopEdgesAtZero) {
+// The label window stands 5 pixels inside every edge of the screen (its position is its centre).
+TEST_F(HudWindows, TheHoverLabelStaysFivePixelsInsideEveryEdge) {
     const int hw = GUI_GetWindowWidth(g_HoverLabelWindow), hh = GUI_GetWindowHeight(g_HoverLabelWindow);
     const struct { int x, y, atX, atY; } cases[] = {
-        {320, 200, 320, 200}, {0, 0, hw, hh}, {hw + 4, hh + 4, hw, hh}, {hw + 5, hh + 5, hw + 5, hh + 5},
+        {320, 200, 320, 200}, {0, 0, hw + 5, hh + 5}, {hw + 4, hh + 4, hw + 5, hh + 5},
+        {hw + 5, hh + 5, hw + 5, hh + 5}, {hw + 6, -20, hw + 6, hh + 5}, {-20, hh + 6, hw + 5, hh + 6},
         {700, 500, 635 - hw, 475 - hh}, {635 - hw, 475 - hh, 635 - hw, 475 - hh},
     };
     for (const auto& c : cases) {

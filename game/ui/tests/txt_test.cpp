@@ -169,9 +169,13 @@ TEST_F(TextFile, LoadsTheFileFromDiskAndStartsWithoutOne) {
         std::ofstream f(dir / "data" / "if_t_eng.dat", std::ios::binary);
         f << "[>menus]\r\n" << "mm_sp=Single\r\n" << "mm_e0=Leave?\r\n" << "[<menus]\r\n";
     }
+    // A "muftemp.dat" left by an earlier extraction goes, also when the file was read from disk
+    // and nothing was extracted.
+    { std::ofstream(dir / "muftemp.dat") << "stale"; }
     EXPECT_EQ(TXT_LoadTextFile(), 1);
     EXPECT_EQ(Menu(TXT_mm_sp), "Single");
     EXPECT_EQ(Menu(TXT_mm_e0), "Leave?");
+    EXPECT_FALSE(fs::exists(dir / "muftemp.dat"));
     fs::current_path(old);
     fs::remove_all(dir);
 }
