@@ -29,7 +29,6 @@
 
 namespace {
 constexpr int kActionGibbed = 51;
-constexpr int kDeathKindGibbed = 7;
 constexpr int kExplosionKinds = 5;
 constexpr int kMsgFullVolume = 0;
 
@@ -82,12 +81,12 @@ void Gib(const uint8_t* b, const Vec3* position, const Vec3* velocity) {
     const MsgCharacter c = b[1] == 1 ? PlayerOf(index) : NpcOf(index);
     if (!c.bod || (c.control && c.control->head.action == kActionGibbed))
         return;
+    // The gib deals its own killing damage on the host (death kind 7): a kill here as well would
+    // kill the character a second time (its drop told twice).
     if (position)
         CMB_GibCharacterAt(c.bod, 0, position, velocity);
     else
         CMB_GibCharacter(c.bod, 0);
-    if (NET_IsHost())
-        ACT_KillCharacterRemote(c.bod, nullptr, kDeathKindGibbed, 1);
 }
 
 void MoveObject(WorldObjectControl* object, const Vec3& at) {

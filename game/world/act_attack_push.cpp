@@ -92,6 +92,9 @@ void Shove(Bod* attackerBod, CharacterControl* attacker, Bod* victimBod) {
 }
 
 // The release of a thrown object on its frame of "throw".
+// A thrown tennis ball or american football keeps the touch callback it has: the only catch
+// callback there is, LVL_GrinderCatch, belongs to the grinding machine and would pull whoever the
+// ball touches into the grinder.
 int32_t ReleaseThrow(uintptr_t word) {
     Bod* bod = reinterpret_cast<Bod*>(word);
     CharacterControl* control = BOD_CharacterOf(bod);

@@ -6,8 +6,9 @@
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "engine/mdl.h"
-#include "world/ai.h"
+#include "world/act.h"
 #include "world/act_support.h"
+#include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr float kLimbGibReport = 128.0f;
+// A gib another machine told of is dealt as damage here: enough to kill, as being blown apart.
+constexpr int kLimbGibDamage = 128;
+constexpr int kLimbGibDeathKind = 7;
 constexpr Vec3 kLimbTwiceA = {-100.0f, 400.0f, -400.0f};
 constexpr Vec3 kLimbTwiceB = {200.0f, 300.0f, -400.0f};
 // The x of the upward gib's first velocity is free: it goes straight up.
@@ -142,6 +146,14 @@ void LimbGib(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
     victimBod->active = 0;
 }
 
+// A gib told by another machine: the same pieces without a message, then the damage (on the host
+// or in single player: the damage path does nothing on a client), so that the host's AI hears of
+// it and the character dies there as being blown apart.
+void LimbGibReceived(Bod* victimBod, int playerId, const Vec3* a, const Vec3* b) {
+    LimbGib(victimBod, playerId, a, b);
+    ACT_DamageCharacter(victimBod, kLimbGibDamage, kLimbGibDeathKind);
+}
+
 }  // namespace
 
 ModelInstance* CMB_BonePieceModel(const ModelInstance* body, int bone) {
@@ -239,13 +251,13 @@ void CMB_GibCharacterAt(Bod* victimBod, int playerId, const Vec3* a, const Vec3*
     TRC_Trace("CMB_GibCharacterAt", "%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f", BOD_TraceLabel(victimBod), playerId, a->x,
               a->y, a->z, b->x, b->y, b->z);
     if (victimBod && victimBod->active)
-        LimbGib(victimBod, playerId, a, b);
+        LimbGibReceived(victimBod, playerId, a, b);
 }
 
 void CMB_GibCharacter(Bod* victimBod, int playerId) {
     TRC_Trace("CMB_GibCharacter", "%s,%d", BOD_TraceLabel(victimBod), playerId);
     if (victimBod && victimBod->active)
-        LimbGib(victimBod, playerId, &kLimbTwiceA, &kLimbTwiceB);
+        LimbGibReceived(victimBod, playerId, &kLimbTwiceA, &kLimbTwiceB);
 }
 
 void CMB_GibCharacterTwice(Bod* victimBod, int playerId) {

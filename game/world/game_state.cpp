@@ -22,6 +22,7 @@
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/snd_pos.h"
+#include "world/wo.h"
 
 int32_t g_LevelFrameCount = 0;
 FrameLightOverride g_FrameLight = {0, 0.0f, 0.0f, 0.0f};
@@ -146,6 +147,16 @@ void PutInt32(uint8_t* p, int32_t value) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Stops an object's looping sound and forgets its emitter: a firearm whose `emitter` still named
+// the freed one would never start its loop again.
+void StopAndClearObjectSound(Bod* bod) {
+    if (!bod)
+        return;
+    SND_StopEmitter(bod);
+    if (WorldObjectControl* object = BOD_ObjectOf(bod))
+        object->emitter = nullptr;
+}
+
 }  // namespace
 
 void APP_BeginDirectControl() {
@@ -245,16 +256,14 @@ void APP_StopCarriedItemSounds(int memberId) {
             if (!c || c->playerId != memberId)
                 continue;
             for (CharacterItem& item : c->items)
-                if (item.itemBod)
-                    SND_StopEmitter(item.itemBod);
+                StopAndClearObjectSound(item.itemBod);
         }
         return;
     }
     for (TeamSlot& slot : g_TeamSlots)
         if (slot.characterId == memberId)
             for (Bod* bod : slot.carriedBods)
-                if (bod)
-                    SND_StopEmitter(bod);
+                StopAndClearObjectSound(bod);
 }
 
 int APP_GetLevelFrameCount() {
@@ -330,7 +339,7 @@ void APP_EndMatch(int result) {
     INP_Poll();
     for (Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         if (bod->classMask & BOD_CLASS_OBJECT)
-            SND_StopEmitter(bod);
+            StopAndClearObjectSound(bod);
     g_Match.timeLimitReached = g_Match.settings.timeLimit != 0 && g_MatchClock.minutes >= g_Match.settings.timeLimit;
     g_Match.fragLimitReached = 0;
     if (g_Match.settings.fragLimit != 0)

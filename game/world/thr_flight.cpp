@@ -187,13 +187,17 @@ int ThrStep(Bod* bod, WorldObjectControl* c, float factor, ThrContact contact) {
             return 0;
         }
     } else if (contact == ThrContact::Projectile || contact == ThrContact::ProjectileNoCharacters) {
-        // A projectile's flight ends at the face it meets, still heading the way it flew (its
-        // explosion goes off on the near side). A mirror bounce (factor 2) would keep it flying
-        // for ever at full speed.
-        ThrMoveTo(c, contactPoint);
-        if (ThrBreakable(hit.object))
-            ThrBlowUp(c, hit.object);
-        return 1;
+        // A breakable object a projectile meets blows up and ends the flight. Any other face
+        // throws it back (a mirror bounce, factor 2, keeps its speed); one without a time-out
+        // would bounce for ever, so its flight ends at its THR_PROJECTILE_FACES-th face, there,
+        // still heading the way it flew.
+        const bool lastFace = c->timer == 0 && ++c->projectileFaces >= THR_PROJECTILE_FACES;
+        if (ThrBreakable(hit.object) || lastFace) {
+            ThrMoveTo(c, contactPoint);
+            if (ThrBreakable(hit.object))
+                ThrBlowUp(c, hit.object);
+            return 1;
+        }
     }
     if (!hit.character)
         ThrMoveTo(c, contactPoint);

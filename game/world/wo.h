@@ -87,6 +87,7 @@ struct WorldObjectControl {
     Vec3 impactPoint;
     Vec3 explosionPoint;
     int32_t explosionEnd;
+    uint32_t projectileFaces;        // the landscape faces a projectile has met in its flight
 };
 // The explosion point's y that means "no explosion".
 constexpr float WO_NO_EXPLOSION_Y = -100000.0f;

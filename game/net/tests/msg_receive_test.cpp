@@ -144,13 +144,19 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
          [] { g_Match.settings.gameType = 5; }, true},
         {"detach a limb", MsgBytes({0x11, 1, 1, 0}).vec(1, 2, 3).u32(2).pad(24),
          {"CMB_DetachLimb(player1,1.00,2.00,3.00,2,0,1)"}, [] {}},
-        {"gib on a client only blows apart", {0x13, 1, 1}, {"CMB_GibCharacter(player1,0)"}, [] {}},
+        // The gib's damage does nothing on a client; on the host it kills, through the damage path
+        // that the AI hears of, once.
+        {"gib on a client only blows apart", {0x13, 1, 1},
+         {"CMB_GibCharacter(player1,0)", "ACT_DamageCharacter(player1,128,7)"}, [] {}},
         {"gib on the host also kills", {0x13, 0, 19},
-         {"CMB_GibCharacter(npc19,0)", "ACT_KillCharacterRemote(npc19,none,7,1)"}, [] {}, {}, true},
+         {"CMB_GibCharacter(npc19,0)", "ACT_DamageCharacter(npc19,128,7)", "AI_OnDamaged(own,128)", "AI_OnHurt(-64)",
+          "ACT_KillCharacter(npc19,none,7,1)", "AI_OnDamaged(own,64)"},
+         [] {}, {}, true},
         {"gib of a character already in action 51", {0x13, 1, 2}, {}, [] {},
          [this] { static_cast<BodControl*>(players[2]->control)->action = 51; }},
         {"gib at a point", MsgBytes({0x14, 1, 3, 0}).vec(1, 2, 3).vec(4, 5, 6),
-         {"CMB_GibCharacterAt(player3,0,1.00,2.00,3.00,4.00,5.00,6.00)", "ACT_KillCharacterRemote(player3,none,7,1)"},
+         {"CMB_GibCharacterAt(player3,0,1.00,2.00,3.00,4.00,5.00,6.00)", "ACT_DamageCharacter(player3,128,7)",
+          "AI_OnDamaged(own,128)", "AI_OnHurt(-64)", "ACT_KillCharacter(player3,none,7,1)", "AI_OnDamaged(own,64)"},
          [] {}, {}, true},
         {"explosion", MsgBytes({0x15, 4, 0xff, 0}).vec(1, 2, 3), {"EXP_Spawn(4,1,2,3,1,-1)"}, [] {}},
         {"box burst", MsgBytes({0x16, 2, 0, 0}).vec(1, 2, 3).vec(4, 5, 6).u32(100),
@@ -392,7 +398,8 @@ TEST_F(MsgReceiveTest, IndicesOutsideTheirTablesDropTheMessage) {
 }
 
 TEST_F(MsgReceiveTest, IndicesAtTheirTablesUpperBoundsApply) {
-    EXPECT_EQ(Receive({0x13, 1, 7}), std::vector<std::string>{"CMB_GibCharacter(player7,0)"});
+    EXPECT_EQ(Receive({0x13, 1, 7}),
+              (std::vector<std::string>{"CMB_GibCharacter(player7,0)", "ACT_DamageCharacter(player7,128,7)"}));
     EXPECT_EQ(Receive({0x27, 0, 19, 0}), std::vector<std::string>{"CMB_HeadWoundSpray(npc19)"});
     EXPECT_EQ(Receive({0x09, 53}, -1, 7), std::vector<std::string>{"FE_MarkCharacterTaken(53,7)"});
     g_Match.awaitingLoad = 1;

@@ -12,6 +12,8 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "engine/mdl.h"
+#include "net/msg.h"
+#include "net/net.h"
 #include "plat.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -21,6 +23,7 @@
 #include "world/wo.h"
 #include "world/wo_create.h"
 #include "world/wo_master.h"
+#include "testsupport/loopback_hub.h"
 #include "world_fixture.h"
 
 namespace {
@@ -344,6 +347,80 @@ TEST_F(CombatTest, GibMakesOnePiecePerSeparablePart) {
     CMB_GibCharacterAt(other, 0, &a, &b);
     EXPECT_EQ(other->active, 0u);
     EXPECT_TRUE(WH_Messages().empty());
+}
+
+// A gib on a client reaches the host over the network: the host blows its own copy apart and deals
+// the gib's damage through its damage path once (its AI hears of 128), which kills the character
+// once with death kind 7; a second gib of the same character changes nothing there. Both received
+// forms: the gib at a point a client's gib sends (20) and the plain gib (19).
+TEST_F(CombatTest, ClientGibKillsOnTheHostOnce) {
+    struct Case {
+        const char* what;
+        uint32_t classMask;
+        bool plain;  // message 19 instead of a client's own gib (20)
+    } const cases[] = {
+        {"non-player character, gib at a point", BOD_CLASS_NPC, false},
+        {"player, gib at a point", BOD_CLASS_PLAYER, false},
+        {"non-player character, plain gib", BOD_CLASS_NPC, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_EnterLevel(2);
+        WH_SetNetworkGame(false, 1, 2);
+        g_Match.inLevel = 1;
+        Bod* victim = Body(c.classMask, {0, 0, 0});
+        const bool player = c.classMask == BOD_CLASS_PLAYER;
+        if (player)
+            WH_SetPlayer(0, victim, 0);
+        else
+            WH_SetNpc(3, victim);
+        MSG_RebuildFrameCache();
+        LoopbackHub hub(2);  // machine 0 hosts, machine 1 is the client
+        hub.Use(0);
+        NET_SetHandler(NET_GetLocalSlot(), MSG_Receive);
+        const size_t sentBefore = hub.Sent().size();
+
+        // The client blows the character apart, and tells the others.
+        hub.Use(1);
+        if (c.plain) {
+            const uint8_t gib[3] = {19, uint8_t(player ? 1 : 0), uint8_t(player ? 0 : 3)};
+            NET_Broadcast(NET_GetLocalSlot(), gib, 3);
+        } else {
+            CMB_GibCharacterTwice(victim, 0);
+        }
+        ASSERT_EQ(hub.Sent().size(), sentBefore + 1);
+        EXPECT_EQ(hub.Sent().back().bytes[0], c.plain ? 19 : 20);
+        // The host's copy of the character is still whole.
+        victim->active = 1;
+        WH_Ai(victim)->health = 64.0f;
+
+        hub.Use(0);
+        const size_t mark = WH_TraceMark();
+        hub.Deliver();
+        std::vector<std::string> trace = WH_TraceSince(mark);
+        const std::string label = player ? "player0" : "npc3";
+        EXPECT_EQ(victim->active, 0u) << "blown apart on the host";
+        EXPECT_EQ(WH_Calls(trace, "ACT_DamageCharacter"),
+                  (std::vector<std::string>{"ACT_DamageCharacter(" + label + ",128,7)"}));
+        EXPECT_EQ(WH_Calls(trace, "AI_OnDamaged(own,128)").size(), 1u) << "the host's AI hears of it";
+        EXPECT_EQ(WH_Calls(trace, "ACT_KillCharacter").size(), 1u) << "killed once, remote or not";
+        EXPECT_EQ(WH_Ai(victim)->health, 0.0f);
+        EXPECT_EQ(WH_Ai(victim)->deathKind, 7);
+        size_t dropsTold = 0;
+        for (size_t k = sentBefore + 1; k < hub.Sent().size(); ++k)
+            dropsTold += hub.Sent()[k].bytes[0] == 'U' ? 1 : 0;
+        EXPECT_EQ(dropsTold, player ? 1u : 0u) << "a player's drop is told once";
+
+        // The same gib again (a repeated message): nothing more happens on the host.
+        const std::vector<uint8_t> again = hub.Sent()[sentBefore].bytes;
+        const size_t mark2 = WH_TraceMark();
+        MSG_Receive(1, 0, again.data(), int(again.size()));
+        trace = WH_TraceSince(mark2);
+        EXPECT_TRUE(WH_Calls(trace, "ACT_DamageCharacter").empty());
+        EXPECT_TRUE(WH_Calls(trace, "ACT_KillCharacter").empty());
+    }
 }
 
 // The chainsaw's kill tears limbs off (single player, a seed that draws no plain death).

@@ -231,9 +231,15 @@ TEST_F(GameStateTest, CarriedItemSoundsStopForAllNineEntries) {
         g_TeamSlots[1].carriedBods[e] = items[e];
     }
     g_TeamSlots[1].characterId = 6;
+    // Each has a loop running: stopped, the object forgets it (so that it can start one again).
+    static int loop;
+    for (Bod* item : items)
+        WH_Object(item)->emitter = reinterpret_cast<SoundEmitter*>(&loop);
     TRC_TraceClear();
     APP_StopCarriedItemSounds(6);
     EXPECT_EQ(Matching("SND_StopEmitter").size(), 9u);
+    for (Bod* item : items)
+        EXPECT_EQ(WH_Object(item)->emitter, nullptr);
     TRC_TraceClear();
     APP_StopCarriedItemSounds(-1);
     EXPECT_TRUE(Matching("SND_StopEmitter").empty());
@@ -348,8 +354,13 @@ TEST_F(FragTest, CountsLearntFromTheNetworkStopAtTheEndsOfTheRange) {
 }
 
 TEST_F(FragTest, TheHostEndsTheMatchAtTheFragLimitOnce) {
+    // A world object's loop is stopped and forgotten at the end.
+    Bod* object = WH_MakeObject(BOD_CLASS_OBJECT, 33, {0, 0, 0});
+    static int loop;
+    WH_Object(object)->emitter = reinterpret_cast<SoundEmitter*>(&loop);
     for (int i = 0; i < 3; ++i)
         APP_RecordFrag(3, 0, 1, 1);
+    EXPECT_EQ(WH_Object(object)->emitter, nullptr);
     EXPECT_TRUE(WH_Messages().empty()) << "noSend";
     EXPECT_EQ(g_Match.matchEnded, 1);
     EXPECT_EQ(g_Match.gameResult, 1);

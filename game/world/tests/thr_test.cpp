@@ -1,7 +1,7 @@
 // The flight of thrown objects, debris and projectiles: the bounce factors (tennis ball, others,
 // debris), the rest on a floor at the model's lowest point, a wall too steep to rest on, leaving
-// the landscape, a character in the way of a thrown object and of a projectile, and a projectile
-// meeting a breakable landscape object.
+// the landscape, a character in the way of a thrown object and of a projectile, a projectile
+// meeting a breakable landscape object, and projectiles bouncing off faces in the level's frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "world/character.h"
 #include "world/thr.h"
 #include "world/wo.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_create.h"
 #include "world_fixture.h"
 
@@ -49,6 +50,20 @@ protected:
             WH_GiveModel(bod, kCube);
         c->velocity[0] = velocity.x, c->velocity[1] = velocity.y, c->velocity[2] = velocity.z;
         return c;
+    }
+
+    // One level frame of the world's bods at the step's length.
+    static void Frame() {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += kStepMs;
+        BOD_UpdateAll(&g_WorldBods);
+    }
+
+    static bool Alive(const Bod* bod) {
+        for (const Bod* b = g_WorldBods.head; b; b = b->next)
+            if (b == bod)
+                return true;
+        return false;
     }
 
     static Bod* BodOf(const WorldObjectControl* c) {
@@ -170,6 +185,68 @@ TEST_F(FlightStepTest, ProjectileBlowsUpABreakableObject) {
     EXPECT_EQ(THR_ProjectileStep(BodOf(o), o, 1), 1);
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "EXP_Spawn(4").size(), 1u);
     EXPECT_EQ(g_Landscape->objects[1].active, 0);
+}
+
+// In the level's frames a projectile that meets a face bounces off it (a mirror bounce, factor 2)
+// and flies on, whatever flies it: the force gun's bolt (52), the rocket (53), the bolt that hits
+// only landscape (54).
+TEST_F(FlightStepTest, ProjectilesBounceOffFacesAndFlyOn) {
+    const struct {
+        const char* what;
+        int state;
+    } cases[] = {
+        {"force bolt", WO_BEHAVIOUR_PROJECTILE_TRAIL},
+        {"rocket", WO_BEHAVIOUR_PROJECTILE_SMOKE},
+        {"bolt", WO_BEHAVIOUR_BOLT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldObjectControl* o = Thrown(136, {0, 150, 450}, {0, 0, 4000}, false);  // 50 short of the wall
+        Bod* bod = BodOf(o);
+        BOD_SetAction(bod, c.state);
+        const size_t mark = WH_TraceMark();
+        Frame();
+        ASSERT_TRUE(Alive(bod)) << "still flying after the wall";
+        EXPECT_EQ(o->head.action, c.state);
+        EXPECT_NEAR(o->velocity[2], -4000.0f, 0.5f) << "thrown straight back at full speed";
+        EXPECT_LT(o->transform.m[11], 500.0f);
+        const float z = o->transform.m[11];
+        Frame();
+        ASSERT_TRUE(Alive(bod));
+        EXPECT_NEAR(o->transform.m[11], z - 80.0f, 0.5f) << "it flies on, away from the wall";
+        EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "EXP_Spawn").empty()) << "nothing went off";
+        BOD_Destroy(&g_WorldBods, bod);
+    }
+}
+
+// A projectile that has no time-out bounces between two walls and off the floor until the eighth
+// face it meets ends its flight there; one that has a time-out (the laser's bolt) flies on.
+TEST_F(FlightStepTest, ProjectileWithoutTimeOutEndsAtItsEighthFace) {
+    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}},
+                      {{-200, 500, 200, 500, 0, 3000}, {-200, -500, 200, -500, 0, 3000}});
+    for (const bool timeOut : {false, true}) {
+        SCOPED_TRACE(timeOut ? "with a time-out" : "without a time-out");
+        WorldObjectControl* o = Thrown(136, {0, 150, 0}, {0, 0, 4000}, false);
+        Bod* bod = BodOf(o);
+        BOD_SetAction(bod, timeOut ? WO_BEHAVIOUR_PROJECTILE : WO_BEHAVIOUR_PROJECTILE_TRAIL);
+        if (timeOut)
+            o->timer = g_GameClock.nowMs + 60000;
+        int bounces = 0, frames = 0;
+        for (; frames < 200 && Alive(bod); ++frames) {
+            const float vy = o->velocity[1] - 20.0f, vz = o->velocity[2];  // this frame's gravity first
+            Frame();
+            if (Alive(bod))
+                bounces += ((vz > 0.0f) != (o->velocity[2] > 0.0f) ? 1 : 0) + (vy < 0.0f && o->velocity[1] > 0.0f ? 1 : 0);
+        }
+        if (timeOut) {
+            EXPECT_TRUE(Alive(bod)) << "flying until its time-out";
+            EXPECT_GT(bounces, 8);
+            BOD_Destroy(&g_WorldBods, bod);
+        } else {
+            EXPECT_FALSE(Alive(bod)) << "its flight ended";
+            EXPECT_EQ(bounces, 7) << "seven bounces, the eighth face ends it";
+        }
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "world/game_frame.h"
 #include "world/lvl_placement.h"
 #include "world/phy.h"
+#include "world/thr.h"
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
@@ -346,7 +347,8 @@ TEST_F(FlightTest, LyingAfterAThrowAndLimbs) {
 
 // Projectiles: the laser's bolt goes at its timer or on a hit with a small explosion; the bolt of
 // 54 explodes 120 units back along its flight; the force gun's bolt simply goes; the rocket's hit
-// becomes the thrown-weapon explosion at its impact point in the next frame.
+// becomes the thrown-weapon explosion at its impact point in the next frame. The last three have
+// no time-out: the wall is the last face of their flight (the faces before it bounced them on).
 TEST_F(FlightTest, Projectiles) {
     Bod* shooter = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, -1000}, 0.0f, 64.0f);
     WH_Character(shooter)->playerId = 1;
@@ -358,6 +360,11 @@ TEST_F(FlightTest, Projectiles) {
         o->velocity[1] = velocity.y;
         o->velocity[2] = velocity.z;
         o->timer = g_GameClock.nowMs + 3 * kStepMs;
+        return bod;
+    };
+    auto atLastFace = [](Bod* bod) {
+        BOD_ObjectOf(bod)->timer = 0;
+        BOD_ObjectOf(bod)->projectileFaces = THR_PROJECTILE_FACES - 1;
         return bod;
     };
     // 51: flies until its timer.
@@ -374,7 +381,7 @@ TEST_F(FlightTest, Projectiles) {
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "THR_ProjectileStep(object,1)").size(), 3u);
 
     // 54: without character hits; the explosion 120 back.
-    Bod* bolt = fire(136, WO_BEHAVIOUR_BOLT, {0, 0, 4000});  // it meets the wall
+    Bod* bolt = atLastFace(fire(136, WO_BEHAVIOUR_BOLT, {0, 0, 4000}));  // it meets the wall
     mark = WH_TraceMark();
     Frame();
     EXPECT_TRUE(Removed(bolt));
@@ -384,7 +391,7 @@ TEST_F(FlightTest, Projectiles) {
     EXPECT_EQ(WH_Sounds(trace), (std::vector<std::string>{"SND_PlayAt(0x10022,50)"}));
 
     // 52: goes on a hit, nothing explodes.
-    Bod* force = fire(136, WO_BEHAVIOUR_PROJECTILE_TRAIL, {0, 0, 4000});
+    Bod* force = atLastFace(fire(136, WO_BEHAVIOUR_PROJECTILE_TRAIL, {0, 0, 4000}));
     mark = WH_TraceMark();
     Frame();
     EXPECT_TRUE(Removed(force));
@@ -392,7 +399,7 @@ TEST_F(FlightTest, Projectiles) {
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "PTC_EmitShortBurst").size(), 1u);
 
     // 53: the rocket.
-    Bod* rocket = fire(kRocketType, WO_BEHAVIOUR_PROJECTILE_SMOKE, {0, 0, 4000});
+    Bod* rocket = atLastFace(fire(kRocketType, WO_BEHAVIOUR_PROJECTILE_SMOKE, {0, 0, 4000}));
     mark = WH_TraceMark();
     Frame();
     EXPECT_FALSE(Removed(rocket));
