@@ -429,10 +429,9 @@ void AI_OnBumpWall(Bod* bod, int32_t object) {
     AICharacter* ai = AI_Of(bod);
     const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
     if (!ai || !c || ai->bod != bod || BumpExcluded(ai, c)) return;
-    if (ai->kind != AI_KIND_MEMBER && ++ai->bumpCount > 8) {
-        AI_SetIdle(ai);
-        return;
-    }
+    // A character that keeps running into walls gives up what it was doing; it still turns away
+    // from the wall below, so that it does not stand facing it.
+    if (ai->kind != AI_KIND_MEMBER && ++ai->bumpCount > 8) AI_SetIdle(ai);
     ai->aiDrives = 1;
     if (ai->state == AI_DYING) return;
     if (BumpIsUseObject(ai, object)) {

@@ -397,10 +397,19 @@ TEST_F(OrderPointTest, WallReactionsTurnOthersAwayAndSendMembersIdle) {
     AI_WrapDegrees(&turn);
     EXPECT_GE(turn, 120.0f);
     EXPECT_LE(turn, 130.0f);
-    // Past eight bumps it gives up and idles.
+    // Past eight bumps it gives up what it was doing (idle: its count and saved state cleared) and
+    // still turns away from the wall, so that it does not stand facing it.
+    z->state = AI_WALK;
+    z->heading = 10.0f;
     z->bumpCount = 8;
     AI_OnBumpWall(zombie_, 0);
-    EXPECT_EQ(z->state, uint32_t(AI_IDLE));
+    EXPECT_EQ(z->bumpCount, 0u);
+    EXPECT_EQ(z->state, uint32_t(AI_TURN));
+    EXPECT_EQ(z->savedState, uint32_t(AI_IDLE));
+    turn = z->turnTo - 10.0f;
+    AI_WrapDegrees(&turn);
+    EXPECT_GE(turn, 120.0f);
+    EXPECT_LE(turn, 130.0f);
     // A member goes idle and keeps its order, to take it up again from where it stands.
     AICharacter* m = Ai(member1_);
     AI_OrderWalk(m, {2000, 0, 0});
