@@ -10,6 +10,7 @@
 #include "common/match.h"
 #include "engine/anm.h"
 #include "net/msg.h"
+#include "ui/txt.h"
 #include "world/act_support.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
@@ -295,6 +296,9 @@ TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayerBumpsAsAZombie) {
 
 TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
     TypeSixHost();
+    // The takeover text is the text file's.
+    const std::string texts = "[>menus]\r\nmm_to=walks on in a new body\r\n[<menus]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     AICharacter* player = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER, 0);
     AICharacter* dead = Make(AI_KIND_ZOMBIE, 300, 300, BOD_CLASS_NPC, 0);
     AICharacter* npc = Make(AI_KIND_ZOMBIE, 700, -400, BOD_CLASS_NPC, 2);
@@ -318,7 +322,8 @@ TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
     EXPECT_EQ(WH_Messages()[0].bytes, (std::vector<uint8_t>{'X', 0, 2}));
     const std::vector<std::string> hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
-    EXPECT_NE(hud.back().find(AI_TAKEOVER_TEXT), std::string::npos);
+    EXPECT_EQ(hud.back(), AI_DisplayName(0) + " walks on in a new body");
+    TXT_FreeTexts();
 
     // No living NPC and no living local player: the match ends.
     npc->health = 0.0f;
