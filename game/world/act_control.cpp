@@ -61,10 +61,12 @@ Vec3 Ahead(const CharacterControl* control) {
     return ahead;
 }
 
-// The landscape object hit between two points, or 0.
-int32_t ObjectOnSegment(const CharacterControl* control, const Vec3& from, const Vec3& to) {
+// The landscape object the segment hits first; 0 for none. hitAnything tells whether the
+// segment hit anything at all (a plain surface too).
+int32_t ObjectOnSegment(const CharacterControl* control, const Vec3& from, const Vec3& to, bool* hitAnything) {
     TraceHit hit{};
-    if (!LND_TraceSegment(&hit, int32_t(control->surface), 0, &from, &to))
+    *hitAnything = LND_TraceSegment(&hit, int32_t(control->surface), 0, &from, &to) != 0;
+    if (!*hitAnything)
         return 0;
     return hit.kind == kObjectHit ? hit.object : 0;
 }
@@ -182,11 +184,14 @@ int ACT_FindStaticInFront(Bod* bod) {
     const Vec3 at = BOD_PositionOf(control);
     const Vec3 ahead = Ahead(control);
     const Vec3 end = Offset(at, ahead.x, ahead.y, ahead.z);
-    int32_t object = ObjectOnSegment(control, Offset(at, 0, kRaiseFrom, 0), Offset(end, 0, kRaiseTo, 0));
+    // Raised, then level; the lowered trace only when the level one hit nothing at all: a wall
+    // ahead at the character's height hides a static below it.
+    bool hit = false;
+    int32_t object = ObjectOnSegment(control, Offset(at, 0, kRaiseFrom, 0), Offset(end, 0, kRaiseTo, 0), &hit);
     if (!object)
-        object = ObjectOnSegment(control, at, end);
-    if (!object)
-        object = ObjectOnSegment(control, Offset(at, 0, -kLower, 0), Offset(end, 0, -kLower, 0));
+        object = ObjectOnSegment(control, at, end, &hit);
+    if (!object && !hit)
+        object = ObjectOnSegment(control, Offset(at, 0, -kLower, 0), Offset(end, 0, -kLower, 0), &hit);
     if (!object || !g_Landscape || object > g_Landscape->objectCount)
         return 0;
     char line[96];

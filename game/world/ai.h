@@ -287,11 +287,20 @@ int AI_StartUseOrder(AICharacter* ai, CharacterControl* control, const Vec3& poi
 void AI_OrderAck(AICharacter* ai, uint32_t soundId);
 // The carried item that fits the use order's object becomes the selected one.
 void AI_SelectItemForObject(AICharacter* ai);
-// Texts of orders that cannot be carried out.
-extern const char* const AI_UNREACHABLE_TEXT;
-extern const char* const AI_NO_ROUTE_TEXT;
-extern const char* const AI_NEEDS_TEXT;
-extern const char* const AI_TAKEOVER_TEXT;
+// The texts the AI shows after a character's display name (hurt, badly hurt, dead; an order
+// that cannot be carried out; a zombie player's takeover) and before an item's name (needs).
+// Each is a key of the localised text file's menu section; "" while the file has not given it.
+enum AiText : int {
+    AI_TEXT_HURT,         // health 12.8 or more
+    AI_TEXT_BADLY_HURT,   // below
+    AI_TEXT_DEAD,
+    AI_TEXT_NO_ROUTE,
+    AI_TEXT_UNREACHABLE,
+    AI_TEXT_NEEDS,
+    AI_TEXT_TAKEOVER,
+    AI_TEXT_COUNT
+};
+const char* AI_Text(AiText which);
 void AI_ClearOrder(AICharacter* ai);
 // Store an order (kinds 1 walk, 2 use, 3 attack), not yet started. An attack order also keeps where
 // the target stood, the walk it becomes should the target die first (AI_DropDeadTarget).

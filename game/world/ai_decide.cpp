@@ -44,8 +44,9 @@ constexpr SoundId kAiPainSounds[8] = {0x10014, 0x10015, 0x10016, 0x10015, 0x1001
 constexpr SoundId kAiPainDead = 0x10017;
 constexpr SoundId kAiGrunt = 0x1001a;
 constexpr SoundId kAiHitSounds[8] = {0x10024, 0x10025, 0x10026, 0x10027, 0x10026, 0x10025, 0x10024, 0x10026};
-// The hurt texts: health 12.8 or more, below, dead.
-constexpr const char* kAiHurtTexts[3] = {"is hurt", "is badly hurt", "is dead"};
+// The menu keys of the text file that hold the AI's texts, in AiText order.
+constexpr TxtMenuKey kAiTextKeys[AI_TEXT_COUNT] = {TXT_mm_at, TXT_mm_d0, TXT_mm_d2, TXT_mm_n0,
+                                                   TXT_mm_n1, TXT_mm_cd, TXT_mm_to};
 
 uint32_t g_AiZombieHurtCount = 0;
 uint32_t g_AiZombieSeenCursor = 0;
@@ -287,6 +288,11 @@ void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage) {
     }
 }
 
+const char* AI_Text(AiText which) {
+    if (which < 0 || which >= AI_TEXT_COUNT) return "";
+    return TXT_Str(TXT_Menu(kAiTextKeys[which]));
+}
+
 void AI_OnHurt(AICharacter* ai) {
     TRC_Trace("AI_OnHurt", "%g", ai ? ai->health : -1.0f);
     // Only records of the AI list (which know their character) speak and show texts.
@@ -296,9 +302,9 @@ void AI_OnHurt(AICharacter* ai) {
     const int32_t now = g_GameClock.nowMs;
     if (!multiplayer && ai->kind == AI_KIND_MEMBER && ai->bod != g_FocusBod) {
         if (dead) {
-            AiShowText(ai, kAiHurtTexts[2]);
+            AiShowText(ai, AI_Text(AI_TEXT_DEAD));
         } else if (now - ai->lastHurtText >= kAiHurtTextMs) {
-            AiShowText(ai, kAiHurtTexts[ai->health >= 12.8f ? 0 : 1]);
+            AiShowText(ai, AI_Text(ai->health >= 12.8f ? AI_TEXT_HURT : AI_TEXT_BADLY_HURT));
             ai->lastHurtText = now;
         }
     }

@@ -21,9 +21,6 @@
 #include "world/phy.h"
 #include "world/world_label.h"
 
-// The text a zombie player's takeover shows (this game's own wording).
-const char* const AI_TAKEOVER_TEXT = "rises again in another body";
-
 namespace {
 
 constexpr float kAiDeathRoom = 200.0f;
@@ -174,7 +171,7 @@ int AiTakeOverNpc(AICharacter* ai) {
     const uint8_t message[3] = {'X', uint8_t(c->playerId), uint8_t(slot)};
     NET_Broadcast(NET_GetLocalSlot(), message, 3);
     char line[160];
-    std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(c->playerId).c_str(), AI_TAKEOVER_TEXT);
+    std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(c->playerId).c_str(), AI_Text(AI_TEXT_TAKEOVER));
     HUD_AddMessage(line);
     return 1;
 }

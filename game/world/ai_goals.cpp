@@ -27,7 +27,6 @@ constexpr AiGoalBox kAiGoalBoxes[] = {
     {10, 33200, 33388, 30731, 31348}, {14, 36950, 37500, 22320, 23500}, {16, 26534, 28316, 2186, 4347},
 };
 constexpr int32_t kAiKeyCharacters[] = {9, 14, 49};
-constexpr const char* kAiDeadText = "is dead";
 
 bool AiAlive(const AICharacter* ai) {
     return ai->health >= 1.0f && ai->state != AI_DYING && ai->bod;
@@ -101,7 +100,7 @@ void AI_LevelLossCheck(int level) {
         for (int id : kAiKeyCharacters) {
             if (c->playerId != id) continue;
             char line[256];
-            std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(id).c_str(), kAiDeadText);
+            std::snprintf(line, sizeof line, "%s %s", AI_DisplayName(id).c_str(), AI_Text(AI_TEXT_DEAD));
             HUD_AddMessage(line);
             g_AiLevelFinished = 1;
             LVL_FinishLevel(0, level);

@@ -121,7 +121,7 @@ void AiPauseMover(AICharacter* mover) {
 }
 
 // In a type-6 match a team member still in its first skin, the zombie look, is a zombie player
-// and bumps as a zombie.
+// and bumps, and is passed over by a grab, as a zombie.
 uint32_t AiBumpKind(const AICharacter* ai, const CharacterControl* c) {
     const bool type6 = APP_IsMultiplayerGame() && g_Match.settings.gameType == 6;
     return type6 && ai->kind == AI_KIND_MEMBER && ACT_WearsAltSkin(c) ? AI_KIND_ZOMBIE : ai->kind;
@@ -169,9 +169,11 @@ void AI_Grabbing(Bod* bod, CharacterControl* control) {
     AiHand left{}, right{};
     if (!AiHandOf(control, MDL_BONE_LHAND, &left) || !AiHandOf(control, MDL_BONE_RHAND, &right)) return;
     for (AICharacter* victim = g_AiList; victim; victim = victim->next) {
-        if (victim == zombie || victim->kind == AI_KIND_ZOMBIE || victim->health < 1.0f || !victim->bod) continue;
+        if (victim == zombie || victim->health < 1.0f || !victim->bod) continue;
         CharacterControl* vc = BOD_CharacterOf(victim->bod);
-        if (!vc || victim->state == AI_DYING || vc->head.action == 82) continue;
+        // Zombies, zombie players of a type-6 match among them, are never seized.
+        if (!vc || AiBumpKind(victim, vc) == AI_KIND_ZOMBIE || victim->state == AI_DYING || vc->head.action == 82)
+            continue;
         if (!AiHandTouches(left, vc) || !AiHandTouches(right, vc)) continue;
         zombie->target = victim;
         victim->target = zombie;

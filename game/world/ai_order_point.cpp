@@ -34,11 +34,6 @@
 int32_t g_AiOrderGiven = 0;
 Vec3 g_AiOrderClick = {0.0f, 0.0f, 0.0f};
 
-// The texts an order that cannot be carried out shows (the wording is this game's own).
-const char* const AI_UNREACHABLE_TEXT = "cannot get there";
-const char* const AI_NO_ROUTE_TEXT = "cannot find a way there";
-const char* const AI_NEEDS_TEXT = "Needs the";
-
 namespace {
 
 constexpr float kOrderPickBeyond = 50.0f;
@@ -324,7 +319,7 @@ int AI_StartWalkOrder(AICharacter* ai, CharacterControl* control, const Vec3& po
     const PathAgent& a = ai->path;
     if (OrderUnreachable(a.destSurface)) {
         AI_SetIdle(ai);
-        OrderTellSelected(ai, AI_UNREACHABLE_TEXT);
+        OrderTellSelected(ai, AI_Text(AI_TEXT_UNREACHABLE));
         return 0;
     }
     int direct = 0;
@@ -362,7 +357,7 @@ int AI_StartUseOrder(AICharacter* ai, CharacterControl* control, const Vec3& poi
         if (!carried) {
             const char* item = needs < uint32_t(TXT_OBJECT_NAMES) ? TXT_Str(g_ObjectNames[needs]) : "";
             char line[256];
-            std::snprintf(line, sizeof line, "%s %s", AI_NEEDS_TEXT, item);
+            std::snprintf(line, sizeof line, "%s %s", AI_Text(AI_TEXT_NEEDS), item);
             HUD_AddMessage(line);
             return 0;
         }
@@ -429,10 +424,9 @@ void AI_OnBumpWall(Bod* bod, int32_t object) {
     AICharacter* ai = AI_Of(bod);
     const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
     if (!ai || !c || ai->bod != bod || BumpExcluded(ai, c)) return;
-    if (ai->kind != AI_KIND_MEMBER && ++ai->bumpCount > 8) {
-        AI_SetIdle(ai);
-        return;
-    }
+    // A character that keeps running into walls gives up what it was doing; it still turns away
+    // from the wall below, so that it does not stand facing it.
+    if (ai->kind != AI_KIND_MEMBER && ++ai->bumpCount > 8) AI_SetIdle(ai);
     ai->aiDrives = 1;
     if (ai->state == AI_DYING) return;
     if (BumpIsUseObject(ai, object)) {

@@ -69,7 +69,10 @@ AICharacter* AiMakeRecord(Bod* bod, uint32_t kind, uint32_t index, const Wp2Mark
     control->ai = ai;
     Vec3 at{marker.x, 0.0f, marker.z};
     BOD_SetPosition(control, at);
-    if (control->instance) ANM_SetByName(control->instance, "stand", 1);
+    if (control->instance) {
+        ANM_SetByName(control->instance, "stand", 1);
+        ANM_Update(control->instance);
+    }
     const int32_t surface = LND_LocateSurface(0, &at);
     control->surface = uint32_t(surface);
     at.y = float(LND_GetGroundHeight(&at, surface)) - (control->instance ? ANM_GetGroundOffset(control->instance) : 0.0f);
@@ -220,7 +223,11 @@ void AI_InitLevel(int level) {
     if (name) WP_LoadFile(g_AiWpName);
     AI_BuildPopulation(g_AiWpName, level);
     WP_ArmRespawnList(g_WpRespawns);
+    // The per-level AI state: the tick's frame count and the last order, so that no order given
+    // in an earlier level is still pending.
     g_AiFrame = 0;
+    g_AiOrderGiven = 0;
+    g_AiOrderClick = {0.0f, 0.0f, 0.0f};
     AI_LevelStartHook(level);
 }
 

@@ -305,7 +305,7 @@ int AI_StateWalk(AICharacter* ai) {
         if (ai->kind == AI_KIND_MEMBER) {
             const CharacterControl* c = AiCtl(ai);
             if (c && APP_IsSelectedTeamMember(c->playerId)) {
-                const std::string line = AI_DisplayName(c->playerId) + " " + AI_NO_ROUTE_TEXT;
+                const std::string line = AI_DisplayName(c->playerId) + " " + AI_Text(AI_TEXT_NO_ROUTE);
                 HUD_AddMessage(line.c_str());
             }
         }

@@ -582,4 +582,44 @@ TEST_F(AttackTest, FindsTheStaticInFront) {
     }
 }
 
+// A wall of the landscape ahead at the character's own height hides a static lying lower down:
+// the level trace hits the ground rising in front, so the lowered trace is not run. The ground is
+// a floor tilted to rise along +z (its height z - 150), the static a low wall below the level
+// trace 50 ahead: the raised trace passes over both, the lowered one would meet the static first.
+TEST_F(AttackTest, ALandscapeWallAheadHidesAStaticBelowIt) {
+    struct {
+        const char* name;
+        bool tilted;
+        int found;
+    } cases[] = {
+        {"GroundRisingAhead", true, 0},
+        {"FlatGround", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -1000, 2000, 3000, -150}}, {{-100, 50, 100, 50, -200, -20}});
+        if (c.tilted) {
+            for (int v = 1; v <= 4; ++v) {
+                Vec3& p = g_Landscape->vertices[v].position;
+                p.y = p.z - 150.0f;
+            }
+            for (int s = 1; s <= g_Landscape->surfaceCount; ++s) {
+                Vec3& n = g_Landscape->surfaces[s].normal;
+                const float up = n.y < 0.0f ? -1.0f : 1.0f;
+                n = {0.0f, up * 0.70710678f, -up * 0.70710678f};
+            }
+        }
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        const Vec3 origin{0, 0, 0};
+        WH_Character(bod)->surface = uint32_t(LND_LocateSurface(0, &origin));
+        ASSERT_NE(WH_Character(bod)->surface, 0u);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ACT_FindStaticInFront(bod), c.found);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Trying to use Static :wall0\n") != std::string::npos, c.found != 0) << err;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/match.h"
 #include "engine/anm.h"
 #include "net/msg.h"
+#include "ui/txt.h"
 #include "world/act_support.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
@@ -201,6 +202,44 @@ TEST_F(AiAttackTest, OnATypeSixHostAPlayerInItsZombieSkinIsNoTargetAndGrabsAsAZo
     }
 }
 
+// On the host of a type-6 match a zombie player's grab, played frame by frame, seizes a player in
+// its own skin standing in front of it, but never another zombie player standing there: zombies
+// are not seized, and a zombie player is one.
+TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayersGrabNeverSeizesAnotherZombiePlayer) {
+    struct Case {
+        const char* what;
+        bool otherZombieLook;
+        bool seized;
+    };
+    const Case cases[] = {
+        {"a player in its own skin", false, true},
+        {"another zombie player", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshTypeSixHost();
+        SkinTexture own{}, zombieLook0{}, zombieLook1{};
+        AICharacter* grabber = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER, 0);
+        AICharacter* other = Make(AI_KIND_MEMBER, 0, 95, BOD_CLASS_PLAYER, 1);
+        C(grabber)->altSkin = &zombieLook0;
+        C(grabber)->instance->skin = &zombieLook0;
+        C(other)->altSkin = &zombieLook1;
+        C(other)->instance->skin = c.otherZombieLook ? &zombieLook1 : &own;
+        // The grab plays out frame by frame as the grabbing action runs it.
+        AI_GrabStart(grabber->bod, C(grabber));
+        ASSERT_EQ(Action(grabber), 79);
+        for (int frame = 0; frame < 60 && Action(grabber) == 79; ++frame) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += 40;
+            g_GameClock.deltaMs = 40;
+            g_GameClock.deltaSeconds = 0.04f;
+            AI_Grabbing(grabber->bod, C(grabber));
+        }
+        EXPECT_EQ(Action(grabber), c.seized ? 80 : 11);
+        EXPECT_EQ(Action(other) == 82, c.seized);
+    }
+}
+
 // Bumping into each other on the host of a type-6 match, both ways: a player in its altSkin (the
 // zombie look) reacts as a zombie, one in its own skin as the team member it is. The mover walks
 // into the other (the movement code reports the bump); who then attacks whom, who is shielded.
@@ -257,6 +296,9 @@ TEST_F(AiAttackTest, OnATypeSixHostAZombiePlayerBumpsAsAZombie) {
 
 TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
     TypeSixHost();
+    // The takeover text is the text file's.
+    const std::string texts = "[>menus]\r\nmm_to=walks on in a new body\r\n[<menus]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     AICharacter* player = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER, 0);
     AICharacter* dead = Make(AI_KIND_ZOMBIE, 300, 300, BOD_CLASS_NPC, 0);
     AICharacter* npc = Make(AI_KIND_ZOMBIE, 700, -400, BOD_CLASS_NPC, 2);
@@ -280,7 +322,8 @@ TEST_F(AiAttackTest, ADeadHostPlayerOfATypeSixMatchTakesOverTheFirstLivingNpc) {
     EXPECT_EQ(WH_Messages()[0].bytes, (std::vector<uint8_t>{'X', 0, 2}));
     const std::vector<std::string> hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
-    EXPECT_NE(hud.back().find(AI_TAKEOVER_TEXT), std::string::npos);
+    EXPECT_EQ(hud.back(), AI_DisplayName(0) + " walks on in a new body");
+    TXT_FreeTexts();
 
     // No living NPC and no living local player: the match ends.
     npc->health = 0.0f;

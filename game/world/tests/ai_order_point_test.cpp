@@ -74,7 +74,14 @@ protected:
     }
     void TearDown() override {
         WP_FreeFile();
+        TXT_FreeTexts();
         WorldTest::TearDown();
+    }
+    // A text file of the test's own words for the order texts: what a member shows is read there.
+    static void LoadOrderTexts() {
+        const std::string texts =
+            "[>menus]\r\nmm_n0=finds no route\r\nmm_n1=sees no way over there\r\nmm_cd=First find the\r\n[<menus]\r\n";
+        TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     }
     Bod* Character(uint32_t cls, uint32_t kind, int slot, float x, float z) {
         Bod* bod = WH_MakeCharacter(cls, {x, 0, z}, 0.0f, 64.0f);
@@ -228,6 +235,7 @@ TEST_F(OrderPointTest, LandscapeObjectsGiveUseOrdersExceptTheCableBoat) {
 }
 
 TEST_F(OrderPointTest, AUseOrderWithoutTheNeededItemShowsTheNeedsTextAndIsCleared) {
+    LoadOrderTexts();
     UseStatic("wall0", "door1", 93);
     AICharacter* ai = Ai(member0_);
     AI_OrderUse(ai, {2000, 150, 0}, "door1");
@@ -236,7 +244,7 @@ TEST_F(OrderPointTest, AUseOrderWithoutTheNeededItemShowsTheNeedsTextAndIsCleare
     EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
     std::vector<std::string> hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
-    EXPECT_EQ(hud.back().rfind(AI_NEEDS_TEXT, 0), 0u) << hud.back();
+    EXPECT_EQ(hud.back().rfind("First find the ", 0), 0u) << hud.back();
     // The item is named from the text file's object names.
     char cardName[] = "blue card";
     g_ObjectNames[93] = cardName;
@@ -245,7 +253,7 @@ TEST_F(OrderPointTest, AUseOrderWithoutTheNeededItemShowsTheNeedsTextAndIsCleare
     g_ObjectNames[93] = nullptr;
     hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
-    EXPECT_EQ(hud.back(), std::string(AI_NEEDS_TEXT) + " blue card");
+    EXPECT_EQ(hud.back(), "First find the blue card");
 
     // Carrying the card, the member walks to the waypoint nearest the object and will face it.
     WH_Character(member0_)->items[2].itemType = 93;
@@ -397,10 +405,19 @@ TEST_F(OrderPointTest, WallReactionsTurnOthersAwayAndSendMembersIdle) {
     AI_WrapDegrees(&turn);
     EXPECT_GE(turn, 120.0f);
     EXPECT_LE(turn, 130.0f);
-    // Past eight bumps it gives up and idles.
+    // Past eight bumps it gives up what it was doing (idle: its count and saved state cleared) and
+    // still turns away from the wall, so that it does not stand facing it.
+    z->state = AI_WALK;
+    z->heading = 10.0f;
     z->bumpCount = 8;
     AI_OnBumpWall(zombie_, 0);
-    EXPECT_EQ(z->state, uint32_t(AI_IDLE));
+    EXPECT_EQ(z->bumpCount, 0u);
+    EXPECT_EQ(z->state, uint32_t(AI_TURN));
+    EXPECT_EQ(z->savedState, uint32_t(AI_IDLE));
+    turn = z->turnTo - 10.0f;
+    AI_WrapDegrees(&turn);
+    EXPECT_GE(turn, 120.0f);
+    EXPECT_LE(turn, 130.0f);
     // A member goes idle and keeps its order, to take it up again from where it stands.
     AICharacter* m = Ai(member1_);
     AI_OrderWalk(m, {2000, 0, 0});
@@ -435,6 +452,7 @@ TEST_F(OrderPointTest, WalkingIntoTheUseOrdersObjectUsesIt) {
 
 TEST_F(OrderPointTest, AnUnreachableDestinationLeavesTheMemberIdleWithAText) {
     // A point off the landscape has no surface to walk to.
+    LoadOrderTexts();
     AICharacter* m = Ai(member1_);
     APP_SelectTeamMember(1);
     AI_OrderWalk(m, {9000, 0, 9000});
@@ -443,7 +461,29 @@ TEST_F(OrderPointTest, AnUnreachableDestinationLeavesTheMemberIdleWithAText) {
     EXPECT_EQ(m->state, uint32_t(AI_IDLE));
     const std::vector<std::string> hud = WH_HudLines();
     ASSERT_FALSE(hud.empty());
-    EXPECT_NE(hud.back().find(AI_UNREACHABLE_TEXT), std::string::npos) << hud.back();
+    EXPECT_EQ(hud.back(), AI_DisplayName(1) + " sees no way over there");
+}
+
+// A walk whose destination no waypoint can see (behind the wall) finds no route: the member,
+// driven by the AI's own frames, stands idle with its order cleared and, selected, says so.
+TEST_F(OrderPointTest, AWalkWithNoRouteLeavesTheMemberIdleWithTheTextFilesText) {
+    LoadOrderTexts();
+    AICharacter* m = Ai(member1_);
+    APP_SelectTeamMember(1);
+    AI_OrderWalk(m, {2500, 0, 0});
+    ASSERT_EQ(AI_ResumeOrder(m), 1);
+    ASSERT_EQ(m->state, uint32_t(AI_WALK));
+    for (int frame = 0; frame < 200 && m->state == AI_WALK; ++frame) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += 20;
+        g_GameClock.deltaMs = 20;
+        AI_Tick();
+    }
+    EXPECT_EQ(m->state, uint32_t(AI_IDLE));
+    EXPECT_EQ(m->orderKind, 0u);
+    const std::vector<std::string> hud = WH_HudLines();
+    ASSERT_FALSE(hud.empty());
+    EXPECT_EQ(hud.back(), AI_DisplayName(1) + " finds no route");
 }
 
 }  // namespace

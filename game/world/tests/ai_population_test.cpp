@@ -12,10 +12,13 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "datakit/waypoints.h"
+#include "engine/mdl.h"
 #include "world/act.h"
+#include "world/act_support.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/game_frame.h"
 #include "world_fixture.h"
 
 namespace {
@@ -217,6 +220,48 @@ TEST_F(AiPopulationTest, TheHumanListEndsAfterItsTenthEntry) {
     AI_InitLevel(2);
     EXPECT_EQ(Count().humans, 6);
     EXPECT_EQ(g_WpSpawnPointCount, 9u);
+}
+
+// Every character of the population stands in "stand" from the level's first frame: its instance
+// has been brought up to the clock, so it shows the settled pose rather than one still to play.
+TEST_F(AiPopulationTest, EveryCharacterStartsInItsStandingPose) {
+    // The graveyard of the demo install: its humans are created walking, its zombies shambling.
+    MakePools();
+    g_GameClock.nowMs = 40000;
+    PopWriteFile(WP_FileNameForLevel(0), dk::WaypointBytes(dk::DemoGraveWaypointFile()));
+    AI_InitLevel(0);
+    const PopCounts n = Count();
+    EXPECT_EQ(n.humans, 4);
+    // The humans and zombies, whose bodies their creation gave them (the team's come with the
+    // player set-up of a real level).
+    for (const AICharacter* ai = g_AiList; ai; ai = ai->next) {
+        SCOPED_TRACE(std::to_string(ai->kind) + " " + std::to_string(ai->bodIndex));
+        if (ai->kind == AI_KIND_MEMBER) continue;
+        const CharacterControl* c = BOD_CharacterOf(ai->bod);
+        ASSERT_NE(c->instance, nullptr);
+        EXPECT_TRUE(ACT_IsPlaying(c, "stand"));
+        EXPECT_EQ(c->instance->blending, 0);
+        // The body's stand is a single pose: brought up to the clock, it has nothing left to play.
+        EXPECT_TRUE(ACT_AnimationEnded(c));
+    }
+}
+
+// The order a player gave in one level is not pending in the next: the order flag and the
+// clicked point start cleared.
+TEST_F(AiPopulationTest, ALevelStartsWithNoOrderPending) {
+    MakePools();
+    PopWriteFile(WP_FileNameForLevel(2), dk::WaypointBytes(PopMixedFile()));
+    AI_InitLevel(2);
+    g_FocusAiMode = 1;
+    AI_OrderAtPoint(150.0f, 10.0f, 250.0f, 0);
+    ASSERT_EQ(g_AiOrderGiven, 1);
+    AI_Shutdown();
+    AI_InitLevel(2);
+    EXPECT_EQ(g_AiOrderGiven, 0);
+    EXPECT_EQ(g_AiOrderClick.x, 0.0f);
+    EXPECT_EQ(g_AiOrderClick.y, 0.0f);
+    EXPECT_EQ(g_AiOrderClick.z, 0.0f);
+    g_FocusAiMode = 0;
 }
 
 TEST_F(AiPopulationTest, SpawnPointsAndRespawnEntriesAreCapped) {

@@ -11,6 +11,7 @@
 #include "datakit/waypoints.h"
 #include "engine/mdl.h"
 #include "plat.h"
+#include "ui/txt.h"
 #include "world/ai.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -342,6 +343,41 @@ TEST_F(AiTest, TheLossCheckAndTheAmbienceHookTakeTurnsFrameByFrame) {
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel"), std::vector<std::string>{"LVL_FinishLevel(0,2)"});
     for (int i = 0; i < 4; ++i) AI_Tick();
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "LVL_FinishLevel").size(), 1u) << "once";
+}
+
+// The texts a hurt team member shows, and the dead text of the level's loss, are the text file's:
+// a file of the test's own words changes what the HUD shows.
+TEST_F(AiTest, HurtAndDeadTextsComeFromTheTextFile) {
+    const std::string texts = "[>menus]\r\nmm_at=takes a blow\r\nmm_d0=is in a bad way\r\nmm_d2=has fallen\r\n"
+                              "[<menus]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
+    AICharacter* m = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+    BOD_CharacterOf(m->bod)->playerId = 9;
+    const std::string name = AI_DisplayName(9);
+    struct Case {
+        float health;
+        const char* text;
+    };
+    const Case cases[] = {{40.0f, "takes a blow"}, {12.8f, "takes a blow"}, {5.0f, "is in a bad way"}, {0.0f, "has fallen"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.health);
+        Advance(2000);
+        m->health = c.health;
+        AI_OnHurt(m);
+        const std::vector<std::string> hud = WH_HudLines();
+        ASSERT_FALSE(hud.empty());
+        EXPECT_EQ(hud.back(), name + " " + c.text);
+    }
+    // Character 9 dead ends the level, with the dead text.
+    m->state = AI_IDLE;
+    m->aiDrives = 0;
+    g_AiFrame = 0;
+    AI_Tick();
+    ASSERT_EQ(AI_LevelFinished(), 1);
+    const std::vector<std::string> hud = WH_HudLines();
+    ASSERT_FALSE(hud.empty());
+    EXPECT_EQ(hud.back(), name + " has fallen");
+    TXT_FreeTexts();
 }
 
 }  // namespace

@@ -37,9 +37,13 @@ const char* const kMenus[][2] = {
     {"mm_w2", "The dead have won"}, {"mm_w3", "The living are beaten"},
     {"mm_w4", "Frag limit reached"}, {"mm_w5", "Time is up"}, {"mm_w6", "Press a key to go on"},
     {"mm_d3", "tore apart"}, {"mm_d4", "shot"}, {"mm_da", "for good"},
-    {"mm_pu", "picked up"}, {"mm_d0", "is down"}, {"mm_d2", "is gone"}, {"mm_at", "is under attack"},
-    {"mm_n0", "Nothing here"}, {"mm_n1", "Cannot carry more"}, {"mm_cd", "Insert the game disc"},
-    {"mm_to", "Time out"}, {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
+    {"mm_pu", "picked up"},
+    // The AI's texts after a team member's name (hurt, badly hurt, dead, no way found, a place it
+    // cannot get to, a zombie player's takeover) and before an item's name (an item it needs).
+    {"mm_at", "is hurt"}, {"mm_d0", "is badly hurt"}, {"mm_d2", "is dead"},
+    {"mm_n0", "cannot find a way there"}, {"mm_n1", "cannot get there"}, {"mm_cd", "Needs the"},
+    {"mm_to", "rises again in another body"},
+    {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
     // The quit dialog over the main menu and the character screen: yes ends the program.
     {"mm_e0", "Quit"}, {"mm_e1", "the game?"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
     {"mm_ag", "Again"}, {"mm_c1", "Chapter one"}, {"mm_c2", "Chapter two"}, {"mm_c3", "Chapter three"},
