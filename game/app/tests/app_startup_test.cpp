@@ -47,16 +47,21 @@ const Calls kFirstFrame = Concat({"GAME_Update", "INP_Poll", "GUI_Tick"}, kFront
 
 // GAME_InitGraphics: the display made, the mode probe (the software, then the hardware device,
 // each made on a released display), the display made again, the view, the mode switch with its
-// two black frames.
+// two black frames. Each making sets the 640 x 480 mode and then its mode row's mode (each mode
+// set ends with its clip rectangle) before its two frames.
 const Calls kGraphicsStart = {
     "GAME_InitGraphics", "RND_SetHardwareAllowed(1)", "RND_InitDisplay",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "APP_ProbeDisplayModes", "DSP_Release", "RND_SetHardwareAllowed(0)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "DSP_Release", "RND_SetHardwareAllowed(1)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "DSP_Release", "RND_SetHardwareAllowed(1)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "LND_ResetView", "LND_SetDynamicLighting(1)", "LND_SetAmbientLight(0.1,0.1,0.1,0)",
     "RND_SetBackgroundColour(null)", "LND_SetViewProjection(100.0,2500.0,2500.0,0.6283,0.4712)",
     "APP_SetDisplayMode(7,1)", "RND_SetDisplayMode(640,480,16)",
