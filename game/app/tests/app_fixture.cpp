@@ -36,7 +36,8 @@ void WriteMinimalInstall(const std::string& dir) {
     std::vector<uint8_t> archive;
     ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}, {kInstallTextFile, {'\r', '\n'}}}, &archive));
     ASSERT_TRUE(dk::WriteFile(dir + "/data.muf", archive));
-    // Only there: not a picture, so the menus draw without it as they would without the file.
+    // The main menu's picture only has to be found: its bytes are no picture, so the menus draw
+    // as they would without it.
     ASSERT_TRUE(dk::WriteFile(dir + "/graphics/interface/outgame/backgrounds/menuback.bmp", {'n', 'o'}));
     dk::Palette palette{};
     ASSERT_TRUE(dk::WritePalette(dir + "/def_pal.bin", palette));
@@ -44,7 +45,6 @@ void WriteMinimalInstall(const std::string& dir) {
 }
 
 const char kInstallTextFile[] = "data\\if_t_eng.dat";
-const char kInstallMenuPicture[] = "graphics\\interface\\outgame\\backgrounds\\menuback.bmp";
 
 void ShellTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -41,9 +41,8 @@ protected:
 // text file, the main menu's picture (a loose file), the default palette "def_pal.bin" and the
 // fallback texture "deftxtr.bmp".
 void WriteMinimalInstall(const std::string& dir);
-// The game paths of the text file and of the main menu's picture.
+// The game path of the interface's text file.
 extern const char kInstallTextFile[];
-extern const char kInstallMenuPicture[];
 
 // What the shutdown sequence records through the stand-ins, in order (without a level).
 extern const std::vector<std::string> kShutdownCalls;
