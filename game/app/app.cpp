@@ -4,7 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "plat.h"
 #include "movie/fmv.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -94,32 +93,37 @@ void APP_CreateMainWindow(HINSTANCE instance, int showCommand) {
     ShowWindow(g_MainWindow, showCommand);
 }
 
-// The files an install cannot run without: the main archive (from either copy), the default
-// palette and the fallback texture. Without them the game would run its frames on a black screen
-// with nothing to say why. Null when all are there, else the fatal message naming the file.
+// What the front end cannot be shown without: the words of every screen and the main menu's
+// picture. Without them the game would run its frames on a black screen with nothing to say why.
+// They are looked up as every reader looks them up, through the archive layer: any open archive,
+// else a loose file under the game folder, so an install unpacked from its archives starts too.
+constexpr const char* kStartFiles[] = {"data\\if_t_eng.dat",
+                                       "graphics\\interface\\outgame\\backgrounds\\menuback.bmp"};
+
+bool APP_DataArchiveIsOpen() {
+    for (const MufArchive* a = g_MufArchives; a; a = a->next) {
+        const size_t length = std::strlen(a->path);
+        if (length >= 8 && strcasecmp(a->path + length - 8, "data.muf") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Null when the start has what it needs, else the fatal message: the archive that holds the files
+// in an install when it is not open, else the file. The fallback texture is a disk file of the
+// game folder. A missing or short palette is not looked at: the display builds the 3-3-2 palette.
 const char* APP_MissingInstallFile() {
     static char text[300];
-    bool haveData = false;
-    for (const MufArchive* a = g_MufArchives; a && !haveData; a = a->next) {
-        const size_t length = std::strlen(a->path);
-        haveData = length >= 8 && strcasecmp(a->path + length - 8, "data.muf") == 0;
-    }
-    if (!haveData) {
-        std::snprintf(text, sizeof text, "Unable to open archive: %sdata.muf", g_TargetPath);
-        return text;
-    }
-    // Only a whole palette gives every entry.
-    const char* palette = DSP_GetPaletteFileName();
-    bool wholePalette = false;
-    if (palette[0]) {
-        if (std::FILE* file = std::fopen(plat::ResolvePath(palette).c_str(), "rb")) {
-            unsigned char bytes[DSP_PALETTE_ENTRIES * 3];
-            wholePalette = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes;
-            std::fclose(file);
+    for (const char* name : kStartFiles) {
+        MufStream* stream = MUF_Open(name, "rb");
+        if (stream) {
+            MUF_Close(stream);
+            continue;
         }
-    }
-    if (!wholePalette) {
-        std::snprintf(text, sizeof text, "Unable to open palette: %s", palette[0] ? palette : "(none)");
+        if (!APP_DataArchiveIsOpen())
+            std::snprintf(text, sizeof text, "Unable to open archive: %sdata.muf", g_TargetPath);
+        else
+            std::snprintf(text, sizeof text, "Unable to open file: %s", name);
         return text;
     }
     HANDLE texture = LoadImageA(nullptr, kRndDefaultTextureFile, IMAGE_BITMAP, 0, 0,

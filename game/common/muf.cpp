@@ -156,7 +156,11 @@ bool EndWithSeparator(char (&path)[MUF_PATH_MAX]) {
     return true;
 }
 
-// Our folder for extracted entries, made on first use; empty when it cannot be made.
+// Our folder for extracted entries, made on first use; empty when it cannot be made. It lies in
+// this process's own temporary directory, not in the current directory: the game folder may not
+// be writable (an install in a shared or read-only place), two copies of the game started from
+// one folder would overwrite each other's "muftemp" files while the other still reads them, and
+// MUF_CloseAll removes it, so no copy is left behind in the install.
 const std::string& TempFolder() {
     if (g_MufTempDir.empty()) {
         std::string dir = plat::TempDir();

@@ -102,7 +102,11 @@ void MatrixWalk(Walk& w, int32_t bone, const Matrix34& parent) {
     if (!(state & MDL_BONE_PRESENT)) return;
     if (b.vertexCount > 0) {
         FillFaces(b, w.texture);
-        // The vertices go as they are; only a flattened bone has its y replaced.
+        // The vertices go as they are; only a flattened bone (state bit 23) has its y replaced by
+        // the flat-plane height. The vertices are in the bone's own space and drawn with the bone
+        // matrix, so putting every vertex at that height would squash each bone of every
+        // matrix-key model into a flat plate: the body would never show its shape. The flat-plane
+        // height is what flattens a bone, as in the quaternion-key walk.
         for (int32_t v = 0; v < b.vertexCount; ++v) {
             Vec3 p = b.vertices[v];
             if (state & MDL_BONE_FLATTEN) p.y = g_ModelFlatY;

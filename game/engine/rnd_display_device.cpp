@@ -128,6 +128,10 @@ int DSP_CreateDevice(HWND window) {
     // and the bitmaps work in the depth the display has.
     g_Rnd.modeRow = DSP_FindMode(g_DspWidth, g_DspHeight, g_DspBitsPerPixel);
     const DisplayMode& mode = g_DspModes[g_Rnd.modeRow];
+    // The mode row's mode is set once more (the display is not ready yet, so this is a whole mode
+    // set). Should it fail, the surfaces and the device are gone: no display to go on with.
+    if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
+        return 0;
     RND_SetProjection(kClipNear, kClipFar, kClipFar, kProjectionAngle,
                       kProjectionScale * float(mode.height) / float(mode.width));
 

@@ -34,12 +34,17 @@ const std::vector<std::string> kShutdownCalls = {
 
 void WriteMinimalInstall(const std::string& dir) {
     std::vector<uint8_t> archive;
-    ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
+    ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}, {kInstallTextFile, {'\r', '\n'}}}, &archive));
     ASSERT_TRUE(dk::WriteFile(dir + "/data.muf", archive));
+    // The main menu's picture only has to be found: its bytes are no picture, so the menus draw
+    // as they would without it.
+    ASSERT_TRUE(dk::WriteFile(dir + "/graphics/interface/outgame/backgrounds/menuback.bmp", {'n', 'o'}));
     dk::Palette palette{};
     ASSERT_TRUE(dk::WritePalette(dir + "/def_pal.bin", palette));
     ASSERT_TRUE(dk::WriteBmp24(dir + "/deftxtr.bmp", dk::Bmp24(8, 8)));
 }
+
+const char kInstallTextFile[] = "data\\if_t_eng.dat";
 
 void ShellTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

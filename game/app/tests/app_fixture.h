@@ -37,9 +37,12 @@ protected:
     std::string previousDir_;
 };
 
-// Writes into dir the least install the game starts from: a data.muf, the default palette
-// "def_pal.bin" and the fallback texture "deftxtr.bmp".
+// Writes into dir the least install the game starts from: a data.muf holding the interface's
+// text file, the main menu's picture (a loose file), the default palette "def_pal.bin" and the
+// fallback texture "deftxtr.bmp".
 void WriteMinimalInstall(const std::string& dir);
+// The game path of the interface's text file.
+extern const char kInstallTextFile[];
 
 // What the shutdown sequence records through the stand-ins, in order (without a level).
 extern const std::vector<std::string> kShutdownCalls;

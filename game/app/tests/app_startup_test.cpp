@@ -20,7 +20,10 @@
 #include "common/muf.h"
 #include "common/calltrace.h"
 #include "testsupport/loopback_hub.h"
+#include "engine/rnd_state.h"
+#include "ui/fe_main_menu.h"
 #include "ui/gui.h"
+#include "ui/gui_toolkit.h"
 
 namespace {
 using Calls = std::vector<std::string>;
@@ -44,16 +47,21 @@ const Calls kFirstFrame = Concat({"GAME_Update", "INP_Poll", "GUI_Tick"}, kFront
 
 // GAME_InitGraphics: the display made, the mode probe (the software, then the hardware device,
 // each made on a released display), the display made again, the view, the mode switch with its
-// two black frames.
+// two black frames. Each making sets the 640 x 480 mode and then its mode row's mode (each mode
+// set ends with its clip rectangle) before its two frames.
 const Calls kGraphicsStart = {
     "GAME_InitGraphics", "RND_SetHardwareAllowed(1)", "RND_InitDisplay",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "APP_ProbeDisplayModes", "DSP_Release", "RND_SetHardwareAllowed(0)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "DSP_Release", "RND_SetHardwareAllowed(1)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "DSP_Release", "RND_SetHardwareAllowed(1)",
-    "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
+    "RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)",
+    "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch",
     "LND_ResetView", "LND_SetDynamicLighting(1)", "LND_SetAmbientLight(0.1,0.1,0.1,0)",
     "RND_SetBackgroundColour(null)", "LND_SetViewProjection(100.0,2500.0,2500.0,0.6283,0.4712)",
     "APP_SetDisplayMode(7,1)", "RND_SetDisplayMode(640,480,16)",
@@ -245,19 +253,20 @@ TEST_F(DamagedArchive, ACutFileEndsTheStartOnTheFatalScreen) {
 
 // The same damaged copy with a good one on the install source: the game starts from that one.
 TEST_F(DamagedArchive, AGoodCopyOnTheInstallSourceStarts) {
-    std::filesystem::remove(dir_ + "/data.muf");
+    std::filesystem::create_directories(dir_ + "/pdata");
+    std::filesystem::rename(dir_ + "/data.muf", dir_ + "/pdata/data.muf");
     std::filesystem::create_directories(dir_ + "/data.muf");
-    std::vector<uint8_t> archive;
-    ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
-    ASSERT_TRUE(dk::WriteFile(dir_ + "/pdata/data.muf", archive));
     WorkingDirectory cwd(dir_);
     CloseAfterFirstFrame();
     EXPECT_EQ(RunWinMain(""), 0);
     EXPECT_TRUE(Recorded("GUI_InitSoundIds"));
 }
 
-// A file the install cannot run without that is missing or unusable ends the start in the same
-// way, naming the file; the archive may come from either copy.
+// The start needs the interface's text and the main menu's picture, through the archive layer:
+// from any archive, either copy of data.muf or loose files under the game folder. When neither
+// can be had the start ends in the same way, naming the archive that holds them (or, when that
+// archive is open, the file itself). A missing or short palette is no reason to stop: the display
+// takes the 3-3-2 palette.
 struct MissingInstallFile {
     const char* name;
     void (*damage)(const std::string& dir);
@@ -268,22 +277,46 @@ void PrintTo(const MissingInstallFile& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Writes every entry of the install's data.muf as a loose file under the game folder (folders and
+// names as in the archive, in lower case) and removes the archive.
+void UnpackDataArchive(const std::string& dir) {
+    for (const char* name : {"readme.txt", kInstallTextFile}) {
+        std::string relative = name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::vector<uint8_t> bytes = relative == "readme.txt" ? std::vector<uint8_t>{'o', 'k'}
+                                                                    : std::vector<uint8_t>{'\r', '\n'};
+        ASSERT_TRUE(dk::WriteFile(dir + "/" + relative, bytes));
+    }
+    std::filesystem::remove(dir + "/data.muf");
+}
+
 class MissingInstallFileTest : public ShellTest, public ::testing::WithParamInterface<MissingInstallFile> {};
 
 TEST_P(MissingInstallFileTest, EndsTheStartNamingTheFile) {
     GetParam().damage(dir_);
-    CloseAfterFirstFrame();
+    // The first frame of the main loop closes the window; it finds the main menu open or not.
+    int mainMenuOpen = -1;
+    TRC_SetCallHook([&mainMenuOpen](const std::string& call) {
+        if (call != "GAME_Frame")
+            return;
+        mainMenuOpen = GUI_IsWindowOpen(g_MainMenuWindow);
+        PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+    });
     ::testing::internal::CaptureStderr();
     const int code = RunWinMain("");
     const std::string err = ::testing::internal::GetCapturedStderr();
     if (!GetParam().message) {
         EXPECT_EQ(code, 0) << err;
+        EXPECT_EQ(err.find("FATAL ERROR"), std::string::npos) << err;
         EXPECT_TRUE(Recorded("GUI_InitSoundIds"));
+        EXPECT_EQ(mainMenuOpen, 1) << "the first frame shows the main menu";
+        EXPECT_EQ(TraceFrom("GAME_Update"), Concat(kFirstFrame, kShutdownCalls));
         return;
     }
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find(std::string("FATAL ERROR: ") + GetParam().message), std::string::npos) << err;
     EXPECT_FALSE(Recorded("INP_Init(640,480)"));
+    EXPECT_FALSE(Recorded("GAME_Update"));
     EXPECT_EQ(TraceFrom("INP_Shutdown"), kShutdownCalls);
 }
 
@@ -293,24 +326,49 @@ INSTANTIATE_TEST_SUITE_P(
         MissingInstallFile{"NoArchiveAtAll",
                            [](const std::string& d) { std::filesystem::remove(d + "/data.muf"); },
                            "Unable to open archive: data.muf"},
-        MissingInstallFile{"OnlyOtherArchives",
+        MissingInstallFile{"EmptyFolder",
                            [](const std::string& d) {
-                               std::filesystem::rename(d + "/data.muf", d + "/sounds.muf");
+                               for (const auto& entry : std::filesystem::directory_iterator(d))
+                                   std::filesystem::remove_all(entry.path());
                            },
                            "Unable to open archive: data.muf"},
+        MissingInstallFile{"OnlyOtherArchives",
+                           [](const std::string& d) {
+                               std::vector<uint8_t> archive;
+                               ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
+                               ASSERT_TRUE(dk::WriteFile(d + "/sounds.muf", archive));
+                               std::filesystem::remove(d + "/data.muf");
+                           },
+                           "Unable to open archive: data.muf"},
+        MissingInstallFile{"ArchiveWithoutTheText",
+                           [](const std::string& d) {
+                               std::vector<uint8_t> archive;
+                               ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
+                               ASSERT_TRUE(dk::WriteFile(d + "/data.muf", archive));
+                           },
+                           "Unable to open file: data\\if_t_eng.dat"},
+        MissingInstallFile{"NoMenuPicture",
+                           [](const std::string& d) { std::filesystem::remove_all(d + "/graphics"); },
+                           "Unable to open file: graphics\\interface\\outgame\\backgrounds\\menuback.bmp"},
         MissingInstallFile{"ArchiveOnTheInstallSource",
                            [](const std::string& d) {
                                std::filesystem::create_directories(d + "/pdata");
                                std::filesystem::rename(d + "/data.muf", d + "/pdata/data.muf");
                            },
                            nullptr},
+        MissingInstallFile{"TextInAnotherArchive",
+                           [](const std::string& d) {
+                               std::filesystem::rename(d + "/data.muf", d + "/patches.muf");
+                           },
+                           nullptr},
+        MissingInstallFile{"ArchiveUnpackedIntoLooseFiles", UnpackDataArchive, nullptr},
         MissingInstallFile{"NoPalette", [](const std::string& d) { std::filesystem::remove(d + "/def_pal.bin"); },
-                           "Unable to open palette: def_pal.bin"},
+                           nullptr},
         MissingInstallFile{"ShortPalette",
                            [](const std::string& d) {
                                ASSERT_TRUE(dk::WriteFile(d + "/def_pal.bin", std::vector<uint8_t>(767, 0)));
                            },
-                           "Unable to open palette: def_pal.bin"},
+                           nullptr},
         MissingInstallFile{"NoFallbackTexture",
                            [](const std::string& d) { std::filesystem::remove(d + "/deftxtr.bmp"); },
                            "Unable to open texture: deftxtr.bmp"},
@@ -318,6 +376,34 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const std::string& d) { ASSERT_TRUE(dk::WriteFile(d + "/deftxtr.bmp", {'B', 'M', 1})); },
                            "Unable to open texture: deftxtr.bmp"}),
     [](const ::testing::TestParamInfo<MissingInstallFile>& info) { return std::string(info.param.name); });
+
+// Without the palette file an 8-bit display runs on the 3-3-2 palette: entry r x 32 + g x 4 + b
+// is (r << 5, g << 5, b << 6).
+TEST_F(ShellTest, WithoutThePaletteAnEightBitDisplayTakesTheThreeThreeTwoPalette) {
+    std::filesystem::remove(dir_ + "/def_pal.bin");
+    plat::DisplayDriverSpec eightBits;  // a card that offers only 8-bit modes
+    eightBits.modes = {{320, 240, 8}, {640, 480, 8}};
+    plat::SetDisplayDrivers({eightBits});
+    PALETTEENTRY shown[256] = {};
+    bool sampled = false;
+    TRC_SetCallHook([&](const std::string& call) {
+        if (call != "GAME_Frame" || sampled)
+            return;
+        sampled = true;
+        ASSERT_NE(g_Rnd.palette, nullptr) << "the display runs 8 bits per pixel";
+        EXPECT_EQ(g_Rnd.palette->GetEntries(0, 0, 256, shown), DD_OK);
+        PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(RunWinMain(""), 0);
+    ASSERT_TRUE(sampled) << "the main loop ran a frame";
+    for (int i : {0, 1, 37, 200, 255}) {
+        EXPECT_EQ(shown[i].peRed, (i >> 5) << 5) << "entry " << i;
+        EXPECT_EQ(shown[i].peGreen, ((i >> 2) & 7) << 5) << "entry " << i;
+        EXPECT_EQ(shown[i].peBlue, (i & 3) << 6) << "entry " << i;
+    }
+    EXPECT_EQ(shown[255].peRed, 224);
+    EXPECT_EQ(shown[255].peBlue, 192);
+}
 
 struct FailedStart {
     const char* step;

@@ -108,12 +108,17 @@ TEST_F(DisplayStartTest, DriverAndDeviceChoice) {
         {"three drivers: the primary", {Driver(nullptr, 2, true), Driver(&kOther, 1, false), Driver(&kCard, 8, true)},
          1, 1, 2, 1, true, true, 16, 15, 1},
         {"a 3D card that does not open", {Driver(nullptr, 2, true), closedCard}, 1, 1, 2, 1, true, true, 16, 15, 1},
-        {"HAL without perspective texturing", {noPerspective}, 1, 1, 4, 0, false, true, 16, 15, 1},
+        // The first mode set falls back to the Ramp device, so the mode row's set puts the Z buffer
+        // in system memory, where the software device wants it.
+        {"HAL without perspective texturing", {noPerspective}, 1, 1, 4, 0, false, false, 16, 15, 1},
         {"no blend factor ONE", {noBlend}, 1, 1, 4, 1, true, true, 16, 15, 0},
-        // No 3D caps: the Z buffer goes to system memory, then the mode set tries the HAL anyway.
-        {"HAL on a card without 3D caps", {halOn2D}, 1, 1, 4, 1, true, false, 16, 15, 1},
-        // Only 8 bits: the HAL renders 16 bits only, and the mode row is the 8-bit one.
-        {"8-bit modes only", {only8}, 1, 1, 4, 0, false, true, 8, 5, 0},
+        // No 3D caps: the first mode set puts the Z buffer in system memory and then gets the HAL
+        // anyway; the mode row's set wants the Z buffer in video memory for the HAL, which the card
+        // cannot give: no display.
+        {"HAL on a card without 3D caps", {halOn2D}, 1, 0, 4, 1, false, false, 0, 0, 0},
+        // Only 8 bits: the HAL renders 16 bits only, and the mode row is the 8-bit one; the Ramp
+        // device has its Z buffer in system memory.
+        {"8-bit modes only", {only8}, 1, 1, 4, 0, false, false, 8, 5, 0},
         {"no display", {}, 1, 0, 0, 0, false, false, 0, 0, 0},
         {"no Direct3D", {no3DInterface}, 1, 0, 4, 1, false, false, 0, 0, 0},
         {"no 640 x 480 mode", {noVga}, 1, 0, 4, 1, false, false, 0, 0, 0},
@@ -147,7 +152,8 @@ TEST_F(DisplayStartTest, CreationLeavesAReadyDisplayOnBlackFrames) {
     const uint64_t frames = plat::FrameCount();
     const int32_t blocks = g_Rnd.liveBlocks;
     ASSERT_EQ(DSP_CreateDevice(window), 1);
-    EXPECT_EQ(plat::FrameCount(), frames + 4) << "two black frames of the mode set, two of the start";
+    EXPECT_EQ(plat::FrameCount(), frames + 6)
+        << "two black frames of each of the two mode sets (640 x 480, then the mode row's), two of the start";
     EXPECT_EQ(Shown(320, 240), 0u);
     EXPECT_EQ(g_Rnd.screenWidth, 640.0f);
     EXPECT_EQ(g_Rnd.screenHeight, 480.0f);
@@ -354,8 +360,10 @@ TEST_F(DisplayStartTest, LoadingThePaletteAgainRefreshesTheSameOne) {
 }
 
 TEST_F(DisplayStartTest, GameInitGraphicsRunsTheStartUpInOrder) {
-    const Calls creation = {"RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame", "RND_FlushBatch", "RND_BeginFrame",
-                            "RND_FlushBatch"};
+    // A creation sets the 640 x 480 mode, then sets its mode row's mode once more (each mode set
+    // ends with its clip rectangle), then draws its two frames.
+    const Calls creation = {"RND_SetClipRectRaw(0,0,640,480)", "RND_SetClipRectRaw(0,0,640,480)", "RND_BeginFrame",
+                            "RND_FlushBatch", "RND_BeginFrame", "RND_FlushBatch"};
     Calls expected = {"GAME_InitGraphics", "RND_SetHardwareAllowed(1)", "RND_InitDisplay"};
     expected.insert(expected.end(), creation.begin(), creation.end());
     // The probe: the software device, then the hardware device, each on a released display.
@@ -363,7 +371,7 @@ TEST_F(DisplayStartTest, GameInitGraphicsRunsTheStartUpInOrder) {
         expected.insert(expected.end(), {"DSP_Release", hardware});
         expected.insert(expected.end(), creation.begin(), creation.end());
     }
-    expected.insert(expected.begin() + 8, "APP_ProbeDisplayModes");
+    expected.insert(expected.begin() + 3 + long(creation.size()), "APP_ProbeDisplayModes");
     expected.insert(expected.end(), {"DSP_Release", "RND_SetHardwareAllowed(1)"});
     expected.insert(expected.end(), creation.begin(), creation.end());
     expected.insert(expected.end(), {"LND_ResetView", "LND_SetDynamicLighting(1)", "LND_SetAmbientLight(0.1,0.1,0.1,0)",
