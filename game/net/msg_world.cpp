@@ -14,6 +14,7 @@
 #include "net/net.h"
 #include "shell/snd.h"
 #include "world/act.h"
+#include "world/act_support.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
@@ -29,6 +30,7 @@
 
 namespace {
 constexpr int kActionGibbed = 51;
+constexpr int kDeathKindGibbed = 7;
 constexpr int kExplosionKinds = 5;
 constexpr int kMsgFullVolume = 0;
 
@@ -82,11 +84,16 @@ void Gib(const uint8_t* b, const Vec3* position, const Vec3* velocity) {
     if (!c.bod || (c.control && c.control->head.action == kActionGibbed))
         return;
     // The gib deals its own killing damage on the host (death kind 7): a kill here as well would
-    // kill the character a second time (its drop told twice).
+    // kill the character a second time (its drop told twice). A living character whose copy here
+    // is inactive gets no pieces and no damage from the gib, so the host kills it as blown apart.
+    const bool wasActive = c.bod->active != 0;
     if (position)
         CMB_GibCharacterAt(c.bod, 0, position, velocity);
     else
         CMB_GibCharacter(c.bod, 0);
+    const AICharacter* ai = c.control ? ACT_AiOf(c.control) : nullptr;
+    if (!wasActive && NET_IsHost() && ai && ai->health > 0.0f)
+        ACT_KillCharacterRemote(c.bod, nullptr, kDeathKindGibbed, 1);
 }
 
 void MoveObject(WorldObjectControl* object, const Vec3& at) {

@@ -1,9 +1,13 @@
-// muftool: pack a directory into a .muf archive, list an archive, or read one entry of it. The
-// reading commands go through the game's archive layer, so an archive reads here exactly as the
-// game reads it (names matched the same way, bad archives refused the same way).
+// muftool: pack a directory into a .muf archive, list an archive, read one entry of it, or unpack
+// every entry into a tree of loose files. The reading commands go through the game's archive
+// layer, so an archive reads here exactly as the game reads it (names matched the same way, bad
+// archives refused the same way).
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "datakit/muf_writer.h"
 #include "common/muf.h"
@@ -15,7 +19,8 @@ int Usage() {
                  "usage: muftool pack ARCHIVE DIR\n"
                  "       muftool list ARCHIVE\n"
                  "       muftool cat ARCHIVE NAME\n"
-                 "       muftool extract ARCHIVE NAME OUTFILE\n");
+                 "       muftool extract ARCHIVE NAME OUTFILE\n"
+                 "       muftool unpack ARCHIVE DIR\n");
     return 2;
 }
 
@@ -61,6 +66,55 @@ bool CopyEntry(const char* archive, const char* name, FILE* out) {
     return true;
 }
 
+// The loose file an entry name stands for under a tree: backslashes become folders, letters lower
+// case (the game looks loose files up in lower case). Empty when the name would leave the tree
+// (an absolute name, an empty, "." or ".." part): an archive's names come from a file.
+std::string LoosePath(const char* name) {
+    std::string path;
+    std::string part;
+    for (const char* p = name;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == '\0') {
+            if (part.empty() || part == "." || part == "..")
+                return {};
+            path += (path.empty() ? "" : "/") + part;
+            part.clear();
+            if (*p == '\0')
+                return path;
+            continue;
+        }
+        part += char(std::tolower(static_cast<unsigned char>(*p)));
+    }
+}
+
+// Writes every entry of the open archive under dir; false with a message at the first entry that
+// cannot be written (a name that would leave the tree writes nothing).
+bool UnpackAll(const char* archive, const char* dir) {
+    const MufArchive* a = g_MufArchives;
+    for (uint32_t i = 0; i < a->entryCount; ++i) {
+        const char* name = a->entries[i].name;
+        const std::string relative = LoosePath(name);
+        if (relative.empty()) {
+            std::fprintf(stderr, "muftool: %s: entry name %s leaves the folder (refused)\n", archive, name);
+            return false;
+        }
+        const std::filesystem::path target = std::filesystem::path(dir) / relative;
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        FILE* out = std::fopen(target.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "muftool: cannot create %s\n", target.c_str());
+            return false;
+        }
+        bool ok = CopyEntry(archive, name, out);
+        if (std::fclose(out) != 0) ok = false;
+        if (!ok) {
+            std::remove(target.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int Run(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string cmd = argv[1];
@@ -92,6 +146,10 @@ int Run(int argc, char** argv) {
         if (std::fclose(out) != 0) ok = false;
         if (!ok) std::remove(argv[4]);
         return ok ? 0 : 1;
+    }
+    if (cmd == "unpack" && argc == 4) {
+        if (!OpenOne(archive)) return 1;
+        return UnpackAll(archive, argv[3]) ? 0 : 1;
     }
     return Usage();
 }

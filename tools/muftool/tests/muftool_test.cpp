@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,35 @@ TEST_F(Muftool, PackListCatAndExtractRoundTrip) {
     EXPECT_EQ(out, "");
     ASSERT_EQ(Run({"extract", archive, "graphics\\maps\\town2-4.zlm", (dir / "x.zlm").string()}), 0) << err;
     EXPECT_EQ(Slurp(dir / "x.zlm"), big);
+
+    // Every entry as a loose file, in lower case under its folders.
+    ASSERT_EQ(Run({"unpack", archive, (dir / "loose").string()}), 0) << err;
+    EXPECT_EQ(Slurp(dir / "loose" / "graphics" / "maps" / "town2-4.zlm"), big);
+    EXPECT_EQ(Slurp(dir / "loose" / "sounds" / "pump_action sg.aud"), "pump");
+    EXPECT_TRUE(fs::exists(dir / "loose" / "readme"));
+    EXPECT_EQ(fs::file_size(dir / "loose" / "readme"), 0u);
+}
+
+// An archive whose entry names would reach out of the folder it is unpacked into: nothing is
+// written outside it, and the command fails naming the entry.
+TEST_F(Muftool, UnpackRefusesNamesThatLeaveTheFolder) {
+    const char* const names[] = {"..\\OUT.TXT", "A\\..\\..\\OUT.TXT", "\\OUT.TXT", "A\\\\OUT.TXT", ".\\OUT.TXT"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        // One entry of 2 bytes, written byte by byte: count, directory size, offset, size, name.
+        const uint32_t directoryBytes = uint32_t(8 + std::strlen(name) + 1);
+        dk::Bytes b;
+        b.u32(1).u32(directoryBytes).u32(8 + directoryBytes).u32(2).str(name).u8(0).u8('h').u8('i');
+        const std::string archive = (dir / "evil.muf").string();
+        ASSERT_TRUE(dk::WriteFile(archive, b.data));
+        fs::create_directories(dir / "deep" / "in");
+        EXPECT_EQ(Run({"unpack", archive, (dir / "deep" / "in").string()}), 1);
+        EXPECT_NE(err.find("refused"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "deep" / "OUT.TXT"));
+        EXPECT_FALSE(fs::exists(dir / "deep" / "out.txt"));
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
+        EXPECT_FALSE(fs::exists("/out.txt"));
+    }
 }
 
 TEST_F(Muftool, FailuresExitNonZeroWithAMessage) {
@@ -90,6 +120,8 @@ TEST_F(Muftool, FailuresExitNonZeroWithAMessage) {
         {{"list"}, 2, "usage"},
         {{"frobnicate", good}, 2, "usage"},
         {{"cat", good}, 2, "usage"},
+        {{"unpack", badPath, (dir / "never").string()}, 1, "refused"},
+        {{"unpack", good}, 2, "usage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

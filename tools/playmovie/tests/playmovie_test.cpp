@@ -232,7 +232,7 @@ TEST_F(Playmovie, AnEightBitDisplayShowsNothingAndSaysWhy) {
     EXPECT_TRUE(fs::is_empty(dir_ / "frames"));
 }
 
-// The game plays its intro first: a close after 20 frames ends it inside the movie, and what it
+// The game plays its intro first: a close after 38 frames ends it inside the movie, and what it
 // showed and sounded by then is what playmovie shows and sounds of the same file.
 TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
     const fs::path install = dir_ / "install";
@@ -240,7 +240,7 @@ TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
     ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(DEMO_INSTALL_PATH, {install.string()}), dir_, &out, &err), 0) << err;
     const std::string shot = (dir_ / "game.png").string(), gameWav = (dir_ / "game.wav").string();
     ASSERT_EQ(tooltest::RunCommand("cd " + tooltest::Quote(install.string()) +
-                                       " && PLATFORM_BACKEND=headless PLATFORM_FRAMES=30 PLATFORM_REGISTRY=" +
+                                       " && PLATFORM_BACKEND=headless PLATFORM_FRAMES=38 PLATFORM_REGISTRY=" +
                                        tooltest::Quote((install / "registry.ini").string()) + " PLATFORM_SCREENSHOT=" +
                                        tooltest::Quote(shot) + " PLATFORM_AUDIO_OUT=" + tooltest::Quote(gameWav) + " " +
                                        tooltest::Quote(GHOULDEN_PATH),
@@ -256,7 +256,7 @@ TEST_F(Playmovie, TheGameOpensWithTheIntroMovie) {
               0)
         << err;
     EXPECT_EQ(out, "frames 45 decoded 45\n");
-    // The game presents twenty frames before the movie starts: four with each display creation
+    // The game presents twenty-eight frames before the movie starts: six with each display creation
     // (the first, the mode probe's software and hardware devices, the fresh one after the probe),
     // the mode switch's two black frames and the start-up's own two; then, as in playmovie, the
     // screen the movie starts on and the movie's frames at the pace of its clock.
