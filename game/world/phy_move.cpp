@@ -603,8 +603,10 @@ void PHY_SurfacePush(Bod* bod, CharacterControl* control, Vec3* out) {
     control->heading = heading;
     MDL_SetHeading(control, heading);
     ACT_Play(control, "stand", 1);
-    if (!OnClient() && action != kSweptAction)
+    if (!OnClient() && action != kSweptAction) {
         BOD_SetAction(bod, kSweptAction);
+        control->zoneFrames = 0;  // its frames in the zone are counted afresh
+    }
     AI_Release(bod);
 }
 
