@@ -70,6 +70,7 @@ struct CharacterControl {
     int32_t shoveTime;          // ms, when the slide began
     float pullSpeed;            // pulled along by a machine or a current
     int32_t zoneFrames;         // frames spent in a row inside a deadly zone box
+    float zoneBox[4];           // that box: x from, z from, x to, z to
     SkinTexture* rememberedSkin;  // the skin worn before an effect skin replaced it
     int32_t effectEndTime;      // ms, when an effect skin or hold ends
     uint32_t remoteAnimHold;    // a network game keeps the animation the host last told

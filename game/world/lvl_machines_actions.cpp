@@ -2,8 +2,10 @@
 // catch and its message 23, the x-ray room's zone trigger, and the cable boat (50, 56-58 and its
 // boarding callback). Values from other machines (message 23, remote machine calls) are checked
 // here before anything uses them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "common/game_clock.h"
 #include "common/match.h"
@@ -31,6 +33,7 @@
 #include "world/lvl_machines.h"
 #include "world/lvl_machines_internal.h"
 #include "world/mdl_world.h"
+#include "world/phy.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
@@ -326,10 +329,40 @@ void ACT_FarmMachine(Bod* bod, CharacterControl* c) {
         PlayAt(0x40003, BOD_PositionOf(c), 80, 4500.0f);
 }
 
+namespace {
+
+// The zone box a character in action 65 counts its frames in: the x and z extent of the surface
+// it stands on when the count starts (the patch of deadly ground it was swept onto), or its own
+// point when it stands on none.
+void RecordZoneBox(CharacterControl* c) {
+    const Vec3 at = BOD_PositionOf(c);
+    float box[4] = {at.x, at.z, at.x, at.z};
+    const Landscape* l = g_Landscape;
+    const int32_t s = int32_t(c->surface);
+    if (l && s >= 1 && s <= l->surfaceCount)
+        for (const uint16_t e : l->surfaces[s].edges) {
+            if (e < 1 || e > l->edgeCount || l->edges[e].vertex1 < 1 || l->edges[e].vertex1 > l->vertexCount)
+                continue;
+            const Vec3& v = l->vertices[l->edges[e].vertex1].position;
+            box[0] = std::min(box[0], v.x);
+            box[1] = std::min(box[1], v.z);
+            box[2] = std::max(box[2], v.x);
+            box[3] = std::max(box[3], v.z);
+        }
+    std::copy(std::begin(box), std::end(box), c->zoneBox);
+}
+
+bool InZoneBox(const CharacterControl* c, const Vec3& at) {
+    return at.x >= c->zoneBox[0] && at.z >= c->zoneBox[1] && at.x <= c->zoneBox[2] && at.z <= c->zoneBox[3];
+}
+
+}  // namespace
+
 void ACT_DeadlyZone(Bod* bod, CharacterControl* c) {
     const Vec3 at = BOD_PositionOf(c);
-    const bool inside = at.x >= kFarmX0 && at.x <= kFarmX1 && at.z >= kFarmZ0 && at.z <= kFarmZ1;
-    if (g_LevelNumber == LVL_FARM && inside) {
+    // Level 2's farm machine takes whoever stands in its path while in the zone.
+    const bool farm = at.x >= kFarmX0 && at.x <= kFarmX1 && at.z >= kFarmZ0 && at.z <= kFarmZ1;
+    if (g_LevelNumber == LVL_FARM && farm) {
         if (!APP_IsMultiplayerGame())
             BOD_SetAction(bod, LVL_ACTION_FARM_MACHINE);
         else if (LVL_Living(bod))
@@ -338,7 +371,9 @@ void ACT_DeadlyZone(Bod* bod, CharacterControl* c) {
     }
     if (!APP_IsMultiplayerGame() || !NET_IsHost())
         return;
-    c->zoneFrames = inside ? c->zoneFrames + 1 : 0;
+    if (c->zoneFrames == 0)
+        RecordZoneBox(c);
+    c->zoneFrames = InZoneBox(c, at) ? c->zoneFrames + 1 : 0;
     if (c->zoneFrames < kZoneFrames)
         return;
     c->zoneFrames = 0;
@@ -443,20 +478,41 @@ const LvlBoatRecord* BoatOf(const WorldObjectControl* c) {
     return static_cast<const LvlBoatRecord*>(c->param10);
 }
 
+// The three parts keep their offsets from the boat, turned with it by its heading change, and go
+// through the landscape's object move so that the surfaces under them list them where they are.
 void CarryParts(const WorldObjectControl* c) {
     const Vec3 at = BOD_PositionOf(c);
-    for (int i = 0; i < 3; ++i)
-        if (Vec3* v = LVL_ReferenceVertex(g_LvlBoat.parts[i]))
-            *v = Vec3{at.x + g_LvlBoat.offsets[i].x, at.y + g_LvlBoat.offsets[i].y + g_LvlBoat.height,
-                      at.z + g_LvlBoat.offsets[i].z};
+    const float turn = c->heading - g_LvlBoat.startHeading;
+    const float s = std::sin(turn), co = std::cos(turn);
+    for (int i = 0; i < 3; ++i) {
+        if (!LVL_ReferenceVertex(g_LvlBoat.parts[i]))
+            continue;
+        const Vec3& o = g_LvlBoat.offsets[i];
+        const Vec3 to{at.x + o.x * co + o.z * s, at.y + o.y + g_LvlBoat.height, at.z - o.x * s + o.z * co};
+        PHY_MoveLandscapeObject(g_LvlBoat.parts[i], &to);
+        LND_SetObjectAngleY(g_LvlBoat.parts[i], g_LvlBoat.startAngles[i] + turn);
+    }
 }
 
+// The boat rocks: the phase steps on and the rise grows by the sine of it, `scale` times over.
 void Rock(const WorldObjectControl* c, float step, float scale) {
     g_LvlBoat.phase += step;
     if (g_LvlBoat.phase >= 2.0f * kPi)
         g_LvlBoat.phase = 0.0f;
-    g_LvlBoat.height = std::sin(g_LvlBoat.phase) * scale;
+    g_LvlBoat.height += std::sin(g_LvlBoat.phase) * scale;
     CarryParts(c);
+}
+
+// The turn towards the target end is done in 50 equal steps of the heading difference as it is
+// when the turn starts.
+void PrepareTurn(const WorldObjectControl* c) {
+    g_LvlBoat.turnFrames = kTurnFrames;
+    g_LvlBoat.turnStep = 0.0f;
+    if (const LvlBoatRecord* r = BoatOf(c)) {
+        const Vec3 end = r->ends[g_LvlBoat.target], from = r->ends[1 - g_LvlBoat.target];
+        const float wanted = std::atan2(end.x - from.x, end.z - from.z);
+        g_LvlBoat.turnStep = (wanted - c->heading) / float(kTurnFrames);
+    }
 }
 
 void StartSound(WorldObjectControl* c) {
@@ -478,15 +534,17 @@ int BoatBoard(Bod* characterBod, Bod* boatBod) {
     if (g_LvlBoat.locked) {
         if (ACT_SelectedType(c) != kGasCan)
             return 0;
+        // Unlocking only unlocks: the touch that follows boards the boat.
         g_LvlBoat.locked = 0;
         g_LvlBoat.rider = characterBod;
-        BOD_SetAction(boatBod, LVL_BEHAVIOUR_BOAT_WAITING);
         return 1;
     }
+    // The rider keeps touching the boat all the way across: a touch during the crossing is
+    // ignored, or it would prepare the turn afresh every frame and the boat would never set off.
     if (boat->head.action == LVL_BEHAVIOUR_BOAT_CROSSING)
         return 0;
     g_LvlBoat.rider = characterBod;
-    g_LvlBoat.turnFrames = kTurnFrames;
+    PrepareTurn(boat);
     StartSound(boat);
     BOD_SetAction(boatBod, LVL_BEHAVIOUR_BOAT_CROSSING);
     BOD_SetAction(characterBod, kStand);
@@ -503,10 +561,13 @@ void LVL_BoatSetUp(Bod* bod, void* record) {
     const Vec3 start = r ? r->ends[0] : BOD_PositionOf(c);
     BOD_SetPosition(c, start);
     g_LvlBoat.start = start;
+    g_LvlBoat.startHeading = c->heading;
     for (int i = 0; i < 3; ++i) {
         g_LvlBoat.parts[i] = LND_FindObject(kBoatParts[i]);
-        if (const Vec3* v = LVL_ReferenceVertex(g_LvlBoat.parts[i]))
+        if (const Vec3* v = LVL_ReferenceVertex(g_LvlBoat.parts[i])) {
             g_LvlBoat.offsets[i] = Vec3{v->x - start.x, v->y - start.y, v->z - start.z};
+            g_LvlBoat.startAngles[i] = g_Landscape->objects[g_LvlBoat.parts[i]].angle.y;
+        }
     }
     g_LvlBoat.locked = 1;
     g_LvlBoat.target = 1;
@@ -529,7 +590,7 @@ void LVL_BoatWaiting(Bod* bod, void* record) {
     // Unlocked, it goes back and forth on its own, with or without a rider: a member left at the
     // other landing gets it back.
     if (g_GameClock.nowMs >= c->timer && !g_LvlBoat.locked) {
-        g_LvlBoat.turnFrames = kTurnFrames;
+        PrepareTurn(c);
         StartSound(c);
         BOD_SetAction(bod, LVL_BEHAVIOUR_BOAT_CROSSING);
     }
@@ -540,10 +601,9 @@ void LVL_BoatCrossing(Bod* bod, void* record) {
     const LvlBoatRecord* r = BoatOf(c);
     if (!r || APP_IsMultiplayerGame())
         return;
-    const Vec3 end = r->ends[g_LvlBoat.target], from = r->ends[1 - g_LvlBoat.target];
+    const Vec3 end = r->ends[g_LvlBoat.target];
     if (g_LvlBoat.turnFrames > 0) {
-        const float wanted = std::atan2(end.x - from.x, end.z - from.z);
-        c->heading += 0.02f * (wanted - c->heading);
+        c->heading += g_LvlBoat.turnStep;
         --g_LvlBoat.turnFrames;
         Rock(c, kPi / 32.0f, 1.0f);
         return;

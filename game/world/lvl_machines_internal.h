@@ -75,11 +75,14 @@ struct LvlBoatState {
     int32_t parts[3];        // "cable boat", "gas tank", "boat wheel"
     Vec3 offsets[3];         // from the boat's start
     Vec3 start;
+    float startAngles[3];    // the parts' own angles about y at the start
+    float startHeading;      // the boat's heading at the start: the parts turn by the change
     float phase;
-    float height;
+    float height;            // the rocking's rise above the parts' places
     int32_t locked;
     int32_t target;          // 0 or 1: the end it goes to
     int32_t turnFrames;
+    float turnStep;          // radians a frame: 1/50 of the turn, fixed when the turn is prepared
     Bod* rider;
     SoundEmitter* sound;
 };

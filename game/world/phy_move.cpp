@@ -546,7 +546,7 @@ namespace {
 // What the surface `s` under a point does to whatever lies or stands there, `above` units over the
 // ground, in `seconds`: a surface without flow whose material's uv animation runs is a belt that
 // carries it along the surface's normal; a strong flow (x or z above 50) on an animated material
-// pushes it along the flow's dominant axis. Both only within 160 of the ground. Level 2's flowing
+// pushes it along the flow's dominant axis by the direction's part on that axis. Both only within 160 of the ground. Level 2's flowing
 // surfaces are its river, whose current sweeps each thing its own way: false then, `flow` holding
 // the current's direction.
 bool SurfaceCarry(const Landscape* l, int32_t s, float above, float seconds, Vec3* out, Vec3* flow) {
@@ -568,10 +568,11 @@ bool SurfaceCarry(const Landscape* l, int32_t s, float above, float seconds, Vec
         return false;
     if (animated && (std::fabs(surface.flow.x) > kStrongFlow || std::fabs(surface.flow.z) > kStrongFlow)) {
         const float rate = material->uvAnimDv * (material->uvAnimScale + material->uvAnimReserved) * seconds;
+        // Along the dominant axis only, by the flow direction's share of it.
         if (std::fabs(surface.flow.x) >= std::fabs(surface.flow.z))
-            out->x = rate * (flow->x < 0.0f ? -1.0f : 1.0f);
+            out->x = rate * flow->x;
         else
-            out->z = rate * (flow->z < 0.0f ? -1.0f : 1.0f);
+            out->z = rate * flow->z;
     }
     return true;
 }
@@ -602,8 +603,10 @@ void PHY_SurfacePush(Bod* bod, CharacterControl* control, Vec3* out) {
     control->heading = heading;
     MDL_SetHeading(control, heading);
     ACT_Play(control, "stand", 1);
-    if (!OnClient() && action != kSweptAction)
+    if (!OnClient() && action != kSweptAction) {
         BOD_SetAction(bod, kSweptAction);
+        control->zoneFrames = 0;  // its frames in the zone are counted afresh
+    }
     AI_Release(bod);
 }
 

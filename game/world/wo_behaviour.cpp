@@ -152,12 +152,14 @@ void DoorClose(Bod* bod, void* record) {
         BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
         return;
     case WO_DOOR_OPEN:
+        // A door with a leg across closes in phase 3; a one-leg door's single leg back to the
+        // middle (its closed place) runs in phase 1, the phase of that leg in its opening.
         SND_Play(WO_SOUND_DOOR_CLOSING);
+        c->param11 = HasAcross(c) ? WO_DOOR_CLOSING : WO_DOOR_OPENING;
         break;
-    default:
+    default:  // a door on its way keeps its phase until it reaches the middle
         break;
     }
-    c->param11 = WO_DOOR_CLOSING;
     BOD_SetAction(bod, OnAlongLeg(c) ? WO_BEHAVIOUR_DOOR_BACK_TO_MIDDLE : WO_BEHAVIOUR_DOOR_TO_CLOSED);
 }
 
@@ -197,6 +199,7 @@ void DoorBackToMiddle(Bod* bod, void* record) {
     if (!DoorStep(c, c->doorMiddle))
         return;
     if (HasAcross(c)) {
+        c->param11 = WO_DOOR_CLOSING;
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_TO_CLOSED);
         return;
     }

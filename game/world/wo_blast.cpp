@@ -1,5 +1,6 @@
-// The area blast of a projectile that hits breakable landscape: every living character within the
-// radius is hurt by the blast's share at its distance, or blown apart close to the centre.
+// The area blast of a projectile that hits breakable landscape: the first living character found
+// within the radius is hurt by the blast's share at its distance, or blown apart close to the
+// centre. One blast takes one character.
 #include <cmath>
 
 #include "common/match.h"
@@ -44,10 +45,13 @@ void BlowApart(Bod* bod, CharacterControl* c, const Vec3* point) {
 void WOAreaBlast(const Vec3* point, float radius, float strength) {
     if (!point || !(radius > 0.0f))
         return;
+    // A network game looks at no more than the first 70 characters, within the radius or not.
     const bool network = APP_IsMultiplayerGame() != 0;
     int examined = 0;
     for (Bod* bod = BOD_FindFirst(&g_WorldBods, BOD_MASK_CHARACTERS); bod;
          bod = BOD_FindNext(&g_WorldBods, BOD_MASK_CHARACTERS, bod)) {
+        if (network && ++examined > kNetworkCandidates)
+            return;
         CharacterControl* c = BOD_CharacterOf(bod);
         auto* ai = c ? static_cast<AICharacter*>(c->ai) : nullptr;
         if (bod->active != 1 || !ai || !(ai->health > 0.0f) || c->dead)
@@ -62,7 +66,6 @@ void WOAreaBlast(const Vec3* point, float radius, float strength) {
             BlowApart(bod, c, point);
         else
             HurtByBlast(bod, c, ai, f, strength);
-        if (network && ++examined >= kNetworkCandidates)
-            break;
+        return;
     }
 }

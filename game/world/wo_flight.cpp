@@ -103,6 +103,8 @@ void WO_ThrownLying(Bod* bod, void* record) {
 void WO_Lying(Bod* bod, void* record) {
     WorldObjectControl* c = FlightRecord(record);
     PHY_SettleObject(bod);
+    // Only a limb whose lying time was set (thrown, dropped or torn off) goes away; timer 0 means
+    // none was ever set, as for one the level placed, which stays where it lies.
     if (!(bod->classMask & kLimbClassBit) || c->timer == 0)
         return;
     const int32_t now = g_GameClock.nowMs;

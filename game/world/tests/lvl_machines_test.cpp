@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/mdl.h"
 #include "net/msg.h"
@@ -25,6 +27,7 @@
 #include "world/lvl_content.h"
 #include "world/lvl_machines.h"
 #include "world/lvl_placement.h"
+#include "world/phy.h"
 #include "world/wo.h"
 #include "world/wo_master.h"
 #include "world/world_label.h"
@@ -367,6 +370,109 @@ TEST_F(LevelMachinesTest, NetworkGameWithTrapsOffMovesNothing) {
     EXPECT_EQ(g_Landscape->vertices[g_Landscape->objects[1].positionRef].position.y, upper.y);
     EXPECT_EQ(BOD_PositionOf(WH_Object(crusher)).z, crusherAt.z);
     EXPECT_EQ(BOD_PositionOf(WH_Object(grinder)).x, grinderAt.x);
+}
+
+// Level 2's river sweeps a character into the deadly zone (65). On the host of a network game it
+// dies there after 50 frames in a row (64 damage, death kind 2, action 10); in single player the
+// zone alone hurts nobody.
+TEST_F(LevelMachinesTest, FiftyFramesInTheDeadlyZoneKillOnTheHost) {
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network host" : "single player");
+        WH_Reset();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0, "RIVER.BMP", "flow", 1.0f}}, {});
+        WH_EnterLevel(2);
+        if (network) {
+            WH_SetNetworkGame(true, 0);
+            g_Match.inLevel = 1;
+        }
+        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}));
+        Bod* swept = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
+        WH_GiveModel(swept, "graphics\\models\\walker.qkm");
+        CharacterControl* c = WH_Character(swept);
+        c->head.actionTable = g_ActionTable.data();  // the game's own actions
+        const Vec3 at = BOD_PositionOf(c);
+        c->surface = uint32_t(LND_LocateSurface(0, &at));
+        c->head.action = 1;
+        c->zoneFrames = 7;  // left over from an earlier stay
+        PHY_MoveCharacter(swept);  // the step a walking character takes into the river
+        ASSERT_EQ(c->head.action, 65) << "swept by the river";
+        int frames = 0;
+        while (frames < 100 && c->head.action == 65) {
+            Run(1);
+            ++frames;
+        }
+        if (network) {
+            EXPECT_EQ(frames, 50);
+            EXPECT_EQ(c->head.action, 10);
+            EXPECT_FLOAT_EQ(WH_Ai(swept)->health, 0.0f);
+        } else {
+            EXPECT_EQ(c->head.action, 65);
+            EXPECT_FLOAT_EQ(WH_Ai(swept)->health, 64.0f);
+        }
+    }
+}
+
+// Level 10's cable boat. Waiting, it rocks: its parts rise by the running sum of sin(phase), the
+// phase stepping pi/32 a frame (highest half a turn in: cot(pi/64)). A gas-can holder's touch only
+// unlocks it; the next touch boards it (boat 58, rider action 0). It turns to face its far end in
+// 50 equal steps, then takes its parts across, turned with it and listed by the surfaces they
+// come to lie on.
+TEST_F(LevelMachinesTest, CableBoatBoardsTurnsAndCarriesItsParts) {
+    constexpr float kPi = 3.14159265f;
+    WH_BuildLandscape({{-2000, -2000, 750, 2000, 0}, {750, -2000, 2000, 2000, 0}},
+                      {{300, 900, 320, 900, 0, 50}, {340, 900, 360, 900, 0, 50}, {380, 900, 400, 900, 0, 50}});
+    WH_EnterLevel(10);
+    Rename(1, "cable boat");
+    Rename(2, "gas tank");
+    Rename(3, "boat wheel");
+    static constexpr LvlBoatRecord kBoat = {{{300, 0, 768}, {1200, 0, 768}}, {{300, 0, 600}, {1200, 0, 600}}};
+    Bod* boatBod = Place({143, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 50, &kBoat, 0});
+    WorldObjectControl* boat = WH_Object(boatBod);
+    const Vec3& part = g_Landscape->vertices[g_Landscape->objects[1].positionRef].position;
+    const Vec3 partStart = part;
+    Run(1);  // the set-up
+    float highest = partStart.y;
+    for (int i = 0; i < 64; ++i) {
+        Run(1);
+        highest = std::max(highest, part.y);
+    }
+    EXPECT_NEAR(highest - partStart.y, 1.0f / std::tan(kPi / 64.0f), 0.01f);
+    EXPECT_NEAR(part.y, partStart.y, 0.01f) << "a whole rocking turn rises and falls back";
+
+    Bod* riderBod = WH_MakeCharacter(BOD_CLASS_PLAYER, {300, 0, 650}, 0.0f, 64.0f);
+    CharacterControl* rider = WH_Character(riderBod);
+    rider->items[1].itemType = 23;
+    rider->selectedSlot = 1;
+    rider->head.action = 18;
+    ASSERT_NE(boat->onPickup, nullptr);
+    EXPECT_EQ(boat->onPickup(riderBod, boatBod), 1);
+    Run(2);
+    EXPECT_EQ(boat->head.action, 56) << "unlocking only unlocks";
+    EXPECT_EQ(rider->head.action, 18);
+    EXPECT_EQ(BOD_PositionOf(boat).x, 300.0f);
+
+    EXPECT_EQ(boat->onPickup(riderBod, boatBod), 1);
+    EXPECT_EQ(boat->head.action, 58);
+    EXPECT_EQ(rider->head.action, 0);
+    const float turned = boat->heading;
+    Run(50);
+    EXPECT_NEAR(boat->heading, kPi / 2.0f, 1e-4f) << "from " << turned;
+    EXPECT_EQ(BOD_PositionOf(boat).x, 300.0f) << "not yet under way";
+    // Its offset (0, 0, 132) from the boat, turned by pi/2.
+    EXPECT_NEAR(part.x, 300.0f + 132.0f, 0.01f);
+    EXPECT_NEAR(part.z, 768.0f, 0.01f);
+
+    Run(31);  // 900 units at 30 a frame
+    EXPECT_EQ(boat->head.action, 57);
+    EXPECT_EQ(BOD_PositionOf(boat).x, 1200.0f);
+    EXPECT_NEAR(part.x, 1332.0f, 0.01f);
+    const auto lists = [](const Vec3& at, int object) {
+        const int32_t s = LND_LocateSurface(0, &at);
+        const LandscapeSurface& surface = g_Landscape->surfaces[s];
+        return std::count(surface.objectList, surface.objectList + surface.objectCount, object) > 0;
+    };
+    EXPECT_TRUE(lists(part, 1)) << "the surface it lies on now lists it";
+    EXPECT_FALSE(lists(partStart, 1)) << "the one it left does not";
 }
 
 }  // namespace

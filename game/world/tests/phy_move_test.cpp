@@ -407,6 +407,39 @@ TEST_F(MoveTest, FlowsCarryTheSameDistancePerSecondWhateverTheFrameLength) {
     }
 }
 
+// A strong flow pushes along its dominant axis only, by the flow direction's part on that axis:
+// 75 units a second times the normalised flow's x (or z).
+TEST_F(MoveTest, AStrongFlowPushesByItsDirectionOnTheDominantAxis) {
+    const struct {
+        float flowX, flowZ;
+        float x, z;
+    } cases[] = {
+        {300.0f, 0.0f, 75.0f, 0.0f},
+        {-300.0f, 0.0f, -75.0f, 0.0f},
+        {60.0f, 80.0f, 0.0f, 60.0f},
+        {80.0f, -60.0f, 60.0f, 0.0f},
+        {-30.0f, -100.0f, 0.0f, -75.0f * 100.0f / std::sqrt(30.0f * 30.0f + 100.0f * 100.0f)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.flowX) + "," + std::to_string(k.flowZ));
+        WH_Reset();
+        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}));
+        WhFloor floor{-2000, -2000, 2000, 2000, 0};
+        floor.mode = "flow";
+        floor.speed = 75.0f;
+        WH_BuildLandscape({floor}, {});
+        Level(0);
+        for (int s = 1; s <= g_Landscape->surfaceCount; ++s)
+            g_Landscape->surfaces[s].flow = {k.flowX, 0.0f, k.flowZ};
+        Bod* bod = Walker(0, 0);
+        for (int i = 0; i < 25; ++i)
+            Step(bod, 0.0f, 40);
+        EXPECT_NEAR(Where(bod).x, k.x, 0.01f);
+        EXPECT_NEAR(Where(bod).z, k.z, 0.01f);
+        WH_Release();
+    }
+}
+
 // The belt moves along the surface normal's plan part: dv x normal x scale x 18 per second.
 TEST_F(MoveTest, BeltsCarryAlongTheirSurfaceNormal) {
     WhFloor floor{-2000, -2000, 2000, 2000, 0};

@@ -152,6 +152,34 @@ TEST_F(BehaviourTest, AClosingDoorReopens) {
     EXPECT_FLOAT_EQ(Reference(door).z, open.z);
 }
 
+// The phase a door closes in: 3 for a door with a leg across, 1 for a one-leg door on its single
+// leg back; both end closed (0).
+TEST_F(BehaviourTest, ClosingPhaseFollowsTheDoorsLegs) {
+    struct Case {
+        const char* what;
+        WODoorRecord door;
+        uint32_t closingPhase;
+    } const cases[] = {
+        {"two legs", {0.0f, 200.0f, 100.0f, 400.0f}, WO_DOOR_CLOSING},
+        {"one leg", {0.0f, 200.0f, 0.0f, 400.0f}, WO_DOOR_OPENING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Bod* door = Place("wall0", WO_BEHAVIOUR_DOOR_INIT, &c.door, WO_DOOR_OPEN);
+        const WorldObjectControl* control = BOD_ObjectOf(door);
+        Frame();
+        ASSERT_GT(RunUntilIdle(door), 0);
+        ASSERT_EQ(control->param11, WO_DOOR_OPEN);
+        BOD_SetAction(door, WO_BEHAVIOUR_DOOR_CLOSE);
+        Frame();
+        Frame();
+        EXPECT_EQ(control->param11, c.closingPhase);
+        ASSERT_GT(RunUntilIdle(door), 0);
+        EXPECT_EQ(control->param11, WO_DOOR_CLOSED);
+    }
+}
+
 // Only the opening sound waits for the level's sixth frame; a door closing or slamming shut is
 // heard from the first frame on.
 TEST_F(BehaviourTest, DoorOpeningSoundWaitsForTheSixthFrame) {

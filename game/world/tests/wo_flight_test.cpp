@@ -456,9 +456,10 @@ TEST_F(FlightTest, BoltHitsCharacters) {
     }
 }
 
-// The area blast: blown apart within 0.3 of the radius, hurt by strength x f beyond (a recoil for
-// a survivor not in a reaction), untouched at the radius and beyond; a network game examines at
-// most 70 characters.
+// The area blast takes the first living character within the radius, and no other: blown apart
+// within 0.3 of the radius, hurt by strength x f beyond (a recoil for a survivor not in a
+// reaction); one at the radius or beyond is passed over for the next. A network game examines
+// no more than the first 70 characters, in range or not.
 TEST_F(FlightTest, AreaBlast) {
     struct Case {
         float distance;
@@ -473,30 +474,41 @@ TEST_F(FlightTest, AreaBlast) {
         {100.0f, 64.0f, false, 0},  // at the radius
         {150.0f, 64.0f, false, 0},
     };
-    std::vector<Bod*> bods;
-    for (const Case& c : cases)
-        bods.push_back(WH_MakeCharacter(BOD_CLASS_NPC, {c.distance, 0, 0}, 0.0f, 64.0f));
-    const size_t mark = WH_TraceMark();
     const Vec3 point{0, 0, 0};
-    WOAreaBlast(&point, 100.0f, 50.0f);
-    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_GibCharacterFly").size(), 2u);
-    for (size_t i = 0; i < bods.size(); ++i) {
-        SCOPED_TRACE(cases[i].distance);
-        EXPECT_FLOAT_EQ(WH_Ai(bods[i])->health, cases[i].healthAfter);
-        EXPECT_EQ(bods[i]->active == 0, cases[i].blown);
-        EXPECT_EQ(WH_Character(bods[i])->head.action, cases[i].action);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        BOD_DestroyAll(&g_WorldBods);
+        Bod* first = WH_MakeCharacter(BOD_CLASS_NPC, {c.distance, 0, 0}, 0.0f, 64.0f);
+        Bod* second = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 50}, 0.0f, 64.0f);  // f 0.5, found later
+        const size_t mark = WH_TraceMark();
+        WOAreaBlast(&point, 100.0f, 50.0f);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_GibCharacterFly").size(), c.blown ? 1u : 0u);
+        EXPECT_FLOAT_EQ(WH_Ai(first)->health, c.healthAfter);
+        EXPECT_EQ(first->active == 0, c.blown);
+        EXPECT_EQ(WH_Character(first)->head.action, c.action);
+        const bool firstTaken = c.distance < 100.0f;
+        EXPECT_FLOAT_EQ(WH_Ai(second)->health, firstTaken ? 64.0f : 39.0f) << "only one character is taken";
     }
 
-    BOD_DestroyAll(&g_WorldBods);
     WH_SetNetworkGame(true, 0);
-    bods.clear();
-    for (int i = 0; i < 80; ++i)
-        bods.push_back(WH_MakeCharacter(BOD_CLASS_NPC, {50, 0, 0}, 0.0f, 64.0f));
-    WOAreaBlast(&point, 100.0f, 50.0f);
-    int hurt = 0;
-    for (Bod* b : bods)
-        hurt += WH_Ai(b)->health < 64.0f;
-    EXPECT_EQ(hurt, 70);
+    const struct {
+        int outOfRange;  // characters found before the first one in range
+        int hurt;
+    } network[] = {{0, 1}, {69, 1}, {70, 0}, {75, 0}};
+    for (const auto& n : network) {
+        SCOPED_TRACE(n.outOfRange);
+        BOD_DestroyAll(&g_WorldBods);
+        std::vector<Bod*> bods;
+        for (int i = 0; i < n.outOfRange; ++i)
+            bods.push_back(WH_MakeCharacter(BOD_CLASS_NPC, {500, 0, 0}, 0.0f, 64.0f));
+        for (int i = 0; i < 5; ++i)
+            bods.push_back(WH_MakeCharacter(BOD_CLASS_NPC, {50, 0, 0}, 0.0f, 64.0f));
+        WOAreaBlast(&point, 100.0f, 50.0f);
+        int hurt = 0;
+        for (Bod* b : bods)
+            hurt += WH_Ai(b)->health < 64.0f;
+        EXPECT_EQ(hurt, n.hurt);
+    }
 }
 
 // Trigger boxes: half-open on both axes; the first explosion inside blows the gate (hidden) with
