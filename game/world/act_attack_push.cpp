@@ -34,21 +34,27 @@ constexpr float kThrowUp = 400.0f;
 constexpr float kThrowForward = 400.0f;
 constexpr int32_t kObjectFlying = 17;
 
-// The victim's reaction by the angle between the two headings, brought into [-pi, pi).
+// The victim's reaction by the angle between the two headings, brought into [-pi, pi). The bounds
+// -pi/4 and +-3 pi/4 themselves give "recoil back", pi/4 "step left".
 struct ShoveQuadrant {
     const char* animation;
     float turn;  // added to the attacker's heading
 };
 ShoveQuadrant QuadrantFor(float victimHeading, float attackerHeading) {
-    float d = std::fmod(victimHeading - attackerHeading + kPushPi, 2.0f * kPushPi);
-    if (d < 0.0f)
-        d += 2.0f * kPushPi;
-    d -= kPushPi;
+    // Headings are kept in [0, 2 pi), so the difference mostly needs no wrap; left as it is, it
+    // lies on a bound exactly when the headings do (adding pi first would round it off it).
+    float d = victimHeading - attackerHeading;
+    if (!(d >= -kPushPi && d < kPushPi)) {
+        d = std::fmod(d + kPushPi, 2.0f * kPushPi);
+        if (d < 0.0f)
+            d += 2.0f * kPushPi;
+        d -= kPushPi;
+    }
     if (d > -kPushPi / 4.0f && d < kPushPi / 4.0f)
         return {"recoil forward", 0.0f};
     if (d >= kPushPi / 4.0f && d < 3.0f * kPushPi / 4.0f)
         return {"step left", kPushPi / 2.0f};
-    if (d > -3.0f * kPushPi / 4.0f && d <= -kPushPi / 4.0f)
+    if (d > -3.0f * kPushPi / 4.0f && d < -kPushPi / 4.0f)
         return {"step right", -kPushPi / 2.0f};
     return {"recoil back", kPushPi};
 }

@@ -211,7 +211,8 @@ void AI_OnBumpWall(Bod* bod, int32_t object);
 
 // The population of a level (built by the level's AI set-up): its start, end and queries.
 // Level load and unload: the level's AI set-up; the AI's end (it records the survivors for the
-// results screen).
+// results screen). The set-up has no result: a missing waypoint file ends on the fatal-error
+// screen, and the population and the ambience start cannot fail.
 void AI_InitLevel(int level);
 void AI_Shutdown();
 // Frees every record of the AI list (and unlinks it from its character): 2 when no list was built.

@@ -44,7 +44,9 @@ constexpr SoundId kAiPainSounds[8] = {0x10014, 0x10015, 0x10016, 0x10015, 0x1001
 constexpr SoundId kAiPainDead = 0x10017;
 constexpr SoundId kAiGrunt = 0x1001a;
 constexpr SoundId kAiHitSounds[8] = {0x10024, 0x10025, 0x10026, 0x10027, 0x10026, 0x10025, 0x10024, 0x10026};
-// The menu keys of the text file that hold the AI's texts, in AiText order.
+// The menu keys of the text file that hold the AI's texts, in AiText order. The text file lists
+// these keys only as game messages; which key carries which text is chosen here: mm_at hurt,
+// mm_d0 badly hurt, mm_d2 dead, mm_n0 no route, mm_n1 unreachable, mm_cd needs, mm_to takeover.
 constexpr TxtMenuKey kAiTextKeys[AI_TEXT_COUNT] = {TXT_mm_at, TXT_mm_d0, TXT_mm_d2, TXT_mm_n0,
                                                    TXT_mm_n1, TXT_mm_cd, TXT_mm_to};
 

@@ -95,7 +95,9 @@ void AiLetGo(AICharacter* victim) {
     BOD_SetAction(victim->bod, APP_IsMultiplayerGame() && !NET_IsHost() ? 18 : 11);
 }
 
-// The zombie's hold ends: its strike and grab times now, standing again.
+// The zombie's hold ends: its strike and grab times now, standing again. A crawler has lost its
+// legs (the zombie that became one had them torn off), so it cannot stand: it keeps to
+// "crawl chew", as the idle set-up and the stand action (11) it goes to give a crawler.
 void AiEndHold(AICharacter* zombie, AICharacter* victim) {
     const int32_t now = g_GameClock.nowMs;
     zombie->lastAttack = zombie->grabTime = now;
@@ -171,7 +173,8 @@ void AI_Grabbing(Bod* bod, CharacterControl* control) {
     for (AICharacter* victim = g_AiList; victim; victim = victim->next) {
         if (victim == zombie || victim->health < 1.0f || !victim->bod) continue;
         CharacterControl* vc = BOD_CharacterOf(victim->bod);
-        // Zombies, zombie players of a type-6 match among them, are never seized.
+        // Zombies are never seized. In a type-6 match a zombie player counts as a zombie here, as
+        // it does for the target search and the bump reaction (AiBumpKind).
         if (!vc || AiBumpKind(victim, vc) == AI_KIND_ZOMBIE || victim->state == AI_DYING || vc->head.action == 82)
             continue;
         if (!AiHandTouches(left, vc) || !AiHandTouches(right, vc)) continue;

@@ -371,6 +371,9 @@ int AI_StartUseOrder(AICharacter* ai, CharacterControl* control, const Vec3& poi
     Vec3 waypoint{};
     if (!WP_NearestWaypoint(&at, &waypoint, 0)) return 0;
     const bool firstLeg = ai->orderStarted == 0;
+    // A walk that cannot start (the waypoint is unreachable: the member is idle and has said so)
+    // gives 0 with no acknowledgement, and the caller drops the order. Kept, the order would be
+    // resumed on every idle tick and fail, and say "unreachable", again and again.
     if (!AI_StartWalkOrder(ai, control, waypoint)) return 0;
     ai->usePoint = at;
     if (firstLeg) AI_OrderAck(ai, 0x10005);

@@ -223,8 +223,9 @@ void AI_InitLevel(int level) {
     if (name) WP_LoadFile(g_AiWpName);
     AI_BuildPopulation(g_AiWpName, level);
     WP_ArmRespawnList(g_WpRespawns);
-    // The per-level AI state: the tick's frame count and the last order, so that no order given
-    // in an earlier level is still pending.
+    // The per-level AI state: the tick's frame count (g_AiFrame, whose parity picks the frames
+    // of the tick's alternate work) and the order code's last order (g_AiOrderGiven and its
+    // clicked point g_AiOrderClick), so that no order given in an earlier level is still pending.
     g_AiFrame = 0;
     g_AiOrderGiven = 0;
     g_AiOrderClick = {0.0f, 0.0f, 0.0f};

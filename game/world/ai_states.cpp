@@ -493,6 +493,11 @@ int AI_StateAttack(AICharacter* ai) {
         ai->provoked = 0;
         AI_SetIdle(ai);
     } else if (ai->state == AI_ATTACK && c->head.action == 0) {
+        // "stand" only for an attacker still attacking and in no action of its own. One the
+        // strike has just set going (78, 39, 19, 36), or one still in an earlier action (a blow,
+        // a shove, held in 82), keeps that action's animation: a restarted "stand" would cut it
+        // and its frame callbacks (the hand and foot tests, the launch), and a held character no
+        // longer playing "wryth" is let go.
         ACT_Play(c, "stand", 1);
     }
     return 0;

@@ -1,7 +1,8 @@
 // The attack actions on the demo install's character body: the chooser's table over the selected
 // object, its ammunition, the carried ammunition, the arms and the model; the kick's friendly-fire
-// rule; the shove's slide between 501 and 1999 ms; the loop-sound watchdog; the projectile launch
-// (host message, client silence) and the remote launch over every type byte.
+// rule; the shove's slide between 501 and 1999 ms; the push reaction by quadrant at its bounds; the
+// loop-sound watchdog; the projectile launch (host message, client silence), the remote launch over
+// every type byte, and a rocket that bounces back onto its shooter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "world/game_frame.h"
 #include "world/mdl_world.h"
 #include "world/wo.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_create.h"
 #include "world/wo_types.h"
 #include "world_fixture.h"
@@ -619,6 +621,106 @@ TEST_F(AttackTest, ALandscapeWallAheadHidesAStaticBelowIt) {
         EXPECT_EQ(ACT_FindStaticInFront(bod), c.found);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("Trying to use Static :wall0\n") != std::string::npos, c.found != 0) << err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rocket fired 100 units from a wall leaves the muzzle inside its shooter's body unhindered,
+// bounces off the wall and, flying back, goes off on the shooter: the shooter is passed by only
+// until the projectile's first face.
+TEST_F(AttackTest, ARocketThatBouncesBackHitsItsShooter) {
+    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {{-300, 100, 300, 100, 0, 400}});
+    Bod* shooter = Character(BOD_CLASS_PLAYER, kFemale);
+    WH_SetPlayer(0, shooter, 0);
+    g_FocusBod = shooter;
+    CharacterControl* s = WH_Character(shooter);
+    s->surface = 1;
+    WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+    Bod* launcher = Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
+    WH_Object(launcher)->linkedType = 148;  // the rocket: state 53, the common flight
+    s->selectedSlot = 1;
+    s->head.action = ACTION_FIRE_PROJECTILE;
+    Bod* rocket = nullptr;
+    for (int i = 0; i < 40 && !rocket; ++i) {
+        Step(shooter);
+        for (Bod* b = g_WorldBods.head; b; b = b->next)
+            if (WH_Object(b) && WH_Object(b)->head.firstWord == 148)
+                rocket = b;
+    }
+    ASSERT_NE(rocket, nullptr);
+    WorldObjectControl* r = WH_Object(rocket);
+    ASSERT_EQ(r->head.action, WO_BEHAVIOUR_PROJECTILE_SMOKE);
+    ASSERT_GT(r->velocity[2], 0.0f) << "fired at the wall";
+    const size_t mark = WH_TraceMark();
+    bool bounced = false;
+    int frames = 0;
+    for (; frames < 40 && r->head.action == WO_BEHAVIOUR_PROJECTILE_SMOKE; ++frames) {
+        g_GameClock.previousMs = g_GameClock.nowMs;
+        g_GameClock.nowMs += kAttackFrameMs;
+        BOD_RunBehaviour(rocket, r->head.action);
+        bounced = bounced || r->velocity[2] < 0.0f;
+    }
+    EXPECT_TRUE(bounced);
+    EXPECT_EQ(r->head.action, WO_BEHAVIOUR_WEAPON_EXPLOSION) << "it went off";
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "WOPickupOnTouch").size(), 1u) << "on its shooter";
+    EXPECT_LT(std::fabs(r->impactPoint.z), 60.0f) << "at the shooter, not further back";
+}
+
+}  // namespace
+
+namespace {
+
+// The victim's reaction to a push by d = victim heading - pusher heading, at and beside the
+// quadrant bounds: -pi/4 < d < pi/4 recoil forward, pi/4 <= d < 3 pi/4 step left,
+// -3 pi/4 < d < -pi/4 step right, anything else (the bounds -pi/4 and +-3 pi/4 among them)
+// recoil back; it is turned to the pusher's heading plus 0, pi/2, -pi/2 or pi.
+TEST_F(AttackTest, PushReactionByQuadrantAtItsBounds) {
+    const float pi = 3.14159265f, quarter = pi / 4.0f, threeQuarters = 3.0f * pi / 4.0f;
+    const float above = std::nextafter(quarter, 1.0f), below = std::nextafter(quarter, 0.0f);
+    struct Case {
+        float pusher, victim;  // headings
+        const char* reaction;
+        float turn;
+    } const cases[] = {
+        {0.0f, 0.0f, "recoil forward", 0.0f},
+        {0.0f, below, "recoil forward", 0.0f},
+        {0.0f, quarter, "step left", pi / 2.0f},
+        {0.0f, std::nextafter(threeQuarters, 0.0f), "step left", pi / 2.0f},
+        {0.0f, threeQuarters, "recoil back", pi},
+        {below, 0.0f, "recoil forward", 0.0f},
+        {quarter, 0.0f, "recoil back", pi},  // d = -pi/4 exactly
+        {above, 0.0f, "step right", -pi / 2.0f},
+        {std::nextafter(threeQuarters, 0.0f), 0.0f, "step right", -pi / 2.0f},
+        {threeQuarters, 0.0f, "recoil back", pi},
+        {pi, 0.0f, "recoil back", pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reaction) + " pusher " + std::to_string(c.pusher) + " victim " +
+                     std::to_string(c.victim));
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+        Bod* pusher = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 0}, c.pusher);
+        WH_SetPlayer(0, pusher, 0);
+        g_FocusBod = pusher;
+        const Vec3 reach{0.0f, 0.0f, 30.0f};
+        Vec3 ahead;
+        MTH_RotateVector(&ahead, &reach, &WH_Character(pusher)->transform);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, ahead, c.victim);
+        CharacterControl* v = WH_Character(victim);
+        v->surface = 1;
+        WH_Character(pusher)->head.action = ACTION_PUSH;
+        for (int i = 0; i < 60 && v->head.action != ACTION_SHOVED; ++i)
+            Step(pusher);
+        ASSERT_EQ(v->head.action, ACTION_SHOVED) << "the hands reach the victim";
+        EXPECT_EQ(Animation(victim), c.reaction);
+        float expected = std::fmod(c.pusher + c.turn, 2.0f * pi);
+        if (expected < 0.0f)
+            expected += 2.0f * pi;
+        EXPECT_NEAR(v->heading, expected, 1e-4f);
     }
 }
 
