@@ -183,6 +183,9 @@ int VVL_Draw(XImage* image, VScreen* screen, bool redraw) {
     maps.step = step;
     PairReader pr;
     if (!redraw) {
+        // The escape tables are shared by every image: another image's header parsed since this
+        // one's may have rebuilt them from another delta set, escape source or 16-bit layout, so
+        // they are checked against this frame's own header here (no work when they match).
         pr.t = &VVL_EnsureEscapeTables(h);
         pr.frame = &frame;
         pr.codePos = size_t(h.length) + size_t(ht / 4) * size_t(step);
