@@ -162,7 +162,12 @@ int VVL_Draw(XImage* image, VScreen* screen, bool redraw) {
         iy = int64_t(im->y) + (partial ? h.S16(vvlfmt::kHdrPartY) : 0) + s->viewY;
         rowStep = (s->quality == 3 || s->quality == 5) ? 2 * ptrdiff_t(s->pitch) : ptrdiff_t(s->pitch);
     }
-    if (codec == vvlfmt::kCodecYuv) return s ? VVL_DrawYuv(*im, *s, ix, iy) : kVvlOk;
+    if (codec == vvlfmt::kCodecYuv) {
+        // This codec keeps no picture of its own to draw again: a redraw decodes the current
+        // frame, and without frame data there is nothing to decode or draw.
+        if (!im->data) return 1;
+        return s ? VVL_DrawYuv(*im, *s, ix, iy) : kVvlOk;
+    }
 
     // Decode state.
     const int w = im->width, ht = im->height;

@@ -133,7 +133,7 @@ int VVL_DrawYuv(const XImage& im, const VScreen& s, int64_t ix, int64_t iy) {
     // layout here (no work when it matches).
     VVL_YuvEnsureLookup(h.is565);
 
-    FrameBytes f{im.data, im.dataLength};
+    FrameBytes f{im.data, im.data ? im.dataLength : 0};
     Unpack(f, h.length, h.Variant(), lumaBytes + e);
     if (f.overrun) return kVvlBadHeader;
     DecodeChroma<false>(g_codes + lumaBytes, int(cw), int(ch));

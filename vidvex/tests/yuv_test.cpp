@@ -274,6 +274,30 @@ TEST_F(Yuv, WorkingTableAndCodesOutliveARestart) {
     EXPECT_EQ(s.Crop(0, 0, 32, 8), packed.decoded);
 }
 
+// An image of an inter stream keeps its rows for redraws; after a type-17 frame and then no
+// frame data at all, a redraw has no frame to decode and draws nothing.
+TEST_F(Yuv, ARedrawWithoutFrameDataDrawsNothing) {
+    const std::vector<uint8_t> key = vvltest::InterStreamKey8x4();
+    XImage* im = Vvl_CreateXImageLen(key.data(), key.size());
+    ASSERT_NE(im, nullptr);
+    std::vector<uint8_t> yuv = YuvFrame16x4();
+    ASSERT_EQ(Vvl_AlterXImageDataLen(im, yuv.data(), yuv.size()), 0);
+    Surface s(16, 4);
+    VScreen* scr = Screen(s, 0);
+    ASSERT_EQ(Vvl_plixImageToVScreen(im, scr), 0);
+    ASSERT_EQ(s.Px(0, 0), YuvFrame16x4Pixel(0, 0, false));
+    for (size_t length : {size_t(0), yuv.size()}) {
+        s.Fill(0x5A5A);
+        ASSERT_EQ(Vvl_AlterXImageDataLen(im, nullptr, length), 0);
+        EXPECT_EQ(Vvl_BlitXImageToVScreen(im, scr), 1) << length;
+        EXPECT_EQ(Vvl_plixImageToVScreen(im, scr), 1) << length;
+        EXPECT_EQ(s.Crop(0, 0, 16, 4), std::vector<uint16_t>(64, 0x5A5A)) << length;
+    }
+    ASSERT_EQ(Vvl_AlterXImageData(im, nullptr), 0);
+    EXPECT_EQ(Vvl_BlitXImageToVScreen(im, scr), 1);
+    EXPECT_TRUE(s.GuardsIntact());
+}
+
 TEST_F(Yuv, LookupIsRebuiltWhenTheLayoutChanges) {
     std::vector<uint8_t> f = YuvFrame16x4();
     FrameHeader h;
