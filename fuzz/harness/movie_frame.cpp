@@ -24,15 +24,22 @@ struct Screen {
         for (int y = 0; y < kHeight; ++y) std::memset(Base() + y * pitch, 0, size_t(kWidth * bpp));
     }
     uint8_t* Base() { return mem.data() + kGuard; }
-    bool Intact() const {
+    // rowPadding false: the padding at the end of each row belongs to the surface and may be
+    // written; only the guard areas around the surface must stay.
+    bool Intact(bool rowPadding) const {
         for (int i = 0; i < kGuard; ++i)
             if (mem[size_t(i)] != kGuardByte || mem[mem.size() - 1 - size_t(i)] != kGuardByte) return false;
+        if (!rowPadding) return true;
         for (int y = 0; y < kHeight; ++y)
             for (int i = kWidth * bpp; i < pitch; ++i)
                 if (mem[size_t(kGuard + y * pitch + i)] != kGuardByte) return false;
         return true;
     }
 };
+
+// Codec type 17 is bounded by the surface alone (|pitch| wide), not by the view: its frames may
+// write the row padding.
+bool IsYuv(const std::vector<uint8_t>& f) { return f.size() >= 3 && (f[1] ^ f[2]) == 17; }
 
 bool Defined(int r) { return r == 0 || r == 1 || r == -5 || r == -6 || r == -7; }
 
@@ -72,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Vvl_DestroyXImage(image);
     }
     Vvl_DestroyVScreen(scr);
-    Check(screen.Intact());
+    Check(screen.Intact(!IsYuv(first) && !IsYuv(second)));
     return 0;
 }

@@ -162,7 +162,12 @@ int VVL_Draw(XImage* image, VScreen* screen, bool redraw) {
         iy = int64_t(im->y) + (partial ? h.S16(vvlfmt::kHdrPartY) : 0) + s->viewY;
         rowStep = (s->quality == 3 || s->quality == 5) ? 2 * ptrdiff_t(s->pitch) : ptrdiff_t(s->pitch);
     }
-    if (codec == vvlfmt::kCodecYuv) return s ? VVL_DrawYuv(*im, *s, ix, iy) : kVvlOk;
+    if (codec == vvlfmt::kCodecYuv) {
+        // This codec keeps no picture of its own to draw again: a redraw decodes the current
+        // frame, and without frame data there is nothing to decode or draw.
+        if (!im->data) return 1;
+        return s ? VVL_DrawYuv(*im, *s, ix, iy) : kVvlOk;
+    }
 
     // Decode state.
     const int w = im->width, ht = im->height;
@@ -183,6 +188,9 @@ int VVL_Draw(XImage* image, VScreen* screen, bool redraw) {
     maps.step = step;
     PairReader pr;
     if (!redraw) {
+        // The escape tables are shared by every image: another image's header parsed since this
+        // one's may have rebuilt them from another delta set, escape source or 16-bit layout, so
+        // they are checked against this frame's own header here (no work when they match).
         pr.t = &VVL_EnsureEscapeTables(h);
         pr.frame = &frame;
         pr.codePos = size_t(h.length) + size_t(ht / 4) * size_t(step);

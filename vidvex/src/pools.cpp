@@ -230,7 +230,6 @@ VvlResult Vvl_InitVideo(int screens, int images) {
     g_screenCount = screens;
     g_imageCount = images;
     VVL_ResetEscapeCache();
-    VVL_YuvReset();
     return kVvlOk;
 }
 

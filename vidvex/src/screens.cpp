@@ -47,8 +47,9 @@ VvlResult Vvl_BlitVScreenToVScreen(VScreen* source, VScreen* target) {
     p.gt = family == 0 ? 1 : 2;
     p.rs = family == 0 ? 1 : 2;
     p.lh = family == 2 ? 2 : 1;
-    // The copy stays inside the target's view and surface.
-    const Visible v = VVL_Visible(p, VVL_TargetRect(*T, false));
+    // The copy covers the whole source from the view's origin and is not clipped to the view;
+    // only the target's surface memory bounds it (rows and columns past its edge are left out).
+    const Visible v = VVL_Visible(p, VVL_SurfaceRect(*T));
     if (v.none) return kVvlOk;
 
     BlitArgs a;
@@ -76,6 +77,7 @@ VvlResult Vvl_SetVScreenCLUTs(VScreen* screen, const void* table1, const void* t
     VScreen* s = Live(screen);
     if (!s) return kVvlNotInUse;
     if (shared) {
+        // An owned copy would be lost once the pointers move to the caller's tables: free it.
         if (s->flags & kScreenOwnTables) VVL_Free(const_cast<uint8_t*>(s->table1));
         s->flags &= ~kScreenOwnTables;
         s->table1 = static_cast<const uint8_t*>(table1);
@@ -100,6 +102,9 @@ void Vvl_ResetVScreenCLUTs(VScreen* screen) {
     VScreen* s = Live(screen);
     if (!s || !(s->flags & kScreenOwnTables)) return;
     VVL_Free(const_cast<uint8_t*>(s->table1));
+    // The copy is gone: with the flag cleared a second reset, or the pool's exit, does not free
+    // it again, and with the pointers cleared an 8-bit draw is refused instead of reading freed
+    // memory.
     s->flags &= ~kScreenOwnTables;
     s->table1 = nullptr;
     s->table2 = nullptr;

@@ -135,7 +135,6 @@ void VVL_BuildBlitterRegistry();
 int VVL_Draw(XImage* image, VScreen* screen, bool redraw);
 
 // yuv17.cpp
-void VVL_YuvReset();
 void VVL_YuvSelectTable(int variant);
 void VVL_YuvEnsureLookup(int is565);
 int VVL_YuvLookupBuildCount();  // tests

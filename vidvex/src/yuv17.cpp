@@ -1,10 +1,12 @@
 // The YUV nibble-delta codec (codec type 17): luma at full resolution and two chroma planes with
 // one sample per 4x4 block, each coded as 4-, 3- or 2-bit delta codes against the sample above
 // and the running sum along the row, converted to 16-bit pixels through a 64x64x64 look-up.
-// The working delta table and the unpacked codes carry over from frame to frame.
+// The working delta table and the unpacked codes carry over from frame to frame, and from one
+// start of the library to the next: they start as the 4-bit table and no codes (zeros).
 #include "yuv17.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "clip.h"
@@ -13,7 +15,7 @@ namespace {
 
 using namespace vvlfmt;
 
-int g_deltas[16];
+std::array<int, 16> g_deltas = std::to_array(kYuvDeltas4);
 uint8_t g_codes[kYuvCodeBytes];
 uint8_t g_above[kYuvMaxWidth];
 uint16_t g_cells[kYuvMaxChroma];  // U & 0xFC in the low byte, V >> 2 in the high byte
@@ -43,14 +45,19 @@ void BuildLookup(int is565) {
 }
 
 // Unpacks the frame's codes into the working buffer by the header's variant; `need` bytes of
-// unpacked codes make a picture.
+// unpacked codes make a picture. Variants 4, 3 and 2 read their codes behind the packed-length
+// field (variants 3 and 2 read the field too); any other variant reads nothing of the payload
+// and the codes of the frame before stay.
 void Unpack(FrameBytes& f, size_t payload, int variant, size_t need) {
     const size_t at = payload + kYuvLengthField;
-    uint32_t n = uint32_t(f.At(payload)) | uint32_t(f.At(payload + 1)) << 8 | uint32_t(f.At(payload + 2)) << 16 |
-                 uint32_t(f.At(payload + 3)) << 24;
     if (variant == 4) {
         for (size_t i = 0; i < need; ++i) g_codes[i] = f.At(at + i);
-    } else if (variant == 3) {
+        return;
+    }
+    if (variant != 3 && variant != 2) return;
+    uint32_t n = uint32_t(f.At(payload)) | uint32_t(f.At(payload + 1)) << 8 | uint32_t(f.At(payload + 2)) << 16 |
+                 uint32_t(f.At(payload + 3)) << 24;
+    if (variant == 3) {
         // 8 codes of 3 bits in 3 bytes, read as one little-endian 24-bit value.
         size_t groups = std::min<size_t>(n / 3, (need + 3) / 4);
         for (size_t g = 0; g < groups; ++g) {
@@ -95,15 +102,10 @@ void DecodeChroma(const uint8_t* codes, int cw, int ch) {
 
 }  // namespace
 
-void VVL_YuvReset() {
-    std::copy(std::begin(kYuvDeltas4), std::end(kYuvDeltas4), g_deltas);
-    std::memset(g_codes, 0, sizeof(g_codes));
-}
-
 void VVL_YuvSelectTable(int variant) {
-    if (variant == 4) std::copy(std::begin(kYuvDeltas4), std::end(kYuvDeltas4), g_deltas);
-    else if (variant == 3) std::copy(std::begin(kYuvDeltas3), std::end(kYuvDeltas3), g_deltas);
-    else if (variant == 2) std::copy(std::begin(kYuvDeltas2), std::end(kYuvDeltas2), g_deltas);
+    if (variant == 4) std::copy(std::begin(kYuvDeltas4), std::end(kYuvDeltas4), g_deltas.begin());
+    else if (variant == 3) std::copy(std::begin(kYuvDeltas3), std::end(kYuvDeltas3), g_deltas.begin());
+    else if (variant == 2) std::copy(std::begin(kYuvDeltas2), std::end(kYuvDeltas2), g_deltas.begin());
 }
 
 void VVL_YuvEnsureLookup(int is565) {
@@ -112,7 +114,7 @@ void VVL_YuvEnsureLookup(int is565) {
 }
 
 int VVL_YuvLookupBuildCount() { return g_lookupBuilds; }
-const int* VVL_YuvWorkingTable() { return g_deltas; }
+const int* VVL_YuvWorkingTable() { return g_deltas.data(); }
 
 int VVL_DrawYuv(const XImage& im, const VScreen& s, int64_t ix, int64_t iy) {
     const FrameHeader& h = im.hdr;
@@ -121,11 +123,17 @@ int VVL_DrawYuv(const XImage& im, const VScreen& s, int64_t ix, int64_t iy) {
     const size_t cw = size_t(w) / 4, ch = size_t(ht) / 4, e = cw * ch;
     const size_t lumaBytes = size_t(w) * size_t(ht) / 2;
     if (size_t(w) > kYuvMaxWidth || e > kYuvMaxChroma || lumaBytes + e > kYuvCodeBytes) return kVvlCannotDraw;
+    // The codec writes the look-up's 16-bit pixels straight onto the surface: on a screen of
+    // another pixel size they would be wrong pixels, and on an 8-bit surface they would run to
+    // twice its row length, past its memory.
     if (VVL_PixelBytes(s.format) != 2) return kVvlCannotDraw;
     if (w == 0 || ht == 0) return kVvlOk;
+    // The one look-up serves every image: another image's header parsed since this one's may
+    // have rebuilt it for the other 16-bit layout, so it is checked against this frame's own
+    // layout here (no work when it matches).
     VVL_YuvEnsureLookup(h.is565);
 
-    FrameBytes f{im.data, im.dataLength};
+    FrameBytes f{im.data, im.data ? im.dataLength : 0};
     Unpack(f, h.length, h.Variant(), lumaBytes + e);
     if (f.overrun) return kVvlBadHeader;
     DecodeChroma<false>(g_codes + lumaBytes, int(cw), int(ch));

@@ -71,30 +71,48 @@ TEST_F(Screens, SmoothedCopyAveragesNeighbouringSourceRows) {
     EXPECT_EQ(dst.Px(0, 6), kMarker);
 }
 
-TEST_F(Screens, CopiesStayInsideTheTargetsViewAndSurface) {
-    Surface src(40, 30, 2, 0);
-    FillPattern(src);
-    for (int quality : {0, 3, 5}) {
-        Surface dst(16, 10, 2, 0);  // no row padding: without a view the pitch is the width
+// The copy covers the whole source from the target's view origin, past the view, and is cut
+// only at the edges of the target's surface.
+TEST_F(Screens, CopiesPassTheTargetsViewAndStopAtItsSurface) {
+    struct Case {
+        const char* what;
+        int srcW, srcH, dstW, dstH, quality;
+        int vx, vy, vw, vh;
+    };
+    const Case cases[] = {
+        {"small source, small view", 16, 4, 32, 8, 0, 2, 1, 8, 2},
+        {"source larger than the surface", 40, 30, 16, 10, 0, 4, 2, 8, 6},
+        {"double size", 40, 30, 16, 10, 3, 4, 2, 8, 6},
+        {"smoothed", 40, 30, 16, 10, 5, 4, 2, 8, 6},
+        {"double size, small source", 6, 4, 32, 8, 3, 2, 1, 4, 2},
+        {"smoothed, small source", 6, 4, 32, 8, 5, 2, 1, 4, 2},
+    };
+    for (const Case& c : cases) {
+        Surface src(c.srcW, c.srcH, 2, 0);
+        FillPattern(src);
+        Surface dst(c.dstW, c.dstH, 2, 0);  // no row padding: the surface ends at the pitch
         dst.Fill(kMarker);
-        VScreen* s = Vvl_CreateVScreen(src.Base(), 2, src.pitch, 30);
-        VScreen* t = Vvl_CreateVScreen(dst.Base(), 2, dst.pitch, 10);
-        Vvl_SetVScreenBlitQuality(t, quality);
-        Vvl_AlterVScreenView(t, 4, 2, 8, 6);
-        ASSERT_EQ(Vvl_BlitVScreenToVScreen(s, t), 0);
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 16; ++x) {
-                bool inView = x >= 4 && x < 12 && y >= 2 && y < 8;
-                if (!inView) {
-                    EXPECT_EQ(dst.Px(x, y), kMarker) << quality << " " << x << "," << y;
-                }
+        VScreen* s = Vvl_CreateVScreen(src.Base(), 2, src.pitch, c.srcH);
+        VScreen* t = Vvl_CreateVScreen(dst.Base(), 2, dst.pitch, c.dstH);
+        Vvl_SetVScreenBlitQuality(t, c.quality);
+        Vvl_AlterVScreenView(t, c.vx, c.vy, c.vw, c.vh);
+        ASSERT_EQ(Vvl_BlitVScreenToVScreen(s, t), 0) << c.what;
+        const int scale = c.quality == 0 ? 1 : 2;
+        for (int y = 0; y < c.dstH; ++y)
+            for (int x = 0; x < c.dstW; ++x) {
+                const int dx = x - c.vx, dy = y - c.vy;
+                const int sx = dx / scale, row = dy / scale;  // source column, drawn row (from 0)
+                // Rows 1 .. height-1 of the source are drawn; double size in whole pixel pairs.
+                const bool inside = dx >= 0 && dy >= 0 && sx < c.srcW && row < c.srcH - 1 &&
+                                    (scale == 1 || c.vx + 2 * sx + 1 < c.dstW);
+                uint16_t want = kMarker;
+                if (inside && c.quality == 0) want = src.Px(sx, row);
+                if (inside && c.quality == 3 && dy % 2 == 0) want = src.Px(sx, row);
+                if (inside && c.quality == 5)
+                    want = dy % 2 == 0 ? src.Px(sx, row) : Avg(src.Px(sx, row), src.Px(sx, row + 1));
+                ASSERT_EQ(dst.Px(x, y), want) << c.what << " at " << x << "," << y;
             }
-        EXPECT_NE(dst.Px(4, 2), kMarker);
-        EXPECT_TRUE(dst.GuardsIntact()) << quality;
-        // A view larger than the surface is cut to it.
-        Vvl_AlterVScreenView(t, 0, 0, 0, 0);
-        ASSERT_EQ(Vvl_BlitVScreenToVScreen(s, t), 0);
-        EXPECT_TRUE(dst.GuardsIntact()) << quality;
+        EXPECT_TRUE(dst.GuardsIntact()) << c.what;
         Vvl_DestroyVScreen(s);
         Vvl_DestroyVScreen(t);
     }

@@ -209,6 +209,95 @@ TEST_F(Yuv, WorkingTableAndCodesCarryOverFromFrameToFrame) {
     EXPECT_EQ(frames[3].size(), 28u);
 }
 
+dk::VvlYuvPlanes Planes32x8() {
+    std::vector<dk::VvlRgb> px;
+    for (int i = 0; i < 32 * 8; ++i) px.push_back({(i * 7) % 256, (i * 11) % 256, 200 - (i % 64)});
+    return dk::VvlYuvFromRgb(32, 8, px);
+}
+
+// Variants 0 and 1 carry no codes and read nothing of the payload: a frame that is its header
+// alone draws the codes kept from the frame before. Variants that read codes still need them.
+TEST_F(Yuv, FramesWithoutCodesNeedNoPayload) {
+    dk::VvlYuvEncoder enc(false);
+    const dk::VvlYuvPlanes planes = Planes32x8();
+    const dk::VvlEncoded first = enc.Encode(planes, 4);
+    XImage* im = Vvl_CreateXImageLen(first.frame.data(), first.frame.size());
+    ASSERT_NE(im, nullptr);
+    Surface s(32, 8);
+    VScreen* scr = Screen(s, 0);
+    ASSERT_EQ(Vvl_plixImageToVScreen(im, scr), 0);
+    ASSERT_EQ(s.Crop(0, 0, 32, 8), first.decoded);
+    for (int variant : {1, 0}) {
+        dk::VvlEncoded e = enc.Encode(planes, variant);
+        ASSERT_EQ(e.decoded, first.decoded);
+        const size_t header = e.frame.size() - 4;  // the header and the unused length field
+        for (size_t cut : {header, header + 1, header + 3, e.frame.size()}) {
+            s.Fill(0x5A5A);
+            ASSERT_EQ(Vvl_AlterXImageDataLen(im, e.frame.data(), cut), 0);
+            ASSERT_EQ(Vvl_plixImageToVScreen(im, scr), 0) << "variant " << variant << ", " << cut << " bytes";
+            EXPECT_EQ(s.Crop(0, 0, 32, 8), first.decoded) << "variant " << variant << ", " << cut << " bytes";
+        }
+    }
+    // A variant that unpacks codes needs its packed length and its codes.
+    for (int variant : {2, 3, 4}) {
+        dk::VvlEncoded e = enc.Encode(planes, variant);
+        const size_t header = e.frame.size() - 4 - (variant == 4 ? 32 * 8 / 2 + 16 : 0);
+        for (size_t cut : {header, header + 3, e.frame.size() - 1}) {
+            if (variant != 4 && cut == e.frame.size() - 1) continue;  // packed codes may end short
+            ASSERT_EQ(Vvl_AlterXImageDataLen(im, e.frame.data(), cut), 0);
+            EXPECT_EQ(Vvl_plixImageToVScreen(im, scr), -7) << "variant " << variant << ", " << cut << " bytes";
+        }
+    }
+    EXPECT_TRUE(s.GuardsIntact());
+}
+
+// The working delta table and the kept codes belong to the codec, not to the pools: a restart
+// of the library keeps them, so a frame without codes after it draws what was last unpacked.
+TEST_F(Yuv, WorkingTableAndCodesOutliveARestart) {
+    dk::VvlYuvEncoder enc(false);
+    const dk::VvlYuvPlanes planes = Planes32x8();
+    const dk::VvlEncoded packed = enc.Encode(planes, 2);
+    const dk::VvlEncoded bare = enc.Encode(planes, 1);
+    ASSERT_EQ(bare.decoded, packed.decoded);
+    {
+        XImage* im = Vvl_CreateXImageLen(packed.frame.data(), packed.frame.size());
+        Surface s(32, 8);
+        ASSERT_EQ(Vvl_plixImageToVScreen(im, Screen(s, 0)), 0);
+        ASSERT_EQ(s.Crop(0, 0, 32, 8), packed.decoded);
+    }
+    Vvl_ExitVideo();
+    ASSERT_EQ(Vvl_InitVideo(3, 3), 0);
+    XImage* im = Vvl_CreateXImageLen(bare.frame.data(), bare.frame.size());
+    ASSERT_NE(im, nullptr);
+    Surface s(32, 8);
+    ASSERT_EQ(Vvl_plixImageToVScreen(im, Screen(s, 0)), 0);
+    EXPECT_EQ(s.Crop(0, 0, 32, 8), packed.decoded);
+}
+
+// An image of an inter stream keeps its rows for redraws; after a type-17 frame and then no
+// frame data at all, a redraw has no frame to decode and draws nothing.
+TEST_F(Yuv, ARedrawWithoutFrameDataDrawsNothing) {
+    const std::vector<uint8_t> key = vvltest::InterStreamKey8x4();
+    XImage* im = Vvl_CreateXImageLen(key.data(), key.size());
+    ASSERT_NE(im, nullptr);
+    std::vector<uint8_t> yuv = YuvFrame16x4();
+    ASSERT_EQ(Vvl_AlterXImageDataLen(im, yuv.data(), yuv.size()), 0);
+    Surface s(16, 4);
+    VScreen* scr = Screen(s, 0);
+    ASSERT_EQ(Vvl_plixImageToVScreen(im, scr), 0);
+    ASSERT_EQ(s.Px(0, 0), YuvFrame16x4Pixel(0, 0, false));
+    for (size_t length : {size_t(0), yuv.size()}) {
+        s.Fill(0x5A5A);
+        ASSERT_EQ(Vvl_AlterXImageDataLen(im, nullptr, length), 0);
+        EXPECT_EQ(Vvl_BlitXImageToVScreen(im, scr), 1) << length;
+        EXPECT_EQ(Vvl_plixImageToVScreen(im, scr), 1) << length;
+        EXPECT_EQ(s.Crop(0, 0, 16, 4), std::vector<uint16_t>(64, 0x5A5A)) << length;
+    }
+    ASSERT_EQ(Vvl_AlterXImageData(im, nullptr), 0);
+    EXPECT_EQ(Vvl_BlitXImageToVScreen(im, scr), 1);
+    EXPECT_TRUE(s.GuardsIntact());
+}
+
 TEST_F(Yuv, LookupIsRebuiltWhenTheLayoutChanges) {
     std::vector<uint8_t> f = YuvFrame16x4();
     FrameHeader h;
