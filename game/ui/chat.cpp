@@ -103,13 +103,16 @@ void SendTyped() {
         NET_Broadcast(g_Match.localSlot, message, CHAT_MESSAGE_BYTES);
         return;
     }
-    // The private line goes to the players whose whole name is the one typed, in any case.
+    // The private line goes to every player whose name begins with the one typed, in any case
+    // (the fonts show capitals only); an empty name reaches nobody.
     const char* name = g_ChatInput + 5;
     const char* end = std::strchr(name, ' ');
     const size_t nameLength = end ? size_t(end - name) : std::strlen(name);
+    if (nameLength == 0)
+        return;
     for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot) {
         const char* player = NET_GetPlayerName(slot);
-        if (player && std::strlen(player) == nameLength && strncasecmp(player, name, nameLength) == 0)
+        if (player && strncasecmp(player, name, nameLength) == 0)
             NET_Send(g_Match.localSlot, slot, message, CHAT_MESSAGE_BYTES);
     }
 }

@@ -306,7 +306,8 @@ void FE_PrepareOptions() {
     g_Options.levelMovies = g_AppliedOptions.levelMovies;
     g_Options.edgeScroll = g_AppliedOptions.edgeScroll;
     g_OptionsRedraw = 3;
-    g_OptionsNameField = NameField{1, 0, GetTickCount(), 0};
+    // Editing starts as a click on the field starts it: the first frame shows the cursor.
+    g_OptionsNameField = NameField{1, 0, 0, 0};
 }
 
 int FE_CloseOptions() {

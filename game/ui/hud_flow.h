@@ -27,6 +27,10 @@ struct HudLoadBarrierHooks {
     uint32_t (*ticks)();
 };
 void HUD_SetLoadBarrierHooks(const HudLoadBarrierHooks* hooks);
+// Runs in a network game's level start right after the level loader has built the level, before
+// the start sets up the player characters and their records; the program sets none, tests use it
+// to leave state there that the start must set (null: none).
+void HUD_SetLevelLoadedHook(void (*hook)());
 // The barrier gives up after this long without every machine loaded.
 constexpr uint32_t HUD_LOAD_TIMEOUT_MS = 60000;
 // The waiting screen's dot count of the last pass (0..9) and the passes that drew it.

@@ -62,6 +62,7 @@ uint32_t DefaultTicks() {
 
 const HudLoadBarrierHooks kNetHooks = {NET_Pump, NET_GetPlayerCount, DefaultTicks};
 const HudLoadBarrierHooks* g_BarrierHooks = &kNetHooks;
+void (*g_LevelLoadedHook)() = nullptr;
 
 bool NetworkGame() {
     return g_Match.mpGameRunning != 0;
@@ -188,6 +189,8 @@ void LoadNetworkLevel(int level) {
     g_Match.matchEnded = 0;
     g_Match.gameOver = 0;
     LVL_LoadLevel(level, ids, healths, records);
+    if (g_LevelLoadedHook)
+        g_LevelLoadedHook();
     // Every player's record counts as holding its position and status, and no player character
     // walks to a corpse bone.
     for (NetPlayerState& record : g_NetPlayers)
@@ -247,6 +250,10 @@ void PlaceNetworkPlayers() {
 
 void HUD_SetLoadBarrierHooks(const HudLoadBarrierHooks* hooks) {
     g_BarrierHooks = hooks ? hooks : &kNetHooks;
+}
+
+void HUD_SetLevelLoadedHook(void (*hook)()) {
+    g_LevelLoadedHook = hook;
 }
 
 int HUD_LevelCdTrack(int level) {

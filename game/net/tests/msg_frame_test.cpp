@@ -667,10 +667,6 @@ TEST_F(FrameUpdateTest, AMergedStackIsDroppedOnEveryMachine) {
 }  // namespace
 
 namespace {
-// Two machines over the loopback hub. The client's player (index 1) selects the object it carries
-// in entry 1, then puts it away. Each change goes to the host as a selection message; the host's
-// copy of the player takes the selection, then gives it up: a player whose selection goes to none
-// shows no object on the other machines either.
 // Five players' marks change in one frame: the builder sends the all form of the player-down
 // pair, which lists each of them by its own index and has 0xff for the rest; the receiving machine
 // puts down exactly the listed players (player 0 too, whose byte is 0) and leaves the others be.
@@ -701,6 +697,10 @@ TEST_F(FrameUpdateTest, TheAllFormOfPlayerDownPutsDownTheListedPlayersOnly) {
     }
 }
 
+// Two machines over the loopback hub. The client's player (index 1) selects the object it carries
+// in entry 1, then puts it away. Each change goes to the host as a selection message; the host's
+// copy of the player takes the selection, then gives it up: a player whose selection goes to none
+// shows no object on the other machines either.
 TEST_F(FrameUpdateTest, ASelectionThatGoesToNoneReachesTheHost) {
     WH_SetNetworkGame(false, 1, 2);
     LoopbackHub hub(2);  // machine 0 hosts, machine 1 holds slot 1 and steers player 1

@@ -294,6 +294,7 @@ TEST_F(NetDirectPlay, EveryDirectPlayStartListsTheModems) {
     for (const int startMode : {int(NET_MODE_DIRECTPLAY), int(NET_START_ONLINE_FIRST)}) {
         SCOPED_TRACE(startMode);
         NET_Shutdown();
+        ASSERT_EQ(g_Net.connectionCount, 0) << "no connection listed before the start";
         g_Net.modemName[0] = static_cast<char*>(MEM_Alloc(16, MEM_TAG_NET));
         ASSERT_NE(g_Net.modemName[0], nullptr);
         std::strcpy(g_Net.modemName[0], "Old Modem");
@@ -304,7 +305,9 @@ TEST_F(NetDirectPlay, EveryDirectPlayStartListsTheModems) {
         EXPECT_EQ(g_Net.modemCount, 0) << "the modems listed now, not the ones of before";
         EXPECT_EQ(g_Net.modemName[0], nullptr);
         EXPECT_EQ(g_Net.selectedModem, 0) << "a listing that succeeded selects the first entry";
-        EXPECT_GT(NET_EnumConnections(), 0) << "and the connections are listed";
+        // The start itself lists the connections: asking for them again would list them anew.
+        EXPECT_GT(g_Net.connectionCount, 0) << "and the connections are listed";
+        EXPECT_NE(g_Net.connectionName[0], nullptr);
     }
 }
 

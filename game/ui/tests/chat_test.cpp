@@ -1,8 +1,8 @@
 // Chat: typing through the input layer (each key once per press, Shift, keys that type nothing,
 // Backspace), the chat message that Enter sends through the loopback hub and its delivery, the
-// help block, private lines reaching only the players of the whole name typed, the receive table
-// of formats, the six-line log, the HUD copy in a network level, and received messages that are
-// unterminated, truncated, mutated or come from no slot.
+// help block, private lines reaching every player whose name begins with the one typed, the
+// receive table of formats, the six-line log, the HUD copy in a network level, and received
+// messages that are unterminated, truncated, mutated or come from no slot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,20 +198,41 @@ protected:
         std::snprintf(g_ChatInput, GUI_CHAT_CHARS, "%s", line);
         Type({kEnter});
     }
+    // Types `line` key by key as a player does (Shift held for the shifted texts), then Enter.
+    static void TypeLine(const char* line) {
+        for (const char* c = line; *c; ++c) {
+            const std::string ch(1, *c);
+            int code = 2;
+            while (code < INP_KEY_COUNT && ch != INP_GetKeyText(code) && ch != INP_GetShiftedKeyText(code))
+                ++code;
+            ASSERT_LT(code, INP_KEY_COUNT) << "a key that types " << ch;
+            if (ch == INP_GetKeyText(code))
+                Step({code});
+            else
+                Step({kLeftShift, code});
+            Step({});
+        }
+        ASSERT_EQ(std::string(g_ChatInput), line);
+        Type({kEnter});
+    }
 };
 
-TEST_F(NamedChat, PrivateLinesGoOnlyToTheWholeNameTyped) {
+// A private line goes to every player whose name begins with the name typed, in either case;
+// an empty name reaches nobody.
+TEST_F(NamedChat, PrivateLinesGoToEveryNameThatBeginsWithTheOneTyped) {
     const struct { const char* line; std::vector<int> to; } cases[] = {
         {"/msg Bob hi", {1}},
-        {"/msg B hi", {}},     // a prefix names nobody
-        {"/msg  hi", {}},      // nor does an empty name
+        {"/msg B hi", {1, 2}},
+        {"/msg bi hi", {2}},
+        {"/msg  hi", {}},
         {"/msg Bill", {2}},
         {"/msg Bobby hi", {}},
+        {"/msg Carl hi", {}},
         {"hello all", {-1}},
     };
     for (const auto& c : cases) {
         g_Sent.clear();
-        Enter(c.line);
+        ASSERT_NO_FATAL_FAILURE(TypeLine(c.line));
         std::vector<int> to;
         for (const Sent& s : g_Sent) {
             to.push_back(s.to);

@@ -107,6 +107,33 @@ TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterAClick) {
     EXPECT_EQ(g_OptionsNameField.cursorOn, 0) << "blinked off";
 }
 
+// Opening the screen from the main menu starts the name's editing as a click does: the field's
+// first frame draws the cursor "_", and it blinks off 500 ms later.
+TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterOpening) {
+    Sleep(2000);  // the clock well past any earlier flip
+    FE_MainMenuOptions();
+    ASSERT_TRUE(GUI_IsWindowOpen(g_OptionsWindow));
+    const auto cursors = [] {
+        TRC_TraceEnable(true);
+        TRC_TraceClear();
+        GUI_DrawWindows();
+        TRC_TraceEnable(false);
+        std::string drawn;
+        for (const std::string& e : TRC_TraceLog()) {
+            if (e.rfind("FNT_DrawText(_,", 0) == 0)
+                drawn += '_';
+            else if (e.rfind("FNT_DrawText(=,", 0) == 0)
+                drawn += '=';
+        }
+        return drawn;
+    };
+    EXPECT_EQ(cursors(), "_") << "the first frame shows the cursor";
+    Sleep(100);
+    EXPECT_EQ(cursors(), "_") << "within the 500 ms";
+    Sleep(500);
+    EXPECT_EQ(cursors(), "=") << "blinked off";
+}
+
 TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {
     GUI_OpenWindow(g_OptionsWindow);
     struct Case { int tick, volume; } cases[] = {{0, 31}, {5, 62}, {14, 100}, {15, 100}};

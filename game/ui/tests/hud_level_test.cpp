@@ -133,9 +133,20 @@ TEST_F(HudLevel, TheOpenPanelAndRadarExchangeDataWithTheWorldEachFrame) {
 
 // The level start of a network game on the host of a humans-against-zombies game (slot 0, whose
 // member plays the zombie) with one client (slot 1): every player record is marked as having
-// its position and status, the AI lets go of the players at the load barrier (the client's
-// member stays steered), their AI health is full at most, and the host's own member wears its
-// second skin, with its face.
+// its position and status, the AI lets go of the players at the load barrier, their AI health
+// is full at most and no player walks to a corpse bone (each left otherwise right after the
+// load), and the host's own member wears its second skin, with its face.
+// The barrier's clock, which also notes whether the AI drives each player character as the
+// barrier starts its wait (-1: no AI).
+int g_DrivenAtBarrier[MSG_PLAYERS];
+uint32_t NoteDrivenAtBarrier() {
+    for (int i = 0; i < MSG_PLAYERS; ++i) {
+        const AICharacter* ai = g_PlayerBods[i] ? AI_Of(g_PlayerBods[i]) : nullptr;
+        g_DrivenAtBarrier[i] = ai ? ai->aiDrives : -1;
+    }
+    return 0;
+}
+
 class HudNetworkStart : public WorldTest {
 protected:
     void SetUp() override {
@@ -147,11 +158,14 @@ protected:
         ASSERT_TRUE(dk::WriteWaypoints("data/mpwp2/mpgrave.wp2", dk::DemoNetWaypointFile()));
         GUI_Reset();
         HUD_ForgetWindows();
-        static const HudLoadBarrierHooks hooks = {[] { return 0; }, [] { return 0; }, [] { return 0u; }};
+        static const HudLoadBarrierHooks hooks = {[] { return 0; }, [] { return 0; }, NoteDrivenAtBarrier};
+        for (int& d : g_DrivenAtBarrier)
+            d = -2;
         HUD_SetLoadBarrierHooks(&hooks);
     }
     void TearDown() override {
         HUD_SetLoadBarrierHooks(nullptr);
+        HUD_SetLevelLoadedHook(nullptr);
         LVL_UnloadLevel();
         for (NetPlayerState& p : g_NetPlayers)
             p = NetPlayerState{};
@@ -169,8 +183,18 @@ TEST_F(HudNetworkStart, PlayersStartAsTheirRecordsAndTheGameTypeSay) {
     g_Match.settings.settingsSet = 1;
     g_Match.slotMemberFlags[1][0] = 1;  // the client's member is played by the client
     g_ChosenLevel = 0;
-    for (NetPlayerState& p : g_NetPlayers)
-        p.positionReceived = p.statusReceived = 0;
+    // Right after the load: the records unmarked, the players driven by the AI, above full health
+    // and walking to a corpse bone.
+    HUD_SetLevelLoadedHook([] {
+        for (NetPlayerState& p : g_NetPlayers)
+            p.positionReceived = p.statusReceived = 0;
+        for (Bod* bod : g_PlayerBods)
+            if (AICharacter* ai = bod ? AI_Of(bod) : nullptr) {
+                ai->aiDrives = 1;
+                ai->health = 90.0f;
+                ai->feedBone = 3;
+            }
+    });
     ASSERT_EQ(HUD_StartLevel(), 1);
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         EXPECT_EQ(g_NetPlayers[i].positionReceived, 1) << i;
@@ -182,10 +206,11 @@ TEST_F(HudNetworkStart, PlayersStartAsTheirRecordsAndTheGameTypeSay) {
         const CharacterControl* c = BOD_CharacterOf(g_PlayerBods[i]);
         const AICharacter* ai = AI_Of(g_PlayerBods[i]);
         ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(g_DrivenAtBarrier[i], 0) << "the AI lets go of every player character at the barrier";
         if (i == 1) {
             EXPECT_EQ(ai->aiDrives, 0) << "the client's member is steered by its machine, not driven";
         }
-        EXPECT_LE(ai->health, 64.0f);
+        EXPECT_EQ(ai->health, 64.0f);
         EXPECT_EQ(ai->feedBone, -1);
         ASSERT_NE(c->instance, nullptr);
         ASSERT_NE(c->altSkin, nullptr);
