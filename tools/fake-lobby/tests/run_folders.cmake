@@ -9,6 +9,7 @@
 # were.
 # Arguments: -DLOBBY=fake-lobby -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
+include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(failures "")
 
@@ -27,39 +28,7 @@ set(cases
   "archive_alone|data.muf,p1/notes.txt|2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|2|is not a game install"
   "foreign_player_folder|data.muf,registry.ini,p2/notes.txt|3|p2 is not a player folder of fake-lobby")
-foreach(c ${cases})
-  string(REPLACE "|" ";" parts "${c}")
-  list(GET parts 0 name)
-  list(GET parts 1 files)
-  list(GET parts 2 players)
-  list(GET parts 3 reason)
-  string(REPLACE "," ";" files "${files}")
-  set(dir "${WORK}/${name}")
-  foreach(f ${files})
-    file(WRITE "${dir}/${f}" "${f}\n")
-  endforeach()
-  file(GLOB_RECURSE before LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
-  run_lobby("${dir}" ${players})
-  if(NOT rc EQUAL 2)
-    string(APPEND failures "${name}: exit ${rc}, wanted 2\n${out}${err}\n")
-  endif()
-  if(NOT err MATCHES "${reason}")
-    string(APPEND failures "${name}: no \"${reason}\" in: ${err}\n")
-  endif()
-  file(GLOB_RECURSE after LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
-  if(NOT before STREQUAL after)
-    string(APPEND failures "${name}: the folder held ${before}, now ${after}\n")
-  endif()
-  foreach(f ${files})
-    set(text "")
-    if(EXISTS "${dir}/${f}")
-      file(READ "${dir}/${f}" text)
-    endif()
-    if(NOT text STREQUAL "${f}\n")
-      string(APPEND failures "${name}: ${f} was changed or removed\n")
-    endif()
-  endforeach()
-endforeach()
+check_refused_folders("${WORK}" run_lobby ${cases})
 
 # Two runs in one install.
 set(install "${WORK}/install")
