@@ -247,7 +247,8 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
     char* bytes = nullptr;
     uint32_t length = 0;
     if (r->returnCount >= KRST_PATH_MAX) {
-        KR_LOG(KrWarning, "KrST route_request: return path full, request %u dropped", r->code);
+        // A return path one entry longer than a path may be cannot be encoded.
+        KR_LOG(KrAlert, "KrST route_request out of memory");
     } else {
         out.returnCount = r->returnCount + 1;
         out.returns[0] = back;

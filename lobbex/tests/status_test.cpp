@@ -337,6 +337,9 @@ TEST_F(StatusRequests, ForgedPathsAndBadBodiesGoNowhere) {
         {"forged path entry", KRST_CODE_QUERY, Query({0xBAD0BAD}), 0, 1, "no child for session bad0bad"},
         {"forged result path", KRST_CODE_RESULT, Be({1, 0xFEED, 0, 0, 0, 0, 0, 0}), 0, 1, "no child for session feed"},
         {"result with no path and a handler", KRST_CODE_RESULT, Be({0, 0, 5, 0, 0, 0, 0}), 0, 0, ""},
+        // Passed on, its return path would need an eleventh entry: it cannot be encoded.
+        {"full return path", KRST_CODE_QUERY, Be({1, connector_, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 77, 1, 1}), 0, 0,
+         "level=KrAlert KrST route_request out of memory"},
     };
     for (const Case& c : cases) {
         const uint32_t dropped = KrSTDroppedCount();
