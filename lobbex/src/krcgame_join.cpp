@@ -363,11 +363,14 @@ void GICSReqHndlrCBF(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t
         if (ours) slot->gameSession = nullptr;
         KrLockLeave(&slot->lock);
         KR_LOG(KrErr, "GICSReqHndlrCBF:: Saw Remote Close (err:%d) from GICS.", (int)error);
-        KrSReqNoRespComplete(session, request);
+        // The monitor sees the notice's data, which completing the request frees: it is told, and
+        // the session closed, first. A session that is no longer the slot's was taken by
+        // KrLeaveGame, which closes it itself (a second close here would only be redundant).
         if (ours) {
             KrMonitorNotify(4, error, 0, 0, (uintptr_t)session, 0, length, (uintptr_t)data);
             KrSessClose(session);
         }
+        KrSReqNoRespComplete(session, request);
         return;
     }
     if (code == KRSESS_CODE_OPENED) {

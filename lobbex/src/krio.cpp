@@ -232,8 +232,9 @@ bool Started(const char* caller) {
 
 // ---- the io thread ----
 
-// Reads everything the wakeup socket holds, whatever the count of wakeups says (io lock held).
-void DrainWakeupLocked(void) {
+// Reads everything the wakeup socket holds, whatever the count of wakeups says (io lock held);
+// false when a read fails (the thread then ends).
+bool DrainWakeupLocked(void) {
     char bytes[64];
     for (int i = 0; i < 4096; ++i) {
         int got = PlatRecv(g_KrIO.wakeup, bytes, sizeof bytes, 0);
@@ -241,10 +242,13 @@ void DrainWakeupLocked(void) {
         int error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK) break;
         if (error == WSAEMSGSIZE) continue;
-        KR_LOG(KrCrit, "KrIOThread: Bad read of wakeup-io-thread socket %d.", error);
-        break;
+        g_KrIO.wakeupsPending = 0;
+        KrErrorSet(KRERR_BAD_DATA);
+        KR_LOG(KrCrit, "KrIOThread: Bad read of wakeup-io-thread socket.");
+        return false;
     }
     g_KrIO.wakeupsPending = 0;
+    return true;
 }
 
 // Datagrams that a receive took from the socket and the channel's reader has not begun are not
@@ -326,8 +330,9 @@ DWORD KrIOThread(void* argument) {
             KrLockEnter(&g_KrIO.lock);
             KR_TRACE_EVENT("iowkthrd", KR_TRACE_MODULE_WIDE, 0, 0, g_KrIOInitCount.load() != 0 ? 1u : 0u,
                            g_KrIO.wakeupsPending);
-            DrainWakeupLocked();
+            const bool drained = DrainWakeupLocked();
             KrLockLeave(&g_KrIO.lock);
+            if (!drained) break;
             if (g_KrIOInitCount.load() == 0) break;
             continue;
         }

@@ -31,6 +31,7 @@ KRLOCK g_SessLock; // the registry, every session's state and reference counts
 std::atomic<bool> g_SessLockMade{false};
 KRSESS_HNDL* g_Table[kChains];
 std::atomic<uint32_t> g_Live{0};
+uint64_t g_NextSerial = 1; // under the module lock
 std::atomic<uint32_t> g_Word{0};
 
 uint32_t Chain(const KRSESS_HNDL* s) { return (uint32_t)(((uintptr_t)s >> 4) % kChains); }
@@ -134,6 +135,7 @@ void Destroy(KRSESS_HNDL* s) {
 
 void Enter(KRSESS_HNDL* s) {
     ModLock();
+    s->serial = g_NextSerial++;
     uint32_t c = Chain(s);
     s->chainNext = g_Table[c];
     g_Table[c] = s;
@@ -366,6 +368,14 @@ void KrSessModuleCleanup(void) {
 
 uint32_t KrSessNextWord(void) { return g_Word.fetch_add(1); }
 uint32_t KrSessCount(void) { return g_Live.load(); }
+uint64_t KrSessSerial(const KRSESS_HNDL* session) { return session->serial; }
+int KrSessIsOpenSerial(const KRSESS_HNDL* session, uint64_t serial) {
+    if (!session || !g_SessLockMade.load()) return 0;
+    ModLock();
+    const bool ok = InTable(session) && session->serial == serial && session->state > KRSESS_CLOSED;
+    ModUnlock();
+    return ok ? 1 : 0;
+}
 
 // ---- registry and references ----
 

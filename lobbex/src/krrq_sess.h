@@ -195,6 +195,9 @@ struct KRSESS_HNDL {
     uint32_t unconfirmedBound;
     // Set with KRSESS_F_UNCONFIRMED and cleared with it: read without the session lock.
     std::atomic<bool> awaitingConfirm;
+    // Given when the session enters the registry, never twice in a process: tells this session
+    // from an earlier one that had the same address.
+    uint64_t serial;
 };
 
 // ---- module ----
@@ -205,6 +208,10 @@ void KrSessModuleCleanup(void);
 uint32_t KrSessNextWord(void);
 // Sessions in the registry (for checks).
 uint32_t KrSessCount(void);
+// The session's serial (fixed once it is in the registry; read it holding a reference).
+uint64_t KrSessSerial(const KRSESS_HNDL* session);
+// Whether `session` is in the registry as the session that was given `serial`, and not closed.
+int KrSessIsOpenSerial(const KRSESS_HNDL* session, uint64_t serial);
 // A listening session's clones not confirmed yet (for checks).
 uint32_t KrSessUnconfirmedCount(KRSESS_HNDL* listener);
 // How many starts of the request layer are outstanding (KrRqModuleInit / KrRqModuleCleanup).

@@ -35,15 +35,17 @@ uint32_t g_StDropped = 0;
 // Sessions that requests came on and that no child stands for, each with the word that names it
 // in the return paths this node wrote, so that what comes back along them goes out on that
 // session again. The session is not held: a use finds it in the session registry first and checks
-// that it is still the same incarnation. The oldest entry makes room for a new one.
+// its serial, so a later session at the same address is never taken for it. An entry lasts as long
+// as its session is open: entries of closed sessions make room when a new one is needed, and the
+// table grows while every entry's session is open.
 struct ArrivalWord {
     uint32_t word;
     KRSESS_HNDL* session;
-    uint32_t incarnation;
+    uint64_t serial;
 };
-constexpr size_t kArrivalWordsMax = 32;
-ArrivalWord g_StArrivals[kArrivalWordsMax]; // under the module lock
-size_t g_StArrivalNext = 0;
+ArrivalWord* g_StArrivals = nullptr; // under the module lock
+size_t g_StArrivalCount = 0;
+size_t g_StArrivalRoom = 0;
 
 constexpr const char* kTypeNames[] = {"MCP",  "Servorum",  "Matchmaker",  "GICS", "GULP", "Monitor",
                                       "User", "Game",      "(virtual)",   "(no change)", "GASP", "(connector)"};
@@ -158,24 +160,31 @@ void Send(KRST_NODE_HNDL* node, KRSESS_HNDL* session, uint32_t code, const char*
         KR_LOG(KrWarning, "KrST route_request %s can't send to %s's session %x", name, childName, word);
 }
 
-uint32_t IncarnationOf(KRSESS_HNDL* session) {
-    KrLockEnter(&session->lock);
-    const uint32_t word = session->link.sessionWord;
-    KrLockLeave(&session->lock);
-    return word;
-}
-
 // The word that names `session` (a session this node holds no child for), given once per session
-// (module lock held).
-uint32_t ArrivalWordNL(KRSESS_HNDL* session, uint32_t incarnation) {
-    for (const ArrivalWord& a : g_StArrivals)
-        if (a.word && a.session == session && a.incarnation == incarnation) return a.word;
-    ArrivalWord& a = g_StArrivals[g_StArrivalNext];
-    g_StArrivalNext = (g_StArrivalNext + 1) % kArrivalWordsMax;
+// (module lock held); 0 when there is no memory for a new entry.
+uint32_t ArrivalWordNL(KRSESS_HNDL* session, uint64_t serial) {
+    for (size_t i = 0; i < g_StArrivalCount; ++i)
+        if (g_StArrivals[i].session == session && g_StArrivals[i].serial == serial) return g_StArrivals[i].word;
+    // Entries whose session has closed go first.
+    size_t kept = 0;
+    for (size_t i = 0; i < g_StArrivalCount; ++i)
+        if (KrSessIsOpenSerial(g_StArrivals[i].session, g_StArrivals[i].serial)) g_StArrivals[kept++] = g_StArrivals[i];
+    g_StArrivalCount = kept;
+    if (g_StArrivalCount == g_StArrivalRoom) {
+        const size_t room = g_StArrivalRoom ? 2 * g_StArrivalRoom : 32;
+        auto* grown = static_cast<ArrivalWord*>(std::realloc(g_StArrivals, room * sizeof(ArrivalWord)));
+        if (!grown) {
+            KR_LOG(KrAlert, "KrST route_request out of memory");
+            return 0;
+        }
+        g_StArrivals = grown;
+        g_StArrivalRoom = room;
+    }
+    ArrivalWord& a = g_StArrivals[g_StArrivalCount++];
     a.word = g_StNextWord++;
     if (!g_StNextWord) g_StNextWord = 1;
     a.session = session;
-    a.incarnation = incarnation;
+    a.serial = serial;
     return a.word;
 }
 
@@ -184,18 +193,18 @@ uint32_t ArrivalWordNL(KRSESS_HNDL* session, uint32_t incarnation) {
 KRSESS_HNDL* ArrivalSessionRef(uint32_t word) {
     if (!word) return nullptr;
     KRSESS_HNDL* session = nullptr;
-    uint32_t incarnation = 0;
+    uint64_t serial = 0;
     KrLockEnter(&ModuleLock());
-    for (const ArrivalWord& a : g_StArrivals) {
-        if (a.word == word) {
-            session = a.session;
-            incarnation = a.incarnation;
+    for (size_t i = 0; i < g_StArrivalCount; ++i) {
+        if (g_StArrivals[i].word == word) {
+            session = g_StArrivals[i].session;
+            serial = g_StArrivals[i].serial;
             break;
         }
     }
     KrLockLeave(&ModuleLock());
     if (!session || KrSessRefInc(session, KRSESS_CLOSED) != 0) return nullptr;
-    if (IncarnationOf(session) != incarnation) {
+    if (KrSessSerial(session) != serial) {
         KrSessRefDec(session);
         return nullptr;
     }
@@ -221,7 +230,7 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
     // The word that leads back: the child for the session this came on, or the word given to that
     // session when no child stands for it; handed on in this process, a connector of this node
     // that stands for the node that handed it on (0 when there is none).
-    const uint32_t incarnation = session ? IncarnationOf(session) : 0;
+    const uint64_t serial = session ? KrSessSerial(session) : 0;
     uint32_t back = 0;
     KrLockEnter(&ModuleLock());
     for (KRST_NODE_HNDL* c = node->children; c; c = c->next) {
@@ -230,7 +239,7 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
             break;
         }
     }
-    if (!back && session) back = ArrivalWordNL(session, incarnation);
+    if (!back && session) back = ArrivalWordNL(session, serial);
     KrLockLeave(&ModuleLock());
     KRST_REQUEST out = *r;
     out.forwardCount = r->forwardCount - 1;
@@ -238,7 +247,8 @@ void Route(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRST_NODE_HNDL* from, KRS
     char* bytes = nullptr;
     uint32_t length = 0;
     if (r->returnCount >= KRST_PATH_MAX) {
-        KR_LOG(KrWarning, "KrST route_request: return path full, request %u dropped", r->code);
+        // A return path one entry longer than a path may be cannot be encoded.
+        KR_LOG(KrAlert, "KrST route_request out of memory");
     } else {
         out.returnCount = r->returnCount + 1;
         out.returns[0] = back;
@@ -631,6 +641,13 @@ void KrSTHandleRequest(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRREQ_HNDL* r
     KrSTNodeDeref(node);
 }
 
+size_t KrSTArrivalWordCount(void) {
+    KrLockEnter(&ModuleLock());
+    const size_t n = g_StArrivalCount;
+    KrLockLeave(&ModuleLock());
+    return n;
+}
+
 uint32_t KrSTDroppedCount(void) {
     KrLockEnter(&ModuleLock());
     const uint32_t n = g_StDropped;
@@ -671,7 +688,14 @@ LOBBEX_API void KrSTCleanup(void) {
     KRST_NODE_HNDL* root = g_StRoot;
     g_StRoot = nullptr;
     if (root && g_StInits) --g_StInits;
+    // Without a root no request is passed on: the words given to sessions name nothing any more.
+    ArrivalWord* arrivals = root ? g_StArrivals : nullptr;
+    if (root) {
+        g_StArrivals = nullptr;
+        g_StArrivalCount = g_StArrivalRoom = 0;
+    }
     KrLockLeave(&ModuleLock());
+    std::free(arrivals);
     if (root) KrSTNodeDeref(root);
 }
 

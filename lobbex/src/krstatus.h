@@ -8,6 +8,7 @@
 // node's own lock, which guards its name, details and state. Neither is held while a request goes
 // out. A node lives until its last reference is dropped; a child in a list holds one reference.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "krevent.h"
@@ -130,3 +131,5 @@ void KrSTHandleRequest(KRST_NODE_HNDL* node, KRSESS_HNDL* session, KRREQ_HNDL* r
 // Requests dropped because their path named neither a child of the node they reached nor a session
 // that a request came on (for checks).
 uint32_t KrSTDroppedCount(void);
+// Sessions that requests came on, without a child, whose words are remembered (for checks).
+size_t KrSTArrivalWordCount(void);

@@ -33,8 +33,8 @@ TestNet& Net() {
     return *net;
 }
 
-int Box(const char* text, const char* caption) {
-    MessageBoxA(nullptr, text, caption, MB_OK);
+int Box(const char* text, const char* caption, UINT type = MB_OK) {
+    MessageBoxA(nullptr, text, caption, type);
     return 0;
 }
 
@@ -276,5 +276,5 @@ LOBBEX_API int TEST1Send(const void* data, int length) {
 }
 
 LOBBEX_API int TEST1Receive(void) {
-    return Box("You made it to the DLL, congratulations!", "TEST1Receive");
+    return Box("You made it to the DLL, congratulations!", "TEST1Receive", MB_SYSTEMMODAL);
 }

@@ -32,7 +32,7 @@ intptr_t DialogProc(DialogRun* run, UINT message) {
 const KRTEST_DIALOG kKrTestDialog = {"DLLDLG", "", "Helv", 8, 42, 134, 153, 60, kDialogItems, 2};
 
 LOBBEX_API int DLLFunction1(void) {
-    MessageBoxA(nullptr, "Hello from the Lobbex library.", "DLLFunction1", MB_OK);
+    MessageBoxA(nullptr, "Hello from the Lobbex library.", "DLLFunction1", MB_SYSTEMMODAL);
     MessageBeep(MB_OK);
     return 1;
 }

@@ -48,7 +48,8 @@ int krxdr_wrapstring(XDR* xdrs, char** text);
 int krxdr_union(XDR* xdrs, int32_t* discriminant, char* unionPointer, const struct xdr_discrim* choices,
                 xdrproc_t defaultRoutine);
 void krxdr_free(xdrproc_t routine, void* object);
-// The bytes `routine` encodes for `object`; 0 when the stream cannot be made or the routine fails.
+// The bytes `routine` encodes for `object`, up to where it stops if it fails; 0 when the stream
+// cannot be made.
 uint32_t krxdr_sizeof(xdrproc_t routine, void* object);
 
 // Memory for what a decode makes (strings, bytes, arrays, records): zeroed, or null when memory

@@ -291,8 +291,9 @@ void krxdr_free(xdrproc_t routine, void* object) {
 uint32_t krxdr_sizeof(xdrproc_t routine, void* object) {
     XDR xdrs;
     if (!xdrdmem_create(&xdrs, nullptr, 0, XDR_ENCODE)) return 0;
-    const int ok = KrXdrCall(routine, &xdrs, object);
-    const uint32_t size = ok ? XDR_GETPOS(&xdrs) : 0;
+    // What the routine wrote before it stopped counts: its own failure is not a size of 0.
+    (void)KrXdrCall(routine, &xdrs, object);
+    const uint32_t size = XDR_GETPOS(&xdrs);
     XDR_DESTROY(&xdrs);
     return size;
 }

@@ -339,6 +339,26 @@ TEST_F(IoThread, ASocketClosedUnderItDoesNotEndIt) {
     KrIOClose(other);
 }
 
+// A read of the wakeup socket that fails (here: the error a port-unreachable answer leaves on it)
+// ends the thread with its line.
+TEST_F(IoThread, AFailedReadOfItsWakeupSocketEndsIt) {
+    sockaddr_in wakeupAddress;
+    SOCKET wakeup = KrIOWakeupSocketGet(&wakeupAddress);
+    ASSERT_NE(wakeup, INVALID_SOCKET);
+    sockaddr_in nobody;
+    {
+        RawSocket gone(SOCK_DGRAM);
+        nobody = gone.address;
+    }
+    ASSERT_EQ(connect(wakeup, reinterpret_cast<sockaddr*>(&nobody), sizeof nobody), 0);
+    ASSERT_EQ(send(wakeup, "x", 1, 0), 1);
+    EXPECT_TRUE(kio::WaitUntil([] { return KrIOThreadRunning() == 0; }));
+    EXPECT_EQ(TraceCount("level=KrCrit KrIOThread: Bad read of wakeup-io-thread socket."), 1) << Trace();
+    sockaddr unset{};
+    unset.sa_family = AF_UNSPEC;
+    connect(wakeup, &unset, sizeof unset);
+}
+
 // The words of the io thread's events in the request-layer trace: each select that returned
 // ("io__thrd": the ready count, then how many of the read, write and exceptional sockets were
 // ready) and each wakeup ("iowkthrd": 0, 0, whether the thread goes on, the wakeups pending).

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -336,6 +337,9 @@ TEST_F(StatusRequests, ForgedPathsAndBadBodiesGoNowhere) {
         {"forged path entry", KRST_CODE_QUERY, Query({0xBAD0BAD}), 0, 1, "no child for session bad0bad"},
         {"forged result path", KRST_CODE_RESULT, Be({1, 0xFEED, 0, 0, 0, 0, 0, 0}), 0, 1, "no child for session feed"},
         {"result with no path and a handler", KRST_CODE_RESULT, Be({0, 0, 5, 0, 0, 0, 0}), 0, 0, ""},
+        // Passed on, its return path would need an eleventh entry: it cannot be encoded.
+        {"full return path", KRST_CODE_QUERY, Be({1, connector_, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 77, 1, 1}), 0, 0,
+         "level=KrAlert KrST route_request out of memory"},
     };
     for (const Case& c : cases) {
         const uint32_t dropped = KrSTDroppedCount();
@@ -375,6 +379,156 @@ TEST_F(StatusRequests, AQueryFromASessionWithoutAChildIsAnsweredOnThatSession) {
     // A word that names neither a child nor a session a request came on still goes nowhere.
     EXPECT_EQ(Send(KRST_CODE_RESULT, Be({1, 0xBAD0BAD, 0, 5, 0, 0, 0, 0})), 0u);
     EXPECT_EQ(KrSTDroppedCount(), dropped + 1);
+}
+
+// Many sessions without a child: the answers to their queries come back on each of them however
+// many there are, and once they have closed, their words name nothing and their entries go.
+struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<uint32_t> returnWords; // of the queries that reached the holding peer
+    std::vector<uintptr_t> answered;   // the sessions' numbers, as their results arrive
+} g_Held;
+
+// The peer that holds the queries routed to it (it answers later, all at once).
+void HoldingPeer(KRSESS_HNDL* session, void*, uint32_t code, uint8_t* data, uint32_t length, KRREQ_HNDL* request) {
+    KRST_REQUEST r{};
+    if (code == KRST_CODE_QUERY && KrSTDecode(code, data, length, &r)) {
+        std::lock_guard<std::mutex> hold(g_Held.lock);
+        if (r.forwardCount == 0 && r.returnCount == 1) g_Held.returnWords.push_back(r.returns[0]);
+        g_Held.changed.notify_all();
+        KrSTFree(&r);
+    }
+    if (code == KRST_CODE_QUERY) KrSReqComplete(session, request, 0, nullptr, 0);
+    else KrSReqNoRespComplete(session, request);
+}
+
+// The asking sessions: note which one a result reached.
+void AskingPeer(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t*, uint32_t, KRREQ_HNDL* request) {
+    if (code == KRST_CODE_RESULT) {
+        std::lock_guard<std::mutex> hold(g_Held.lock);
+        g_Held.answered.push_back((uintptr_t)context);
+        g_Held.changed.notify_all();
+        KrSReqComplete(session, request, 0, nullptr, 0);
+        return;
+    }
+    KrSReqNoRespComplete(session, request);
+}
+
+// A listener whose clones pass status requests to the tree and stand for no child.
+void RouteOnly(KRSESS_HNDL* session, void*, uint32_t code, uint8_t* data, uint32_t length, KRREQ_HNDL* request) {
+    if (code == KRST_CODE_QUERY) {
+        KrSTQueryRequest(session, data, length, request);
+    } else if (code == KRST_CODE_RESULT) {
+        KrSTResultRequest(session, data, length, request);
+    } else {
+        KrSReqNoRespComplete(session, request);
+        if (code == KRSESS_CODE_CLOSED) KrSessClose(session);
+    }
+}
+
+Bytes ResultTo(uint32_t word) {
+    KRST_REQUEST r{};
+    r.code = KRST_CODE_RESULT;
+    r.forwardCount = 1;
+    r.forward[0] = word;
+    r.message.header = {77, 0, 0};
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(KrSTEncode(&r, &bytes, &length), 1);
+    Bytes out(bytes, bytes + length);
+    std::free(bytes);
+    return out;
+}
+
+TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
+    {
+        std::lock_guard<std::mutex> hold(g_Held.lock);
+        g_Held.returnWords.clear();
+        g_Held.answered.clear();
+    }
+    KRTLADDR bound{};
+    KrSessGetLocalTlAddr(listener_, &bound);
+    KRSESS_HNDL* holder = KrSessOpenEx(0, nullptr, &bound, HoldingPeer, nullptr, (uint32_t)KRSESS_OPTID_END);
+    ASSERT_NE(holder, nullptr);
+    uint32_t holderWord = 0;
+    const auto until = std::chrono::steady_clock::now() + kStatusGuard;
+    while (!(holderWord = PeerChild()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(holderWord, 0u);
+    KRTLADDR local{};
+    local.family = KRTL_TCP;
+    local.addr = htonl(INADDR_LOOPBACK);
+    KRSESS_HNDL* routeOnly = KrSessOpenEx(1, &local, nullptr, RouteOnly, nullptr, (uint32_t)KRSESS_OPTID_END);
+    ASSERT_NE(routeOnly, nullptr);
+    KRTLADDR routeBound{};
+    KrSessGetLocalTlAddr(routeOnly, &routeBound);
+    const size_t arrivalsBefore = KrSTArrivalWordCount();
+
+    // Many more asking sessions than a small table would hold; every query is held before any
+    // result is sent, so each word must still name its session when its result comes.
+    constexpr size_t kAsking = 80;
+    std::vector<KRSESS_HNDL*> asking;
+    const Bytes query = Query({holderWord}, 0, 0);
+    for (size_t i = 0; i < kAsking; ++i) {
+        KRSESS_HNDL* s = KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(i + 1), (uint32_t)KRSESS_OPTID_END);
+        ASSERT_NE(s, nullptr) << i;
+        asking.push_back(s);
+        ASSERT_EQ(KrCReq(s, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0) << i;
+    }
+    std::vector<uint32_t> words;
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.returnWords.size() == kAsking; }));
+        words = g_Held.returnWords;
+    }
+    EXPECT_EQ(KrSTArrivalWordCount(), arrivalsBefore + kAsking);
+    const uint32_t dropped = KrSTDroppedCount();
+    for (uint32_t word : words) {
+        const Bytes result = ResultTo(word);
+        ASSERT_EQ(KrCReq(holder, KRST_CODE_RESULT, result.data(), (uint32_t)result.size(), nullptr, nullptr), 0);
+    }
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        EXPECT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking; }))
+            << g_Held.answered.size() << " of " << kAsking << " answered";
+        std::vector<uintptr_t> answered = g_Held.answered;
+        std::sort(answered.begin(), answered.end());
+        for (size_t i = 0; i < answered.size(); ++i) EXPECT_EQ(answered[i], i + 1);
+    }
+    EXPECT_EQ(KrSTDroppedCount(), dropped);
+
+    // The asking sessions close: their words name nothing now, and the next session that asks
+    // takes the room their entries held.
+    for (KRSESS_HNDL* s : asking) KrSessClose(s);
+    const auto closed = std::chrono::steady_clock::now() + kStatusGuard;
+    // Left: the two listeners, the client and the holder with their clones.
+    while (KrSessCount() > 6 && std::chrono::steady_clock::now() < closed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(KrSessCount(), 6u);
+    const Bytes stale = ResultTo(words[0]);
+    ASSERT_EQ(KrCReq(holder, KRST_CODE_RESULT, stale.data(), (uint32_t)stale.size(), nullptr, nullptr), 0);
+    KRSESS_HNDL* late = KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(kAsking + 1), (uint32_t)KRSESS_OPTID_END);
+    ASSERT_NE(late, nullptr);
+    ASSERT_EQ(KrCReq(late, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0);
+    uint32_t lateWord = 0;
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.returnWords.size() == kAsking + 1; }));
+        lateWord = g_Held.returnWords.back();
+    }
+    EXPECT_EQ(KrSTArrivalWordCount(), arrivalsBefore + 1);
+    const Bytes fresh = ResultTo(lateWord);
+    ASSERT_EQ(KrCReq(holder, KRST_CODE_RESULT, fresh.data(), (uint32_t)fresh.size(), nullptr, nullptr), 0);
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        EXPECT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking + 1; }));
+        EXPECT_EQ(g_Held.answered.back(), kAsking + 1) << "only the open session's result arrives";
+    }
+    EXPECT_EQ(KrSTDroppedCount(), dropped + 1) << "the closed session's word names nothing";
+    KrSessClose(late);
+    KrSessClose(holder);
+    KrSessClose(routeOnly);
 }
 
 // Memory that runs out while a request is decoded: status 5 and its line; the same body decodes
