@@ -20,7 +20,6 @@
 #include "world/lvl.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
-#include "engine/rnd_texture_create.h"
 #include "ui/gui.h"
 #include "world/game_frame.h"
 
@@ -96,7 +95,8 @@ void APP_CreateMainWindow(HINSTANCE instance, int showCommand) {
 // What the front end cannot be shown without: the words of every screen and the main menu's
 // picture. Without them the game would run its frames on a black screen with nothing to say why.
 // They are looked up as every reader looks them up, through the archive layer: any open archive,
-// else a loose file under the game folder, so an install unpacked from its archives starts too.
+// else a loose file under the current directory (the game is started in its folder), so an install
+// unpacked from its archives starts too.
 constexpr const char* kStartFiles[] = {"data\\if_t_eng.dat",
                                        "graphics\\interface\\outgame\\backgrounds\\menuback.bmp"};
 
@@ -110,30 +110,29 @@ bool APP_DataArchiveIsOpen() {
 }
 
 // Null when the start has what it needs, else the fatal message: the archive that holds the files
-// in an install when it is not open, else the file. The fallback texture is a disk file of the
-// game folder. A missing or short palette is not looked at: the display builds the 3-3-2 palette.
+// in an install when none of them can be had and it is not open (nothing of the install is
+// there), else the first file missing. The fallback texture is not looked at: without it a
+// missing texture is made without surfaces and draws untextured. A missing or short palette is not
+// looked at either: the display builds the 3-3-2 palette.
 const char* APP_MissingInstallFile() {
     static char text[300];
+    const char* missing = nullptr;
+    bool anyFound = false;
     for (const char* name : kStartFiles) {
-        MufStream* stream = MUF_Open(name, "rb");
-        if (stream) {
+        if (MufStream* stream = MUF_Open(name, "rb")) {
             MUF_Close(stream);
-            continue;
+            anyFound = true;
+        } else if (!missing) {
+            missing = name;
         }
-        if (!APP_DataArchiveIsOpen())
-            std::snprintf(text, sizeof text, "Unable to open archive: %sdata.muf", g_TargetPath);
-        else
-            std::snprintf(text, sizeof text, "Unable to open file: %s", name);
-        return text;
     }
-    HANDLE texture = LoadImageA(nullptr, kRndDefaultTextureFile, IMAGE_BITMAP, 0, 0,
-                                LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    if (!texture) {
-        std::snprintf(text, sizeof text, "Unable to open texture: %s", kRndDefaultTextureFile);
-        return text;
-    }
-    DeleteObject(texture);
-    return nullptr;
+    if (!missing)
+        return nullptr;
+    if (!anyFound && !APP_DataArchiveIsOpen())
+        std::snprintf(text, sizeof text, "Unable to open archive: %sdata.muf", g_TargetPath);
+    else
+        std::snprintf(text, sizeof text, "Unable to open file: %s", missing);
+    return text;
 }
 
 // One frame that only begins, ends the scene and flips, with the title picture when there is one.

@@ -28,7 +28,7 @@ extern Bitmap* g_TitleBitmap;         // the title picture while it is shown
 extern int32_t g_DisplayModeOption;   // the display mode the options screen shows
 
 // The entry: reads the command line, starts every service, runs the main loop. Never returns:
-// every way out ends the process (0 after an orderly exit or the fatal-error screen, 1 after a
+// every way out ends the process (0 after an orderly exit, 1 after the fatal-error screen or a
 // failed start).
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 LRESULT APP_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

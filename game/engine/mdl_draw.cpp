@@ -105,8 +105,11 @@ void MatrixWalk(Walk& w, int32_t bone, const Matrix34& parent) {
         // The vertices go as they are; only a flattened bone (state bit 23) has its y replaced by
         // the flat-plane height. The vertices are in the bone's own space and drawn with the bone
         // matrix, so putting every vertex at that height would squash each bone of every
-        // matrix-key model into a flat plate: the body would never show its shape. The flat-plane
-        // height is what flattens a bone, as in the quaternion-key walk.
+        // matrix-key model into a flat plate: the body would never show its shape. The replaced y
+        // is in the bone's own space, with no lift and no grey (the quaternion-key walk flattens
+        // in model space, lifted and grey). Only the quaternion-key walk sets the flat-plane
+        // height, so for a matrix-key model it is 0 and a flattened bone lies in its own origin
+        // plane (a model held by a quaternion-key model keeps the holder's height).
         for (int32_t v = 0; v < b.vertexCount; ++v) {
             Vec3 p = b.vertices[v];
             if (state & MDL_BONE_FLATTEN) p.y = g_ModelFlatY;

@@ -129,7 +129,9 @@ int DSP_CreateDevice(HWND window) {
     g_Rnd.modeRow = DSP_FindMode(g_DspWidth, g_DspHeight, g_DspBitsPerPixel);
     const DisplayMode& mode = g_DspModes[g_Rnd.modeRow];
     // The mode row's mode is set once more (the display is not ready yet, so this is a whole mode
-    // set). Should it fail, the surfaces and the device are gone: no display to go on with.
+    // set). Should it fail there is no display to go on with: when the card refuses the mode the
+    // surfaces and the device of the first set are kept but the display is never made ready; when
+    // a later step fails they are already released.
     if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
         return 0;
     RND_SetProjection(kClipNear, kClipFar, kClipFar, kProjectionAngle,

@@ -30,8 +30,9 @@ constexpr DWORD kDeviceBufferSize = 16;
 constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
-// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents).
-constexpr size_t kKeyQueueLimit = 256;
+// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): never more
+// waiting than the device itself buffers.
+constexpr size_t kKeyQueueLimit = kDeviceBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 
 void INP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
@@ -138,16 +139,19 @@ void INP_PollMouse() {
 // second press) and everything after it wait for the next poll. So a key pressed and released
 // between two polls is held for one poll, and a reader that looks once a frame (the chat line,
 // the name fields) sees every press, in the order typed. Held keys change as their events come.
-// A backlog beyond the queue's limit is applied at once.
+// Typing faster than that can show (one key tapped again and again within a poll) would make the
+// keys lag ever further behind the keyboard: when more events wait than the device buffers, the
+// whole backlog is applied at once, so the keys are as the keyboard left them.
 void INP_ApplyKeyEvents() {
     bool changed[INP_KEY_COUNT] = {};
+    const bool backlog = g_KeyQueue.size() > kKeyQueueLimit;
     while (!g_KeyQueue.empty()) {
         const DIDEVICEOBJECTDATA& e = g_KeyQueue.front();
         const DWORD code = e.dwOfs;
         if (code != 0 && code < INP_KEY_COUNT) {
             const bool down = (e.dwData & kPressedBit) != 0;
             if (down != (g_KeyDown[code] != 0)) {
-                if (changed[code] && g_KeyQueue.size() <= kKeyQueueLimit)
+                if (changed[code] && !backlog)
                     return;
                 changed[code] = true;
             }

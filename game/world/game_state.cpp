@@ -260,6 +260,8 @@ void APP_StopCarriedItemSounds(int memberId) {
         }
         return;
     }
+    // Every one of the slot's nine entries: an object in the last entry left sounding would keep
+    // its `emitter` and never start its loop again (entry 0, the bare hands, holds no object).
     for (TeamSlot& slot : g_TeamSlots)
         if (slot.characterId == memberId)
             for (Bod* bod : slot.carriedBods)
@@ -340,18 +342,18 @@ void APP_EndMatch(int result) {
     for (Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         if (bod->classMask & BOD_CLASS_OBJECT)
             StopAndClearObjectSound(bod);
-    g_Match.timeLimitReached = g_Match.settings.timeLimit != 0 && g_MatchClock.minutes >= g_Match.settings.timeLimit;
+    g_Match.timeLimitReached = g_Match.settings.timeLimit != 0 && g_MatchClock.minutes == g_Match.settings.timeLimit;
     g_Match.fragLimitReached = 0;
     if (g_Match.settings.fragLimit != 0)
         for (int slot = 0; slot < GUI_MAX_SLOTS; ++slot)
-            if (g_Match.slotNetIds[slot] != -1 && g_Match.slotFrags[slot] >= g_Match.settings.fragLimit)
+            if (g_Match.slotNetIds[slot] != -1 && g_Match.slotFrags[slot] == g_Match.settings.fragLimit)
                 g_Match.fragLimitReached = 1;
     for (int32_t& finished : g_MatchFinished)
         finished = 0;
     if (g_Match.localSlot >= 0 && g_Match.localSlot < GUI_MAX_SLOTS)
         g_MatchFinished[g_Match.localSlot] = 1;
-    g_Match.matchEnded = 1;
     if (APP_IsMultiplayerGame()) {
+        g_Match.matchEnded = 1;
         g_Match.gameResult = result;
         g_LevelFrameCount = 0;
     }

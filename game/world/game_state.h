@@ -27,8 +27,9 @@ int APP_IsSelectedTeamMember(int memberId);
 int APP_IsPlayerCharacterBusy(int memberId);
 // The name of the player whose slot holds the member, or null.
 const char* APP_GetMemberOwnerName(int memberId);
-// Silences the emitters of the objects a member carries: in a network game the character whose
-// playerId is memberId, else the team slot showing it (all nine entries). Recorded.
+// Silences the emitters of the objects a member carries and clears each object's `emitter`, so
+// that its loop can start again: in a network game the character whose playerId is memberId,
+// else the team slot showing it (all nine entries). Recorded.
 void APP_StopCarriedItemSounds(int memberId);
 // Announces a picked-up object on the HUD: "NAME picked up OBJECT" (single player, from the
 // level's fifth frame); recorded.
@@ -70,11 +71,12 @@ void APP_RecordFrag(int killerId, int victimId, int textKind, int noSend);
 // The receiver of message 16: sets the frags of the slot holding memberId; an id no slot holds
 // changes nothing.
 void APP_SetFragCount(int memberId, int count);
-// Ends the network match once: polls the input, silences every world object's emitter, sets the
-// time-limit flag (the match clock's minutes have reached the limit), the frag-limit flag, the
-// finished table (this machine's slot) and the match-over flag; in a network game also the result
-// (1 frag limit, 0 otherwise) and restarts the level frame counter. A second call while it is
-// over does nothing. Recorded.
+// Ends the network match once: polls the input, silences every world object's emitter (clearing
+// each `emitter`), sets the time-limit flag (the match clock's minutes are the limit), the
+// frag-limit flag (a slot's frags are the limit) and the finished table (this machine's slot); in
+// a network game also the match-over flag, the result (1 frag limit, 0 otherwise) and restarts the
+// level frame counter. Single player has no match: no match-over flag is set there. A second call
+// while the match is over does nothing. Recorded.
 void APP_EndMatch(int result);
 // The finished table of the match: the slots that have finished.
 extern int32_t g_MatchFinished[8];

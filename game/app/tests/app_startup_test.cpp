@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingInstallFile{"NoArchiveAtAll",
                            [](const std::string& d) { std::filesystem::remove(d + "/data.muf"); },
-                           "Unable to open archive: data.muf"},
+                           "Unable to open file: data\\if_t_eng.dat"},
         MissingInstallFile{"EmptyFolder",
                            [](const std::string& d) {
                                for (const auto& entry : std::filesystem::directory_iterator(d))
@@ -338,6 +338,15 @@ INSTANTIATE_TEST_SUITE_P(
                                ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
                                ASSERT_TRUE(dk::WriteFile(d + "/sounds.muf", archive));
                                std::filesystem::remove(d + "/data.muf");
+                           },
+                           "Unable to open file: data\\if_t_eng.dat"},
+        MissingInstallFile{"NothingOfTheInstallButOtherArchives",
+                           [](const std::string& d) {
+                               std::vector<uint8_t> archive;
+                               ASSERT_TRUE(dk::MufArchiveBytes({{"readme.txt", {'o', 'k'}}}, &archive));
+                               ASSERT_TRUE(dk::WriteFile(d + "/sounds.muf", archive));
+                               std::filesystem::remove(d + "/data.muf");
+                               std::filesystem::remove_all(d + "/graphics");
                            },
                            "Unable to open archive: data.muf"},
         MissingInstallFile{"ArchiveWithoutTheText",
@@ -362,6 +371,12 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            nullptr},
         MissingInstallFile{"ArchiveUnpackedIntoLooseFiles", UnpackDataArchive, nullptr},
+        MissingInstallFile{"UnpackedInstallWithoutTheMenuPicture",
+                           [](const std::string& d) {
+                               UnpackDataArchive(d);
+                               std::filesystem::remove_all(d + "/graphics");
+                           },
+                           "Unable to open file: graphics\\interface\\outgame\\backgrounds\\menuback.bmp"},
         MissingInstallFile{"NoPalette", [](const std::string& d) { std::filesystem::remove(d + "/def_pal.bin"); },
                            nullptr},
         MissingInstallFile{"ShortPalette",
@@ -370,11 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            nullptr},
         MissingInstallFile{"NoFallbackTexture",
-                           [](const std::string& d) { std::filesystem::remove(d + "/deftxtr.bmp"); },
-                           "Unable to open texture: deftxtr.bmp"},
+                           [](const std::string& d) { std::filesystem::remove(d + "/deftxtr.bmp"); }, nullptr},
         MissingInstallFile{"FallbackTextureNotAPicture",
                            [](const std::string& d) { ASSERT_TRUE(dk::WriteFile(d + "/deftxtr.bmp", {'B', 'M', 1})); },
-                           "Unable to open texture: deftxtr.bmp"}),
+                           nullptr}),
     [](const ::testing::TestParamInfo<MissingInstallFile>& info) { return std::string(info.param.name); });
 
 // Without the palette file an 8-bit display runs on the 3-3-2 palette: entry r x 32 + g x 4 + b

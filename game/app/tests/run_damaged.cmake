@@ -2,8 +2,8 @@
 # replaced by a folder. Each time the game must end at once with a non-zero code and
 # "FATAL ERROR: ..." naming the archive on stderr. Then, with the folder still in place, a good
 # copy on the install source (SourcePath\pdata\data.muf) lets the game start and exit with 0.
-# A missing data.muf or fallback texture ends the start in the same way; without the default
-# palette the game starts all the same. data.muf unpacked into loose files under the game folder
+# A missing data.muf ends the start in the same way; without the default palette or the fallback
+# texture the game starts all the same. data.muf unpacked into loose files under the game folder
 # starts too and shows the very main menu of the packed install.
 # Last, maps.muf without level 0's map: the demo's input script enters the level, the level load
 # ends on the fatal-error screen naming the map, and the close that the frame limit posts ends the
@@ -50,18 +50,18 @@ endforeach()
 file(REMOVE_RECURSE "${WORK}/data.muf")
 expect_fatal("no data.muf" "Unable to open archive: [^\n]*data\\.muf")
 file(RENAME "${WORK}/data.good" "${WORK}/data.muf")
-file(RENAME "${WORK}/deftxtr.bmp" "${WORK}/deftxtr.bmp.good")
-expect_fatal("no deftxtr.bmp" "Unable to open texture: deftxtr\\.bmp")
-file(RENAME "${WORK}/deftxtr.bmp.good" "${WORK}/deftxtr.bmp")
 
-# Without the default palette the game starts on its 3-3-2 palette.
-file(RENAME "${WORK}/def_pal.bin" "${WORK}/def_pal.bin.good")
-execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
-                ERROR_VARIABLE err OUTPUT_QUIET TIMEOUT 60)
-if(NOT rc EQUAL 0 OR err MATCHES "FATAL ERROR")
-  message(FATAL_ERROR "no def_pal.bin: ghoulden exited with ${rc}:\n${err}")
-endif()
-file(RENAME "${WORK}/def_pal.bin.good" "${WORK}/def_pal.bin")
+# Without the default palette the game starts on its 3-3-2 palette; without the fallback texture a
+# missing texture is made without surfaces.
+foreach(optional def_pal.bin deftxtr.bmp)
+  file(RENAME "${WORK}/${optional}" "${WORK}/${optional}.good")
+  execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
+                  ERROR_VARIABLE err OUTPUT_QUIET TIMEOUT 60)
+  if(NOT rc EQUAL 0 OR err MATCHES "FATAL ERROR")
+    message(FATAL_ERROR "no ${optional}: ghoulden exited with ${rc}:\n${err}")
+  endif()
+  file(RENAME "${WORK}/${optional}.good" "${WORK}/${optional}")
+endforeach()
 
 # Writes every entry of an archive as a loose file under tree, by its name in the archive in lower
 # case (so that its folders are the ones the install already has on disk).

@@ -217,6 +217,32 @@ TEST_F(InputTest, EveryPressIsSeenHeldByOnePollInTheOrderTyped) {
     }
 }
 
+// Typing faster than the polls can show tap by tap (one key tapped four times in every poll) must
+// not make the keys lag behind the keyboard: a backlog of more than the device's buffer (16
+// events) is applied at once, so a key typed after a run of taps, however long, is seen held
+// within 16 polls, and the tapped key ends up released.
+TEST_F(InputTest, ABacklogIsAppliedAtOnceSoTheKeysCatchUpWithTheKeyboard) {
+    for (const int runs : {5, 60, 300}) {
+        for (int poll = 0; poll < runs; ++poll) {
+            Push("K30 k30 K30 k30 K30 k30 K30 k30");
+            INP_Poll();
+        }
+        Push("K57");
+        int polls = 0;
+        do {
+            INP_Poll();
+            ++polls;
+        } while (!INP_IsKeyDown(57) && polls < 300);
+        EXPECT_LE(polls, 16) << "Space after " << runs << " polls of taps";
+        Push("k57");
+        for (int poll = 0; poll < 4; ++poll)
+            INP_Poll();
+        EXPECT_EQ(INP_AnyKeyDown(), 0) << "after " << runs << " polls of taps, every key is up";
+        for (int poll = 0; poll < 300 && INP_AnyKeyDown(); ++poll)
+            INP_Poll();  // the next run starts from an empty queue
+    }
+}
+
 TEST_F(InputTest, KeyCodesOutsideTheTableReadAsUpAndAreNotStored) {
     for (int code : {-1, -1000, 256, 257, 100000}) {
         EXPECT_EQ(INP_SetKeyState(code, 1), 1) << code;

@@ -30,6 +30,7 @@
 #include "ui/keymap.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
+#include "world/act_attack.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
@@ -294,6 +295,27 @@ TEST_F(HudWindows, TheRadarToggleSwapsEyeballAndRadarAndTheMapHaltsTheLevel) {
     Click(g_RadarItem);
     EXPECT_EQ(g_RadarZoom, 0);
     EXPECT_EQ(g_Match.halted, 0u);
+}
+
+// The radar map halts a network level; the halted frame silences the objects' loops, and the
+// automatic weapon's next burst starts its loop again (it starts none while it believes one runs).
+TEST_F(HudWindows, TheRadarMapsHaltSilencesTheWeaponLoopAndTheNextBurstStartsItAgain) {
+    Carry({kM16});
+    CharacterControl* c = WH_Character(player);
+    c->selectedSlot = 1;
+    WorldObjectControl* weapon = WH_Object(objects[0]);
+    g_Match.mpGameRunning = 1;
+    static int loop;
+    weapon->emitter = reinterpret_cast<SoundEmitter*>(&loop);  // the first burst's loop runs
+    ASSERT_FALSE(ACT_StartLoopSound(player, c)) << "one loop at a time";
+    GUI_OpenWindow(g_RadarWindow);
+    Click(g_RadarItem);
+    ASSERT_EQ(g_Match.halted, 1u);
+    GUI_Draw();
+    EXPECT_EQ(weapon->emitter, nullptr);
+    Click(g_RadarItem);
+    ASSERT_EQ(g_Match.halted, 0u);
+    EXPECT_TRUE(ACT_StartLoopSound(player, c)) << "the second burst's loop starts";
 }
 
 TEST(HudRadar, EyeballFramesBlipClassesAndTheStrictCircle) {

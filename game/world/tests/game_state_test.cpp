@@ -390,18 +390,42 @@ TEST_F(FragTest, AClientOnlyCountsAndLearnsFromTheHost) {
         << "ids that no slot holds change nothing";
 }
 
-TEST_F(FragTest, TheTimeLimitFlagHoldsOnceTheLimitIsReached) {
+// The end's reasons: the time limit when the match minutes are the limit, the frag limit when a
+// slot's frags are; a match that ran past a limit without ending there ended for another reason.
+TEST_F(FragTest, TheLimitFlagsSayWhetherTheMatchEndedAtALimit) {
     struct Case {
         int limit, minutes, expected;
     };
-    for (const Case& c : {Case{10, 9, 0}, Case{10, 10, 1}, Case{10, 12, 1}, Case{0, 12, 0}}) {
+    for (const Case& c : {Case{10, 9, 0}, Case{10, 10, 1}, Case{10, 12, 0}, Case{0, 12, 0}, Case{0, 0, 0}}) {
         g_Match.matchEnded = 0;
         g_Match.settings.timeLimit = c.limit;
         g_MatchClock.minutes = c.minutes;
         APP_EndMatch(0);
-        EXPECT_EQ(g_Match.timeLimitReached, c.expected) << c.limit << "," << c.minutes;
+        EXPECT_EQ(g_Match.timeLimitReached, c.expected) << "time " << c.limit << "," << c.minutes;
     }
     g_MatchClock = {};
+    g_Match.settings.timeLimit = 0;
+    for (const Case& c : {Case{3, 2, 0}, Case{3, 3, 1}, Case{3, 5, 0}, Case{0, 5, 0}}) {
+        g_Match.matchEnded = 0;
+        g_Match.settings.fragLimit = c.limit;
+        APP_SetFragCount(3, c.minutes);  // member 3 is in slot 3
+        APP_EndMatch(0);
+        EXPECT_EQ(g_Match.fragLimitReached, c.expected) << "frags " << c.limit << "," << c.minutes;
+    }
+}
+
+// Single player has no match: an end there sets no match-over flag (which would halt a network
+// level and silence the interface), and stops the world's loops all the same.
+TEST_F(GameStateTest, AnEndInSinglePlayerSetsNoMatchOverFlag) {
+    g_Match.mpGameRunning = 0;
+    Bod* object = WH_MakeObject(BOD_CLASS_OBJECT, 33, {0, 0, 0});
+    static int loop;
+    WH_Object(object)->emitter = reinterpret_cast<SoundEmitter*>(&loop);
+    ASSERT_EQ(APP_IsMultiplayerGame(), 0);
+    APP_EndMatch(0);
+    EXPECT_EQ(WH_Object(object)->emitter, nullptr);
+    EXPECT_EQ(g_Match.matchEnded, 0);
+    EXPECT_EQ(g_Match.gameResult, 0);
 }
 
 // Items: a member uses the health item of an entry, and a pick-up is announced.
