@@ -165,6 +165,16 @@ TEST(StatusRoot, ChildrenAndConnectorsHoldTheirNodes) {
 
 // ---- requests over loopback sessions ----
 
+// A request as the library encodes it.
+Bytes Encoded(const KRST_REQUEST& r) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(KrSTEncode(&r, &bytes, &length), 1);
+    Bytes out(bytes, bytes + length);
+    std::free(bytes);
+    return out;
+}
+
 Bytes Be(std::initializer_list<uint32_t> words) {
     Bytes b;
     for (uint32_t w : words)
@@ -433,12 +443,7 @@ Bytes ResultTo(uint32_t word) {
     r.forwardCount = 1;
     r.forward[0] = word;
     r.message.header = {77, 0, 0};
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    EXPECT_EQ(KrSTEncode(&r, &bytes, &length), 1);
-    Bytes out(bytes, bytes + length);
-    std::free(bytes);
-    return out;
+    return Encoded(r);
 }
 
 TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
@@ -578,12 +583,7 @@ Bytes ResultBody() {
     node.detailLength = node.detailCount = 2;
     node.children = &child;
     r.message.nodes = &node;
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    EXPECT_EQ(KrSTEncode(&r, &bytes, &length), 1);
-    Bytes out(bytes, bytes + length);
-    std::free(bytes);
-    return out;
+    return Encoded(r);
 }
 
 TEST(StatusBodies, EveryTruncationAndMutationIsRefusedOrDecodedWithinBounds) {
