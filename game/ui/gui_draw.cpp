@@ -79,15 +79,10 @@ bool PlayHalted() {
     return g_Match.halted || (g_Match.levelFailed && g_Match.levelEndTime > 200) || g_Match.levelWon || g_Match.matchEnded || g_Match.gameOver;
 }
 
-// The looping sounds of the world objects stop with the play, and each object forgets its emitter:
-// a firearm or machine that still named the freed one would never start its loop again, and the
-// stale pointer could later be handed to SND_StopEmitter.
+// The looping sounds of the world objects stop with the play, each object forgetting its emitter.
 void StopObjectSounds() {
-    for (Bod* b = BOD_FindFirst(&g_WorldBods, BOD_MASK_OBJECTS); b; b = BOD_FindNext(&g_WorldBods, BOD_MASK_OBJECTS, b)) {
-        SND_StopEmitter(b);
-        if (WorldObjectControl* object = BOD_ObjectOf(b))
-            object->emitter = nullptr;
-    }
+    for (Bod* b = BOD_FindFirst(&g_WorldBods, BOD_MASK_OBJECTS); b; b = BOD_FindNext(&g_WorldBods, BOD_MASK_OBJECTS, b))
+        SND_StopObjectLoop(b);
 }
 
 }  // namespace

@@ -147,16 +147,6 @@ void PutInt32(uint8_t* p, int32_t value) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Stops an object's looping sound and forgets its emitter: a firearm whose `emitter` still named
-// the freed one would never start its loop again.
-void StopAndClearObjectSound(Bod* bod) {
-    if (!bod)
-        return;
-    SND_StopEmitter(bod);
-    if (WorldObjectControl* object = BOD_ObjectOf(bod))
-        object->emitter = nullptr;
-}
-
 }  // namespace
 
 void APP_BeginDirectControl() {
@@ -256,7 +246,7 @@ void APP_StopCarriedItemSounds(int memberId) {
             if (!c || c->playerId != memberId)
                 continue;
             for (CharacterItem& item : c->items)
-                StopAndClearObjectSound(item.itemBod);
+                SND_StopObjectLoop(item.itemBod);
         }
         return;
     }
@@ -265,7 +255,7 @@ void APP_StopCarriedItemSounds(int memberId) {
     for (TeamSlot& slot : g_TeamSlots)
         if (slot.characterId == memberId)
             for (Bod* bod : slot.carriedBods)
-                StopAndClearObjectSound(bod);
+                SND_StopObjectLoop(bod);
 }
 
 int APP_GetLevelFrameCount() {
@@ -341,7 +331,7 @@ void APP_EndMatch(int result) {
     INP_Poll();
     for (Bod* bod = g_WorldBods.head; bod; bod = bod->next)
         if (bod->classMask & BOD_CLASS_OBJECT)
-            StopAndClearObjectSound(bod);
+            SND_StopObjectLoop(bod);
     g_Match.timeLimitReached = g_Match.settings.timeLimit != 0 && g_MatchClock.minutes == g_Match.settings.timeLimit;
     g_Match.fragLimitReached = 0;
     if (g_Match.settings.fragLimit != 0)

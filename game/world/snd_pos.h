@@ -72,6 +72,9 @@ void SND_StopEmitter(SoundEmitter* emitter);
 // Stops and frees every emitter following this bod's control record (a world object's looping
 // sound); recorded with the bod's name.
 void SND_StopEmitter(Bod* bod);
+// The same, and a world object forgets its emitter: a firearm or machine whose `emitter` still
+// named the freed one would never start its loop again. Null is ignored.
+void SND_StopObjectLoop(Bod* bod);
 // The same for a control record that is going away (its bod is being destroyed).
 void SND_StopEmittersOf(const void* record);
 // Stops and frees every emitter and releases the 32 playback slots (level unload); recorded.

@@ -239,6 +239,14 @@ void SND_StopEmitter(Bod* bod) {
         SND_StopEmittersOf(bod->control);
 }
 
+void SND_StopObjectLoop(Bod* bod) {
+    if (!bod)
+        return;
+    SND_StopEmitter(bod);
+    if (WorldObjectControl* object = BOD_ObjectOf(bod))
+        object->emitter = nullptr;
+}
+
 void SND_StopAllEmitters() {
     TRC_Trace("SND_StopAllEmitters");
     EmitterFreeAll();
