@@ -1,7 +1,7 @@
 // The level machines: message 23's layout and the checks of values from other machines, the
-// press's plates, the grinder taking a character apart, fast machines catching who they pass
-// between frames, the moving machine's timed travel, the energy tanks opening level 15's exit,
-// and every machine standing still in a network game with traps off.
+// press's plates and the kill of whom it crushes, the grinder taking a character apart, fast
+// machines catching who they pass between frames, the moving machine's timed travel, the energy
+// tanks opening level 15's exit, and every machine standing still in a network game with traps off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,19 +17,23 @@
 #include "engine/lnd.h"
 #include "engine/mdl.h"
 #include "net/msg.h"
+#include "ui/gui.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/game_state.h"
 #include "world/lvl.h"
 #include "world/lvl_content.h"
 #include "world/lvl_machines.h"
 #include "world/lvl_placement.h"
 #include "world/phy.h"
 #include "world/wo.h"
+#include "world/wo_create.h"
 #include "world/wo_master.h"
+#include "world/wo_types.h"
 #include "world/world_label.h"
 #include "world_fixture.h"
 
@@ -170,6 +174,67 @@ TEST_F(LevelMachinesTest, PressClosesOpensAndCrushesWhoStandsInside) {
     Run(30);  // opening at 0.002 per ms: 500 ms
     EXPECT_FLOAT_EQ(upper.y, 30.0f);
     EXPECT_FLOAT_EQ(lower.y, 380.0f);
+}
+
+// Whom the press crushes it kills as any kill does: what it carries falls out where it stood (a
+// key card is not lost with it), a focus character steered by the player in single player is
+// handed back to its AI, and the host or single player lays it out as a corpse (the dying state).
+// In a network game the drop of a player's character is told with 'U'.
+TEST_F(LevelMachinesTest, ThePressKillsWhomItCrushes) {
+    enum Machine { kAlone, kHosting, kJoined };
+    const struct {
+        const char* what;
+        Machine machine;
+        bool controlEnds, corpse;
+        size_t dropsTold;
+    } cases[] = {
+        {"single player", kAlone, true, true, 0},
+        {"host", kHosting, false, true, 1},
+        {"client", kJoined, false, false, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        if (k.machine != kAlone) {
+            WH_SetNetworkGame(k.machine == kHosting, k.machine == kHosting ? 0 : 1);
+            g_Match.settings.traps = 1;
+        }
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 10, 0, 0, 50}, {0, 500, 10, 500, 0, 50}});
+        WH_EnterLevel(15);
+        Rename(1, "press top");
+        Rename(2, "press bottom");
+        static constexpr LvlPressRecord kPress = {"press top", "press bottom", 0, 100, 0.002f, 100.0f, 100.0f};
+        Place({151, 0, "press bottom", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 59, &kPress, 0});
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 500}, 0.0f, 64.0f);
+        WH_SetPlayer(0, victim, 0);
+        g_FocusBod = victim;
+        g_DirectControl = 1;
+        CharacterControl* c = WH_Character(victim);
+        WorldObjectControl* card = nullptr;
+        const Vec3 far{1500, 0, 1500};
+        Bod* cardBod = WOCreateAt(&far, 0, WO_FIRST_CARD, nullptr, &card);
+        ASSERT_NE(card, nullptr);
+        card->where = WO_CARRIED;
+        card->holder = victim;
+        cardBod->active = 0;
+        c->items[1] = {WO_FIRST_CARD, cardBod, 0};
+        c->selectedSlot = 1;
+        WH_ClearMessages();
+        Run(16);  // the set-up, 100 ms of waiting, 200 ms of closing: crushed
+        EXPECT_EQ(c->dead, 1);
+        EXPECT_EQ(c->items[1].itemType, ACT_NO_ITEM) << "the card is no longer carried";
+        EXPECT_EQ(card->where, WO_IN_WORLD) << "the card lies in the press";
+        EXPECT_EQ(cardBod->active, 1u);
+        EXPECT_NEAR(card->transform.m[9], 0.0f, 1.0f);
+        EXPECT_NEAR(card->transform.m[11], 500.0f, 1.0f);
+        EXPECT_EQ(APP_IsDirectControl(), k.controlEnds ? 0 : 1) << "the player steers it no longer";
+        EXPECT_EQ(WH_Ai(victim)->state == AI_DYING, k.corpse) << "laid out as a corpse";
+        size_t drops = 0;
+        for (const WhMessage& m : WH_Messages())
+            drops += !m.bytes.empty() && m.bytes[0] == 0x55 ? 1 : 0;
+        EXPECT_EQ(drops, k.dropsTold) << "the drop told with 'U'";
+    }
 }
 
 TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
