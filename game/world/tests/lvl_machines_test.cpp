@@ -8,11 +8,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "datakit/model_qkm.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/mdl.h"
@@ -23,6 +25,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/cmb.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
@@ -237,19 +240,48 @@ TEST_F(LevelMachinesTest, ThePressKillsWhomItCrushes) {
     }
 }
 
+// The data kit's humanoid with one more bone without geometry, "belt_pos" (the last child of the
+// root, so the bones stay in depth-first order), beside its own two, "hold_pos" and "back_pos".
+void WriteBeltedBody(const std::string& gamePath) {
+    dk::QkmModel m = dk::QkmHumanoid();
+    dk::QkmBone belt;
+    belt.number = int32_t(m.bones.size());
+    belt.name = "belt_pos";
+    belt.keys.assign(size_t(m.frameCount), dk::QkmKey{});
+    m.bones.front().children.push_back(belt.number);
+    m.bones.push_back(belt);
+    dk::QkmComputeBoxes(&m);
+    std::string file = gamePath;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    ASSERT_TRUE(dk::WriteQkm(file, m));
+}
+
+// The grinder throws out every bone of the body that has geometry, one every 500 to 700 ms, each
+// with the part sound and message 23, and kills the victim when none is left. Bones without
+// geometry (the two place markers and a third under another name) cost no turn: nothing is
+// thrown for them, nothing sounds and nothing is told.
 TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
     WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
     WH_EnterLevel(2);
     WH_SetNetworkGame(true, 0);
     g_Match.settings.traps = 1;
-    WH_AddModel(WH_Skinned("graphics\\models\\fivebones.qkm", {"head", "chest", "hold_pos", "lthi", "rthi"}));
+    const char* const kBody = "graphics\\models\\belted.qkm";
+    WriteBeltedBody(kBody);
     Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
-    WH_GiveModel(victim, "graphics\\models\\fivebones.qkm");
+    WH_GiveModel(victim, kBody);
     WH_SetNpc(3, victim);
+    CharacterControl* c = WH_Character(victim);
+    ASSERT_NE(c->instance, nullptr);
+    ASSERT_EQ(MDL_FindBone(c->instance, "belt_pos"), 18);
+    std::vector<std::string> parts;  // the bones with geometry, as WOSpawnFromModel names them
+    for (int i = 0, n = MDL_GetBoneCount(c->instance); i < n; ++i)
+        if (c->instance->model.skinned->bones[i].faceCount > 0)
+            parts.push_back(std::to_string(i));
+    ASSERT_EQ(parts.size(), 16u) << "all but the three markers";
     static constexpr LvlGrinderRecord kGrinder = {{0, 0, 0}, 0.0f, 100.0f, {0, 100, 0}, {0, 200, 0}};
     Bod* machine = WH_MakeObject(BOD_CLASS_PLACED, 142, {0, 0, 0});
     WH_Object(machine)->param10 = &kGrinder;
-    CharacterControl* c = WH_Character(victim);
     c->machineBod = machine;
     c->timer = g_GameClock.nowMs;
     WH_ClearMessages();
@@ -257,7 +289,7 @@ TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
     int32_t last = g_GameClock.nowMs;
     std::vector<int32_t> gaps;
     c->head.action = 58;
-    for (int frame = 0; frame < 400 && c->head.action == 58; ++frame) {
+    for (int frame = 0; frame < 2000 && c->head.action == 58; ++frame) {
         const size_t before = WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size();
         ACT_GrinderShred(victim, c);
         if (WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size() != before) {
@@ -267,14 +299,24 @@ TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
         g_GameClock.nowMs += 10;
     }
     const std::vector<std::string> trace = WH_TraceSince(mark);
-    EXPECT_EQ(WH_Calls(trace, "WOSpawnFromModel").size(), 4u);  // the place marker stays
+    std::vector<std::string> thrown;
+    for (const std::string& call : WH_Calls(trace, "WOSpawnFromModel"))
+        thrown.push_back(call.substr(call.find('(') + 1, call.find(',') - call.find('(') - 1));
+    std::sort(thrown.begin(), thrown.end());
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(thrown, parts) << "every bone with geometry once, no marker";
+    size_t pieces = 0;
+    for (Bod* b = g_WorldBods.head; b; b = b->next)
+        pieces += b->classMask == CMB_PIECE_CLASS ? 1 : 0;
+    EXPECT_EQ(pieces, parts.size()) << "each turn throws a piece";
+    EXPECT_EQ(WH_Calls(trace, "SND_PlayAt(0x40007").size(), parts.size());
     EXPECT_EQ(WH_Calls(trace, "ACT_KillCharacter"),
               std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(victim)) + ",none,0,1)"});
     for (size_t i = 1; i < gaps.size(); ++i) {
         EXPECT_GE(gaps[i], 500);
         EXPECT_LT(gaps[i], 710);
     }
-    ASSERT_EQ(WH_Messages().size(), 4u);
+    ASSERT_EQ(WH_Messages().size(), parts.size());
     for (const WhMessage& m : WH_Messages()) {
         ASSERT_EQ(m.bytes.size(), size_t(LVL_GRINDER_MESSAGE_BYTES));
         EXPECT_EQ(m.bytes[0], 23);
