@@ -617,10 +617,14 @@ void PressCrush(const Vec3& lower, const LvlPressRecord& r) {
                     ch->instance->boneStates[i] |= MDL_BONE_FLOOR;
         if (APP_IsMultiplayerGame())
             AI_OnDamaged(ACT_AiOf(ch), ACT_AiOf(ch), 128.0f);
-        ch->dead = 1;
         ch->transform.m[10] = 1.0f;
         ACT_Damage(b, 128);
+        // The kill comes before the body is marked dead: ACT_KillCharacter passes a dead
+        // character by, and marked first the crushed one would keep what it carries (a key card
+        // lost with it), stay under the player's direct control and never be laid out as a corpse.
+        // Marked after it, it is dead on a network client too, where the kill lays out no corpse.
         ACT_KillCharacter(b, nullptr, 0, 1);
+        ch->dead = 1;
     }
 }
 

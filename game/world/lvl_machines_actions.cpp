@@ -85,16 +85,15 @@ void Blast(Bod* bod) {
         CMB_GibCharacterUp(bod, 0);
 }
 
-// The next bone of the victim's model that is still there and has geometry (not the two place
-// markers), or -1.
+// The next bone of the victim's model that is still there and has geometry (faces of its own),
+// or -1. A bone without faces (a place marker such as hold_pos, whatever its name) cannot be
+// thrown, so it costs no turn, no sound and no message.
 int NextPart(const CharacterControl* c) {
     const ModelInstance* m = c->instance;
-    if (!m || !m->boneStates)
+    if (!m || m->kind != MDL_KIND_SKINNED || !m->boneStates || !m->model.skinned)
         return -1;
-    const int hold = MDL_FindBone(m, kMdlNamedBones[MDL_BONE_HOLD_POS]);
-    const int back = MDL_FindBone(m, kMdlNamedBones[MDL_BONE_BACK_POS]);
     for (int i = 0, n = MDL_GetBoneCount(m); i < n; ++i)
-        if ((m->boneStates[i] & MDL_BONE_PRESENT) && i != hold && i != back)
+        if ((m->boneStates[i] & MDL_BONE_PRESENT) && m->model.skinned->bones[i].faceCount > 0)
             return i;
     return -1;
 }
@@ -224,8 +223,8 @@ void ACT_GrinderShred(Bod* bod, CharacterControl* c) {
     const Vec3 spread{10.0f, 10.0f, 10.0f};
     Matrix34 t = {{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, at.x, at.y, at.z}};
     WOSpawnFromModel(c, uint32_t(bone), &t, &v, &spread);
-    // The thrown bone is hidden by WOSpawnFromModel; one it cannot throw (no geometry) is passed
-    // over all the same, so that the next pick moves on.
+    // The thrown bone is hidden by WOSpawnFromModel; one it cannot throw (no room for the piece)
+    // is passed over all the same, so that the next pick moves on.
     c->instance->boneStates[bone] &= ~MDL_BONE_PRESENT;
     if (APP_IsMultiplayerGame() && NET_IsHost()) {
         int isPlayer = 0, index = kNoIndex;

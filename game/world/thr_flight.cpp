@@ -86,14 +86,14 @@ void ThrLandscapeContact(const Vec3& from, const Vec3& to, int32_t s0, int32_t s
     hit->object = h.kind == kThrObjectHit ? h.object : 0;
 }
 
-// The nearest living character's bone sphere on the step. A thrown object never meets its thrower
-// or holder. A projectile leaves the muzzle inside its shooter's spheres, so it passes its shooter
-// by only until it first meets a face: one that bounces back hits whoever fired it.
-void ThrCharacterContact(const Bod* self, const WorldObjectControl* c, ThrContact contact, const Vec3& from,
-                         const Vec3& to, ThrContactHit* hit) {
-    const bool skipShooter = contact != ThrContact::Projectile || c->projectileFaces == 0;
+// The nearest living character's bone sphere on the step. A thrown object or a projectile never
+// meets its thrower or holder, for its whole flight, as the segment trace against the bodies
+// passes a world object's owner by: a projectile leaves the muzzle inside its shooter's spheres,
+// and one that bounces back flies on past whoever fired it.
+void ThrCharacterContact(const Bod* self, const WorldObjectControl* c, const Vec3& from, const Vec3& to,
+                         ThrContactHit* hit) {
     for (Bod* other = g_WorldBods.head; other; other = other->next) {
-        if (other == self || (skipShooter && (other == c->thrower || other == c->holder)) || !other->active ||
+        if (other == self || other == c->thrower || other == c->holder || !other->active ||
             !(other->classMask & BOD_MASK_CHARACTERS))
             continue;
         CharacterControl* victim = BOD_CharacterOf(other);
@@ -168,7 +168,7 @@ int ThrStep(Bod* bod, WorldObjectControl* c, float factor, ThrContact contact) {
     ThrContactHit hit;
     ThrLandscapeContact(from, to, s0, s1, &hit);
     if (contact == ThrContact::Flight || contact == ThrContact::Projectile)
-        ThrCharacterContact(bod, c, contact, from, to, &hit);
+        ThrCharacterContact(bod, c, from, to, &hit);
     if (hit.t > 1.0f) {
         ThrMoveTo(c, to);
         c->surface = uint32_t(s1);
@@ -193,8 +193,7 @@ int ThrStep(Bod* bod, WorldObjectControl* c, float factor, ThrContact contact) {
         // A breakable object a projectile meets blows up and ends the flight. Any other face
         // throws it back (a mirror bounce, factor 2, keeps its speed); one without a time-out
         // would bounce for ever, so its flight ends at its THR_PROJECTILE_FACES-th face, there,
-        // still heading the way it flew. Every projectile counts its faces: the first one ends
-        // its pass by its shooter (ThrCharacterContact).
+        // still heading the way it flew.
         if (c->projectileFaces < THR_PROJECTILE_FACES)
             ++c->projectileFaces;
         const bool lastFace = c->timer == 0 && c->projectileFaces >= THR_PROJECTILE_FACES;

@@ -2,7 +2,7 @@
 // object, its ammunition, the carried ammunition, the arms and the model; the kick's friendly-fire
 // rule; the shove's slide between 501 and 1999 ms; the push reaction by quadrant at its bounds; the
 // loop-sound watchdog; the projectile launch (host message, client silence), the remote launch over
-// every type byte, and a rocket that bounces back onto its shooter.
+// every type byte, and a bounced projectile passing its shooter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +28,7 @@
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
 #include "world/wo_types.h"
+#include "world/world_label.h"
 #include "world_fixture.h"
 
 namespace {
@@ -628,45 +629,64 @@ TEST_F(AttackTest, ALandscapeWallAheadHidesAStaticBelowIt) {
 
 namespace {
 
-// A rocket fired 100 units from a wall leaves the muzzle inside its shooter's body unhindered,
-// bounces off the wall and, flying back, goes off on the shooter: the shooter is passed by only
-// until the projectile's first face.
-TEST_F(AttackTest, ARocketThatBouncesBackHitsItsShooter) {
-    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {{-300, 100, 300, 100, 0, 400}});
-    Bod* shooter = Character(BOD_CLASS_PLAYER, kFemale);
-    WH_SetPlayer(0, shooter, 0);
-    g_FocusBod = shooter;
-    CharacterControl* s = WH_Character(shooter);
-    s->surface = 1;
-    WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
-    Bod* launcher = Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
-    WH_Object(launcher)->linkedType = 148;  // the rocket: state 53, the common flight
-    s->selectedSlot = 1;
-    s->head.action = ACTION_FIRE_PROJECTILE;
-    Bod* rocket = nullptr;
-    for (int i = 0; i < 40 && !rocket; ++i) {
-        Step(shooter);
-        for (Bod* b = g_WorldBods.head; b; b = b->next)
-            if (WH_Object(b) && WH_Object(b)->head.firstWord == 148)
-                rocket = b;
+// A projectile fired 100 units from a wall leaves the muzzle inside its shooter's body, bounces
+// off the wall and, flying back, passes its shooter by as it did at the muzzle: a projectile never
+// meets whoever fired it. It meets the bystander behind the shooter instead: the rocket goes off
+// on it, the force gun's bolt ends its flight on it.
+TEST_F(AttackTest, ABouncedProjectilePassesItsShooterAndMeetsWhoStandsBehind) {
+    const struct {
+        const char* what;
+        uint32_t linkedType;  // the launcher's projectile type; 0: the force gun's own bolt
+        int32_t flight;       // the projectile's state while it flies
+    } cases[] = {
+        {"rocket", 148, WO_BEHAVIOUR_PROJECTILE_SMOKE},
+        {"force bolt", 0, WO_BEHAVIOUR_PROJECTILE_TRAIL},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {{-300, 100, 300, 100, 0, 400}});
+        Bod* shooter = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, shooter, 0);
+        g_FocusBod = shooter;
+        CharacterControl* s = WH_Character(shooter);
+        s->surface = 1;
+        Bod* bystander = Character(BOD_CLASS_NPC, kMale, {0, 0, -300});
+        WH_Character(bystander)->surface = 1;
+        WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+        Bod* launcher = Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
+        if (k.linkedType)
+            WH_Object(launcher)->linkedType = k.linkedType;
+        s->selectedSlot = 1;
+        s->head.action = ACTION_FIRE_PROJECTILE;
+        Bod* projectile = nullptr;
+        for (int i = 0; i < 40 && !projectile; ++i) {
+            Step(shooter);
+            for (Bod* b = g_WorldBods.head; b; b = b->next)
+                if (b != launcher && WH_Object(b) && WH_Object(b)->head.action == k.flight)
+                    projectile = b;
+        }
+        ASSERT_NE(projectile, nullptr);
+        WorldObjectControl* p = WH_Object(projectile);
+        ASSERT_GT(p->velocity[2], 0.0f) << "fired at the wall";
+        const size_t mark = WH_TraceMark();
+        bool bounced = false;
+        for (int frames = 0; frames < 60 && p->head.action == k.flight && projectile->active; ++frames) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += kAttackFrameMs;
+            BOD_RunBehaviour(projectile, p->head.action);
+            bounced = bounced || p->velocity[2] < 0.0f;
+        }
+        EXPECT_TRUE(bounced);
+        const std::string bystanderName = BOD_TraceLabel(bystander);
+        const std::string projectileName = BOD_TraceLabel(projectile);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "WOPickupOnTouch"),
+                  std::vector<std::string>{"WOPickupOnTouch(" + bystanderName + "," + projectileName + ")"})
+            << "it met the bystander only";
+        EXPECT_NEAR(p->impactPoint.z, -300.0f, 60.0f) << "at the bystander, behind the shooter";
+        EXPECT_EQ(projectile->active, 0u) << "its flight ended there";
     }
-    ASSERT_NE(rocket, nullptr);
-    WorldObjectControl* r = WH_Object(rocket);
-    ASSERT_EQ(r->head.action, WO_BEHAVIOUR_PROJECTILE_SMOKE);
-    ASSERT_GT(r->velocity[2], 0.0f) << "fired at the wall";
-    const size_t mark = WH_TraceMark();
-    bool bounced = false;
-    int frames = 0;
-    for (; frames < 40 && r->head.action == WO_BEHAVIOUR_PROJECTILE_SMOKE; ++frames) {
-        g_GameClock.previousMs = g_GameClock.nowMs;
-        g_GameClock.nowMs += kAttackFrameMs;
-        BOD_RunBehaviour(rocket, r->head.action);
-        bounced = bounced || r->velocity[2] < 0.0f;
-    }
-    EXPECT_TRUE(bounced);
-    EXPECT_EQ(r->head.action, WO_BEHAVIOUR_WEAPON_EXPLOSION) << "it went off";
-    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "WOPickupOnTouch").size(), 1u) << "on its shooter";
-    EXPECT_LT(std::fabs(r->impactPoint.z), 60.0f) << "at the shooter, not further back";
 }
 
 }  // namespace

@@ -1,35 +1,42 @@
 // The level machines: message 23's layout and the checks of values from other machines, the
-// press's plates, the grinder taking a character apart, fast machines catching who they pass
-// between frames, the moving machine's timed travel, the energy tanks opening level 15's exit,
-// and every machine standing still in a network game with traps off.
+// press's plates and the kill of whom it crushes, the grinder taking a character apart, fast
+// machines catching who they pass between frames, the moving machine's timed travel, the energy
+// tanks opening level 15's exit, and every machine standing still in a network game with traps off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "datakit/model_qkm.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "engine/mdl.h"
 #include "net/msg.h"
+#include "ui/gui.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/cmb.h"
 #include "world/game_frame.h"
+#include "world/game_state.h"
 #include "world/lvl.h"
 #include "world/lvl_content.h"
 #include "world/lvl_machines.h"
 #include "world/lvl_placement.h"
 #include "world/phy.h"
 #include "world/wo.h"
+#include "world/wo_create.h"
 #include "world/wo_master.h"
+#include "world/wo_types.h"
 #include "world/world_label.h"
 #include "world_fixture.h"
 
@@ -172,19 +179,109 @@ TEST_F(LevelMachinesTest, PressClosesOpensAndCrushesWhoStandsInside) {
     EXPECT_FLOAT_EQ(lower.y, 380.0f);
 }
 
+// Whom the press crushes it kills as any kill does: what it carries falls out where it stood (a
+// key card is not lost with it), a focus character steered by the player in single player is
+// handed back to its AI, and the host or single player lays it out as a corpse (the dying state).
+// In a network game the drop of a player's character is told with 'U'.
+TEST_F(LevelMachinesTest, ThePressKillsWhomItCrushes) {
+    enum Machine { kAlone, kHosting, kJoined };
+    const struct {
+        const char* what;
+        Machine machine;
+        bool controlEnds, corpse;
+        size_t dropsTold;
+    } cases[] = {
+        {"single player", kAlone, true, true, 0},
+        {"host", kHosting, false, true, 1},
+        {"client", kJoined, false, false, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        if (k.machine != kAlone) {
+            WH_SetNetworkGame(k.machine == kHosting, k.machine == kHosting ? 0 : 1);
+            g_Match.settings.traps = 1;
+        }
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 10, 0, 0, 50}, {0, 500, 10, 500, 0, 50}});
+        WH_EnterLevel(15);
+        Rename(1, "press top");
+        Rename(2, "press bottom");
+        static constexpr LvlPressRecord kPress = {"press top", "press bottom", 0, 100, 0.002f, 100.0f, 100.0f};
+        Place({151, 0, "press bottom", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 59, &kPress, 0});
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 500}, 0.0f, 64.0f);
+        WH_SetPlayer(0, victim, 0);
+        g_FocusBod = victim;
+        g_DirectControl = 1;
+        CharacterControl* c = WH_Character(victim);
+        WorldObjectControl* card = nullptr;
+        const Vec3 far{1500, 0, 1500};
+        Bod* cardBod = WOCreateAt(&far, 0, WO_FIRST_CARD, nullptr, &card);
+        ASSERT_NE(card, nullptr);
+        card->where = WO_CARRIED;
+        card->holder = victim;
+        cardBod->active = 0;
+        c->items[1] = {WO_FIRST_CARD, cardBod, 0};
+        c->selectedSlot = 1;
+        WH_ClearMessages();
+        Run(16);  // the set-up, 100 ms of waiting, 200 ms of closing: crushed
+        EXPECT_EQ(c->dead, 1);
+        EXPECT_EQ(c->items[1].itemType, ACT_NO_ITEM) << "the card is no longer carried";
+        EXPECT_EQ(card->where, WO_IN_WORLD) << "the card lies in the press";
+        EXPECT_EQ(cardBod->active, 1u);
+        EXPECT_NEAR(card->transform.m[9], 0.0f, 1.0f);
+        EXPECT_NEAR(card->transform.m[11], 500.0f, 1.0f);
+        EXPECT_EQ(APP_IsDirectControl(), k.controlEnds ? 0 : 1) << "the player steers it no longer";
+        EXPECT_EQ(WH_Ai(victim)->state == AI_DYING, k.corpse) << "laid out as a corpse";
+        size_t drops = 0;
+        for (const WhMessage& m : WH_Messages())
+            drops += !m.bytes.empty() && m.bytes[0] == 0x55 ? 1 : 0;
+        EXPECT_EQ(drops, k.dropsTold) << "the drop told with 'U'";
+    }
+}
+
+// The data kit's humanoid with one more bone without geometry, "belt_pos" (the last child of the
+// root, so the bones stay in depth-first order), beside its own two, "hold_pos" and "back_pos".
+void WriteBeltedBody(const std::string& gamePath) {
+    dk::QkmModel m = dk::QkmHumanoid();
+    dk::QkmBone belt;
+    belt.number = int32_t(m.bones.size());
+    belt.name = "belt_pos";
+    belt.keys.assign(size_t(m.frameCount), dk::QkmKey{});
+    m.bones.front().children.push_back(belt.number);
+    m.bones.push_back(belt);
+    dk::QkmComputeBoxes(&m);
+    std::string file = gamePath;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    ASSERT_TRUE(dk::WriteQkm(file, m));
+}
+
+// The grinder throws out every bone of the body that has geometry, one every 500 to 700 ms, each
+// with the part sound and message 23, and kills the victim when none is left. Bones without
+// geometry (the two place markers and a third under another name) cost no turn: nothing is
+// thrown for them, nothing sounds and nothing is told.
 TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
     WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
     WH_EnterLevel(2);
     WH_SetNetworkGame(true, 0);
     g_Match.settings.traps = 1;
-    WH_AddModel(WH_Skinned("graphics\\models\\fivebones.qkm", {"head", "chest", "hold_pos", "lthi", "rthi"}));
+    const char* const kBody = "graphics\\models\\belted.qkm";
+    WriteBeltedBody(kBody);
     Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 0}, 0.0f, 64.0f);
-    WH_GiveModel(victim, "graphics\\models\\fivebones.qkm");
+    WH_GiveModel(victim, kBody);
     WH_SetNpc(3, victim);
+    CharacterControl* c = WH_Character(victim);
+    ASSERT_NE(c->instance, nullptr);
+    ASSERT_EQ(MDL_FindBone(c->instance, "belt_pos"), 18);
+    std::vector<std::string> parts;  // the bones with geometry, as WOSpawnFromModel names them
+    for (int i = 0, n = MDL_GetBoneCount(c->instance); i < n; ++i)
+        if (c->instance->model.skinned->bones[i].faceCount > 0)
+            parts.push_back(std::to_string(i));
+    ASSERT_EQ(parts.size(), 16u) << "all but the three markers";
     static constexpr LvlGrinderRecord kGrinder = {{0, 0, 0}, 0.0f, 100.0f, {0, 100, 0}, {0, 200, 0}};
     Bod* machine = WH_MakeObject(BOD_CLASS_PLACED, 142, {0, 0, 0});
     WH_Object(machine)->param10 = &kGrinder;
-    CharacterControl* c = WH_Character(victim);
     c->machineBod = machine;
     c->timer = g_GameClock.nowMs;
     WH_ClearMessages();
@@ -192,7 +289,7 @@ TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
     int32_t last = g_GameClock.nowMs;
     std::vector<int32_t> gaps;
     c->head.action = 58;
-    for (int frame = 0; frame < 400 && c->head.action == 58; ++frame) {
+    for (int frame = 0; frame < 2000 && c->head.action == 58; ++frame) {
         const size_t before = WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size();
         ACT_GrinderShred(victim, c);
         if (WH_Calls(WH_TraceSince(mark), "WOSpawnFromModel").size() != before) {
@@ -202,14 +299,24 @@ TEST_F(LevelMachinesTest, GrinderThrowsOutEveryPartThenKills) {
         g_GameClock.nowMs += 10;
     }
     const std::vector<std::string> trace = WH_TraceSince(mark);
-    EXPECT_EQ(WH_Calls(trace, "WOSpawnFromModel").size(), 4u);  // the place marker stays
+    std::vector<std::string> thrown;
+    for (const std::string& call : WH_Calls(trace, "WOSpawnFromModel"))
+        thrown.push_back(call.substr(call.find('(') + 1, call.find(',') - call.find('(') - 1));
+    std::sort(thrown.begin(), thrown.end());
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(thrown, parts) << "every bone with geometry once, no marker";
+    size_t pieces = 0;
+    for (Bod* b = g_WorldBods.head; b; b = b->next)
+        pieces += b->classMask == CMB_PIECE_CLASS ? 1 : 0;
+    EXPECT_EQ(pieces, parts.size()) << "each turn throws a piece";
+    EXPECT_EQ(WH_Calls(trace, "SND_PlayAt(0x40007").size(), parts.size());
     EXPECT_EQ(WH_Calls(trace, "ACT_KillCharacter"),
               std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(victim)) + ",none,0,1)"});
     for (size_t i = 1; i < gaps.size(); ++i) {
         EXPECT_GE(gaps[i], 500);
         EXPECT_LT(gaps[i], 710);
     }
-    ASSERT_EQ(WH_Messages().size(), 4u);
+    ASSERT_EQ(WH_Messages().size(), parts.size());
     for (const WhMessage& m : WH_Messages()) {
         ASSERT_EQ(m.bytes.size(), size_t(LVL_GRINDER_MESSAGE_BYTES));
         EXPECT_EQ(m.bytes[0], 23);
