@@ -120,6 +120,8 @@ int DSP_CreateDevice(HWND window) {
         g_Rnd.directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&g_Rnd.direct3D)) != DD_OK ||
         g_Rnd.directDraw->SetCooperativeLevel(window, kCooperativeLevel) != DD_OK)
         return 0;
+    // The device flag as the driver choice left it: the Z buffer's place in the first mode set.
+    const int32_t chosenHardware = g_Rnd.hardwareDevice;
     if (!DSP_SetMode(640, 480, 16) && !DSP_SetMode(640, 480, 8))
         return 0;
 
@@ -129,11 +131,17 @@ int DSP_CreateDevice(HWND window) {
     g_Rnd.modeRow = DSP_FindMode(g_DspWidth, g_DspHeight, g_DspBitsPerPixel);
     const DisplayMode& mode = g_DspModes[g_Rnd.modeRow];
     // The mode row's mode is set once more (the display is not ready yet, so this is a whole mode
-    // set). Should it fail there is no display to go on with: when the card refuses the mode the
-    // surfaces and the device of the first set are kept but the display is never made ready; when
-    // a later step fails they are already released.
-    if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
-        return 0;
+    // set). It starts from the device flag the first set ended with, so it can ask for what the
+    // first set did not: a card without 3D caps whose driver still gives the HAL device had its
+    // Z buffer in system memory, and now is asked for it in video memory, which it cannot give.
+    // The surfaces of the first set are gone by then, so the mode is set again from the driver
+    // choice's flag, as the first set was: that brings back the display the first set gave.
+    // Only when that fails too is there no display.
+    if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel)) {
+        g_Rnd.hardwareDevice = chosenHardware;
+        if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
+            return 0;
+    }
     RND_SetProjection(kClipNear, kClipFar, kClipFar, kProjectionAngle,
                       kProjectionScale * float(mode.height) / float(mode.width));
 

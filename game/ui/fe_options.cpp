@@ -219,7 +219,13 @@ void OptDrawName(int item, int) {
             f.cursorOn = !f.cursorOn;
             f.flipTick = now;
         }
-        FNT_DrawText(f.cursorOn ? "_" : "=", left + FNT_TextWidth(g_PlayerName, 3), y, 0, 3);
+        // The cursor blinks as the set-up screen's input line does: both marks while on, none
+        // while off (the field's background was restored above).
+        if (f.cursorOn) {
+            const int cx = left + FNT_TextWidth(g_PlayerName, 3);
+            FNT_DrawText("_", cx, y, 0, 3);
+            FNT_DrawText("=", cx, y, 0, 3);
+        }
     }
     FNT_DrawText(g_PlayerName, left, y, 0, 3);
 }

@@ -28,15 +28,17 @@ void HUD_ShowHoverLabel(const char* text, int x, int y) {
         return;
     const int hw = GUI_GetWindowWidth(g_HoverLabelWindow);
     const int hh = GUI_GetWindowHeight(g_HoverLabelWindow);
-    // The window (placed by its centre) stays 5 pixels inside every edge of the screen.
+    // The window is placed by its centre. Its right and bottom edges stay 5 pixels inside the
+    // screen; one that comes within 5 pixels of the left or top edge is moved to stand on that
+    // edge (at 0), so a label at the very left of the panel starts where the panel does.
     if (x + hw > 635)
         x = 635 - hw;
     if (x - hw < 5)
-        x = hw + 5;
+        x = hw;
     if (y + hh > 475)
         y = 475 - hh;
     if (y - hh < 5)
-        y = hh + 5;
+        y = hh;
     GUI_SetWindowPos(g_HoverLabelWindow, x, y);
 }
 

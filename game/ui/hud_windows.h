@@ -62,9 +62,10 @@ void HUD_PlayClick();
 // 1 while the interface may sound (no level, or one whose end is not decided).
 int HUD_SoundsAllowed();
 
-// The hover label: show text with its window placed at (x, y) and kept inside the screen (the
-// left and top edges are held at 0, the right and bottom 5 pixels in); close it (repaints the
-// panel). The label is drawn by HUD_DrawHoverLabel while it is wanted and open.
+// The hover label: show text with its window centred at (x, y) and kept inside the screen (the
+// right and bottom edges 5 pixels in; a left or top edge that would come within 5 pixels of the
+// screen's edge is put at 0); close it (repaints the panel). The label is drawn by
+// HUD_DrawHoverLabel while it is wanted and open.
 void HUD_ShowHoverLabel(const char* text, int x, int y);
 void HUD_CloseHoverLabel();
 extern int32_t g_HoverLabelWanted;

@@ -264,7 +264,9 @@ void ConnectHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, uint3
         if (!listener || !ops || !ops->clone) {
             KrLockLeave(&mux->lock);
             ModUnlock();
-            KR_LOG(KrLevelInfo, "KrMuxConnectHndlr[0x%x]: Request to connect to unbound server address 0x%08x from 0x%08x.",
+            // This line and the connect-ack's keep their fixed wording, "from 0" and then the
+            // source word's eight digits: log readers match them as they stand.
+            KR_LOG(KrLevelInfo, "KrMuxConnectHndlr[0x%x]: Request to connect to unbound server address 0x%08x from 0%08x.",
                    t, c.destWord, c.sourceWord);
             return;
         }
@@ -325,7 +327,8 @@ void ConnectAckHndlr(KRMUX_HNDL* mux, const KRHDR* h, const uint8_t* payload, ui
     }
     KrLockLeave(&mux->lock);
     if (!s) {
-        KR_LOG(KrLevelInfo, "KrMuxConnectAckHndlr[0x%x]: Connect Ack destination unknown 0x%08x from 0x%08x.",
+        // Fixed wording, as the connect's line: "from 0" and the source word's eight digits.
+        KR_LOG(KrLevelInfo, "KrMuxConnectAckHndlr[0x%x]: Connect Ack destination unknown 0x%08x from 0%08x.",
                (unsigned)(uintptr_t)mux, c.destWord, c.sourceWord);
         return;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -863,6 +864,40 @@ TEST_P(MuxLive, ConnectAckTeachesTheActiveSessionItsPeersId) {
         EXPECT_EQ(s.remoteId, c.idAfter);
     }
     EXPECT_EQ(s.remoteKnown, 1u);
+}
+
+// A connect to an address word nobody listens on and a connect-ack for no session of the mux are
+// dropped with their lines written as the library words them: the source word follows "from 0"
+// in eight hex digits.
+TEST_P(MuxLive, DroppedConnectAndConnectAckLogTheirLinesWordForWord) {
+    auto peer = Peer();
+    Send(*peer, ConnectPacket(7, 24, 0x7FFFFFFF));
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s1 local 0 remote 7 hid 7 len 24"); })) << Trace();
+    KRMUX_HNDL* clone = rec_.sessions[1].mux;
+    ASSERT_NE(clone, nullptr);
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "[0x%x]: ", (unsigned)(uintptr_t)clone);
+    // Each line whole: from its level to the end of the line.
+    const auto line = [&](const char* function, const char* text) {
+        return std::string("level=KrInfo ") + function + handle + text + "\r\n";
+    };
+
+    Send(*peer, ConnectPacket(8, 24, 0x4321));
+    ASSERT_TRUE(kio::WaitUntil([&] { return TraceCount("unbound server address 0x00004321") == 1; })) << Trace();
+    EXPECT_EQ(TraceCount(line("KrMuxConnectHndlr",
+                              "Request to connect to unbound server address 0x00004321 from 07fffffff.")),
+              1)
+        << Trace();
+
+    Bytes ack = ConnectPacket(9, 24, 0x4321);
+    ack[KrPTHdrPackedLen(ack[0]) - 1] = 2; // control code 2: connect-ack
+    Send(*peer, ack);
+    ASSERT_TRUE(kio::WaitUntil([&] { return TraceCount("Connect Ack destination unknown") == 1; })) << Trace();
+    EXPECT_EQ(TraceCount(line("KrMuxConnectAckHndlr", "Connect Ack destination unknown 0x00004321 from 07fffffff.")),
+              1)
+        << Trace();
+    EXPECT_EQ(KrMuxState(clone), (uint32_t)KRMUX_OPEN);
+    EXPECT_EQ(rec_.sessions.size(), 2u) << "no session was cloned";
 }
 
 TEST_P(MuxLive, ChannelCallsAnswerForAnOpenMuxOnly) {

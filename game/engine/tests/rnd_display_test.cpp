@@ -113,9 +113,10 @@ TEST_F(DisplayStartTest, DriverAndDeviceChoice) {
         {"HAL without perspective texturing", {noPerspective}, 1, 1, 4, 0, false, false, 16, 15, 1},
         {"no blend factor ONE", {noBlend}, 1, 1, 4, 1, true, true, 16, 15, 0},
         // No 3D caps: the first mode set puts the Z buffer in system memory and then gets the HAL
-        // anyway; the mode row's set wants the Z buffer in video memory for the HAL, which the card
-        // cannot give: no display.
-        {"HAL on a card without 3D caps", {halOn2D}, 1, 0, 4, 1, false, false, 0, 0, 0},
+        // anyway. The mode row's set, asked with the HAL's flag, cannot have its Z buffer in video
+        // memory on this card; it is set again as the first set was, and the display is the one
+        // the first set gave.
+        {"HAL on a card without 3D caps", {halOn2D}, 1, 1, 4, 1, true, false, 16, 15, 1},
         // Only 8 bits: the HAL renders 16 bits only, and the mode row is the 8-bit one; the Ramp
         // device has its Z buffer in system memory.
         {"8-bit modes only", {only8}, 1, 1, 4, 0, false, false, 8, 5, 0},
@@ -401,6 +402,27 @@ TEST_F(DisplayStartTest, GameInitGraphicsRunsTheStartUpInOrder) {
     EXPECT_EQ(GAME_InitGraphics(window), 0);
     const Calls& log = TRC_TraceLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "APP_SetDisplayMode(6,1)"), log.end());
+}
+
+// A card without 3D caps whose driver still gives the HAL device starts the game: the display is
+// made at start-up and after the mode probe, with the HAL device and its Z buffer in system
+// memory, and the options' mode is the hardware one.
+TEST_F(DisplayStartTest, GameInitGraphicsStartsOnACardWithoutThreeDCaps) {
+    plat::DisplayDriverSpec halOn2D = Driver(nullptr, 4, false);
+    halOn2D.halDevice = true;
+    plat::SetDisplayDrivers({halOn2D});
+    g_GraphicsReady = 0;
+    ASSERT_EQ(GAME_InitGraphics(window), 0);
+    EXPECT_EQ(g_GraphicsReady, 1u);
+    EXPECT_EQ(g_DspDisplayReady, 1u);
+    EXPECT_TRUE(DeviceIsHal());
+    EXPECT_EQ(g_Rnd.hardwareDevice, 1);
+    EXPECT_FALSE(InVideoMemory(g_Rnd.zBuffer));
+    EXPECT_EQ(g_Rnd.screenWidth, 640.0f);
+    EXPECT_EQ(RND_GetBitDepth(), 16);
+    const Calls& log = TRC_TraceLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "APP_SetDisplayMode(7,1)"), log.end());
+    EXPECT_EQ(g_DisplayModeUsable[7], 1) << "the probe found the hardware 640 x 480 x 16 mode";
 }
 
 TEST_F(DisplayStartTest, GameInitGraphicsFailsWithoutADisplay) {

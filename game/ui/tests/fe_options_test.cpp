@@ -4,6 +4,7 @@
 // editor.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "ui/fe_main_menu.h"
 #include "ui/fe_options.h"
 #include "ui/fe_screens.h"
+#include "ui/fnt.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud_flow.h"
@@ -108,7 +110,7 @@ TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterAClick) {
 }
 
 // Opening the screen from the main menu starts the name's editing as a click does: the field's
-// first frame draws the cursor "_", and it blinks off 500 ms later.
+// first frame draws the cursor ("_" and then "="), and it blinks off 500 ms later (no mark).
 TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterOpening) {
     Sleep(2000);  // the clock well past any earlier flip
     FE_MainMenuOptions();
@@ -127,11 +129,48 @@ TEST_F(OptionsScreen, TheNameFieldShowsItsCursorAtTheFirstFrameAfterOpening) {
         }
         return drawn;
     };
-    EXPECT_EQ(cursors(), "_") << "the first frame shows the cursor";
+    EXPECT_EQ(cursors(), "_=") << "the first frame shows the cursor";
     Sleep(100);
-    EXPECT_EQ(cursors(), "_") << "within the 500 ms";
+    EXPECT_EQ(cursors(), "_=") << "within the 500 ms";
     Sleep(500);
-    EXPECT_EQ(cursors(), "=") << "blinked off";
+    EXPECT_EQ(cursors(), "") << "blinked off";
+}
+
+// The name field's cursor over two blink periods of its own frames: while on, "_" and then "="
+// are drawn at the end of the name; while off, no mark at all.
+TEST_F(OptionsScreen, TheNameFieldDrawsBothMarksWhileItsCursorIsOnAndNoneWhileOff) {
+    GUI_OpenWindow(g_OptionsWindow);
+    Sleep(2000);
+    Click(110, 27);
+    ASSERT_EQ(g_OptionsNameField.active, 1);
+    const std::string name = "FNT_DrawText(Player,";
+    const struct Frame {
+        uint32_t after;  // ms since the frame before
+        bool on;
+    } frames[] = {{0, true}, {250, true}, {250, false}, {499, false}, {1, true}, {499, true}, {1, false}};
+    uint32_t at = 0;
+    for (const Frame& f : frames) {
+        Sleep(f.after);
+        at += f.after;
+        TRC_TraceEnable(true);
+        TRC_TraceClear();
+        GUI_DrawWindows();
+        TRC_TraceEnable(false);
+        std::vector<std::string> marks;
+        int left = -1, y = -1;
+        for (const std::string& e : TRC_TraceLog()) {
+            if (e.rfind("FNT_DrawText(_,", 0) == 0 || e.rfind("FNT_DrawText(=,", 0) == 0)
+                marks.push_back(e);
+            else if (e.rfind(name, 0) == 0)
+                std::sscanf(e.c_str() + name.size(), "%d,%d", &left, &y);
+        }
+        ASSERT_NE(left, -1) << "the name is drawn in every frame";
+        const std::string place = std::to_string(left + FNT_TextWidth("Player", 3)) + "," + std::to_string(y) + ",0,3)";
+        const std::vector<std::string> expected =
+            f.on ? std::vector<std::string>{"FNT_DrawText(_," + place, "FNT_DrawText(=," + place}
+                 : std::vector<std::string>{};
+        EXPECT_EQ(marks, expected) << at << " ms after the click";
+    }
 }
 
 TEST_F(OptionsScreen, VolumeTicksSetTheStepAndTheMasterVolume) {

@@ -427,12 +427,14 @@ TEST_F(HudWindows, AFaceShowsItsCharactersNameAlone) {
     TXT_FreeTexts();
 }
 
-// The label window stands 5 pixels inside every edge of the screen (its position is its centre).
-TEST_F(HudWindows, TheHoverLabelStaysFivePixelsInsideEveryEdge) {
+// The label window (its position is its centre) keeps its right and bottom edges 5 pixels inside
+// the screen; one that would come within 5 pixels of the left or top edge is moved to stand with
+// that edge at 0.
+TEST_F(HudWindows, TheHoverLabelMeetsTheLeftAndTopEdgesAndStaysFivePixelsInsideTheOthers) {
     const int hw = GUI_GetWindowWidth(g_HoverLabelWindow), hh = GUI_GetWindowHeight(g_HoverLabelWindow);
     const struct { int x, y, atX, atY; } cases[] = {
-        {320, 200, 320, 200}, {0, 0, hw + 5, hh + 5}, {hw + 4, hh + 4, hw + 5, hh + 5},
-        {hw + 5, hh + 5, hw + 5, hh + 5}, {hw + 6, -20, hw + 6, hh + 5}, {-20, hh + 6, hw + 5, hh + 6},
+        {320, 200, 320, 200}, {0, 0, hw, hh}, {hw + 4, hh + 4, hw, hh},
+        {hw + 5, hh + 5, hw + 5, hh + 5}, {hw + 6, -20, hw + 6, hh}, {-20, hh + 6, hw, hh + 6},
         {700, 500, 635 - hw, 475 - hh}, {635 - hw, 475 - hh, 635 - hw, 475 - hh},
     };
     for (const auto& c : cases) {
@@ -449,6 +451,28 @@ TEST_F(HudWindows, TheHoverLabelStaysFivePixelsInsideEveryEdge) {
     EXPECT_FALSE(GUI_IsWindowOpen(g_HoverLabelWindow));
     EXPECT_EQ(g_PanelRedraw, 3);
     EXPECT_EQ(g_HoverLabelWanted, 0);
+}
+
+// The pointer on member 0's health bar: the panel's frame shows the health at (8, 456), which
+// lies within 5 pixels of the left edge, so the label stands with its left edge at 0 (centred at
+// its half width, 8) and is written from there.
+TEST_F(HudWindows, MemberZerosHealthLabelStandsAtTheLeftEdge) {
+    g_TeamSlots[0].health = 100;
+    g_MouseState.x[0] = 10;
+    g_MouseState.y[0] = 466;
+    g_HoverLabelText[0] = '\0';
+    GUI_DrawWindows();
+    ASSERT_STREQ(g_HoverLabelText, "100");
+    const int hw = GUI_GetWindowWidth(g_HoverLabelWindow);
+    EXPECT_EQ(GUI_GetWindowX(g_HoverLabelWindow) - hw, 0) << "the left edge at 0";
+    EXPECT_EQ(GUI_GetWindowX(g_HoverLabelWindow), 8);
+    EXPECT_EQ(GUI_GetWindowY(g_HoverLabelWindow), 456);
+    // The next frame, with the label open, writes it from the window's place.
+    GUI_OpenWindow(g_HoverLabelWindow);
+    const size_t mark = WH_TraceMark();
+    GUI_DrawWindows();
+    EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "FNT_DrawText( 100 ,"),
+              std::vector<std::string>{"FNT_DrawText( 100 ,8,456,4,3)"});
 }
 
 TEST_F(HudWindows, ThePanelShowsTheAmmunitionLabelOnlyForAValue) {
