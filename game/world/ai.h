@@ -195,7 +195,8 @@ void AI_Held(Bod* bod, CharacterControl* control);
 
 // The AI's part in a character's move. One saved-position slot serves every character: the move
 // saves the position before it steps and restores it when the step is refused. AI_FindBlocker
-// gives another character within 90 units in plan and 200 in height of the bod, or null.
+// gives the first other living character of the AI list (newest first) within 90 units in plan
+// and 200 in height of the bod, or null.
 // AI_OnBumpObject gives 1 when the AI takes over after walking into a landscape object.
 void AI_SavePosition(Bod* bod);
 void AI_RestorePosition(Bod* bod);

@@ -109,6 +109,8 @@ void OrderOnMember(AICharacter* ai, AICharacter* other) {
     const int type = g_Match.settings.gameType;
     const CharacterControl* oc = OrderCtl(other);
     if (type == 5 || (type == 6 && OrderFirstSkin(ai) != OrderFirstSkin(other))) {
+        // A member clicked on itself would attack itself: it does nothing more.
+        if (other == ai) return;
         OrderGoFor(ai, other);
         OrderAnnounce(ai, other);
         return;
@@ -284,13 +286,18 @@ void AI_OrderAtPoint(float x, float y, float z, int member) {
     }
     AICharacter* other = bod && BOD_CharacterOf(bod) ? AI_Of(bod) : nullptr;
     if (bod && BOD_CharacterOf(bod)) {
-        if (!other || other == ai) return;
+        if (!other) return;
         if (other->kind == AI_KIND_MEMBER) {
+            // The member itself may be the one clicked: it acknowledges, and the rules of a click
+            // on a member hold for it too, on the machine of its player. Elsewhere (the host
+            // applying that player's order, or stopping a member its player steers where it
+            // stands) they would take the selection from this machine's own member.
             AI_OrderAck(ai, 0x10004);
-            if (network)
-                OrderOnMember(ai, other);
-            else if (const CharacterControl* oc = OrderCtl(other))
+            if (network) {
+                if (other != ai || MSG_IsLocalPlayerId(c->playerId)) OrderOnMember(ai, other);
+            } else if (const CharacterControl* oc = OrderCtl(other)) {
                 APP_SelectTeamMember(oc->playerId);
+            }
         } else if (other->kind == AI_KIND_ZOMBIE) {
             AI_OrderAck(ai, 0x10006);
             if (network) {

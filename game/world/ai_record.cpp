@@ -222,22 +222,21 @@ Bod* AI_FindBlocker(Bod* bod) {
     const Vec3 d0 = self ? self->displacement : Vec3{0.0f, 0.0f, 0.0f};
     const float x = control->transform.m[9] + d0.x, y = control->transform.m[10] + d0.y,
                 z = control->transform.m[11] + d0.z;
-    // Every character of the world: in a level each has its record in the AI list; a character
-    // without a record (made by a test) blocks where it stands. Each collision step of every
-    // character walks this list, so the cheap tests come first: the class, then the distance,
-    // and only a character close enough is asked whether it is alive.
-    for (Bod* ob = g_WorldBods.head; ob; ob = ob->next) {
-        if (ob == bod || !ob->active || !ob->control || !(ob->classMask & BOD_MASK_CHARACTERS)) continue;
-        const CharacterControl* c = static_cast<const CharacterControl*>(ob->control);
-        const AICharacter* other = static_cast<const AICharacter*>(c->ai);
-        const Vec3 d = other ? other->displacement : Vec3{0.0f, 0.0f, 0.0f};
+    // The characters of the AI list, newest first: the first other one in the way blocks. Each
+    // collision step of every character walks this list, so the cheap tests come first: the
+    // distance, and only a character close enough is asked whether it is alive.
+    for (const AICharacter* other = g_AiList; other; other = other->next) {
+        Bod* ob = other->bod;
+        if (other == self || ob == bod || !ob || !ob->active) continue;
+        const CharacterControl* c = BOD_CharacterOf(ob);
+        if (!c) continue;
+        const Vec3& d = other->displacement;
         const float dx = c->transform.m[9] + d.x - x;
         const float dz = c->transform.m[11] + d.z - z;
         if (!(dx * dx + dz * dz <= kAiBlockerPlanSq)) continue;
         const float dy = c->transform.m[10] + d.y - y;
         if (!(dy < kAiBlockerHeight && -dy < kAiBlockerHeight)) continue;
-        if (other && (other->health < 1.0f || other->state == AI_DYING || (other->state != AI_CLIMB && c->dead)))
-            continue;
+        if (other->health < 1.0f || other->state == AI_DYING || (other->state != AI_CLIMB && c->dead)) continue;
         TRC_Trace("AI_FindBlocker", "%s,%s", BOD_TraceLabel(bod), BOD_TraceLabel(ob));
         return ob;
     }

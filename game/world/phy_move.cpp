@@ -462,7 +462,7 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
 // height it has fallen: from the highest point of its flight down to where it met the object,
 // however far it travelled sideways and whatever the frame length. True when it died there.
 //
-// Two traces find the object. This frame's step (the flight's arc, a piece at a time) finds one
+// Two traces find the object. This frame's step (the flight's arc, step by step) finds one
 // that the step passes into, from above or from the side. A character already inside one (an
 // earlier step crossed its top, but that object kills only deeper down, as the wet cement does
 // below -456) is found again every frame by the trace straight down from the flight's highest

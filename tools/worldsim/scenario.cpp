@@ -17,7 +17,9 @@
 #include "shell/snd.h"
 #include "common/calltrace.h"
 #include "common/match.h"
+#include "datakit/demo_steps.h"
 #include "ui/hud_records.h"
+#include "ui/txt.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "world/act.h"
@@ -596,6 +598,10 @@ bool ReadScenario(std::istream& in, Scenario* s, std::string* error) {
 void RunScenario(const Scenario& s, std::ostream& out) {
     WH_Reset();
     SimResetObjects();
+    // The data kit's localised text file, read as the game reads it at start-up: the HUD lines
+    // show the texts a player reads.
+    if (dk::DemoInterfaceText("."))
+        TXT_LoadTextFile();
     void (*const forward)(const char*) = [](const char* entry) { TRC_Trace(entry); };
     GAME_SetCallTrace(forward);
     INP_SetCallTrace(forward);
@@ -798,6 +804,7 @@ void RunScenario(const Scenario& s, std::ostream& out) {
     INP_SetCallTrace(nullptr);
     SND_SetCallTrace(nullptr);
     CDA_SetCallTrace(nullptr);
+    TXT_FreeTexts();
     WH_Release();
 }
 

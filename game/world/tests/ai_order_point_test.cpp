@@ -315,6 +315,94 @@ TEST_F(OrderPointTest, AClickOnAMemberSelectsIt) {
     EXPECT_TRUE(Played(mark, "0x10004"));
 }
 
+// The player clicks the ordering member itself, through the command block the interface hands the
+// world each frame: the member acknowledges, and in single player becomes the selected one. A
+// network game applies its rules for a member, except that a member never attacks itself (type 5:
+// nothing more); in type 6 it is of its own side, so it is selected and stands.
+TEST_F(OrderPointTest, AClickOnTheOrderingMemberItselfAcknowledgesAndSelectsIt) {
+    struct Case {
+        const char* what;
+        bool network;
+        int gameType;
+        bool selected;
+        int action;  // the member's action afterwards
+    };
+    const Case cases[] = {
+        {"single player", false, 0, true, 0},
+        {"a client, humans against humans", true, 5, false, 0},
+        {"a client, humans against zombies", true, 6, true, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.network)
+            WH_SetNetworkGame(false, 0);
+        WH_ClearMessages();
+        g_Match.settings.gameType = c.gameType;
+        AICharacter* ai = Ai(member0_);
+        AI_SetIdle(ai);
+        ai->target = nullptr;
+        WH_Character(member0_)->head.action = 0;
+        for (int k = 0; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].selected = 0;
+        HudState h{};
+        h.teamMode = 1;
+        h.controlledMember = 0;
+        const Vec3 at = At(member0_);
+        h.orderPoint[0] = at.x, h.orderPoint[1] = 100, h.orderPoint[2] = at.z;
+        const size_t mark = WH_TraceMark();
+        ACT_ApplyPlayerCommands(&h);
+        EXPECT_TRUE(Played(mark, "0x10004"));
+        EXPECT_EQ(APP_IsSelectedTeamMember(0), c.selected ? 1 : 0);
+        EXPECT_EQ(ai->orderKind, 0u);
+        EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+        EXPECT_EQ(ai->target, nullptr);
+        EXPECT_EQ(WH_Character(member0_)->head.action, c.action);
+        EXPECT_TRUE(WH_Messages().empty());
+    }
+}
+
+// On the host, a client's order point for a member its player steers directly orders that member
+// to where it stands instead; seen from above, that point lies under the member, so the click
+// finds the member itself. It stands still there, and the host's own member stays selected.
+TEST_F(OrderPointTest, TheHostStopsADirectlySteeredMemberWhereItStandsAndKeepsItsSelection) {
+    Pose pose{};
+    pose.rotation = {0, 0, 0, 1};
+    pose.translation = {-590, 1500, -20};
+    CAM_TestSetPose(pose);
+    for (int type : {0, 5, 6}) {
+        SCOPED_TRACE(type);
+        WH_SetNetworkGame(true, 0);
+        g_Match.inLevel = 1;
+        g_Match.settings.gameType = type;
+        g_MsgPlayerFlags[MSG_PlayerIdIndex(1)] = 1;
+        for (int k = 0; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].selected = k == 0 ? 1 : 0;
+        AICharacter* ai = Ai(member1_);
+        AI_SetIdle(ai);
+        WH_Character(member1_)->head.action = 0;
+        MSG_RebuildFrameCache();
+        WH_ClearMessages();
+        std::vector<uint8_t> order(16, 0);
+        order[0] = 0x56;
+        order[1] = 1;
+        const float point[3] = {-600, 0, 1000};
+        std::memcpy(&order[4], point, sizeof point);
+        const size_t mark = WH_TraceMark();
+        MSG_Receive(1, 0, order.data(), int(order.size()));
+        // The second order, to where it stands, picked the member itself.
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "AI_OrderAck"),
+                  (std::vector<std::string>{"AI_OrderAck(0x10001)", "AI_OrderAck(0x10004)"}));
+        EXPECT_EQ(APP_IsSelectedTeamMember(0), 1);
+        EXPECT_EQ(APP_IsSelectedTeamMember(1), 0);
+        EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+        EXPECT_EQ(ai->orderKind, 0u);
+        EXPECT_EQ(ai->target, nullptr);
+        EXPECT_EQ(ai->aiDrives, 0);
+        EXPECT_EQ(WH_Character(member1_)->head.action, 0);
+        EXPECT_TRUE(WH_Messages().empty());
+    }
+}
+
 TEST_F(OrderPointTest, AClientsClickOnAZombieSendsTheOrderAndTheHostAppliesIt) {
     WH_SetNetworkGame(false, 0);
     WH_ClearMessages();

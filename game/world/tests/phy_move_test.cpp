@@ -5,6 +5,7 @@
 // the fixed lists (16 objects per surface, 32 surfaces per query) take no more than they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -45,7 +46,8 @@ protected:
         g_LevelNumber = level;
         PHY_BindSurfaceTriggers(level);
     }
-    // A character standing at (x, ground, z) facing `heading` (0 along +z).
+    // A character standing at (x, ground, z) facing `heading` (0 along +z), its AI record at the
+    // head of the AI list as a level's population puts it.
     Bod* Walker(float x, float z, float heading = 0.0f) {
         Bod* bod = WH_MakeCharacter(BOD_CLASS_PLAYER, {x, 0.0f, z}, heading, 64.0f);
         WH_GiveModel(bod, "graphics\\models\\walker.qkm");
@@ -55,7 +57,11 @@ protected:
         p.y = float(LND_GetGroundHeight(&p, int32_t(c->surface)));
         BOD_SetPosition(c, p);
         MDL_SetHeading(c, heading);
-        WH_Ai(bod)->lastMoveTime = g_GameClock.nowMs;
+        AICharacter* ai = WH_Ai(bod);
+        ai->lastMoveTime = g_GameClock.nowMs;
+        ai->bod = bod;
+        ai->next = g_AiList;
+        g_AiList = ai;
         return bod;
     }
     // One move of `ms` milliseconds at a forward speed giving `distance` units in that time.
@@ -287,6 +293,52 @@ TEST_F(MoveTest, AnotherCharacterInTheWayStopsTheStep) {
     EXPECT_EQ(Step(bod, 20.0f), 0);
     EXPECT_FLOAT_EQ(Where(bod).z, 0.0f);
     EXPECT_TRUE(Called("AI_OnBumpCharacter"));
+}
+
+// The characters that can stand in the way are those of the AI list, searched from its head (the
+// newest record first); a character without an AI record is in nobody's way. The one that stops
+// the step turns aside to let the mover by.
+TEST_F(MoveTest, TheBlockerIsTheFirstOtherCharacterOfTheAiListInTheWay) {
+    WH_BuildLandscape({{-4000, -1000, 4000, 1000, 0}}, {});
+    Level(0);
+    struct Other {
+        float x, z;
+        bool record;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Other> others;  // in the order they are made
+        int blocker;                // index into others; -1: the step is free
+    };
+    const Case cases[] = {
+        {"two in the way: the newer heads the list", {{-30, 100, true}, {30, 100, true}}, 1},
+        {"one without an AI record", {{0, 100, false}}, -1},
+        {"one without a record, then one with", {{0, 100, false}, {30, 100, true}}, 1},
+    };
+    float base = -3000.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        base += 2000.0f;  // each case on its own stretch of ground
+        Bod* bod = Walker(base, 0);
+        std::vector<Bod*> others;
+        for (const Other& o : c.others)
+            others.push_back(o.record ? Walker(base + o.x, o.z)
+                                      : WH_MakeCharacter(BOD_CLASS_NPC, {base + o.x, 0.0f, o.z}));
+        const size_t mark = WH_TraceMark();
+        EXPECT_EQ(Step(bod, 20.0f), c.blocker < 0 ? 1 : 0);
+        EXPECT_EQ(Where(bod).z > 0.0f, c.blocker < 0);
+        const std::vector<std::string> calls = WH_TraceSince(mark);
+        const bool bumped = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("AI_OnBumpCharacter", 0) == 0;
+        });
+        EXPECT_EQ(bumped, c.blocker >= 0);
+        for (size_t i = 0; i < others.size(); ++i) {
+            const AICharacter* ai = WH_Ai(others[i]);
+            if (ai) {
+                EXPECT_EQ(ai->state, int(i) == c.blocker ? uint32_t(AI_TURN) : uint32_t(AI_IDLE)) << i;
+            }
+        }
+    }
 }
 
 // A wall along x at z = 100; the character walks towards it at an angle to the wall's normal.
