@@ -228,6 +228,7 @@ void HUD_WaitForKey(void (*page)(), const char* text) {
     // Without started input devices no key can ever come: the wait would never end.
     if (g_InputWidth <= 0)
         return;
+    INP_CatchUpKeys();  // a key tapped before the page is not an answer to it
     for (;;) {
         INP_Poll();
         RND_BeginFrame();
