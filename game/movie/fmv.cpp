@@ -152,6 +152,8 @@ void FMV_WaitForFrame(int n) {
 int FMV_PlayLoop(MovieContext* context) {
     int n = 0;
     int stalled = 0;  // passes in a row on which the next frame was not available
+    // A key tapped before the movie (over the black frames before it) does not end it.
+    INP_CatchUpKeys();
     FMV_StartClock();
     for (;;) {
         FMV_FillAudio(context);

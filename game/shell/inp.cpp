@@ -141,10 +141,11 @@ void INP_PollMouse() {
 // the name fields) sees every press, in the order typed. Held keys change as their events come.
 // Typing faster than that can show (one key tapped again and again within a poll) would make the
 // keys lag ever further behind the keyboard: when more events wait than the device buffers, the
-// whole backlog is applied at once, so the keys are as the keyboard left them.
-void INP_ApplyKeyEvents() {
+// whole backlog is applied at once, so the keys are as the keyboard left them. `all` applies
+// every waiting event at once whatever their number.
+void INP_ApplyKeyEvents(bool all) {
     bool changed[INP_KEY_COUNT] = {};
-    const bool backlog = g_KeyQueue.size() > kKeyQueueLimit;
+    const bool backlog = all || g_KeyQueue.size() > kKeyQueueLimit;
     while (!g_KeyQueue.empty()) {
         const DIDEVICEOBJECTDATA& e = g_KeyQueue.front();
         const DWORD code = e.dwOfs;
@@ -161,7 +162,8 @@ void INP_ApplyKeyEvents() {
     }
 }
 
-void INP_PollKeyboard() {
+// Moves the keyboard's buffered events into the queue of events to apply.
+void INP_ReadKeyboard() {
     if (!g_KeyboardDevice)
         return;
     g_KeyboardDevice->SetDataFormat(&c_dfDIKeyboard);
@@ -177,7 +179,13 @@ void INP_PollKeyboard() {
             break;
         g_KeyQueue.insert(g_KeyQueue.end(), events, events + std::min(count, kKeyboardFetch));
     }
-    INP_ApplyKeyEvents();
+}
+
+void INP_PollKeyboard() {
+    if (!g_KeyboardDevice)
+        return;
+    INP_ReadKeyboard();
+    INP_ApplyKeyEvents(false);
 }
 
 // Loops that run outside the message loop (the credits, key waits, waiting screens) poll input but
@@ -268,6 +276,12 @@ int INP_Poll() {
     INP_PollKeyboard();
     INP_ServeCloseRequest();
     return 1;
+}
+
+void INP_CatchUpKeys() {
+    INP_Trace("INP_CatchUpKeys");
+    INP_ReadKeyboard();
+    INP_ApplyKeyEvents(true);
 }
 
 int INP_GetMouseX() {

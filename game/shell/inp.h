@@ -38,6 +38,13 @@ int INP_AcquireKeyboard();
 // next, and the keyboard events after such a release wait for the next poll too, so that every
 // press is seen, in the order typed.
 int INP_Poll();
+// Applies every keyboard event waiting at once, so that the keys are as the keyboard is now: a
+// key pressed and released since the last poll is up, a key still held is down. The poll keeps
+// such a tap held for one poll, for the readers that look once a frame; a loop that waits for a
+// key (a page's key wait, a movie, the credits) calls this as it begins, so that a key tapped
+// before it, while nothing polled (black frames, a level load), does not end it: it ends on a
+// key pressed while it waits, or on a key still held, as a mouse button does.
+void INP_CatchUpKeys();
 
 int INP_GetMouseX();
 int INP_GetMouseY();

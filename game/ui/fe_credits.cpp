@@ -93,6 +93,7 @@ int FE_RunCredits() {
     float a1 = 0.0f, a2 = 7.8f;
     bool active = true, fallPending = false, falling = false, done = false;
     const float black[3] = {0.0f, 0.0f, 0.0f};
+    INP_CatchUpKeys();  // keys tapped before the credits (to skip a movie) do not end them
     while (!done) {
         INP_Poll();
         if (INP_AnyKeyDown())

@@ -125,8 +125,16 @@ void SinglePlayerWon(int level) {
     FE_EnterMainMenu();
     INP_SetMouseButton(0);
     GUI_CloseWindow(g_MainMenuWindow);
-    // The team status screen opens from the campaign step that runs this sequence, once it has
-    // kept the team of the won level (opening it here first would show the team before that).
+    // The team status screen opens behind the page, its selection cleared by the opening (no
+    // character inspected, the squad row empty). The campaign step that runs this sequence opens
+    // it once more after it has kept the won level's team; both openings fill it from the same team
+    // slots and survivors, and no frame draws it in between. After the factory (15) the campaign
+    // step starts the escape at once, whose start closes every front-end screen, this one too.
+    // After the escape (16) it is not opened: the campaign step opens the credits next, and it
+    // would stay open under them and then beside the main menu that they hand back to. Nor for a
+    // level id outside the campaign (none chosen), which the campaign step leaves alone.
+    if (level >= 0 && level < 16)
+        FE_OpenTeamStatus();
     if (!story)
         HUD_WaitForKey(FE_DrawLevelWonScreen, g_LevelWonKeypress);
 }
@@ -228,6 +236,7 @@ void HUD_WaitForKey(void (*page)(), const char* text) {
     // Without started input devices no key can ever come: the wait would never end.
     if (g_InputWidth <= 0)
         return;
+    INP_CatchUpKeys();  // a key tapped before the page is not an answer to it
     for (;;) {
         INP_Poll();
         RND_BeginFrame();

@@ -430,7 +430,9 @@ TEST_F(HudFrames, TheWinChordPlaysTheWonMovieShowsTheCompletedPageAndOpensTheTea
     }
     // The path under the install's source (none here).
     EXPECT_EQ(movies, std::vector<std::string>{"FMV_PlayMovie(movies\\grave_w.avi)"});
-    EXPECT_EQ(teams.size(), 1u);
+    // Behind the page by the level-end sequence, then by the campaign step once it kept the team.
+    EXPECT_EQ(teams.size(), 2u);
+    EXPECT_EQ(GUI_IsWindowOpen(g_TeamStatusWindow), 1);
     pngtest::ExpectGoldenFrame(HUD_GOLDEN_DIR, HUD_ACTUAL_DIR, "level_won_page", pngtest::ShownFrame());
     TRC_TraceEnable(false);
     g_ChosenLevel = -1;

@@ -177,7 +177,9 @@ TEST_F(CampaignTest, AWonLevelKeepsTheTeamInItsGroupAndOpensTheTeamScreen) {
         EXPECT_EQ(member.items[8], -1);
     }
     EXPECT_EQ(g_CampaignTeams[6][1].character, before.character) << "another level's group is untouched";
-    EXPECT_EQ(Matching("FE_"), Calls{"FE_OpenTeamStatus"});
+    // Behind the level-completed page by the level-end sequence, then by the campaign step once
+    // it kept the team.
+    EXPECT_EQ(Matching("FE_"), (Calls{"FE_OpenTeamStatus", "FE_OpenTeamStatus"}));
 }
 
 TEST_F(CampaignTest, TheFactoryStartsTheEscapeWithATeamTheSaveKeeps) {
@@ -191,7 +193,8 @@ TEST_F(CampaignTest, TheFactoryStartsTheEscapeWithATeamTheSaveKeeps) {
     EXPECT_NE(err.find("esc7-1.zlm"), std::string::npos) << err;
     EXPECT_EQ(FE_GetLevelProgress(15), 2);
     EXPECT_EQ(FE_GetLevelProgress(16), 1);
-    EXPECT_EQ(Matching("FE_"), (Calls{"FE_ResetMapButtons", "FE_StartSelectedLevel"}));
+    // The team screen that the level-end sequence opened closes with the escape's start.
+    EXPECT_EQ(Matching("FE_"), (Calls{"FE_OpenTeamStatus", "FE_ResetMapButtons", "FE_StartSelectedLevel"}));
     EXPECT_LT(LVL_ESCAPE_GROUP, FE_CAMPAIGN_LEVELS) << "the save file keeps groups 0..15 only";
     EXPECT_EQ(g_CampaignTeams[LVL_ESCAPE_GROUP][2].character, 42);
 }
