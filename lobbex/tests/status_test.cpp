@@ -1,8 +1,9 @@
 // The status tree: the root's exports and their logged refusals, and status requests over real
 // loopback sessions in one process (the process's one root plays server and monitor): the root's
 // node as deep as asked, a query passed through a connector and through a child session and its
-// result brought back along the return path, forged path entries dropped and logged, bodies that
-// do not decode completed with status 2. Then every truncation and a seeded mutation loop of
+// result brought back along the return path, forged path entries dropped and logged, an answer
+// for a closed session never handed to a later session at its address, bodies that do not decode
+// completed with status 2. Then every truncation and a seeded mutation loop of
 // query and result bodies through the decoder and the handler.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GX_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 #include "krlog.h"
 #include "krrq_sess.h"
@@ -236,6 +245,32 @@ void StatusHandler(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t* 
     }
 }
 
+// The sessions a test opens, closed as it leaves, whichever way: an assertion that fails returns
+// at once, and a session left open would still take requests while the fixture stops the library.
+struct SessionsClosed {
+    std::vector<KRSESS_HNDL*> open;
+    KRSESS_HNDL* Add(KRSESS_HNDL* session) {
+        if (session) open.push_back(session);
+        return session;
+    }
+    void Close(KRSESS_HNDL* session) {
+        open.erase(std::remove(open.begin(), open.end(), session), open.end());
+        KrSessClose(session);
+    }
+    ~SessionsClosed() {
+        for (auto it = open.rbegin(); it != open.rend(); ++it) KrSessClose(*it);
+    }
+};
+
+// A peer that holds the status queries routed to it, as a child of the tree, and a listener whose
+// clones pass status requests on and stand for no child (StatusRequests::OpenRouteRig).
+struct RouteRig {
+    KRSESS_HNDL* holder = nullptr;
+    uint32_t holderWord = 0; // the holder's child
+    KRSESS_HNDL* routeOnly = nullptr;
+    KRTLADDR routeBound{};   // where the route-only listener is reached
+};
+
 class StatusRequests : public ::testing::Test {
 public:
     void SetUp() override {
@@ -282,6 +317,8 @@ public:
         LobbexDestroy();
     }
     uint32_t PeerChild() { return g_PeerWord.exchange(0); }
+    // Opens a RouteRig whose sessions `sessions` closes; fails the test when it cannot.
+    void OpenRouteRig(SessionsClosed& sessions, RouteRig* rig);
     // Sends a query (or any body) and waits for its completion; the status.
     uint32_t Send(uint32_t code, const Bytes& body) {
         size_t before;
@@ -425,14 +462,31 @@ void AskingPeer(KRSESS_HNDL* session, void* context, uint32_t code, uint8_t*, ui
     KrSReqNoRespComplete(session, request);
 }
 
+// The clones of the route-only listener, as they open and as queries come on them.
+struct RouteClones {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<KRSESS_HNDL*> opened;
+    std::vector<KRSESS_HNDL*> asked;
+} g_RouteClones;
+
 // A listener whose clones pass status requests to the tree and stand for no child.
 void RouteOnly(KRSESS_HNDL* session, void*, uint32_t code, uint8_t* data, uint32_t length, KRREQ_HNDL* request) {
     if (code == KRST_CODE_QUERY) {
+        {
+            std::lock_guard<std::mutex> hold(g_RouteClones.lock);
+            g_RouteClones.asked.push_back(session);
+        }
         KrSTQueryRequest(session, data, length, request);
     } else if (code == KRST_CODE_RESULT) {
         KrSTResultRequest(session, data, length, request);
     } else {
         KrSReqNoRespComplete(session, request);
+        if (code == KRSESS_CODE_OPENED) {
+            std::lock_guard<std::mutex> hold(g_RouteClones.lock);
+            g_RouteClones.opened.push_back(session);
+            g_RouteClones.changed.notify_all();
+        }
         if (code == KRSESS_CODE_CLOSED) KrSessClose(session);
     }
 }
@@ -446,28 +500,40 @@ Bytes ResultTo(uint32_t word) {
     return Encoded(r);
 }
 
-TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
+void StatusRequests::OpenRouteRig(SessionsClosed& sessions, RouteRig* rig) {
     {
         std::lock_guard<std::mutex> hold(g_Held.lock);
         g_Held.returnWords.clear();
         g_Held.answered.clear();
     }
+    {
+        std::lock_guard<std::mutex> hold(g_RouteClones.lock);
+        g_RouteClones.opened.clear();
+        g_RouteClones.asked.clear();
+    }
     KRTLADDR bound{};
     KrSessGetLocalTlAddr(listener_, &bound);
-    KRSESS_HNDL* holder = KrSessOpenEx(0, nullptr, &bound, HoldingPeer, nullptr, (uint32_t)KRSESS_OPTID_END);
-    ASSERT_NE(holder, nullptr);
-    uint32_t holderWord = 0;
+    rig->holder = sessions.Add(KrSessOpenEx(0, nullptr, &bound, HoldingPeer, nullptr, (uint32_t)KRSESS_OPTID_END));
+    ASSERT_NE(rig->holder, nullptr);
     const auto until = std::chrono::steady_clock::now() + kStatusGuard;
-    while (!(holderWord = PeerChild()) && std::chrono::steady_clock::now() < until)
+    while (!(rig->holderWord = PeerChild()) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(holderWord, 0u);
+    ASSERT_NE(rig->holderWord, 0u);
     KRTLADDR local{};
     local.family = KRTL_TCP;
     local.addr = htonl(INADDR_LOOPBACK);
-    KRSESS_HNDL* routeOnly = KrSessOpenEx(1, &local, nullptr, RouteOnly, nullptr, (uint32_t)KRSESS_OPTID_END);
-    ASSERT_NE(routeOnly, nullptr);
-    KRTLADDR routeBound{};
-    KrSessGetLocalTlAddr(routeOnly, &routeBound);
+    rig->routeOnly = sessions.Add(KrSessOpenEx(1, &local, nullptr, RouteOnly, nullptr, (uint32_t)KRSESS_OPTID_END));
+    ASSERT_NE(rig->routeOnly, nullptr);
+    KrSessGetLocalTlAddr(rig->routeOnly, &rig->routeBound);
+}
+
+TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
+    SessionsClosed sessions;
+    RouteRig rig;
+    ASSERT_NO_FATAL_FAILURE(OpenRouteRig(sessions, &rig));
+    KRSESS_HNDL* holder = rig.holder;
+    const uint32_t holderWord = rig.holderWord;
+    const KRTLADDR routeBound = rig.routeBound;
     const size_t arrivalsBefore = KrSTArrivalWordCount();
 
     // Many more asking sessions than a small table would hold; every query is held before any
@@ -476,7 +542,8 @@ TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
     std::vector<KRSESS_HNDL*> asking;
     const Bytes query = Query({holderWord}, 0, 0);
     for (size_t i = 0; i < kAsking; ++i) {
-        KRSESS_HNDL* s = KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(i + 1), (uint32_t)KRSESS_OPTID_END);
+        KRSESS_HNDL* s =
+            sessions.Add(KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(i + 1), (uint32_t)KRSESS_OPTID_END));
         ASSERT_NE(s, nullptr) << i;
         asking.push_back(s);
         ASSERT_EQ(KrCReq(s, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0) << i;
@@ -495,7 +562,8 @@ TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
     }
     {
         std::unique_lock<std::mutex> hold(g_Held.lock);
-        EXPECT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking; }))
+        // What follows counts on every answer having come.
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking; }))
             << g_Held.answered.size() << " of " << kAsking << " answered";
         std::vector<uintptr_t> answered = g_Held.answered;
         std::sort(answered.begin(), answered.end());
@@ -505,7 +573,7 @@ TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
 
     // The asking sessions close: their words name nothing now, and the next session that asks
     // takes the room their entries held.
-    for (KRSESS_HNDL* s : asking) KrSessClose(s);
+    for (KRSESS_HNDL* s : asking) sessions.Close(s);
     const auto closed = std::chrono::steady_clock::now() + kStatusGuard;
     // Left: the two listeners, the client and the holder with their clones.
     while (KrSessCount() > 6 && std::chrono::steady_clock::now() < closed)
@@ -513,7 +581,8 @@ TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
     ASSERT_EQ(KrSessCount(), 6u);
     const Bytes stale = ResultTo(words[0]);
     ASSERT_EQ(KrCReq(holder, KRST_CODE_RESULT, stale.data(), (uint32_t)stale.size(), nullptr, nullptr), 0);
-    KRSESS_HNDL* late = KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(kAsking + 1), (uint32_t)KRSESS_OPTID_END);
+    KRSESS_HNDL* late =
+        sessions.Add(KrSessOpenEx(0, nullptr, &routeBound, AskingPeer, (void*)(kAsking + 1), (uint32_t)KRSESS_OPTID_END));
     ASSERT_NE(late, nullptr);
     ASSERT_EQ(KrCReq(late, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0);
     uint32_t lateWord = 0;
@@ -527,13 +596,121 @@ TEST_F(StatusRequests, EverySessionWithoutAChildGetsItsAnswerUntilItCloses) {
     ASSERT_EQ(KrCReq(holder, KRST_CODE_RESULT, fresh.data(), (uint32_t)fresh.size(), nullptr, nullptr), 0);
     {
         std::unique_lock<std::mutex> hold(g_Held.lock);
-        EXPECT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking + 1; }));
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.answered.size() == kAsking + 1; }));
         EXPECT_EQ(g_Held.answered.back(), kAsking + 1) << "only the open session's result arrives";
     }
     EXPECT_EQ(KrSTDroppedCount(), dropped + 1) << "the closed session's word names nothing";
-    KrSessClose(late);
-    KrSessClose(holder);
-    KrSessClose(routeOnly);
+}
+
+// A session that asked and closed leaves its word in the table until a new word is needed, and
+// the system may put a later session at the address the closed one had. An answer that comes back
+// for the closed session's word must go nowhere: the later session never asked for it. Its own
+// answers still reach it.
+TEST_F(StatusRequests, AnAnswerForAClosedSessionNeverReachesALaterSessionAtItsAddress) {
+#if GX_ADDRESS_SANITIZER
+    // AddressSanitizer keeps freed memory in a quarantine (a use after free is caught there) and
+    // hands it out again only after hundreds of megabytes: no later session is ever put at a
+    // closed one's address within a test. The plain and thread-sanitizer builds run this test.
+    GTEST_SKIP() << "freed sessions' memory is not handed out again under AddressSanitizer";
+#endif
+    SessionsClosed sessions;
+    RouteRig rig;
+    ASSERT_NO_FATAL_FAILURE(OpenRouteRig(sessions, &rig));
+    const Bytes query = Query({rig.holderWord}, 0, 0);
+    const uint32_t sessionsBefore = KrSessCount();
+
+    // Earlier sessions ask, each through a clone of its own, and their queries are held.
+    constexpr size_t kEarlier = 32;
+    std::vector<KRSESS_HNDL*> earlier;
+    for (size_t i = 0; i < kEarlier; ++i) {
+        KRSESS_HNDL* s =
+            sessions.Add(KrSessOpenEx(0, nullptr, &rig.routeBound, AskingPeer, (void*)(i + 1), (uint32_t)KRSESS_OPTID_END));
+        ASSERT_NE(s, nullptr) << i;
+        earlier.push_back(s);
+        ASSERT_EQ(KrCReq(s, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0) << i;
+    }
+    std::vector<uint32_t> words;
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.returnWords.size() == kEarlier; }));
+        words = g_Held.returnWords;
+    }
+    std::vector<KRSESS_HNDL*> askedOn;
+    {
+        std::lock_guard<std::mutex> hold(g_RouteClones.lock);
+        askedOn = g_RouteClones.asked;
+    }
+    ASSERT_EQ(askedOn.size(), kEarlier);
+    // They close, and so do their clones.
+    for (KRSESS_HNDL* s : earlier) sessions.Close(s);
+    const auto gone = std::chrono::steady_clock::now() + kStatusGuard;
+    while (KrSessCount() > sessionsBefore && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(KrSessCount(), sessionsBefore);
+
+    // Later sessions open, and stay open, until the clone of one is at the address of a clone
+    // that asked. They ask nothing: the closed sessions' entries stay in the table.
+    constexpr size_t kLaterAtMost = 256;
+    KRSESS_HNDL* later = nullptr;
+    uintptr_t laterName = 0;
+    for (size_t j = 0; j < kLaterAtMost && !later; ++j) {
+        size_t opened;
+        {
+            std::lock_guard<std::mutex> hold(g_RouteClones.lock);
+            opened = g_RouteClones.opened.size();
+        }
+        const uintptr_t name = 1000 + j;
+        KRSESS_HNDL* s = sessions.Add(KrSessOpenEx(0, nullptr, &rig.routeBound, AskingPeer, (void*)name, (uint32_t)KRSESS_OPTID_END));
+        ASSERT_NE(s, nullptr) << j;
+        KRSESS_HNDL* clone = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(g_RouteClones.lock);
+            ASSERT_TRUE(g_RouteClones.changed.wait_for(hold, kStatusGuard, [&] { return g_RouteClones.opened.size() > opened; })) << j;
+            clone = g_RouteClones.opened.back();
+        }
+        if (std::find(askedOn.begin(), askedOn.end(), clone) != askedOn.end()) {
+            later = s;
+            laterName = name;
+        }
+    }
+    ASSERT_NE(later, nullptr) << "no later clone of " << kLaterAtMost << " was put where an earlier one had been";
+
+    // The answers for the closed sessions' words come back: each goes nowhere.
+    const uint32_t dropped = KrSTDroppedCount();
+    for (uint32_t word : words) {
+        const Bytes result = ResultTo(word);
+        ASSERT_EQ(KrCReq(rig.holder, KRST_CODE_RESULT, result.data(), (uint32_t)result.size(), nullptr, nullptr), 0);
+    }
+    const auto handled = std::chrono::steady_clock::now() + kStatusGuard;
+    auto answeredCount = [] {
+        std::lock_guard<std::mutex> hold(g_Held.lock);
+        return g_Held.answered.size();
+    };
+    while (KrSTDroppedCount() < dropped + kEarlier && answeredCount() == 0 && std::chrono::steady_clock::now() < handled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> hold(g_Held.lock);
+        EXPECT_TRUE(g_Held.answered.empty()) << g_Held.answered.size()
+                                             << " answers for closed sessions reached later sessions, the first at session "
+                                             << (g_Held.answered.empty() ? 0 : g_Held.answered[0]);
+    }
+    EXPECT_EQ(KrSTDroppedCount(), dropped + kEarlier) << "every closed session's word names nothing";
+
+    // The later session at the reused address asks: its own answer reaches it.
+    ASSERT_EQ(KrCReq(later, KRST_CODE_QUERY, query.data(), (uint32_t)query.size(), nullptr, nullptr), 0);
+    uint32_t laterWord = 0;
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return g_Held.returnWords.size() == kEarlier + 1; }));
+        laterWord = g_Held.returnWords.back();
+    }
+    const Bytes own = ResultTo(laterWord);
+    ASSERT_EQ(KrCReq(rig.holder, KRST_CODE_RESULT, own.data(), (uint32_t)own.size(), nullptr, nullptr), 0);
+    {
+        std::unique_lock<std::mutex> hold(g_Held.lock);
+        ASSERT_TRUE(g_Held.changed.wait_for(hold, kStatusGuard, [] { return !g_Held.answered.empty(); }));
+        EXPECT_EQ(g_Held.answered, std::vector<uintptr_t>{laterName});
+    }
 }
 
 // Memory that runs out while a request is decoded: status 5 and its line; the same body decodes

@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "dplay.h"
+#include "player_folder.h"
 #include "registry.h"
 
 namespace {
@@ -307,51 +308,22 @@ void KillGroup(Process& p) {
 // ---- Peers' folders ---------------------------------------------------------------------------------
 
 fs::path PeerDir(const Options& o, int player) {
-    return fs::absolute(o.install) / ("p" + std::to_string(player));
+    return player_folder::Path(o.install, player);
 }
 
-// "p" and a number: the name of a player's folder, the check's (and fake-lobby's) own, never the
-// install's.
-bool IsPeerFolder(const std::string& name) {
-    return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
-}
+// The check's player folders (tools/common/player_folder.h) link its mark, INSTALL/netgame-player,
+// written before any of them is made: over DirectPlay MakeView makes them, online fake-lobby makes
+// them for the check (--for netgame-check). A folder pI without the mark is somebody else's (the
+// user's, or one that fake-lobby made on its own), and the check neither removes nor reuses it.
+constexpr const player_folder::Owner& kOwner = player_folder::kNetgameCheck;
 
-// The check's mark: INSTALL/netgame-player, written before any player folder is made. Both makers
-// of player folders (MakeView here, fake-lobby online) link every entry of the install into the
-// folder, so a player folder of the check holds a link of this name; a folder of that name
-// without it is somebody else's, and the check neither removes nor reuses it.
-constexpr char kMark[] = "netgame-player";
-
-bool IsMarkedPeerFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (!IsPeerFolder(folder.filename().string()) || !fs::is_directory(fs::symlink_status(folder, ec)))
-        return false;
-    const fs::path link = folder / kMark;
-    return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec).filename() == kMark;
-}
-
-// A view of the install for one DirectPlay machine, as fake-lobby makes one for a player: the
-// install's entries linked, its own registry file marking the machine on an IPX network.
+// A view of the install for one DirectPlay machine: the install's entries linked (no other tool's
+// mark), its own registry file marking the machine on an IPX network.
 bool MakeView(const Options& o, int player, std::string* error) {
-    std::error_code ec;
-    const fs::path install = fs::absolute(o.install), view = PeerDir(o, player);
-    fs::remove_all(view, ec);
-    fs::create_directories(view, ec);
-    // The mark first, so that the folder is known as the check's as soon as it holds anything.
-    fs::create_symlink(install / kMark, view / kMark, ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
-        const std::string name = e.path().filename().string();
-        // fake-lobby's mark stays out: a folder of the check's is not the lobby's to remove.
-        if (name == "registry.ini" || name == kMark || name == "fake-lobby-player" || IsPeerFolder(name))
-            continue;
-        fs::create_symlink(e.path(), view / name, ec);
-        if (ec) {
-            *error = "cannot link " + e.path().string();
-            return false;
-        }
-    }
-    if (fs::exists(install / "registry.ini"))
-        fs::copy_file(install / "registry.ini", view / "registry.ini", ec);
+    const fs::path view = PeerDir(o, player);
+    *error = player_folder::Make(o.install, player, {&kOwner});
+    if (!error->empty())
+        return false;
     plat::SetRegistryPath((view / "registry.ini").string());
     HKEY key = nullptr;
     const DWORD on = 1;
@@ -464,22 +436,6 @@ int ReadyFrame(const Options& o) {
     return SelectFrame(o) + 100 + 40 * o.players;
 }
 
-// Why the check will not work in the install given, or "": it must be a game install (the data
-// kit's data.muf and registry.ini), and none of the player folders this run makes (p1..pN) may
-// be there unless an earlier run of the check made it.
-std::string Refusal(const Run& r) {
-    std::error_code ec;
-    if (!fs::is_regular_file(r.install / "data.muf", ec) || !fs::is_regular_file(r.install / "registry.ini", ec))
-        return r.install.string() + " is not a game install (no data.muf and registry.ini)";
-    for (int i = 1; i <= r.o.players; ++i) {
-        const fs::path folder = PeerDir(r.o, i);
-        if (fs::exists(fs::symlink_status(folder, ec)) && !IsMarkedPeerFolder(folder))
-            return folder.string() + " is not a player folder of netgame-check (no " + kMark +
-                   " link); move it away";
-    }
-    return "";
-}
-
 // Removes what an earlier run left in the install that this run would read or make again, so that
 // it starts from the install alone: the check's stop and leave files, the scripts, the logs, and
 // the player folders p1..pN of this run that hold the check's mark, with all that the peers wrote
@@ -492,7 +448,7 @@ std::string Clean(const Run& r) {
                              "netgame-leave", "netgame-scripts", "netgame-server.log", "netgame-lobby.log"})
         gone.push_back(r.install / name);
     for (int i = 1; i <= r.o.players; ++i)
-        if (IsMarkedPeerFolder(PeerDir(r.o, i)))
+        if (player_folder::IsOwn(PeerDir(r.o, i), kOwner))
             gone.push_back(PeerDir(r.o, i));
     std::error_code ec;
     for (const fs::path& path : gone) {
@@ -577,9 +533,10 @@ bool StartPeers(Run& r, std::string* error) {
         }
         if (r.o.dropType >= 0)
             Say(r.server, "drop-type " + std::to_string(r.o.dropType));
+        // The lobby's player folders are the check's too: they link its mark.
         r.peers.push_back(Spawn({(r.bin / "fake-lobby").string(), "--server", "127.0.0.1:" + port, "--players",
                                  std::to_string(r.o.players), "--type", "5", "--level", std::to_string(r.o.level),
-                                 r.install.string(), "--", netpeer, "digest.txt"},
+                                 "--for", kOwner.tool, r.install.string(), "--", netpeer, "digest.txt"},
                                 r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
         return r.peers.back().pid > 0;
     }
@@ -806,14 +763,16 @@ int main(int argc, char** argv) {
     signal(SIGINT, Interrupt);
     signal(SIGTERM, Interrupt);
     signal(SIGHUP, Interrupt);
-    if (const std::string refused = Refusal(r); !refused.empty())
+    // It must be a game install, and none of the player folders this run makes (p1..pN) may be
+    // there unless an earlier run of the check made it.
+    if (const std::string refused = player_folder::Refusal(r.install, r.o.players, kOwner); !refused.empty())
         return Usage(refused);
     if (const std::string left = Clean(r); !left.empty()) {
         std::printf("cannot remove %s of an earlier run\n", left.c_str());
         return 1;
     }
-    if (!WriteText(r.install / kMark, "netgame-check: the player folders pI that link this file are its own\n")) {
-        std::printf("cannot write %s\n", (r.install / kMark).c_str());
+    if (const std::string failed = player_folder::WriteMark(r.install, kOwner); !failed.empty()) {
+        std::printf("%s\n", failed.c_str());
         return 1;
     }
     WriteScripts(r);

@@ -1,6 +1,6 @@
 // fake-lobby: plays the service's lobby starting a game on one machine for several players.
 //   fake-lobby --server HOST:PORT --players N [--type T --level L --fraglimit F --timelimit M]
-//              INSTALL -- PROGRAM [ARGS...]
+//              [--for netgame-check] INSTALL -- PROGRAM [ARGS...]
 // Without --type the game is type 5 (humans versus humans, two to eight players), as the lobby's
 // plug-in always names one of the game's two types; --type passes any number on for tests.
 // For each player I (1..N) it makes INSTALL/pI, a view of the install (links to its entries) with
@@ -13,11 +13,10 @@
 // touched and the exit code is 2. Before making any player folder it writes its mark,
 // INSTALL/fake-lobby-player, and each folder pI it makes links it first: a folder pI without that
 // link is somebody else's, and while one of p1..pN is such a folder it refuses to start (exit 2,
-// nothing touched). It removes only its own folders p1..pN, never another pI.
-// While the players run, each line a player prints comes out as "I: LINE" ("I err: LINE" for its
-// error output), and a line "I TEXT" on standard input goes to player I ("* TEXT" to every
-// player); the end of standard input closes theirs. When all have ended it prints
-// "player I exit CODE" for each and exits with 0 when every code was 0, else 1.
+// nothing touched). It removes only its own folders p1..pN, never another pI. A folder links no
+// other tool's mark (netgame-check's INSTALL/netgame-player), so that the tool never takes it for
+// its own; with --for netgame-check the folders are made for the check, which runs the lobby so,
+// and link its mark too (tools/common/player_folder.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,6 +32,7 @@
 
 #include "common/launch_line.h"
 #include "gamedef_record.h"
+#include "player_folder.h"
 #include "registry.h"
 
 namespace {
@@ -44,6 +44,7 @@ struct Options {
     uint16_t port = 0;
     int players = 0;
     int type = 5, level = 0, fragLimit = 10, timeLimit = 0, traps = 1;
+    const player_folder::Owner* also = nullptr;  // --for: the tool the player folders are made for too
     fs::path install;
     std::vector<std::string> program;  // PROGRAM and its ARGS
 };
@@ -52,7 +53,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "fake-lobby: %s\n"
                  "usage: fake-lobby --server HOST:PORT --players N [--type T --level L --fraglimit F "
-                 "--timelimit M] INSTALL -- PROGRAM [ARGS...]\n",
+                 "--timelimit M] [--for netgame-check] INSTALL -- PROGRAM [ARGS...]\n",
                  why);
     return 2;
 }
@@ -95,6 +96,9 @@ std::string Parse(int argc, char** argv, Options* o) {
             if (!Number(v, -1000000, 1000000, &o->fragLimit)) return "bad --fraglimit";
         } else if (a == "--timelimit") {
             if (!Number(v, -1000000, 1000000, &o->timeLimit)) return "bad --timelimit";
+        } else if (a == "--for") {
+            o->also = player_folder::OwnerNamed(v);
+            if (!o->also || o->also == &player_folder::kFakeLobby) return "--for takes netgame-check";
         } else {
             return "unknown switch " + a;
         }
@@ -105,87 +109,6 @@ std::string Parse(int argc, char** argv, Options* o) {
     if (o->players < 1) return "--players is required";
     if (o->install.empty()) return "no install folder";
     return "";
-}
-
-// "p" and a number: the name of a player's folder, never one of the install's own.
-bool IsPlayerFolderName(const std::string& name) {
-    return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
-}
-
-// The lobby's mark: INSTALL/fake-lobby-player, written before any player folder is made and linked
-// first into each of them, so that a folder pI of the lobby's own is known by the link.
-constexpr char kLobbyMark[] = "fake-lobby-player";
-
-fs::path PlayerFolder(const Options& o, int player) {
-    std::error_code ec;
-    return fs::absolute(o.install, ec) / ("p" + std::to_string(player));
-}
-
-bool IsLobbyFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec))) return false;
-    const fs::path link = folder / kLobbyMark;
-    return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec).filename() == kLobbyMark;
-}
-
-// Why the lobby will not work in the folder given, or "": it must be a game install, and none of
-// the player folders it makes (p1..pN) may be there unless the lobby made it.
-std::string Refusal(const Options& o) {
-    std::error_code ec;
-    const fs::path install = fs::absolute(o.install, ec);
-    if (!fs::is_regular_file(install / "data.muf", ec) || !fs::is_regular_file(install / "registry.ini", ec))
-        return install.string() + " is not a game install (no data.muf and registry.ini)";
-    for (int i = 1; i <= o.players; ++i) {
-        const fs::path folder = PlayerFolder(o, i);
-        if (fs::exists(fs::symlink_status(folder, ec)) && !IsLobbyFolder(folder))
-            return folder.string() + " is not a player folder of fake-lobby (no " + kLobbyMark + " link); move it away";
-    }
-    return "";
-}
-
-// Writes the mark into the install (kept from run to run: a later run knows its folders by it).
-bool WriteMark(const Options& o) {
-    std::error_code ec;
-    const fs::path mark = fs::absolute(o.install, ec) / kLobbyMark;
-    FILE* f = std::fopen(mark.c_str(), "w");
-    bool ok = f && std::fputs("fake-lobby: the player folders pI that link this file are its own\n", f) >= 0;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "fake-lobby: cannot write %s\n", mark.c_str());
-    return ok;
-}
-
-// The player's folder: every entry of the install linked, but its own registry file. A folder of
-// the same name that an earlier run made goes first (Refusal let only such a folder through).
-bool MakeView(const Options& o, int player, fs::path* view, std::string* error) {
-    std::error_code ec;
-    const fs::path install = fs::absolute(o.install, ec);
-    *view = PlayerFolder(o, player);
-    if (IsLobbyFolder(*view)) fs::remove_all(*view, ec);
-    if (!fs::create_directories(*view, ec)) {
-        *error = "cannot make " + view->string();
-        return false;
-    }
-    // The mark first, so that the folder is known as the lobby's as soon as it holds anything.
-    fs::create_symlink(install / kLobbyMark, *view / kLobbyMark, ec);
-    if (ec) {
-        *error = "cannot link " + (install / kLobbyMark).string();
-        return false;
-    }
-    for (const fs::directory_entry& e : fs::directory_iterator(install, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name == "registry.ini" || name == kLobbyMark || IsPlayerFolderName(name)) continue;
-        fs::create_symlink(e.path(), *view / name, ec);
-        if (ec) {
-            *error = "cannot link " + e.path().string();
-            return false;
-        }
-    }
-    if (fs::exists(install / "registry.ini")) fs::copy_file(install / "registry.ini", *view / "registry.ini", ec);
-    if (ec) {
-        *error = "cannot copy the registry file";
-        return false;
-    }
-    return true;
 }
 
 bool WritePlayer(const Options& o, int player, const fs::path& registry, std::string* error) {
@@ -312,14 +235,21 @@ int main(int argc, char** argv) {
     const std::string bad = Parse(argc, argv, &o);
     if (!bad.empty()) return Usage(bad.c_str());
     if (!fs::is_directory(o.install)) return Usage("the install folder does not exist");
-    if (const std::string refused = Refusal(o); !refused.empty()) return Usage(refused.c_str());
-    if (!WriteMark(o)) return 1;
+    if (const std::string refused = player_folder::Refusal(o.install, o.players, player_folder::kFakeLobby);
+        !refused.empty())
+        return Usage(refused.c_str());
+    if (const std::string failed = player_folder::WriteMark(o.install, player_folder::kFakeLobby); !failed.empty()) {
+        std::fprintf(stderr, "fake-lobby: %s\n", failed.c_str());
+        return 1;
+    }
+    std::vector<const player_folder::Owner*> owners = {&player_folder::kFakeLobby};
+    if (o.also) owners.push_back(o.also);
 
     std::vector<Player> players(size_t(o.players));
     for (int i = 1; i <= o.players; ++i) {
-        fs::path view;
-        std::string error;
-        if (!MakeView(o, i, &view, &error) || !WritePlayer(o, i, view / "registry.ini", &error)) {
+        const fs::path view = player_folder::Path(o.install, i);
+        std::string error = player_folder::Make(o.install, i, owners);
+        if (!error.empty() || !WritePlayer(o, i, view / "registry.ini", &error)) {
             std::fprintf(stderr, "fake-lobby: player %d: %s\n", i, error.c_str());
             return 1;
         }

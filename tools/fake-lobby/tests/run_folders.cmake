@@ -3,10 +3,12 @@
 # registry.ini), and an install in which one of the player folders the run would make (p1..pN) is
 # somebody else's (no fake-lobby-player link). Each is refused with exit 2 and the reason on
 # standard error, and the folder is left exactly as it was.
-# Then twice in one install, three players and then two, with a folder of the user's named like a
-# player folder (p9) put in between and a file left in p1 and p3: the second run makes p1 and p2
-# anew (the file in p1 is gone) and leaves p3, which it does not make, and the user's p9 as they
-# were.
+# Then twice in one install that netgame-check has used (its mark netgame-player is there), three
+# players and then two, with a folder of the user's named like a player folder (p9) put in between
+# and a file left in p1 and p3: the second run makes p1 and p2 anew (the file in p1 is gone) and
+# leaves p3, which it does not make, and the user's p9 as they were. No folder of the lobby's own
+# links the check's mark (the check would take it for its own and remove it); with --for
+# netgame-check, as the check runs the lobby, each links both marks.
 # Arguments: -DLOBBY=fake-lobby -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
 include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
@@ -14,26 +16,28 @@ file(REMOVE_RECURSE "${WORK}")
 set(failures "")
 
 function(run_lobby dir players)
-  execute_process(COMMAND "${LOBBY}" --server 127.0.0.1:1 --players ${players} "${dir}" -- true
+  execute_process(COMMAND "${LOBBY}" --server 127.0.0.1:1 --players ${players} ${ARGN} "${dir}" -- true
                   INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(rc "${rc}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-# Each case: name | the folder's files (comma-separated; each file holds its own path) | players |
-# the expected reason (a regular expression).
+# Each case: name | the folder's files (comma-separated; each file holds its own path) | players
+# and other switches | the expected reason (a regular expression).
 set(cases
   "not_an_install|p1/notes.txt,p2/save/slot.txt,readme.txt|2|is not a game install"
   "archive_alone|data.muf,p1/notes.txt|2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|2|is not a game install"
-  "foreign_player_folder|data.muf,registry.ini,p2/notes.txt|3|p2 is not a player folder of fake-lobby")
+  "foreign_player_folder|data.muf,registry.ini,p2/notes.txt|3|p2 is not a player folder of fake-lobby"
+  "unknown_tool|data.muf,registry.ini|2 --for nobody|--for takes netgame-check")
 check_refused_folders("${WORK}" run_lobby ${cases})
 
 # Two runs in one install.
 set(install "${WORK}/install")
 file(WRITE "${install}/data.muf" "archive\n")
 file(WRITE "${install}/registry.ini" "")
+file(WRITE "${install}/netgame-player" "netgame-check's mark\n")
 foreach(players 3 2)
   run_lobby("${install}" ${players})
   if(NOT rc EQUAL 0)
@@ -55,6 +59,9 @@ foreach(p p1 p2 p3)
      OR NOT EXISTS "${install}/${p}/registry.ini")
     string(APPEND failures "${p} is not a player folder of fake-lobby\n")
   endif()
+  if(EXISTS "${install}/${p}/netgame-player" OR IS_SYMLINK "${install}/${p}/netgame-player")
+    string(APPEND failures "${p}, a folder of fake-lobby's own, links netgame-check's mark\n")
+  endif()
 endforeach()
 if(EXISTS "${install}/p1/old.txt")
   string(APPEND failures "p1 of the first run was not made anew\n")
@@ -74,6 +81,22 @@ endif()
 if(NOT (p9 STREQUAL "notes.txt" AND text STREQUAL "the user's own\n"))
   string(APPEND failures "the user's p9 was changed: it holds \"${p9}\"\n")
 endif()
+
+# Made for netgame-check: the folders link both marks.
+set(install "${WORK}/for_check")
+file(WRITE "${install}/data.muf" "archive\n")
+file(WRITE "${install}/registry.ini" "")
+file(WRITE "${install}/netgame-player" "netgame-check's mark\n")
+run_lobby("${install}" 2 --for netgame-check)
+if(NOT rc EQUAL 0)
+  string(APPEND failures "the run for netgame-check: exit ${rc}\n${out}${err}\n")
+endif()
+foreach(p p1 p2)
+  if(NOT IS_SYMLINK "${install}/${p}/fake-lobby-player" OR NOT IS_SYMLINK "${install}/${p}/netgame-player"
+     OR NOT IS_SYMLINK "${install}/${p}/data.muf" OR NOT EXISTS "${install}/${p}/registry.ini")
+    string(APPEND failures "${p}, made for netgame-check, does not link both marks\n")
+  endif()
+endforeach()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
