@@ -230,6 +230,10 @@ int DSP_SetMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     viewport.dvMaxZ = 1.0f;
     if (g_Rnd.viewport->SetViewport2(&viewport) != D3D_OK || g_Rnd.device->SetCurrentViewport(g_Rnd.viewport) != D3D_OK)
         return 0;
+    // The 3D view is the whole mode now, whatever size it had before: the view scaling and the
+    // clip reset work from the viewport really in use. (A set of the current mode returns above
+    // and keeps a smaller view with its viewport.)
+    g_RndViewWidth = g_RndViewHeight = 0;
 
     RND_SetDefaultRenderStates();
     g_Rnd.screenWidth = float(width);
