@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d.h"
+#include "engine/rnd_options.h"
 #include "engine/rnd_texture.h"
 #include "rnd_display_fixture.h"
 #include "common/lst.h"
@@ -49,7 +50,17 @@ bool InVideoMemory(IDirectDrawSurface3* s) {
     return s && s->GetCaps(&caps) == DD_OK && (caps.dwCaps & DDSCAPS_VIDEOMEMORY);
 }
 
-class DisplayStartTest : public DisplayFixture {};
+// The start-up's mode switch sets the square-texture option and the probe its table: both go back
+// to their defaults for the tests that follow in the same process.
+class DisplayStartTest : public DisplayFixture {
+protected:
+    void TearDown() override {
+        RND_SetTextureShrink(0);
+        for (int32_t& usable : g_DisplayModeUsable)
+            usable = 1;
+        DisplayFixture::TearDown();
+    }
+};
 }  // namespace
 
 TEST(DisplayModes, FindModeOverTheTable) {

@@ -12,6 +12,7 @@
 #include "common/match.h"
 #include "engine/rnd_display.h"
 #include "engine/rnd_frame.h"
+#include "engine/rnd_options.h"
 #include "engine/rnd_state.h"
 #include "engine/rnd_view.h"
 #include "plat.h"
@@ -184,6 +185,7 @@ protected:
         g_Match = MatchState{};
         g_LevelEndRequest = {0, 0, -1};
         g_LevelFrameCount = 0;
+        RND_SetTextureShrink(0);  // the hardware modes' switch set it
         InterfaceFixture::TearDown();
     }
     GameOptions savedOptions_ = g_Options;
