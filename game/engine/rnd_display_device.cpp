@@ -120,8 +120,6 @@ int DSP_CreateDevice(HWND window) {
         g_Rnd.directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&g_Rnd.direct3D)) != DD_OK ||
         g_Rnd.directDraw->SetCooperativeLevel(window, kCooperativeLevel) != DD_OK)
         return 0;
-    // The device flag as the driver choice left it: the Z buffer's place in the first mode set.
-    const int32_t chosenHardware = g_Rnd.hardwareDevice;
     if (!DSP_SetMode(640, 480, 16) && !DSP_SetMode(640, 480, 8))
         return 0;
 
@@ -131,17 +129,11 @@ int DSP_CreateDevice(HWND window) {
     g_Rnd.modeRow = DSP_FindMode(g_DspWidth, g_DspHeight, g_DspBitsPerPixel);
     const DisplayMode& mode = g_DspModes[g_Rnd.modeRow];
     // The mode row's mode is set once more (the display is not ready yet, so this is a whole mode
-    // set). It starts from the device flag the first set ended with, so it can ask for what the
-    // first set did not: a card without 3D caps whose driver still gives the HAL device had its
-    // Z buffer in system memory, and now is asked for it in video memory, which it cannot give.
-    // The surfaces of the first set are gone by then, so the mode is set again from the driver
-    // choice's flag, as the first set was: that brings back the display the first set gave.
-    // Only when that fails too is there no display.
-    if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel)) {
-        g_Rnd.hardwareDevice = chosenHardware;
-        if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
-            return 0;
-    }
+    // set). Should it fail there is no display to go on with: when the card refuses the mode the
+    // surfaces and the device of the first set are kept but the display is never made ready; when
+    // a later step fails they are already released.
+    if (!DSP_SetMode(mode.width, mode.height, mode.bitsPerPixel))
+        return 0;
     RND_SetProjection(kClipNear, kClipFar, kClipFar, kProjectionAngle,
                       kProjectionScale * float(mode.height) / float(mode.width));
 
@@ -183,7 +175,13 @@ int DSP_SetMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (bitsPerPixel == 8)
         DSP_LoadDefaultPalette();
 
-    // The Z buffer goes where the device chosen so far wants it.
+    // The Z buffer goes where the device chosen so far wants it: video memory for the hardware
+    // device, system memory for the software one. The flag is the last mode set's device, which
+    // may have had its Z buffer in system memory (a card that gives no Z buffer in video memory,
+    // or had no room for one beside the flip chain) and still got the hardware device. Asking
+    // such a card for video memory again fails every later mode set, the mode switch's 640 x 480
+    // fall-back included, and leaves the game without a device. So, as the flip chain above, the
+    // Z buffer is in video memory if it can be had there, else in system memory.
     DDSURFACEDESC z{};
     z.dwSize = sizeof z;
     z.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_ZBUFFERBITDEPTH;
@@ -191,8 +189,12 @@ int DSP_SetMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     z.dwHeight = uint32_t(height);
     z.dwZBufferBitDepth = 16;
     z.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | (g_Rnd.hardwareDevice ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
-    if (g_Rnd.directDraw->CreateSurface(&z, &g_Rnd.zBuffer, nullptr) != DD_OK ||
-        g_Rnd.backBuffer->AddAttachedSurface(g_Rnd.zBuffer) != DD_OK)
+    HRESULT made = g_Rnd.directDraw->CreateSurface(&z, &g_Rnd.zBuffer, nullptr);
+    if (made != DD_OK && g_Rnd.hardwareDevice) {
+        z.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY;
+        made = g_Rnd.directDraw->CreateSurface(&z, &g_Rnd.zBuffer, nullptr);
+    }
+    if (made != DD_OK || g_Rnd.backBuffer->AddAttachedSurface(g_Rnd.zBuffer) != DD_OK)
         return 0;
 
     // The HAL device when allowed and able to texture in perspective, else the Ramp device.
@@ -228,6 +230,10 @@ int DSP_SetMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     viewport.dvMaxZ = 1.0f;
     if (g_Rnd.viewport->SetViewport2(&viewport) != D3D_OK || g_Rnd.device->SetCurrentViewport(g_Rnd.viewport) != D3D_OK)
         return 0;
+    // The 3D view is the whole mode now, whatever size it had before: the view scaling and the
+    // clip reset work from the viewport really in use. (A set of the current mode returns above
+    // and keeps a smaller view with its viewport.)
+    g_RndViewWidth = g_RndViewHeight = 0;
 
     RND_SetDefaultRenderStates();
     g_Rnd.screenWidth = float(width);

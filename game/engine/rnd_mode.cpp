@@ -4,7 +4,6 @@
 #include "engine/rnd_projection.h"
 #include "engine/rnd_state.h"
 #include "engine/rnd_trace.h"
-#include "engine/rnd_view.h"
 #include "engine/rnd_display.h"
 
 namespace {
@@ -14,9 +13,9 @@ constexpr uint32_t kMinimumTextureMemory = 0x100000;  // 1 MB
 int SwitchMode(int width, int height, int bpp) {
     g_Rnd.modeRow = DSP_FindMode(width, height, bpp);
     const DisplayMode& row = g_DspModes[g_Rnd.modeRow];
+    // The 3D view's size goes with the viewport: the whole new mode after a mode set, kept when
+    // the mode is the current one and nothing is set again.
     const int result = DSP_SetMode(row.width, row.height, row.bitsPerPixel);
-    // The 3D view fills the new mode.
-    g_RndViewWidth = g_RndViewHeight = 0;
     RND_SetProjection(g_RndProjectionNear, g_RndProjectionFar, g_RndProjectionFar, g_RndHorizontalAngle,
                       g_RndVerticalAngle);
     return result;

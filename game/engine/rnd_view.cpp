@@ -100,6 +100,9 @@ void RND_ResetClipRect() {
     if (!mode)
         return;
     const int32_t viewWidth = g_RndViewWidth ? g_RndViewWidth : mode->width;
+    // The whole screen, given in pixels: the mode's size read as design space (what
+    // RND_SetClipRect takes) would be scaled once more and clip a 320 x 240 mode to its top-left
+    // quarter. In a 640 x 480 mode both are the same.
     if (viewWidth == mode->width)
-        RND_SetClipRect(0, 0, mode->width, mode->height);
+        RND_SetClipRectRaw(0, 0, mode->width, mode->height);
 }

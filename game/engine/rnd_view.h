@@ -21,5 +21,5 @@ void RND_SetClipRect(int left, int top, int right, int bottom);
 // x, y, width, height in design space (truncated) or in pixels.
 void RND_GetClipRect(int rect[4]);
 void RND_GetClipRectRaw(int rect[4]);
-// The whole mode, when the 3D view fills the mode's width.
+// The whole screen (in pixels), when the 3D view fills the mode's width.
 void RND_ResetClipRect();

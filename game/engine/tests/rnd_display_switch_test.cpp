@@ -8,6 +8,7 @@
 #include "engine/rnd_display.h"
 #include "engine/rnd_options.h"
 #include "engine/rnd_state.h"
+#include "engine/rnd_view.h"
 #include "rnd_display_fixture.h"
 
 namespace {
@@ -103,6 +104,51 @@ TEST_F(DisplaySwitchTest, AModeTheDriverLacksFallsBackTo640x480x16) {
     APP_SetDisplayMode(2, 1);
     EXPECT_EQ(g_DspWidth, 640);
     EXPECT_EQ(g_DspBitsPerPixel, 16);
+}
+
+// A view made smaller in the menus' mode, then a switch as the level's end and start make them:
+// to the same mode (nothing is set again, the smaller viewport stays), to the other size, or to the
+// other device (a new display, its viewport the whole mode). The view size the renderer scales
+// from is the viewport's, so the enlarge key brings back the whole mode and the shrink key halves
+// what is shown.
+TEST_F(DisplaySwitchTest, AViewMadeSmallerKeepsItsSizeWithItsViewport) {
+    const struct {
+        const char* name;
+        int mode;
+        uint32_t width, viewWidth;  // of the mode, of the viewport after the switch
+    } cases[] = {
+        {"the same mode", 7, 640, 320},
+        {"another size", 3, 320, 320},
+        {"another device", 6, 640, 640},
+    };
+    auto viewport = [] {
+        D3DVIEWPORT2 v{};
+        v.dwSize = sizeof v;
+        EXPECT_EQ(g_Rnd.viewport->GetViewport2(&v), D3D_OK);
+        return v;
+    };
+    OpenDisplay(640, 480, 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        APP_SetDisplayMode(7, 1);
+        if (viewport().dwWidth != 640u) {
+            ASSERT_EQ(RND_SetViewScale(2.0f), 1);
+        }
+        ASSERT_EQ(viewport().dwWidth, 640u);
+        ASSERT_EQ(RND_SetViewZoom(2.0f), 1);
+        ASSERT_EQ(viewport().dwWidth, 320u);
+
+        APP_SetDisplayMode(c.mode, 1);
+        ASSERT_EQ(g_DspWidth, int32_t(c.width));
+        EXPECT_EQ(viewport().dwWidth, c.viewWidth);
+        // Enlarge: back to the whole mode, or refused when the view is whole already.
+        EXPECT_EQ(RND_SetViewScale(2.0f), c.viewWidth < c.width ? 1 : 0);
+        EXPECT_EQ(viewport().dwWidth, c.width);
+        // Shrink: half the mode.
+        EXPECT_EQ(RND_SetViewZoom(2.0f), 1);
+        EXPECT_EQ(viewport().dwWidth, c.width / 2);
+        EXPECT_EQ(g_Rnd.clipRect.right - g_Rnd.clipRect.left, LONG(c.width / 2));
+    }
 }
 
 }  // namespace

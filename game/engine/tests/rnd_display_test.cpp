@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d.h"
+#include "engine/rnd_options.h"
 #include "engine/rnd_texture.h"
 #include "rnd_display_fixture.h"
 #include "common/lst.h"
@@ -49,7 +50,17 @@ bool InVideoMemory(IDirectDrawSurface3* s) {
     return s && s->GetCaps(&caps) == DD_OK && (caps.dwCaps & DDSCAPS_VIDEOMEMORY);
 }
 
-class DisplayStartTest : public DisplayFixture {};
+// The start-up's mode switch sets the square-texture option and the probe its table: both go back
+// to their defaults for the tests that follow in the same process.
+class DisplayStartTest : public DisplayFixture {
+protected:
+    void TearDown() override {
+        RND_SetTextureShrink(0);
+        for (int32_t& usable : g_DisplayModeUsable)
+            usable = 1;
+        DisplayFixture::TearDown();
+    }
+};
 }  // namespace
 
 TEST(DisplayModes, FindModeOverTheTable) {
@@ -114,8 +125,7 @@ TEST_F(DisplayStartTest, DriverAndDeviceChoice) {
         {"no blend factor ONE", {noBlend}, 1, 1, 4, 1, true, true, 16, 15, 0},
         // No 3D caps: the first mode set puts the Z buffer in system memory and then gets the HAL
         // anyway. The mode row's set, asked with the HAL's flag, cannot have its Z buffer in video
-        // memory on this card; it is set again as the first set was, and the display is the one
-        // the first set gave.
+        // memory on this card and makes it in system memory again.
         {"HAL on a card without 3D caps", {halOn2D}, 1, 1, 4, 1, true, false, 16, 15, 1},
         // Only 8 bits: the HAL renders 16 bits only, and the mode row is the 8-bit one; the Ramp
         // device has its Z buffer in system memory.
@@ -249,12 +259,28 @@ TEST_F(DisplayStartTest, SetModeOverTheModeTable) {
     }
 }
 
-TEST_F(DisplayStartTest, ZBufferThatDoesNotFitFailsTheMode) {
-    // Room for the flip chain but not for a Z buffer in video memory.
+TEST_F(DisplayStartTest, ZBufferThatDoesNotFitGoesToSystemMemory) {
+    // Room for the flip chain but not for a Z buffer in video memory: the Z buffer is made in
+    // system memory, as on a card that gives none in video memory, and the display keeps the
+    // 16-bit mode with the hardware device.
     plat::DisplayDriverSpec tight;
     tight.videoMemory = 2 * 480 * (640 * 2 + 16) + 4096;
     plat::SetDisplayDrivers({tight});
-    EXPECT_EQ(DSP_CreateDevice(window), 0) << "16 bits fail at the Z buffer, 8 bits (a smaller chain) too";
+    ASSERT_EQ(DSP_CreateDevice(window), 1);
+    EXPECT_TRUE(InVideoMemory(g_Rnd.primary));
+    EXPECT_FALSE(InVideoMemory(g_Rnd.zBuffer));
+    EXPECT_TRUE(DeviceIsHal());
+    EXPECT_EQ(RND_GetBitDepth(), 16);
+    DDSCAPS zCaps{DDSCAPS_ZBUFFER};
+    IDirectDrawSurface3* attached = nullptr;
+    ASSERT_EQ(g_Rnd.backBuffer->GetAttachedSurface(&zCaps, &attached), DD_OK);
+    EXPECT_EQ(attached, g_Rnd.zBuffer);
+    attached->Release();
+    // A mode whose Z buffer fits has it in video memory again.
+    g_Rnd.modeRow = DSP_FindMode(320, 240, 16);
+    ASSERT_EQ(DSP_SetMode(320, 240, 16), 1);
+    EXPECT_TRUE(InVideoMemory(g_Rnd.zBuffer));
+    EXPECT_TRUE(DeviceIsHal());
 }
 
 TEST_F(DisplayStartTest, PrimaryFallsBackToSystemMemory) {
@@ -423,6 +449,56 @@ TEST_F(DisplayStartTest, GameInitGraphicsStartsOnACardWithoutThreeDCaps) {
     const Calls& log = TRC_TraceLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "APP_SetDisplayMode(7,1)"), log.end());
     EXPECT_EQ(g_DisplayModeUsable[7], 1) << "the probe found the hardware 640 x 480 x 16 mode";
+}
+
+// After the start-up, every option mode the probe marks usable switches to a display with a device
+// of that size, and the menus' mode (hardware 640 x 480 x 16, or the software one) comes back after
+// it. On the two cards below the hardware device ends up with its Z buffer in system memory at
+// some point (the card gives no Z buffer in video memory, or has no room for one beside the
+// 640 x 480 flip chain), while later mode sets ask for it in video memory again.
+TEST_F(DisplayStartTest, EveryUsableModeSwitchesToADisplayAndBack) {
+    plat::DisplayDriverSpec halOn2D = Driver(nullptr, 4, false);
+    halOn2D.halDevice = true;
+    // 1.5 MB: the 640 x 480 x 16 flip chain (1,244,160 bytes) fits, its Z buffer (622,080) beside
+    // it does not; 320 x 240 x 16 fits whole.
+    plat::DisplayDriverSpec small3D = Driver(nullptr, 0, true);
+    small3D.videoMemory = 1536u << 10;
+    constexpr struct {
+        int width, height;
+    } kOptionSize[8] = {{320, 240}, {320, 240}, {320, 240}, {320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
+    const struct {
+        const char* name;
+        plat::DisplayDriverSpec driver;
+    } cards[] = {
+        {"a card without 3D caps whose driver gives the HAL", halOn2D},
+        {"a 3D card without room for a 640 x 480 Z buffer", small3D},
+    };
+    for (const auto& card : cards) {
+        SCOPED_TRACE(card.name);
+        plat::SetDisplayDrivers({card.driver});
+        ASSERT_EQ(GAME_InitGraphics(window), 0);
+        const int menuMode = RND_IsHardwareDevice() && g_Rnd.hardwareAllowed ? 7 : 6;
+        EXPECT_GE(std::count(g_DisplayModeUsable, g_DisplayModeUsable + 8, 1), 4) << "hardware and software modes";
+        bool lost = false;
+        for (int mode = 0; mode < 8 && !lost; ++mode) {
+            if (!g_DisplayModeUsable[mode])
+                continue;
+            SCOPED_TRACE("option mode " + std::to_string(mode));
+            for (int step : {mode, menuMode}) {
+                APP_SetDisplayMode(step, 1);
+                EXPECT_NE(g_Rnd.device, nullptr) << "switched to option mode " << step;
+                EXPECT_NE(g_Rnd.zBuffer, nullptr) << "switched to option mode " << step;
+                if ((lost = !g_Rnd.device || !g_Rnd.zBuffer))
+                    break;
+                EXPECT_EQ(g_Rnd.screenWidth, float(kOptionSize[step].width));
+                EXPECT_EQ(g_Rnd.screenHeight, float(kOptionSize[step].height));
+                EXPECT_EQ(RND_BeginFrame(), 1) << "a frame can be drawn";
+                RND_EndScene();
+                RND_Flip();
+            }
+        }
+        DSP_Release(window);
+    }
 }
 
 TEST_F(DisplayStartTest, GameInitGraphicsFailsWithoutADisplay) {

@@ -10,7 +10,13 @@
 #include "interface_fixture.h"
 #include "common/calltrace.h"
 #include "common/match.h"
+#include "engine/rnd_display.h"
+#include "engine/rnd_frame.h"
+#include "engine/rnd_options.h"
+#include "engine/rnd_state.h"
+#include "engine/rnd_view.h"
 #include "plat.h"
+#include "world/game_state.h"
 #include "plat_input.h"
 #include "shell/inp.h"
 #include "ui/fe.h"
@@ -166,6 +172,60 @@ TEST_F(WonLevelEnd, TheTeamStatusScreenOpensBeforeTheKeyWaitAndNoneIsLeftAfterTh
             g_CreditsText = nullptr;
         }
         TRC_TraceEnable(false);
+    }
+}
+
+// The level's end clears the clip rectangle to the whole screen in every option mode, the 320 x 240
+// ones of both devices included, so that the frames until the level-end sequence fill and draw
+// the whole screen and not its top-left quarter.
+class LevelEndClip : public InterfaceFixture {
+protected:
+    void TearDown() override {
+        g_Options = savedOptions_;
+        g_Match = MatchState{};
+        g_LevelEndRequest = {0, 0, -1};
+        g_LevelFrameCount = 0;
+        RND_SetTextureShrink(0);  // the hardware modes' switch set it
+        InterfaceFixture::TearDown();
+    }
+    GameOptions savedOptions_ = g_Options;
+};
+
+TEST_F(LevelEndClip, TheLevelsEndClipsTheWholeScreenInEveryMode) {
+    const struct {
+        int mode, width, height;
+    } cases[] = {
+        {0, 320, 240}, {1, 320, 240}, {2, 320, 240}, {3, 320, 240},
+        {4, 640, 480}, {5, 640, 480}, {6, 640, 480}, {7, 640, 480},
+    };
+    const float white[3] = {1.0f, 1.0f, 1.0f}, black[3] = {0.0f, 0.0f, 0.0f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("option mode " + std::to_string(c.mode));
+        g_Options.displayMode = c.mode;
+        RND_SetBackgroundColour(black);  // the switch clears the screen with it
+        APP_SetDisplayMode(c.mode, 1);
+        ASSERT_EQ(PixelOf(g_Rnd.backBuffer, c.width - 1, c.height - 1), 0u);
+        ASSERT_EQ(RND_GetScreenWidth(), float(c.width));
+        // In the level: its start leaves the panel's band out of the clip rectangle.
+        g_Match = MatchState{};
+        g_Match.inLevel = 1;
+        g_LevelFrameCount = 50;
+        RND_SetClipRect(0, 0, 640, 425);
+        LVL_FinishLevel(1, 0);
+        ASSERT_EQ(g_LevelEndRequest.pending, 1);
+        int clip[4];
+        RND_GetClipRectRaw(clip);
+        EXPECT_EQ(clip[0], 0);
+        EXPECT_EQ(clip[1], 0);
+        EXPECT_EQ(clip[2], c.width);
+        EXPECT_EQ(clip[3], c.height);
+        // The next frame's background fill reaches the screen's far corner.
+        RND_SetBackgroundColour(white);
+        RND_BeginFrame();
+        RND_EndScene();
+        EXPECT_NE(PixelOf(g_Rnd.backBuffer, c.width - 1, c.height - 1), 0u);
+        EXPECT_NE(PixelOf(g_Rnd.backBuffer, c.width / 2, c.height / 2), 0u);
+        RND_SetBackgroundColour(nullptr);
     }
 }
 
