@@ -352,7 +352,7 @@ void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other) {
 }
 
 void AI_HitSound(AICharacter* ai) {
-    if (!ai) return;
+    if (APP_IsMultiplayerGame() || !ai) return;
     AiPlayAt(ai, kAiHitSounds[g_AiHitSoundCursor % 8], 60, 1500.0f);
     g_AiHitSoundCursor = (g_AiHitSoundCursor + 1) % 8;
 }

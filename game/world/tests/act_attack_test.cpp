@@ -244,6 +244,37 @@ TEST_F(AttackTest, KickKillsByItsDirectionOnce) {
     }
 }
 
+// The kick's hit sound on its victim (one of the cycle 0x10024 to 0x10027) is heard in single
+// player only; in a network game neither the host nor a client plays it, though the kick lands.
+TEST_F(AttackTest, TheKickHitSoundIsHeardInSinglePlayerOnly) {
+    struct {
+        const char* what;
+        int network;  // 0 single player, 1 host, 2 client
+        bool heard;
+    } const cases[] = {{"single player", 0, true}, {"host", 1, false}, {"client", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        if (c.network)
+            WH_SetNetworkGame(c.network == 1, 0);
+        Bod* kicker = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, kicker, 0);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30}, 0.0f, 30.0f);
+        WH_SetNpc(0, victim);
+        WH_Character(kicker)->head.action = ACTION_KICK;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Character(kicker)->head.action != ACTION_STAND; ++i)
+            Step(kicker);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        ASSERT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), 1u) << "the kick lands";
+        int hitSounds = 0;
+        for (const char* id : {"0x10024", "0x10025", "0x10026", "0x10027"})
+            hitSounds += int(WH_Calls(trace, std::string("SND_PlayAt(") + id).size());
+        EXPECT_EQ(hitSounds, c.heard ? 1 : 0);
+    }
+}
+
 // The rifle's and the automatic's repeat starters stand the character (18) when no object is
 // selected any more; with one the repeat loops and fires once a loop, and the release fires one
 // last shot and plays the end animation.
