@@ -164,6 +164,9 @@ void DrawBoneMesh(Walk& w, const ModelBone& b, const Matrix34& m, uint32_t state
                                      w.texture, g_ModelTriangles, b.vertexCount, b.faceCount, 0.0f);
         return;
     }
+    // Drawn in the bone's own space with the bone matrix: the face normals stay in bone space too,
+    // since LND_DrawModelTriangles turns the given normals by that same matrix. Normals carried
+    // into model space here would be turned twice, and a turned bone lit from the wrong side.
     for (int32_t v = 0; v < b.vertexCount; ++v) PutVertex(w.vertices + 3 * v, b.vertices[v]);
     SetFaceNormals(b, nullptr);
     LND_DrawModelTriangles(nullptr, g_DrawSurface, &m, w.vertices, w.texture, g_ModelTriangles, b.vertexCount,

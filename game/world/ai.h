@@ -134,6 +134,11 @@ int AI_CanSee(const AICharacter* a, const AICharacter* b);
 void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage);
 // The hurt message and speech of a damaged character.
 void AI_OnHurt(AICharacter* ai);
+// Speech and sounds of single player only (nothing in a network game), spoken by team members
+// and humans. AI_SpeakZombieHit: the cry of a bare-handed blow that lands on a zombie;
+// AI_SpeakAttack: the words when a firearm is empty and nothing carried refills it;
+// AI_SpeakZombieSeen: the cry of a shot at a zombie in sight. AI_HitSound: the thud of a kick on
+// its victim.
 void AI_SpeakZombieHit(AICharacter* ai, const AICharacter* other);
 void AI_SpeakAttack(AICharacter* ai);
 void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other);

@@ -70,9 +70,9 @@ void AiPlayAt(const AICharacter* ai, SoundId id, int volume, float radius) {
 }
 
 // Character speech (the phrase plays at the voice's own level); the multiplayer host also
-// announces it (message 30).
+// announces it (message 30). A record that knows no character has no voice to speak with.
 void AiSpeak(AICharacter* ai, int speech, [[maybe_unused]] int volume) {
-    if (speech == 0 || (APP_IsMultiplayerGame() && !NET_IsHost())) return;
+    if (speech == 0 || !ai->bod || (APP_IsMultiplayerGame() && !NET_IsHost())) return;
     const CharacterControl* c = AiControl(ai);
     SND_PlayCharacterSpeech(ai->bod, speech);
     if (APP_IsMultiplayerGame() && NET_IsHost() && c) {
@@ -352,7 +352,7 @@ void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other) {
 }
 
 void AI_HitSound(AICharacter* ai) {
-    if (!ai) return;
+    if (APP_IsMultiplayerGame() || !ai) return;
     AiPlayAt(ai, kAiHitSounds[g_AiHitSoundCursor % 8], 60, 1500.0f);
     g_AiHitSoundCursor = (g_AiHitSoundCursor + 1) % 8;
 }

@@ -104,10 +104,10 @@ bool OrderFirstSkin(const AICharacter* ai) {
 
 // A network order on a team member: a game of type 5 attacks it; in type 6 the two sides (a
 // member in its first skin is a zombie player, one in its own skin is not) fight, and two of one
-// side select.
+// side select and stand. The other game types have no order on a member: the click only
+// acknowledges.
 void OrderOnMember(AICharacter* ai, AICharacter* other) {
     const int type = g_Match.settings.gameType;
-    const CharacterControl* oc = OrderCtl(other);
     if (type == 5 || (type == 6 && OrderFirstSkin(ai) != OrderFirstSkin(other))) {
         // A member clicked on itself would attack itself: it does nothing more.
         if (other == ai) return;
@@ -115,11 +115,14 @@ void OrderOnMember(AICharacter* ai, AICharacter* other) {
         OrderAnnounce(ai, other);
         return;
     }
-    if (oc) APP_SelectTeamMember(oc->playerId);
-    if (type == 6) {
-        BOD_SetAction(other->bod, 0);
-        BOD_SetAction(ai->bod, 11);
-    }
+    if (type != 6) return;
+    // The selection is this machine's interface: it follows the click of its own player only.
+    // The host applying another player's order would otherwise lose its own player's selection.
+    const CharacterControl* c = OrderCtl(ai);
+    const CharacterControl* oc = OrderCtl(other);
+    if (c && oc && MSG_IsLocalPlayerId(c->playerId)) APP_SelectTeamMember(oc->playerId);
+    BOD_SetAction(other->bod, 0);
+    BOD_SetAction(ai->bod, 11);
 }
 
 // Plans the way to a point as a walk order does, for the standing attack order too.
@@ -291,7 +294,8 @@ void AI_OrderAtPoint(float x, float y, float z, int member) {
             // The member itself may be the one clicked: it acknowledges, and the rules of a click
             // on a member hold for it too, on the machine of its player. Elsewhere (the host
             // applying that player's order, or stopping a member its player steers where it
-            // stands) they would take the selection from this machine's own member.
+            // stands) a click on the member itself is only the place where it stands: nothing
+            // more is ordered.
             AI_OrderAck(ai, 0x10004);
             if (network) {
                 if (other != ai || MSG_IsLocalPlayerId(c->playerId)) OrderOnMember(ai, other);

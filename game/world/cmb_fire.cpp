@@ -204,6 +204,8 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         if (weapon->ammo == 0)
             WOUseCarriedAmmo(shooterBod, weaponBod);
         if (weapon->ammo == 0) {
+            // Empty, and nothing carried refills it: a team member or human says so.
+            AI_SpeakAttack(ACT_AiOf(shooter));
             ACT_SelectWeapon(shooterBod);
             return 0;
         }
@@ -235,6 +237,10 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};
         }
+        // Nothing stands between the shooter and the target it took: a team member or human
+        // shooting at a zombie it sees cries out.
+        if (!blocked)
+            AI_SpeakZombieSeen(ACT_AiOf(shooter), AI_Of(target));
     }
     if (APP_IsMultiplayerGame() && !NET_IsHost())
         return 1;

@@ -209,6 +209,8 @@ void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) 
         return;
     if (bare) {
         const int damage = int(MASTERWO[0].damage);
+        // The attacker's blow: a team member or human striking a zombie cries out.
+        AI_SpeakZombieHit(ACT_AiOf(attacker), victimAi);
         if (APP_IsMultiplayerGame())
             AI_OnDamaged(ACT_AiOf(attacker) ? ACT_AiOf(attacker) : victimAi, victimAi, float(damage));
         if (MeleeDecidesDamage() && ACT_Damage(victimBod, damage))

@@ -266,6 +266,30 @@ TEST_F(MdlDrawChain, ShadowsGoFirstAndSmoothBonesUseTheirVectors) {
     ExpectNear(hand.normals[0], {-s, -s, s}, 1e-4f, "its vector turned too");
 }
 
+// Lit flat, a bone of the quaternion-key walk is drawn with its bone matrix, which the drawer also
+// turns each given face normal by: every face's normal, so turned, is the normal of its placed
+// corners, for the hand turned a quarter about y with the arm and the whole model turned too.
+// (A normal first carried into model space would be turned twice.)
+TEST_F(MdlDrawChain, PlainBonesAreLitByTheirOwnFacesNormals) {
+    MTH_QuatFromAxisAngle(&pose.rotation, kPi / 3, MTH_AXIS_Y);
+    chain->frame = chain->nextFrame = 1;
+    MDL_DrawInstanceQuat(nullptr, chain, &pose, 0);
+    ASSERT_EQ(meshes.size(), 3u);
+    for (const MdlMesh& mesh : meshes) {
+        EXPECT_EQ(mesh.smooth, 0);
+        EXPECT_EQ(mesh.normalsGiven, 1);
+        ASSERT_FALSE(mesh.faces.empty());
+        for (const ModelTriangle& f : mesh.faces) {
+            const Vec3 c0 = mesh.Placed(f.corner[0]), c1 = mesh.Placed(f.corner[1]), c2 = mesh.Placed(f.corner[2]);
+            const Vec3 n = Cross(Sub(c1, c0), Sub(c2, c0));
+            const float len = std::sqrt(Dot(n, n));
+            Vec3 lit;
+            MTH_RotateVector(&lit, &f.normal, &mesh.matrix);
+            ExpectNear(lit, {n.x / len, n.y / len, n.z / len}, 1e-4f, "the normal the face is lit by");
+        }
+    }
+}
+
 TEST_F(MdlDrawChain, SpraysAfterTheBoneIsDrawn) {
     TRC_TraceEnable(true);
     chain->boneStates[1] |= MDL_BONE_SPRAY_BLOOD | MDL_BONE_SPRAY_BACK_A;

@@ -244,6 +244,195 @@ TEST_F(AttackTest, KickKillsByItsDirectionOnce) {
     }
 }
 
+// The kick's hit sound on its victim (one of the cycle 0x10024 to 0x10027) is heard in single
+// player only; in a network game neither the host nor a client plays it, though the kick lands.
+TEST_F(AttackTest, TheKickHitSoundIsHeardInSinglePlayerOnly) {
+    struct {
+        const char* what;
+        int network;  // 0 single player, 1 host, 2 client
+        bool heard;
+    } const cases[] = {{"single player", 0, true}, {"host", 1, false}, {"client", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        if (c.network)
+            WH_SetNetworkGame(c.network == 1, 0);
+        Bod* kicker = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, kicker, 0);
+        Bod* victim = Character(BOD_CLASS_NPC, kFemale, {0, 0, 30}, 0.0f, 30.0f);
+        WH_SetNpc(0, victim);
+        WH_Character(kicker)->head.action = ACTION_KICK;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 40 && WH_Character(kicker)->head.action != ACTION_STAND; ++i)
+            Step(kicker);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        ASSERT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), 1u) << "the kick lands";
+        int hitSounds = 0;
+        for (const char* id : {"0x10024", "0x10025", "0x10026", "0x10027"})
+            hitSounds += int(WH_Calls(trace, std::string("SND_PlayAt(") + id).size());
+        EXPECT_EQ(hitSounds, c.heard ? 1 : 0);
+    }
+}
+
+// The speech a character speaks in the trace, as "SND_PlayCharacterSpeech(label,phrase)" calls.
+std::vector<std::string> SpeechOf(const std::vector<std::string>& trace, const std::string& label) {
+    return WH_Calls(trace, "SND_PlayCharacterSpeech(" + label + ",");
+}
+
+// A character's AI record made a team member, human or zombie of the AI list.
+AICharacter* GiveAi(Bod* bod, uint32_t kind, float health) {
+    AICharacter* ai = WH_Ai(bod);
+    AI_InitCharacter(ai, kind);
+    ai->bod = bod;
+    ai->health = health;
+    return ai;
+}
+
+// A team member's bare-handed blows on a zombie: the first cries "Attack1" (phrase 1), the fifth
+// "Attack2" (2), the others nothing (its cycle 1, 0, 0, 0, 2, ...). A blow on a human, or any
+// blow in a network game, says nothing.
+TEST_F(AttackTest, BareHandedBlowsOnAZombieCryOut) {
+    struct {
+        const char* what;
+        uint32_t victimClass;
+        uint32_t victimKind;
+        bool network;
+        std::vector<std::string> speech;
+    } const cases[] = {
+        {"on a zombie", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false,
+         {"SND_PlayCharacterSpeech(player0,1)", "SND_PlayCharacterSpeech(player0,2)"}},
+        {"on a human", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, {}},
+        {"on a zombie in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        g_FriendlyFire = 1;
+        Bod* attacker = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, attacker, 0);
+        g_FocusBod = attacker;
+        GiveAi(attacker, AI_KIND_MEMBER, 64.0f);
+        Bod* victim = Character(c.victimClass, kFemale, {0, 0, 30});
+        GiveAi(victim, c.victimKind, 64.0f);
+        const size_t mark = WH_TraceMark();
+        for (int blow = 1; blow <= 5; ++blow) {
+            SCOPED_TRACE(blow);
+            WH_Character(attacker)->head.action = ACTION_SWING;
+            for (int i = 0; i < 60 && int(WH_Calls(WH_TraceSince(mark), "CMB_MeleeHit").size()) < blow; ++i)
+                Step(attacker);
+            ASSERT_EQ(int(WH_Calls(WH_TraceSince(mark), "CMB_MeleeHit").size()), blow) << "the blow lands";
+        }
+        EXPECT_EQ(SpeechOf(WH_TraceSince(mark), "player0"), c.speech);
+    }
+}
+
+// A team member's rifle fires its last round and the next shot finds it empty with nothing
+// carried to refill it: the member says so ("NoAmmo1", phrase 5) and the burst ends. Carried
+// ammunition refills the rifle instead, and a network game says nothing.
+TEST_F(AttackTest, AnEmptyRifleThatNothingRefillsIsSaidSo) {
+    struct {
+        const char* what;
+        bool carriedAmmo;
+        bool network;
+        std::vector<std::string> speech;
+    } const cases[] = {
+        {"nothing to refill it", false, false, {"SND_PlayCharacterSpeech(player0,5)"}},
+        {"ammunition carried", true, false, {}},
+        {"a network game", false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        g_FocusBod = bod;
+        GiveAi(bod, AI_KIND_MEMBER, 64.0f);
+        CharacterControl* control = WH_Character(bod);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 1);
+        if (c.carriedAmmo)
+            Carry(bod, 2, 30, 20);
+        control->selectedSlot = 1;
+        control->attackCommand = 1;
+        control->head.action = ACTION_START_FIRE;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 100 && int(WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size()) < 3 &&
+                        control->head.action != ACTION_FINISH;
+             ++i)
+            Step(bod);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        ASSERT_GE(WH_Calls(trace, "CMB_FireWeapon").size(), 2u) << "a second shot is tried";
+        EXPECT_EQ(SpeechOf(trace, "player0"), c.speech);
+    }
+}
+
+// A team member's burst at a zombie in its sight: of eight shots, four cry "Rush1" (phrase 10;
+// one cycle 10, 0, 0, 10, 10, 0, 10, 0 for everyone). A zombie behind a wall is not seen; a human
+// target, and a network game, give no cry.
+TEST_F(AttackTest, ShotsAtAZombieInSightCryOut) {
+    struct {
+        const char* what;
+        uint32_t targetClass;
+        uint32_t targetKind;
+        bool wall;
+        bool network;
+        size_t cries;
+    } const cases[] = {
+        {"a zombie in sight", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, false, 4},
+        {"a zombie behind a wall", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, false, 0},
+        {"a human", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, false, 0},
+        {"a zombie in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        std::vector<WhWall> walls;
+        if (c.wall)
+            walls.push_back({-300, 200, 300, 200, -100, 400});
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        g_FriendlyFire = 1;
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        g_FocusBod = bod;
+        GiveAi(bod, AI_KIND_MEMBER, 64.0f);
+        const Vec3 origin{0, 0, 0};
+        CharacterControl* control = WH_Character(bod);
+        control->surface = uint32_t(LND_LocateSurface(0, &origin));
+        Bod* target = Character(c.targetClass, kFemale, {0, 0, 400});
+        GiveAi(target, c.targetKind, 1.0e6f);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 40);
+        control->selectedSlot = 1;
+        control->attackCommand = 1;
+        control->head.action = ACTION_START_FIRE;
+        const size_t mark = WH_TraceMark();
+        for (int i = 0; i < 400 && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() < 9; ++i)
+            Step(bod);
+        // The trace of the first eight shots: up to the ninth.
+        std::vector<std::string> trace = WH_TraceSince(mark);
+        size_t shots = 0;
+        for (size_t k = 0; k < trace.size(); ++k)
+            if (trace[k].rfind("CMB_FireWeapon", 0) == 0 && ++shots == 9) {
+                trace.resize(k);
+                break;
+            }
+        ASSERT_EQ(shots, 9u);
+        EXPECT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), c.wall ? 0u : 8u) << "the shots hit, unless the wall stops them";
+        const std::vector<std::string> speech = SpeechOf(trace, "player0");
+        EXPECT_EQ(speech.size(), c.cries);
+        for (const std::string& s : speech)
+            EXPECT_EQ(s, "SND_PlayCharacterSpeech(player0,10)");
+    }
+}
+
 // The rifle's and the automatic's repeat starters stand the character (18) when no object is
 // selected any more; with one the repeat loops and fires once a loop, and the release fires one
 // last shot and plays the end animation.

@@ -481,6 +481,117 @@ TEST_F(OrderPointTest, ATypeSixOrderOnAMemberAttacksTheOtherSideAndSelectsItsOwn
     }
 }
 
+// A network order on another player's member follows the game type: type 5 attacks it, type 6
+// attacks a member of the other side (one in its zombie look against one in its own skin) and
+// with one of its own side selects it, stands the ordering member (11) and the clicked one (0);
+// types 0 to 4 have no such rule, so the click only acknowledges. Here the click comes through
+// the command block the interface hands the world on a client, whose member is member 0.
+struct MemberOrderCase {
+    const char* what;
+    int gameType;
+    bool clickedZombieLook;  // the clicked member wears its zombie look
+    bool attacks;
+    bool sameSide;           // type 6, one side: select and stand
+};
+const MemberOrderCase kMemberOrderCases[] = {
+    {"type 0", 0, false, false, false},           {"type 1", 1, false, false, false},
+    {"type 2", 2, false, false, false},           {"type 3", 3, false, false, false},
+    {"type 4", 4, false, false, false},           {"type 5", 5, false, true, false},
+    {"type 6, one side", 6, false, false, true},  {"type 6, the other side", 6, true, true, false},
+};
+
+TEST_F(OrderPointTest, AClientsOrderOnAnotherMemberFollowsTheGameType) {
+    SkinTexture own{}, zombieLook{};
+    for (const MemberOrderCase& c : kMemberOrderCases) {
+        SCOPED_TRACE(c.what);
+        WH_SetNetworkGame(false, 0);
+        WH_ClearMessages();
+        g_Match.settings.gameType = c.gameType;
+        CharacterControl* ordered = WH_Character(member0_);
+        CharacterControl* clicked = WH_Character(member1_);
+        clicked->altSkin = &zombieLook;
+        clicked->instance->skin = c.clickedZombieLook ? &zombieLook : &own;
+        AICharacter* ai = Ai(member0_);
+        AI_SetIdle(ai);
+        ai->target = nullptr;
+        ordered->head.action = 0;
+        clicked->head.action = 18;
+        for (int k = 0; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].selected = k == 0 ? 1 : 0;
+        HudState h{};
+        h.teamMode = 1;
+        h.controlledMember = 0;
+        const Vec3 at = At(member1_);
+        h.orderPoint[0] = at.x, h.orderPoint[1] = 100, h.orderPoint[2] = at.z;
+        const size_t mark = WH_TraceMark();
+        ACT_ApplyPlayerCommands(&h);
+        EXPECT_TRUE(Played(mark, "0x10004"));
+        EXPECT_EQ(ai->orderKind, 0u);
+        EXPECT_EQ(APP_IsSelectedTeamMember(1), c.sameSide ? 1 : 0);
+        EXPECT_EQ(APP_IsSelectedTeamMember(0), c.sameSide ? 0 : 1);
+        if (c.attacks) {
+            EXPECT_EQ(ai->state, uint32_t(AI_FACE_TARGET));
+            EXPECT_EQ(ai->target, Ai(member1_));
+            ASSERT_EQ(WH_Messages().size(), 1u);
+            EXPECT_EQ(WH_Messages()[0].bytes, (std::vector<uint8_t>{0x57, uint8_t(MSG_PlayerIdIndex(0)), 1, 1}));
+        } else {
+            EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+            EXPECT_EQ(ai->target, nullptr);
+            EXPECT_TRUE(WH_Messages().empty());
+        }
+        EXPECT_EQ(ordered->head.action, c.sameSide ? 11 : 0);
+        EXPECT_EQ(clicked->head.action, c.sameSide ? 0 : 18);
+    }
+}
+
+// The host applies a client's order point (message 'V') through the game-message receiver: the
+// client's member (member 1) clicked member 2. The game type's rules hold as on the client, but
+// the host's own selection (its member 0) stays: the click was another player's.
+TEST_F(OrderPointTest, TheHostAppliesAClientsOrderOnAnotherMemberAndKeepsItsSelection) {
+    Bod* member2 = Character(BOD_CLASS_PLAYER, AI_KIND_MEMBER, 2, 600, 0);
+    SkinTexture own{}, zombieLook{};
+    for (const MemberOrderCase& c : kMemberOrderCases) {
+        SCOPED_TRACE(c.what);
+        WH_SetNetworkGame(true, 0);
+        g_Match.inLevel = 1;
+        g_Match.settings.gameType = c.gameType;
+        g_MsgPlayerFlags[MSG_PlayerIdIndex(1)] = 0;
+        CharacterControl* clicked = WH_Character(member2);
+        clicked->altSkin = &zombieLook;
+        clicked->instance->skin = c.clickedZombieLook ? &zombieLook : &own;
+        clicked->head.action = 18;
+        AICharacter* ai = Ai(member1_);
+        AI_SetIdle(ai);
+        ai->target = nullptr;
+        WH_Character(member1_)->head.action = 0;
+        for (int k = 0; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].selected = k == 0 ? 1 : 0;
+        MSG_RebuildFrameCache();
+        WH_ClearMessages();
+        std::vector<uint8_t> order(16, 0);
+        order[0] = 0x56;
+        order[1] = 1;
+        const Vec3 at = At(member2);
+        const float point[3] = {at.x, 100, at.z};
+        std::memcpy(&order[4], point, sizeof point);
+        const size_t mark = WH_TraceMark();
+        MSG_Receive(1, 0, order.data(), int(order.size()));
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "AI_OrderAck"), std::vector<std::string>{"AI_OrderAck(0x10004)"});
+        EXPECT_EQ(APP_IsSelectedTeamMember(0), 1);
+        EXPECT_EQ(APP_IsSelectedTeamMember(2), 0);
+        EXPECT_EQ(ai->orderKind, 0u);
+        if (c.attacks) {
+            EXPECT_EQ(ai->state, uint32_t(AI_FACE_TARGET));
+            EXPECT_EQ(ai->target, Ai(member2));
+        } else {
+            EXPECT_EQ(ai->state, uint32_t(AI_IDLE));
+            EXPECT_EQ(ai->target, nullptr);
+        }
+        EXPECT_EQ(clicked->head.action, c.sameSide ? 0 : 18);
+        EXPECT_TRUE(WH_Messages().empty()) << "the host announces no order";
+    }
+}
+
 TEST_F(OrderPointTest, WallReactionsTurnOthersAwayAndSendMembersIdle) {
     // A zombie walking into a wall turns 120 to 130 degrees away, by a timed turn.
     AICharacter* z = Ai(zombie_);
