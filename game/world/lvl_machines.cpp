@@ -16,6 +16,7 @@
 #include "engine/mdl.h"
 #include "plat.h"
 #include "shell/snd.h"
+#include "ui/img.h"
 #include "world/act.h"
 #include "world/act_support.h"
 #include "world/ai.h"
@@ -163,22 +164,26 @@ void SpawnerSetUp(Bod* bod, void* record) {
 }
 
 void SpawnOne(WorldObjectControl* c, const LvlSpawnerRecord* r, int kind) {
-    const Vec3 base = BOD_PositionOf(c);
+    const Vec3* ref = LVL_ReferenceVertex(int32_t(c->landscapeObject));
+    const Vec3 base = ref ? *ref : BOD_PositionOf(c);
     const float s = std::sin(r->angle), co = std::cos(r->angle);
     const Vec3 at{base.x + r->offset.x * co + r->offset.z * s, base.y + r->offset.y,
                   base.z - r->offset.x * s + r->offset.z * co};
     const uint32_t type = kind == 0 ? r->objectType : kGrenadeType;
-    // Spawned as the level spawns its objects: the kind's model, a message number, on the ground.
-    const LevelSpawnRecord spawn{0, 0, {at.x, at.y, at.z}, int32_t(type), r->angle};
-    Bod* bod = LVL_SpawnObject(&spawn);
-    WorldObjectControl* made = BOD_ObjectOf(bod);
+    // Made where the record puts it, of the type it names, wearing the record's model: what the
+    // kind's state does with it from there (a flight, a fall to the ground) is the state's.
+    WorldObjectControl* made = nullptr;
+    Bod* bod = WOCreateAt(&at, int32_t(c->surface), type, nullptr, &made);
     if (!bod || !made)
         return;
-    if (const uint32_t model = r->modelTypes[kind]; model != type && WO_TypeModelFile(model)) {
-        MDL_FreeInstance(made->instance);
-        made->instance = nullptr;
-        LoadTypeModel(model, &made->instance);
-    }
+    // Like every object made during a level it has a number in the game messages, and the
+    // interface has its icons should a player take it.
+    made->netId = WO_TakeNetId();
+    IMG_LoadObjectIcons(int(type));
+    MDL_SetHeading(made, r->angle);
+    LoadTypeModel(r->modelTypes[kind], &made->instance);
+    LoadTypeModel(type, &made->instance);  // a record without a model file: the type's own
+    made->startTransform = made->transform;
     if (r->pickups[kind])
         made->onPickup = r->pickups[kind];
     const Vec3& v = r->velocities[kind];

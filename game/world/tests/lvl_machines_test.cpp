@@ -35,6 +35,7 @@
 #include "world/phy.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_master.h"
 #include "world/wo_types.h"
 #include "world/world_label.h"
@@ -633,5 +634,76 @@ TEST_F(LevelMachinesTest, TrapGibsReachTheOtherMachines) {
         MSG_Receive(1, 0, gib.data(), int(gib.size()));
         EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_GibCharacterAt").size(), 1u);
         EXPECT_EQ(victim->active, 0);
+    }
+}
+
+namespace {
+
+constexpr float kMachinePi = 3.14159265f;
+
+// The world object a machine made: its class carries the spawned bit beside the object's.
+Bod* SpawnedObject() {
+    for (Bod* b = g_WorldBods.head; b; b = b->next)
+        if (b->classMask == BOD_CLASS_PLACED && b->hook && BOD_ObjectOf(b) && BOD_ObjectOf(b)->spawned)
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// The power-driven spawner makes the record's object at the machine's reference vertex plus the
+// record's offset turned by its angle, above the ground where the machine stands high, with the
+// record's model and velocity turned the same way. It makes what the record names: a type whose
+// own model file is missing wears the record's model, and a type that a network game never
+// places on the ground comes out all the same once traps are on.
+TEST_F(LevelMachinesTest, TheSpawnerMakesItsObjectAtItsOffset) {
+    const struct {
+        const char* what;
+        bool network;
+        uint32_t type, model;
+    } cases[] = {
+        {"a brick", false, 8, 8},
+        {"a type without a model of its own", false, 9, 8},
+        {"dynamite in a network game with traps on", true, 20, 20},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        if (k.network) {
+            WH_SetNetworkGame(true, 0);
+            g_Match.settings.traps = 1;
+        }
+        // The generator's reference vertex 300 above the floor.
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 20, 0, 300, 350}});
+        WH_EnterLevel(14);
+        LVL_ResetSwitchFlags();
+        Rename(1, "generator");
+        WH_AddModel(WH_Rigid(WO_TypeModelFile(k.model), 20.0f));
+        // State 0: the object stays where it was made, so that the place can be read.
+        const LvlSpawnerRecord r = {{k.model, 27}, 0, 1000, {0.0f, 120.0f, 80.0f}, kMachinePi / 2.0f, k.type,
+                                    {0, 0}, {{0.0f, 300.0f, 200.0f}, {0.0f, 0.0f, 0.0f}}, 0.0f,
+                                    {0x1000c, 0x1000c}, 23, 0, 0, {nullptr, nullptr}};
+        Place({151, 33, "generator", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 31, &r, 0});
+        Run(1);  // the set-up
+        ASSERT_EQ(SpawnedObject(), nullptr);
+        Run(50);  // its interval
+        Bod* made = SpawnedObject();
+        if (!made) {
+            ADD_FAILURE() << "nothing made";
+            continue;
+        }
+        const WorldObjectControl* o = WH_Object(made);
+        EXPECT_EQ(o->head.firstWord, k.type);
+        EXPECT_NE(o->instance, nullptr) << "the record's model";
+        const Vec3 at = BOD_PositionOf(o);
+        // The offset (0, 120, 80) turned by pi/2 about y: 80 along x.
+        EXPECT_NEAR(at.x, 80.0f, 0.01f);
+        EXPECT_NEAR(at.y, 420.0f, 0.01f);
+        EXPECT_NEAR(at.z, 0.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[0], 200.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[1], 300.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[2], 0.0f, 0.01f);
+        EXPECT_NE(o->netId, WO_NO_NET_ID) << "a number for the game messages";
     }
 }
