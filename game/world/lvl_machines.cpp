@@ -502,7 +502,8 @@ int CrusherTouch(Bod* characterBod, Bod* blockBod) {
     const bool back = block->disabled != 0;
     if (localZ > -100.0f && localZ < 100.0f && ((!back && localX < -200.0f) || (back && localX > 200.0f))) {
         ACT_Play(ch, "collapse", 0);
-        ch->heading = block->heading + (back ? kPi / 2.0f : -kPi / 2.0f);
+        // The body turns across the block's way; nothing else turns it while it lies crushed.
+        MDL_SetHeading(ch, block->heading + (back ? kPi / 2.0f : -kPi / 2.0f));
         ch->zoneFrames = 0;
         BOD_SetAction(characterBod, LVL_ACTION_CRUSHED);
         AI_Release(characterBod);

@@ -707,3 +707,45 @@ TEST_F(LevelMachinesTest, TheSpawnerMakesItsObjectAtItsOffset) {
         EXPECT_NE(o->netId, WO_NO_NET_ID) << "a number for the game messages";
     }
 }
+
+// A character the crushing block knocks down (on its way out, behind it; on its way back, ahead of
+// it) collapses facing across the block's way: its body is turned to the block's heading -/+ pi/2,
+// and stays so while the block crushes it.
+TEST_F(LevelMachinesTest, TheCrushingBlockTurnsWhomItKnocksDown) {
+    const struct {
+        const char* what;
+        bool back;
+        float x;           // the character's x, the block's way running along z at x 0
+        float expected;    // the body's heading
+    } cases[] = {
+        {"going out", false, -260.0f, 3.0f * kMachinePi / 2.0f},
+        {"coming back", true, 260.0f, kMachinePi / 2.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {});
+        WH_EnterLevel(1);
+        WH_WriteCube("graphics\\models\\town\\roadrolr.qmd", 160.0f, false);
+        WH_WriteCharacterBody("graphics\\models\\female.qkm");
+        static constexpr LvlCrusherRecord kBlock = {{0, 0, 0}, {0, 0, 150}, 1.0f};
+        Bod* block = Place({141, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 47, &kBlock, 0});
+        Run(1);  // the set-up
+        if (k.back) {
+            for (int i = 0; i < 100 && WH_Object(block)->head.action != 49; ++i)
+                Run(1);
+            ASSERT_EQ(WH_Object(block)->head.action, 49);
+        }
+        const Vec3 at = BOD_PositionOf(WH_Object(block));
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {k.x, 0.0f, at.z}, 0.0f, 64.0f);
+        WH_GiveModel(victim, "graphics\\models\\female.qkm");
+        CharacterControl* c = WH_Character(victim);
+        c->head.actionTable = g_ActionTable.data();
+        Run(1);
+        ASSERT_EQ(c->head.action, 63) << "knocked down";
+        Run(10);
+        EXPECT_NEAR(c->transform.m[6], std::sin(k.expected), 1e-4f);
+        EXPECT_NEAR(c->transform.m[8], std::cos(k.expected), 1e-4f);
+    }
+}
