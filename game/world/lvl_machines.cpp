@@ -309,11 +309,9 @@ void GrinderRun(Bod* bod, void* record) {
         return;
     if (c->instance)
         ANM_Update(c->instance);
-    // A catch holds the machine while its sound plays.
-    if (c->param11 == 1 && g_GameClock.nowMs >= c->timer) {
-        c->param11 = 0;
-        if (g_LvlGrinderCatchSound)
-            SND_StopEmitter(g_LvlGrinderCatchSound);
+    // A catch stops the machine for good (param11 stays 1); its catch sound plays for 10 s.
+    if (c->param11 == 1 && g_LvlGrinderCatchSound && g_GameClock.nowMs >= c->timer) {
+        SND_StopEmitter(g_LvlGrinderCatchSound);
         g_LvlGrinderCatchSound = nullptr;
     }
     if (c->param11 == 0) {

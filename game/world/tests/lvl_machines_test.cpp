@@ -749,3 +749,38 @@ TEST_F(LevelMachinesTest, TheCrushingBlockTurnsWhomItKnocksDown) {
         EXPECT_NEAR(c->transform.m[8], std::cos(k.expected), 1e-4f);
     }
 }
+
+// A catch stops the moving machine: it stands where it caught its victim from then on (its
+// catch sound ends after 10 s, the machine does not go on), and whoever touches it while it
+// stands is dealt with as any touch: a second character walking in ahead of it is caught too.
+TEST_F(LevelMachinesTest, TheMovingMachineStandsAfterACatch) {
+    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {});
+    WH_EnterLevel(2);
+    WH_WriteMachineBody("graphics\\models\\farm\\combine3.qkm");
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    static constexpr LvlGrinderRecord kGrinder = {{0, 0, 0}, 100.0f, 100.0f, {0, 0, 0}, {0, 0, 0}};
+    Bod* machine = Place({142, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 37, &kGrinder, 0});
+    WorldObjectControl* m = WH_Object(machine);
+    Run(1);  // the set-up
+    const auto walkIn = [](float x) {
+        Bod* b = WH_MakeCharacter(BOD_CLASS_NPC, {x, 0, 0}, 0.0f, 64.0f);
+        WH_GiveModel(b, "graphics\\models\\female.qkm");
+        WH_Character(b)->head.actionTable = g_ActionTable.data();
+        return WH_Character(b);
+    };
+    const auto caught = [](const CharacterControl* c) {
+        return c->head.action == 57 || c->head.action == 58;
+    };
+    const CharacterControl* first = walkIn(BOD_PositionOf(m).x + 80.0f);
+    Run(1);
+    ASSERT_TRUE(caught(first)) << first->head.action;
+    ASSERT_EQ(m->param11, 1u);
+    const Vec3 stopped = BOD_PositionOf(m);
+    Run(250);  // 5 s: the first is being taken apart
+    const CharacterControl* second = walkIn(stopped.x + 80.0f);
+    Run(1);
+    EXPECT_TRUE(caught(second)) << "the second is caught too: " << second->head.action;
+    Run(600);  // 12 s more: the catch sound has ended
+    EXPECT_EQ(m->param11, 1u) << "the catch holds";
+    EXPECT_EQ(BOD_PositionOf(m).x, stopped.x) << "the machine goes on no more";
+}
