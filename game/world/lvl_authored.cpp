@@ -162,7 +162,8 @@ constexpr LvlGrinderRecord kFarmGrinder = {{900.0f, 0.0f, 700.0f}, 120.0f, 4.0f,
                                            {0.0f, 500.0f, -300.0f}};
 constexpr LvlLightRecord kFarmLight = {{0.05f, 0.05f, 0.1f}, 1200.0f, 0.8f};
 constexpr LvlSirenRecord kMallSiren = {{{SND_ZONE_ADD_CIRCLE, 768, 768, 600, 0, 1500, 0, 0}, {}}};
-constexpr LvlControllerRecord kSportsLift = {100.0f};
+// The lift, used, goes 300 along z at 100 a second (the door legs' record; no leg across).
+constexpr WODoorRecord kSportsLift = {0.0f, 300.0f, 0.0f, 100.0f};
 constexpr LvlBoatRecord kDocksBoat = {{{300.0f, 0.0f, 768.0f}, {1200.0f, 0.0f, 768.0f}},
                                       {{200.0f, 0.0f, 768.0f}, {1330.0f, 0.0f, 768.0f}}};
 // The generator throws bricks out of its top (in flight from 120 above its reference vertex, 80 in

@@ -35,6 +35,7 @@
 #include "world/ptc.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_carry.h"
 #include "world/wo_create.h"
 #include "world/wo_slots.h"
@@ -738,42 +739,39 @@ void XraySetUp(Bod* bod, void*) {
 
 // --- The two-way controllers ---
 
-const LvlControllerRecord* ControllerOf(const WorldObjectControl* c) {
-    return static_cast<const LvlControllerRecord*>(c->param10);
+constexpr SoundId kControllerSound = 0x80001;
+constexpr int kControllerVolume = 80;
+constexpr float kControllerRadius = 6000.0f;
+
+bool SamePlace(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The object's places come from where it stands the first time a controller runs it: it has not
+// moved before then (an object whose record has no legs never moves, so taking them again from
+// where it stands changes nothing).
+void ControllerPlaces(WorldObjectControl* c) {
+    if (SamePlace(c->doorOpen, c->doorClosed) && SamePlace(c->doorMiddle, c->doorClosed))
+        WO_DoorSetPlaces(c);
 }
 
-constexpr int32_t kControllerRunMs = 3000;
-
-// Use: the object starts moving one way or the other (param11 0/1) along its heading.
-void ControllerUse(Bod* bod, void* record) {
+// The object moves with the door legs (its param10 a door record, param11 the phase): 64 sends it
+// out, with the machine's sound at the object as it sets off from its closed place; 65 brings it
+// back.
+void ControllerOut(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    const LvlControllerRecord* r = ControllerOf(c);
-    if (!r || LVL_TrapsOff())
+    if (!c->param10 || LVL_TrapsOff())
         return;
-    c->param11 ^= 1u;
-    const float sign = c->param11 ? 1.0f : -1.0f;
-    c->velocity[0] = std::sin(c->heading) * r->speed * sign;
-    c->velocity[2] = std::cos(c->heading) * r->speed * sign;
-    c->timer = g_GameClock.nowMs + kControllerRunMs;
-    c->emitter = SND_PlayOnObject(c, 0x80001, 80, 1, 6000.0f);
-    BOD_SetAction(bod, LVL_BEHAVIOUR_CONTROLLER_RUN);
+    ControllerPlaces(c);
+    if (c->param11 == WO_DOOR_CLOSED)
+        SND_PlayOnObject(c, kControllerSound, kControllerVolume, 0, kControllerRadius);
+    WO_DoorGoOut(bod, c);
 }
 
-void ControllerRun(Bod* bod, void* record) {
+void ControllerBack(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    if (LVL_TrapsOff())
+    if (!c->param10 || LVL_TrapsOff())
         return;
-    if (Vec3* at = LVL_ReferenceVertex(int32_t(c->landscapeObject))) {
-        at->x += c->velocity[0] * g_GameClock.deltaSeconds;
-        at->z += c->velocity[2] * g_GameClock.deltaSeconds;
-    }
-    if (g_GameClock.nowMs >= c->timer) {
-        if (c->emitter)
-            SND_StopEmitter(c->emitter);
-        c->emitter = nullptr;
-        SND_Play(0x1000f);
-        BOD_SetAction(bod, 0);
-    }
+    ControllerPlaces(c);
+    WO_DoorGoBack(bod, c);
 }
 
 // --- Light and fog ---
@@ -852,7 +850,7 @@ const LvlBehaviourFn g_LvlMachineBehaviours[LVL_MACHINE_SLOTS] = {
     // 59-62
     PressSetUp, PressRun, TanksSetUp, TanksRun,
     // 63-66
-    XraySetUp, ControllerUse, ControllerRun, LightAndFog,
+    XraySetUp, ControllerOut, ControllerBack, LightAndFog,
     // 67-69
     SirenUse, SirenReset, SirenRun,
 };

@@ -784,3 +784,65 @@ TEST_F(LevelMachinesTest, TheMovingMachineStandsAfterACatch) {
     EXPECT_EQ(m->param11, 1u) << "the catch holds";
     EXPECT_EQ(BOD_PositionOf(m).x, stopped.x) << "the machine goes on no more";
 }
+
+// The two-way controllers move their object with the door legs: 64 sends it out (the machine's
+// sound 0x80001 at the object) along the legs to its open place, 65 brings it back (0x1000f) to
+// where it was; a record with a leg across goes across first. The object moves as a door does,
+// so the surfaces under it list it where it comes to stand. A switch (used twice: on, then off)
+// gives it the two states.
+TEST_F(LevelMachinesTest, TheTwoWayControllersMoveTheirObjectAlongTheDoorLegs) {
+    const struct {
+        const char* what;
+        WODoorRecord record;
+        Vec3 middle, open;  // from the closed place (200, 0, 200)
+    } cases[] = {
+        {"along only", {0.0f, 300.0f, 0.0f, 100.0f}, {200, 0, 200}, {200, 0, 500}},
+        {"across, then along", {0.0f, 300.0f, 100.0f, 100.0f}, {300, 0, 200}, {300, 0, 500}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 400, 0}, {-2000, 400, 2000, 2000, 0}},
+                          {{200, 200, 220, 200, 0, 50}, {-500, -500, -480, -500, 0, 50}});
+        WH_EnterLevel(6);
+        Rename(1, "lift");
+        Rename(2, "lift switch");
+        Bod* lift = Place({151, 0, "lift", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, &k.record, 0});
+        Place({151, 14, "lift switch", nullptr, WO_NO_TYPE, "lift", 64, "lift", 65, 0, nullptr, 0});
+        BOD_LinkLevelObjects();
+        WorldObjectControl* c = WH_Object(lift);
+        Bod* user = WH_MakeCharacter(BOD_CLASS_PLAYER, {-500, 0, -400}, 0.0f, 64.0f);
+        const Vec3& ref = g_Landscape->vertices[g_Landscape->objects[1].positionRef].position;
+        const auto lists = [](const Vec3& at) {
+            const int32_t s = LND_LocateSurface(0, &at);
+            const LandscapeSurface& surface = g_Landscape->surfaces[s];
+            return std::count(surface.objectList, surface.objectList + surface.objectCount, 1) > 0;
+        };
+        Run(1);
+        size_t mark = WH_TraceMark();
+        ASSERT_EQ(WOUseStatic(2, user), 1);  // on: the lift gets 64
+        bool leftMiddleAlong = true;
+        for (int i = 0; i < 300; ++i) {
+            Run(1);
+            if (ref.z > 200.01f && std::fabs(ref.x - k.middle.x) > 0.01f)
+                leftMiddleAlong = false;
+        }
+        EXPECT_TRUE(leftMiddleAlong) << "along only from the middle";
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_PlayOnObject(").size(), 1u);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_PlayOnObject(" + std::string(BOD_TraceLabel(lift)) + ",0x80001,").size(), 1u);
+        EXPECT_EQ(c->param11, 2u) << "out";
+        EXPECT_NEAR(ref.x, k.open.x, 1e-3f);
+        EXPECT_NEAR(ref.z, k.open.z, 1e-3f);
+        EXPECT_TRUE(lists(k.open)) << "listed where it stands";
+        EXPECT_FALSE(lists(Vec3{200, 0, 200})) << "not where it left";
+        mark = WH_TraceMark();
+        ASSERT_EQ(WOUseStatic(2, user), 1);  // off: the lift gets 65
+        for (int i = 0; i < 300; ++i)
+            Run(1);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_Play(0x1000F)").size(), 1u);
+        EXPECT_EQ(c->param11, 0u) << "back";
+        EXPECT_NEAR(ref.x, 200.0f, 1e-3f);
+        EXPECT_NEAR(ref.z, 200.0f, 1e-3f);
+    }
+}
