@@ -194,8 +194,9 @@ constexpr WOPlacement kEnd = {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, n
 constexpr uint32_t kDoorInit = 10, kDoorOpen = 4;
 
 constexpr WOPlacement kPlaceGrave[] = {kEnd};
-constexpr WOPlacement kPlaceTown[] = {Static("mixer drum", 40, 39, &kTownMixer), Machine(141, 47, &kTownCrusher),
-                                      kEnd};
+// The mixer is used at its drum, the static it is linked to.
+constexpr WOPlacement kPlaceTown[] = {Static("mixer drum", 40, 39, &kTownMixer, "mixer drum"),
+                                      Machine(141, 47, &kTownCrusher), kEnd};
 constexpr WOPlacement kPlaceFarm[] = {Machine(142, 37, &kFarmGrinder), Static("barn light", 66, 0, &kFarmLight),
                                       kEnd};
 constexpr WOPlacement kPlaceMulti[] = {kEnd};

@@ -369,7 +369,9 @@ void MixerSetUp(Bod* bod, void* record) {
     }
     g_LvlMixer.active = 1;
     g_LvlMixer.wetCement = LND_FindObject("wet cement");
-    g_LvlMixer.drum = int32_t(c->landscapeObject);
+    // The drum is the linked static's landscape object (none linked: no drum turns).
+    const WorldObjectControl* drum = BOD_ObjectOf(c->param3Bod);
+    g_LvlMixer.drum = drum ? int32_t(drum->landscapeObject) : 0;
     if (const Vec3* at = LVL_ReferenceVertex(g_LvlMixer.drum))
         g_LvlMixer.drumCentre = Vec3{at->x, at->y + 160.0f, at->z};
     if (const Vec3* pour = LVL_ReferenceVertex(g_LvlMixer.pourObject))

@@ -846,3 +846,23 @@ TEST_F(LevelMachinesTest, TheTwoWayControllersMoveTheirObjectAlongTheDoorLegs) {
         EXPECT_NEAR(ref.z, 200.0f, 1e-3f);
     }
 }
+
+// The cement mixer turns the drum of the static it is linked to, not its own landscape object.
+TEST_F(LevelMachinesTest, TheMixerTurnsTheDrumOfItsLinkedStatic) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}},
+                      {{0, 0, 20, 0, 0, 50}, {300, 0, 320, 0, 0, 50}, {600, 0, 620, 0, 0, 50}});
+    WH_EnterLevel(1);
+    Rename(1, "mixer");
+    Rename(2, "mixer drum");
+    Rename(3, "cement pour");
+    static constexpr LvlMixerRecord kMixer = {0.5f, 0.6f, 2.0f, {0, 0, 0}, {0, 0, 0}, {0, -1, 0}, "cement pour",
+                                              40.0f, 10.0f};
+    Bod* mixer = Place({151, 40, "mixer", "mixer drum", WO_NO_TYPE, nullptr, 0, nullptr, 0, 39, &kMixer, 0});
+    Place({151, 0, "mixer drum", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, nullptr, 0});
+    BOD_LinkLevelObjects();
+    Run(1);  // the set-up
+    BOD_RunBehaviour(mixer, 40);  // used: the drum starts turning
+    EXPECT_EQ(g_Landscape->objects[2].spinMode, 1) << "the linked static's drum turns";
+    EXPECT_FLOAT_EQ(g_Landscape->objects[2].angle.z, 0.5f);
+    EXPECT_EQ(g_Landscape->objects[1].spinMode, 0) << "the mixer's own object stands";
+}
