@@ -866,3 +866,40 @@ TEST_F(LevelMachinesTest, TheMixerTurnsTheDrumOfItsLinkedStatic) {
     EXPECT_FLOAT_EQ(g_Landscape->objects[2].angle.z, 0.5f);
     EXPECT_EQ(g_Landscape->objects[1].spinMode, 0) << "the mixer's own object stands";
 }
+
+// The rider stands in the boat and touches it every frame of the crossing. Those touches change
+// nothing: the boat turns once, in its 50 frames, sets off and arrives, and its sound starts once.
+TEST_F(LevelMachinesTest, TheRidersTouchesDoNotHoldTheBoat) {
+    WH_BuildLandscape({{-2000, -2000, 750, 2000, 0}, {750, -2000, 2000, 2000, 0}},
+                      {{300, 900, 320, 900, 0, 50}, {340, 900, 360, 900, 0, 50}, {380, 900, 400, 900, 0, 50}});
+    WH_EnterLevel(10);
+    Rename(1, "cable boat");
+    Rename(2, "gas tank");
+    Rename(3, "boat wheel");
+    WH_WriteCube(WO_TypeModelFile(143), 40.0f, false);
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    static constexpr LvlBoatRecord kBoat = {{{300, 0, 768}, {1200, 0, 768}}, {{300, 0, 600}, {1200, 0, 600}}};
+    Bod* boatBod = Place({143, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 50, &kBoat, 0});
+    WorldObjectControl* boat = WH_Object(boatBod);
+    Bod* riderBod = WH_MakeCharacter(BOD_CLASS_PLAYER, {310, 0, 768}, 0.0f, 64.0f);
+    WH_GiveModel(riderBod, "graphics\\models\\female.qkm");
+    CharacterControl* rider = WH_Character(riderBod);
+    rider->items[1].itemType = 23;
+    rider->selectedSlot = 1;
+    Run(1);  // the set-up; the gas can's touch unlocks it
+    const size_t mark = WH_TraceMark();
+    Run(1);  // the next touch boards it
+    ASSERT_EQ(boat->head.action, 58);
+    int frames = 0;
+    while (frames < 200 && boat->head.action == 58) {
+        Run(1);
+        ++frames;
+    }
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    const std::string touch = "WOPickupOnTouch(" + std::string(BOD_TraceLabel(riderBod)) + ",";
+    EXPECT_GT(WH_Calls(trace, touch).size(), 50u) << "the rider touches the boat all the way";
+    EXPECT_EQ(frames, 50 + 30) << "turned in 50 frames, across at 30 a frame";
+    EXPECT_EQ(boat->head.action, 57);
+    EXPECT_EQ(BOD_PositionOf(boat).x, 1200.0f);
+    EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject(").size(), 1u) << "its sound starts once";
+}
