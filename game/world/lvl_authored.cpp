@@ -7,6 +7,7 @@
 #include "world/lvl_machines.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_master.h"
 #include "world/wo_placement.h"
 
@@ -161,14 +162,15 @@ constexpr LvlGrinderRecord kFarmGrinder = {{900.0f, 0.0f, 700.0f}, 120.0f, 4.0f,
                                            {0.0f, 500.0f, -300.0f}};
 constexpr LvlLightRecord kFarmLight = {{0.05f, 0.05f, 0.1f}, 1200.0f, 0.8f};
 constexpr LvlSirenRecord kMallSiren = {{{SND_ZONE_ADD_CIRCLE, 768, 768, 600, 0, 1500, 0, 0}, {}}};
-constexpr LvlControllerRecord kSportsLift = {100.0f};
+// The lift, used, goes 300 along z at 100 a second (the door legs' record; no leg across).
+constexpr WODoorRecord kSportsLift = {0.0f, 300.0f, 0.0f, 100.0f};
 constexpr LvlBoatRecord kDocksBoat = {{{300.0f, 0.0f, 768.0f}, {1200.0f, 0.0f, 768.0f}},
                                       {{200.0f, 0.0f, 768.0f}, {1330.0f, 0.0f, 768.0f}}};
-// The generator throws out bricks (a type with a model: only those can be spawned), and a grenade
-// once the lock has taken a gas can.
+// The generator throws bricks out of its top (in flight from 120 above its reference vertex, 80 in
+// front), and puts down a grenade, lying ready to be taken, once the lock has taken a gas can.
 constexpr LvlSpawnerRecord kSecSpawner = {
-    {8, 27}, 0, 3000, {0.0f, 120.0f, 80.0f}, 0.0f, 8, {WO_STATE_LYING, WO_STATE_LYING},
-    {{0.0f, 300.0f, 200.0f}, {0.0f, 300.0f, 250.0f}}, 2.0f, {0x1000c, 0x1000c}, 23, 0, 0, {nullptr, nullptr}};
+    {8, 27}, 0, 3000, {0.0f, 120.0f, 80.0f}, 0.0f, 8, {WO_BEHAVIOUR_THROWN, WO_STATE_LYING},
+    {{0.0f, 300.0f, 200.0f}, {0.0f, 0.0f, 0.0f}}, 2.0f, {0x1000c, 0x1000c}, 23, 0, 0, {nullptr, nullptr}};
 constexpr LvlPressRecord kFinalPress = {"press top", "press bottom", 0, 2000, 0.002f, 100.0f, 100.0f};
 constexpr LvlEnergyRecord kFinalTanks = {{"energy1", "energy2", "energy3", "energy4", "energy5", "energy6",
                                           "energy7", "energy8", "energy9"}};
@@ -192,8 +194,9 @@ constexpr WOPlacement kEnd = {WO_END_TYPE, 0, nullptr, nullptr, 0, nullptr, 0, n
 constexpr uint32_t kDoorInit = 10, kDoorOpen = 4;
 
 constexpr WOPlacement kPlaceGrave[] = {kEnd};
-constexpr WOPlacement kPlaceTown[] = {Static("mixer drum", 40, 39, &kTownMixer), Machine(141, 47, &kTownCrusher),
-                                      kEnd};
+// The mixer is used at its drum, the static it is linked to.
+constexpr WOPlacement kPlaceTown[] = {Static("mixer drum", 40, 39, &kTownMixer, "mixer drum"),
+                                      Machine(141, 47, &kTownCrusher), kEnd};
 constexpr WOPlacement kPlaceFarm[] = {Machine(142, 37, &kFarmGrinder), Static("barn light", 66, 0, &kFarmLight),
                                       kEnd};
 constexpr WOPlacement kPlaceMulti[] = {kEnd};

@@ -16,6 +16,7 @@
 #include "engine/mdl.h"
 #include "plat.h"
 #include "shell/snd.h"
+#include "ui/img.h"
 #include "world/act.h"
 #include "world/act_support.h"
 #include "world/ai.h"
@@ -34,6 +35,7 @@
 #include "world/ptc.h"
 #include "world/snd_pos.h"
 #include "world/wo.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_carry.h"
 #include "world/wo_create.h"
 #include "world/wo_slots.h"
@@ -163,22 +165,26 @@ void SpawnerSetUp(Bod* bod, void* record) {
 }
 
 void SpawnOne(WorldObjectControl* c, const LvlSpawnerRecord* r, int kind) {
-    const Vec3 base = BOD_PositionOf(c);
+    const Vec3* ref = LVL_ReferenceVertex(int32_t(c->landscapeObject));
+    const Vec3 base = ref ? *ref : BOD_PositionOf(c);
     const float s = std::sin(r->angle), co = std::cos(r->angle);
     const Vec3 at{base.x + r->offset.x * co + r->offset.z * s, base.y + r->offset.y,
                   base.z - r->offset.x * s + r->offset.z * co};
     const uint32_t type = kind == 0 ? r->objectType : kGrenadeType;
-    // Spawned as the level spawns its objects: the kind's model, a message number, on the ground.
-    const LevelSpawnRecord spawn{0, 0, {at.x, at.y, at.z}, int32_t(type), r->angle};
-    Bod* bod = LVL_SpawnObject(&spawn);
-    WorldObjectControl* made = BOD_ObjectOf(bod);
+    // Made where the record puts it, of the type it names, wearing the record's model: what the
+    // kind's state does with it from there (a flight, a fall to the ground) is the state's.
+    WorldObjectControl* made = nullptr;
+    Bod* bod = WOCreateAt(&at, int32_t(c->surface), type, nullptr, &made);
     if (!bod || !made)
         return;
-    if (const uint32_t model = r->modelTypes[kind]; model != type && WO_TypeModelFile(model)) {
-        MDL_FreeInstance(made->instance);
-        made->instance = nullptr;
-        LoadTypeModel(model, &made->instance);
-    }
+    // Like every object made during a level it has a number in the game messages, and the
+    // interface has its icons should a player take it.
+    made->netId = WO_TakeNetId();
+    IMG_LoadObjectIcons(int(type));
+    MDL_SetHeading(made, r->angle);
+    LoadTypeModel(r->modelTypes[kind], &made->instance);
+    LoadTypeModel(type, &made->instance);  // a record without a model file: the type's own
+    made->startTransform = made->transform;
     if (r->pickups[kind])
         made->onPickup = r->pickups[kind];
     const Vec3& v = r->velocities[kind];
@@ -304,11 +310,9 @@ void GrinderRun(Bod* bod, void* record) {
         return;
     if (c->instance)
         ANM_Update(c->instance);
-    // A catch holds the machine while its sound plays.
-    if (c->param11 == 1 && g_GameClock.nowMs >= c->timer) {
-        c->param11 = 0;
-        if (g_LvlGrinderCatchSound)
-            SND_StopEmitter(g_LvlGrinderCatchSound);
+    // A catch stops the machine for good (param11 stays 1); its catch sound plays for 10 s.
+    if (c->param11 == 1 && g_LvlGrinderCatchSound && g_GameClock.nowMs >= c->timer) {
+        SND_StopEmitter(g_LvlGrinderCatchSound);
         g_LvlGrinderCatchSound = nullptr;
     }
     if (c->param11 == 0) {
@@ -365,7 +369,9 @@ void MixerSetUp(Bod* bod, void* record) {
     }
     g_LvlMixer.active = 1;
     g_LvlMixer.wetCement = LND_FindObject("wet cement");
-    g_LvlMixer.drum = int32_t(c->landscapeObject);
+    // The drum is the linked static's landscape object (none linked: no drum turns).
+    const WorldObjectControl* drum = BOD_ObjectOf(c->param3Bod);
+    g_LvlMixer.drum = drum ? int32_t(drum->landscapeObject) : 0;
     if (const Vec3* at = LVL_ReferenceVertex(g_LvlMixer.drum))
         g_LvlMixer.drumCentre = Vec3{at->x, at->y + 160.0f, at->z};
     if (const Vec3* pour = LVL_ReferenceVertex(g_LvlMixer.pourObject))
@@ -497,7 +503,8 @@ int CrusherTouch(Bod* characterBod, Bod* blockBod) {
     const bool back = block->disabled != 0;
     if (localZ > -100.0f && localZ < 100.0f && ((!back && localX < -200.0f) || (back && localX > 200.0f))) {
         ACT_Play(ch, "collapse", 0);
-        ch->heading = block->heading + (back ? kPi / 2.0f : -kPi / 2.0f);
+        // The body turns across the block's way; nothing else turns it while it lies crushed.
+        MDL_SetHeading(ch, block->heading + (back ? kPi / 2.0f : -kPi / 2.0f));
         ch->zoneFrames = 0;
         BOD_SetAction(characterBod, LVL_ACTION_CRUSHED);
         AI_Release(characterBod);
@@ -734,42 +741,39 @@ void XraySetUp(Bod* bod, void*) {
 
 // --- The two-way controllers ---
 
-const LvlControllerRecord* ControllerOf(const WorldObjectControl* c) {
-    return static_cast<const LvlControllerRecord*>(c->param10);
+constexpr SoundId kControllerSound = 0x80001;
+constexpr int kControllerVolume = 80;
+constexpr float kControllerRadius = 6000.0f;
+
+bool SamePlace(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The object's places come from where it stands the first time a controller runs it: it has not
+// moved before then (an object whose record has no legs never moves, so taking them again from
+// where it stands changes nothing).
+void ControllerPlaces(WorldObjectControl* c) {
+    if (SamePlace(c->doorOpen, c->doorClosed) && SamePlace(c->doorMiddle, c->doorClosed))
+        WO_DoorSetPlaces(c);
 }
 
-constexpr int32_t kControllerRunMs = 3000;
-
-// Use: the object starts moving one way or the other (param11 0/1) along its heading.
-void ControllerUse(Bod* bod, void* record) {
+// The object moves with the door legs (its param10 a door record, param11 the phase): 64 sends it
+// out, with the machine's sound at the object as it sets off from its closed place; 65 brings it
+// back.
+void ControllerOut(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    const LvlControllerRecord* r = ControllerOf(c);
-    if (!r || LVL_TrapsOff())
+    if (!c->param10 || LVL_TrapsOff())
         return;
-    c->param11 ^= 1u;
-    const float sign = c->param11 ? 1.0f : -1.0f;
-    c->velocity[0] = std::sin(c->heading) * r->speed * sign;
-    c->velocity[2] = std::cos(c->heading) * r->speed * sign;
-    c->timer = g_GameClock.nowMs + kControllerRunMs;
-    c->emitter = SND_PlayOnObject(c, 0x80001, 80, 1, 6000.0f);
-    BOD_SetAction(bod, LVL_BEHAVIOUR_CONTROLLER_RUN);
+    ControllerPlaces(c);
+    if (c->param11 == WO_DOOR_CLOSED)
+        SND_PlayOnObject(c, kControllerSound, kControllerVolume, 0, kControllerRadius);
+    WO_DoorGoOut(bod, c);
 }
 
-void ControllerRun(Bod* bod, void* record) {
+void ControllerBack(Bod* bod, void* record) {
     WorldObjectControl* c = LVL_MachineOf(record);
-    if (LVL_TrapsOff())
+    if (!c->param10 || LVL_TrapsOff())
         return;
-    if (Vec3* at = LVL_ReferenceVertex(int32_t(c->landscapeObject))) {
-        at->x += c->velocity[0] * g_GameClock.deltaSeconds;
-        at->z += c->velocity[2] * g_GameClock.deltaSeconds;
-    }
-    if (g_GameClock.nowMs >= c->timer) {
-        if (c->emitter)
-            SND_StopEmitter(c->emitter);
-        c->emitter = nullptr;
-        SND_Play(0x1000f);
-        BOD_SetAction(bod, 0);
-    }
+    ControllerPlaces(c);
+    WO_DoorGoBack(bod, c);
 }
 
 // --- Light and fog ---
@@ -848,7 +852,7 @@ const LvlBehaviourFn g_LvlMachineBehaviours[LVL_MACHINE_SLOTS] = {
     // 59-62
     PressSetUp, PressRun, TanksSetUp, TanksRun,
     // 63-66
-    XraySetUp, ControllerUse, ControllerRun, LightAndFog,
+    XraySetUp, ControllerOut, ControllerBack, LightAndFog,
     // 67-69
     SirenUse, SirenReset, SirenRun,
 };

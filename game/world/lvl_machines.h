@@ -87,10 +87,8 @@ struct LvlBoatRecord {
     Vec3 ends[2];
     Vec3 landings[2];
 };
-// A two-way machine controller (64, 65): its speed (units a second).
-struct LvlControllerRecord {
-    float speed;
-};
+// The two-way controllers (64, 65) move their object with the door legs and read its door record
+// (WODoorRecord, world/wo.h): heading, the legs' lengths, speed.
 // Light and fog (66): the landscape's ambient light and its fog threshold and rate.
 struct LvlLightRecord {
     float ambient[3];

@@ -163,8 +163,10 @@ int LVL_IsMachineAction(int action) {
 int LVL_GrinderCatch(Bod* characterBod, Bod* machineBod) {
     CharacterControl* c = BOD_CharacterOf(characterBod);
     WorldObjectControl* machine = BOD_ObjectOf(machineBod);
-    if (!c || !machine || LVL_TrapsOff() || !LVL_Living(characterBod) || machine->param11 != 0)
+    if (!c || !machine || LVL_TrapsOff() || !LVL_Living(characterBod))
         return 0;
+    // One it has caught or knocked over already, touching it again in the frames that follow, is
+    // not hurt and thrown over once more.
     const int action = c->head.action;
     if (action == LVL_ACTION_GRINDER_TAKEN || action == LVL_ACTION_GRINDER_SHRED || action == LVL_ACTION_MACHINE_RELEASE)
         return 0;

@@ -213,6 +213,13 @@ void DoorToClosed(Bod* bod, void* record) {
         DoorShut(bod, c, false);
 }
 
+void SetPlaces(WorldObjectControl* c, const WODoorRecord& door, const Vec3& closed) {
+    const float h = door.heading;
+    c->doorClosed = closed;
+    c->doorMiddle = {closed.x + door.across * std::cos(h), closed.y, closed.z - door.across * std::sin(h)};
+    c->doorOpen = {c->doorMiddle.x + door.along * std::sin(h), closed.y, c->doorMiddle.z + door.along * std::cos(h)};
+}
+
 void DoorInit(Bod* bod, void* record) {
     WorldObjectControl* c = BehaviourRecord(record);
     const WODoorRecord* door = DoorOf(c);
@@ -225,10 +232,7 @@ void DoorInit(Bod* bod, void* record) {
         closed.x += kDoorShift;
         MoveReference(c, closed);
     }
-    const float h = door->heading;
-    c->doorClosed = closed;
-    c->doorMiddle = {closed.x + door->across * std::cos(h), closed.y, closed.z - door->across * std::sin(h)};
-    c->doorOpen = {c->doorMiddle.x + door->along * std::sin(h), closed.y, c->doorMiddle.z + door->along * std::cos(h)};
+    SetPlaces(c, *door, closed);
     if (APP_IsMultiplayerGame()) {
         c->param11 = WO_DOOR_CLOSED;
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_OPEN);
@@ -419,6 +423,23 @@ int WOUseStatic(uint32_t landscapeObject, Bod* userBod) {
     }
     HUD_AddMessage(line);
     return 0;
+}
+
+void WO_DoorSetPlaces(WorldObjectControl* control) {
+    const WODoorRecord* door = control ? DoorOf(control) : nullptr;
+    Vec3 closed;
+    if (door && ReferenceOf(control, &closed))
+        SetPlaces(control, *door, closed);
+}
+
+void WO_DoorGoOut(Bod* bod, WorldObjectControl* control) {
+    if (control)
+        DoorOpenWith(bod, control, false);
+}
+
+void WO_DoorGoBack(Bod* bod, WorldObjectControl* control) {
+    if (control)
+        DoorClose(bod, control);
 }
 
 const BodHandler g_WOBehaviourTable[BOD_OBJECT_BEHAVIOURS] = {

@@ -119,6 +119,15 @@ constexpr uint32_t WO_SOUND_DOOR_SHUT = 0x10010;
 constexpr uint32_t WO_SOUND_CLICK = 0x1000c;
 constexpr uint32_t WO_SOUND_BELT = 0x10013;
 
+// An object moved by the door legs (5-8) outside a door's own controllers (a level machine's):
+// its param10 a WODoorRecord, its param11 the phase. WO_DoorSetPlaces takes its closed, middle and
+// open places from its reference vertex as it stands now; WO_DoorGoOut sets it on its way out as
+// door controller A does, without A's sound; WO_DoorGoBack sets it on its way back as door
+// controller B does (sound 0x1000f as it leaves its open place).
+void WO_DoorSetPlaces(WorldObjectControl* control);
+void WO_DoorGoOut(Bod* bod, WorldObjectControl* control);
+void WO_DoorGoBack(Bod* bod, WorldObjectControl* control);
+
 // The level's switch state: the switch last used, the object it switched, the toggle's flag.
 extern Bod* g_WOCurrentSwitch;
 extern Bod* g_WOSwitchedObject;

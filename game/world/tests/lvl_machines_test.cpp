@@ -35,6 +35,7 @@
 #include "world/phy.h"
 #include "world/wo.h"
 #include "world/wo_create.h"
+#include "world/wo_behaviour.h"
 #include "world/wo_master.h"
 #include "world/wo_types.h"
 #include "world/world_label.h"
@@ -634,4 +635,271 @@ TEST_F(LevelMachinesTest, TrapGibsReachTheOtherMachines) {
         EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_GibCharacterAt").size(), 1u);
         EXPECT_EQ(victim->active, 0);
     }
+}
+
+namespace {
+
+constexpr float kMachinePi = 3.14159265f;
+
+// The world object a machine made: its class carries the spawned bit beside the object's.
+Bod* SpawnedObject() {
+    for (Bod* b = g_WorldBods.head; b; b = b->next)
+        if (b->classMask == BOD_CLASS_PLACED && b->hook && BOD_ObjectOf(b) && BOD_ObjectOf(b)->spawned)
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// The power-driven spawner makes the record's object at the machine's reference vertex plus the
+// record's offset turned by its angle, above the ground where the machine stands high, with the
+// record's model and velocity turned the same way. It makes what the record names: a type whose
+// own model file is missing wears the record's model, and a type that a network game never
+// places on the ground comes out all the same once traps are on.
+TEST_F(LevelMachinesTest, TheSpawnerMakesItsObjectAtItsOffset) {
+    const struct {
+        const char* what;
+        bool network;
+        uint32_t type, model;
+    } cases[] = {
+        {"a brick", false, 8, 8},
+        {"a type without a model of its own", false, 9, 8},
+        {"dynamite in a network game with traps on", true, 20, 20},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        if (k.network) {
+            WH_SetNetworkGame(true, 0);
+            g_Match.settings.traps = 1;
+        }
+        // The generator's reference vertex 300 above the floor.
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 0, 20, 0, 300, 350}});
+        WH_EnterLevel(14);
+        LVL_ResetSwitchFlags();
+        Rename(1, "generator");
+        WH_AddModel(WH_Rigid(WO_TypeModelFile(k.model), 20.0f));
+        // State 0: the object stays where it was made, so that the place can be read.
+        const LvlSpawnerRecord r = {{k.model, 27}, 0, 1000, {0.0f, 120.0f, 80.0f}, kMachinePi / 2.0f, k.type,
+                                    {0, 0}, {{0.0f, 300.0f, 200.0f}, {0.0f, 0.0f, 0.0f}}, 0.0f,
+                                    {0x1000c, 0x1000c}, 23, 0, 0, {nullptr, nullptr}};
+        Place({151, 33, "generator", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 31, &r, 0});
+        Run(1);  // the set-up
+        ASSERT_EQ(SpawnedObject(), nullptr);
+        Run(50);  // its interval
+        Bod* made = SpawnedObject();
+        if (!made) {
+            ADD_FAILURE() << "nothing made";
+            continue;
+        }
+        const WorldObjectControl* o = WH_Object(made);
+        EXPECT_EQ(o->head.firstWord, k.type);
+        EXPECT_NE(o->instance, nullptr) << "the record's model";
+        const Vec3 at = BOD_PositionOf(o);
+        // The offset (0, 120, 80) turned by pi/2 about y: 80 along x.
+        EXPECT_NEAR(at.x, 80.0f, 0.01f);
+        EXPECT_NEAR(at.y, 420.0f, 0.01f);
+        EXPECT_NEAR(at.z, 0.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[0], 200.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[1], 300.0f, 0.01f);
+        EXPECT_NEAR(o->velocity[2], 0.0f, 0.01f);
+        EXPECT_NE(o->netId, WO_NO_NET_ID) << "a number for the game messages";
+    }
+}
+
+// A character the crushing block knocks down (on its way out, behind it; on its way back, ahead of
+// it) collapses facing across the block's way: its body is turned to the block's heading -/+ pi/2,
+// and stays so while the block crushes it.
+TEST_F(LevelMachinesTest, TheCrushingBlockTurnsWhomItKnocksDown) {
+    const struct {
+        const char* what;
+        bool back;
+        float x;           // the character's x, the block's way running along z at x 0
+        float expected;    // the body's heading
+    } cases[] = {
+        {"going out", false, -260.0f, 3.0f * kMachinePi / 2.0f},
+        {"coming back", true, 260.0f, kMachinePi / 2.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {});
+        WH_EnterLevel(1);
+        WH_WriteCube("graphics\\models\\town\\roadrolr.qmd", 160.0f, false);
+        WH_WriteCharacterBody("graphics\\models\\female.qkm");
+        static constexpr LvlCrusherRecord kBlock = {{0, 0, 0}, {0, 0, 150}, 1.0f};
+        Bod* block = Place({141, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 47, &kBlock, 0});
+        Run(1);  // the set-up
+        if (k.back) {
+            for (int i = 0; i < 100 && WH_Object(block)->head.action != 49; ++i)
+                Run(1);
+            ASSERT_EQ(WH_Object(block)->head.action, 49);
+        }
+        const Vec3 at = BOD_PositionOf(WH_Object(block));
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {k.x, 0.0f, at.z}, 0.0f, 64.0f);
+        WH_GiveModel(victim, "graphics\\models\\female.qkm");
+        CharacterControl* c = WH_Character(victim);
+        c->head.actionTable = g_ActionTable.data();
+        Run(1);
+        ASSERT_EQ(c->head.action, 63) << "knocked down";
+        Run(10);
+        EXPECT_NEAR(c->transform.m[6], std::sin(k.expected), 1e-4f);
+        EXPECT_NEAR(c->transform.m[8], std::cos(k.expected), 1e-4f);
+    }
+}
+
+// A catch stops the moving machine: it stands where it caught its victim from then on (its
+// catch sound ends after 10 s, the machine does not go on), and whoever touches it while it
+// stands is dealt with as any touch: a second character walking in ahead of it is caught too.
+TEST_F(LevelMachinesTest, TheMovingMachineStandsAfterACatch) {
+    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {});
+    WH_EnterLevel(2);
+    WH_WriteMachineBody("graphics\\models\\farm\\combine3.qkm");
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    static constexpr LvlGrinderRecord kGrinder = {{0, 0, 0}, 100.0f, 100.0f, {0, 0, 0}, {0, 0, 0}};
+    Bod* machine = Place({142, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 37, &kGrinder, 0});
+    WorldObjectControl* m = WH_Object(machine);
+    Run(1);  // the set-up
+    const auto walkIn = [](float x) {
+        Bod* b = WH_MakeCharacter(BOD_CLASS_NPC, {x, 0, 0}, 0.0f, 64.0f);
+        WH_GiveModel(b, "graphics\\models\\female.qkm");
+        WH_Character(b)->head.actionTable = g_ActionTable.data();
+        return WH_Character(b);
+    };
+    const auto caught = [](const CharacterControl* c) {
+        return c->head.action == 57 || c->head.action == 58;
+    };
+    const CharacterControl* first = walkIn(BOD_PositionOf(m).x + 80.0f);
+    Run(1);
+    ASSERT_TRUE(caught(first)) << first->head.action;
+    ASSERT_EQ(m->param11, 1u);
+    const Vec3 stopped = BOD_PositionOf(m);
+    Run(250);  // 5 s: the first is being taken apart
+    const CharacterControl* second = walkIn(stopped.x + 80.0f);
+    Run(1);
+    EXPECT_TRUE(caught(second)) << "the second is caught too: " << second->head.action;
+    Run(600);  // 12 s more: the catch sound has ended
+    EXPECT_EQ(m->param11, 1u) << "the catch holds";
+    EXPECT_EQ(BOD_PositionOf(m).x, stopped.x) << "the machine goes on no more";
+}
+
+// The two-way controllers move their object with the door legs: 64 sends it out (the machine's
+// sound 0x80001 at the object) along the legs to its open place, 65 brings it back (0x1000f) to
+// where it was; a record with a leg across goes across first. The object moves as a door does,
+// so the surfaces under it list it where it comes to stand. A switch (used twice: on, then off)
+// gives it the two states.
+TEST_F(LevelMachinesTest, TheTwoWayControllersMoveTheirObjectAlongTheDoorLegs) {
+    const struct {
+        const char* what;
+        WODoorRecord record;
+        Vec3 middle, open;  // from the closed place (200, 0, 200)
+    } cases[] = {
+        {"along only", {0.0f, 300.0f, 0.0f, 100.0f}, {200, 0, 200}, {200, 0, 500}},
+        {"across, then along", {0.0f, 300.0f, 100.0f, 100.0f}, {300, 0, 200}, {300, 0, 500}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        SetUp();
+        WH_BuildLandscape({{-2000, -2000, 2000, 400, 0}, {-2000, 400, 2000, 2000, 0}},
+                          {{200, 200, 220, 200, 0, 50}, {-500, -500, -480, -500, 0, 50}});
+        WH_EnterLevel(6);
+        Rename(1, "lift");
+        Rename(2, "lift switch");
+        Bod* lift = Place({151, 0, "lift", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, &k.record, 0});
+        Place({151, 14, "lift switch", nullptr, WO_NO_TYPE, "lift", 64, "lift", 65, 0, nullptr, 0});
+        BOD_LinkLevelObjects();
+        WorldObjectControl* c = WH_Object(lift);
+        Bod* user = WH_MakeCharacter(BOD_CLASS_PLAYER, {-500, 0, -400}, 0.0f, 64.0f);
+        const Vec3& ref = g_Landscape->vertices[g_Landscape->objects[1].positionRef].position;
+        const auto lists = [](const Vec3& at) {
+            const int32_t s = LND_LocateSurface(0, &at);
+            const LandscapeSurface& surface = g_Landscape->surfaces[s];
+            return std::count(surface.objectList, surface.objectList + surface.objectCount, 1) > 0;
+        };
+        Run(1);
+        size_t mark = WH_TraceMark();
+        ASSERT_EQ(WOUseStatic(2, user), 1);  // on: the lift gets 64
+        bool leftMiddleAlong = true;
+        for (int i = 0; i < 300; ++i) {
+            Run(1);
+            if (ref.z > 200.01f && std::fabs(ref.x - k.middle.x) > 0.01f)
+                leftMiddleAlong = false;
+        }
+        EXPECT_TRUE(leftMiddleAlong) << "along only from the middle";
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_PlayOnObject(").size(), 1u);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_PlayOnObject(" + std::string(BOD_TraceLabel(lift)) + ",0x80001,").size(), 1u);
+        EXPECT_EQ(c->param11, 2u) << "out";
+        EXPECT_NEAR(ref.x, k.open.x, 1e-3f);
+        EXPECT_NEAR(ref.z, k.open.z, 1e-3f);
+        EXPECT_TRUE(lists(k.open)) << "listed where it stands";
+        EXPECT_FALSE(lists(Vec3{200, 0, 200})) << "not where it left";
+        mark = WH_TraceMark();
+        ASSERT_EQ(WOUseStatic(2, user), 1);  // off: the lift gets 65
+        for (int i = 0; i < 300; ++i)
+            Run(1);
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "SND_Play(0x1000F)").size(), 1u);
+        EXPECT_EQ(c->param11, 0u) << "back";
+        EXPECT_NEAR(ref.x, 200.0f, 1e-3f);
+        EXPECT_NEAR(ref.z, 200.0f, 1e-3f);
+    }
+}
+
+// The cement mixer turns the drum of the static it is linked to, not its own landscape object.
+TEST_F(LevelMachinesTest, TheMixerTurnsTheDrumOfItsLinkedStatic) {
+    WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}},
+                      {{0, 0, 20, 0, 0, 50}, {300, 0, 320, 0, 0, 50}, {600, 0, 620, 0, 0, 50}});
+    WH_EnterLevel(1);
+    Rename(1, "mixer");
+    Rename(2, "mixer drum");
+    Rename(3, "cement pour");
+    static constexpr LvlMixerRecord kMixer = {0.5f, 0.6f, 2.0f, {0, 0, 0}, {0, 0, 0}, {0, -1, 0}, "cement pour",
+                                              40.0f, 10.0f};
+    Bod* mixer = Place({151, 40, "mixer", "mixer drum", WO_NO_TYPE, nullptr, 0, nullptr, 0, 39, &kMixer, 0});
+    Place({151, 0, "mixer drum", nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 0, nullptr, 0});
+    BOD_LinkLevelObjects();
+    Run(1);  // the set-up
+    BOD_RunBehaviour(mixer, 40);  // used: the drum starts turning
+    EXPECT_EQ(g_Landscape->objects[2].spinMode, 1) << "the linked static's drum turns";
+    EXPECT_FLOAT_EQ(g_Landscape->objects[2].angle.z, 0.5f);
+    EXPECT_EQ(g_Landscape->objects[1].spinMode, 0) << "the mixer's own object stands";
+}
+
+// The rider stands in the boat and touches it every frame of the crossing. Those touches change
+// nothing: the boat turns once, in its 50 frames, sets off and arrives, and its sound starts once.
+TEST_F(LevelMachinesTest, TheRidersTouchesDoNotHoldTheBoat) {
+    WH_BuildLandscape({{-2000, -2000, 750, 2000, 0}, {750, -2000, 2000, 2000, 0}},
+                      {{300, 900, 320, 900, 0, 50}, {340, 900, 360, 900, 0, 50}, {380, 900, 400, 900, 0, 50}});
+    WH_EnterLevel(10);
+    Rename(1, "cable boat");
+    Rename(2, "gas tank");
+    Rename(3, "boat wheel");
+    WH_WriteCube(WO_TypeModelFile(143), 40.0f, false);
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    static constexpr LvlBoatRecord kBoat = {{{300, 0, 768}, {1200, 0, 768}}, {{300, 0, 600}, {1200, 0, 600}}};
+    Bod* boatBod = Place({143, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 50, &kBoat, 0});
+    WorldObjectControl* boat = WH_Object(boatBod);
+    Bod* riderBod = WH_MakeCharacter(BOD_CLASS_PLAYER, {310, 0, 768}, 0.0f, 64.0f);
+    WH_GiveModel(riderBod, "graphics\\models\\female.qkm");
+    CharacterControl* rider = WH_Character(riderBod);
+    rider->items[1].itemType = 23;
+    rider->selectedSlot = 1;
+    Run(1);  // the set-up; the gas can's touch unlocks it
+    const size_t mark = WH_TraceMark();
+    Run(1);  // the next touch boards it
+    ASSERT_EQ(boat->head.action, 58);
+    int frames = 0;
+    while (frames < 200 && boat->head.action == 58) {
+        Run(1);
+        ++frames;
+    }
+    const std::vector<std::string> trace = WH_TraceSince(mark);
+    const std::string touch = "WOPickupOnTouch(" + std::string(BOD_TraceLabel(riderBod)) + ",";
+    EXPECT_GT(WH_Calls(trace, touch).size(), 50u) << "the rider touches the boat all the way";
+    EXPECT_EQ(frames, 50 + 30) << "turned in 50 frames, across at 30 a frame";
+    EXPECT_EQ(boat->head.action, 57);
+    EXPECT_EQ(BOD_PositionOf(boat).x, 1200.0f);
+    EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject(").size(), 1u) << "its sound starts once";
 }
