@@ -135,7 +135,7 @@ int HUD_CreateObjectBoxSlots() {
     return 1;
 }
 
-void HUD_DestroyObjectBox() {
+int HUD_DestroyObjectBox() {
     DestroySlots();
     for (int32_t* it : {&g_UseButton, &g_DropButton}) {
         if (*it != -1)
@@ -145,6 +145,7 @@ void HUD_DestroyObjectBox() {
     if (g_ObjectBoxWindow != -1)
         GUI_DestroyWindow(g_ObjectBoxWindow);
     g_ObjectBoxWindow = -1;
+    return 1;
 }
 
 int HUD_OpenObjectBox() {
