@@ -24,6 +24,10 @@ namespace {
 LPDIRECTINPUT g_DirectInput = nullptr;
 LPDIRECTINPUTDEVICE g_MouseDevice = nullptr;
 LPDIRECTINPUTDEVICE g_KeyboardDevice = nullptr;
+// Whether each device was made with its format, cooperative level and buffer, so that it can
+// bring events (a device kept after a failed step cannot).
+bool g_MouseReady = false;
+bool g_KeyboardReady = false;
 void (*g_InpTrace)(const char*) = nullptr;
 
 constexpr DWORD kDeviceBufferSize = 16;
@@ -236,13 +240,18 @@ int INP_Init(HINSTANCE instance, HWND window, int width, int height) {
     g_ClickY = -1;
     g_ClickButton = -1;
     g_ClickArmed = 0;
+    g_MouseReady = false;
+    g_KeyboardReady = false;
 
     if (FAILED(DirectInputCreateA(instance, DIRECTINPUT_VERSION, &g_DirectInput, nullptr)) || !g_DirectInput)
         return 0;
-    if (!INP_CreateDevice(GUID_SysMouse, &c_dfDIMouse, window, DISCL_EXCLUSIVE | DISCL_FOREGROUND, &g_MouseDevice))
+    g_MouseReady =
+        INP_CreateDevice(GUID_SysMouse, &c_dfDIMouse, window, DISCL_EXCLUSIVE | DISCL_FOREGROUND, &g_MouseDevice);
+    if (!g_MouseReady)
         return 0;
-    if (!INP_CreateDevice(GUID_SysKeyboard, &c_dfDIKeyboard, window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND,
-                          &g_KeyboardDevice))
+    g_KeyboardReady = INP_CreateDevice(GUID_SysKeyboard, &c_dfDIKeyboard, window,
+                                       DISCL_NONEXCLUSIVE | DISCL_FOREGROUND, &g_KeyboardDevice);
+    if (!g_KeyboardReady)
         return 0;
     return 1;
 }
@@ -251,10 +260,16 @@ void INP_Shutdown() {
     INP_Trace("INP_Shutdown");
     INP_Release(&g_MouseDevice);
     INP_Release(&g_KeyboardDevice);
+    g_MouseReady = false;
+    g_KeyboardReady = false;
     if (g_DirectInput) {
         g_DirectInput->Release();
         g_DirectInput = nullptr;
     }
+}
+
+int INP_HasInputDevice() {
+    return g_MouseReady || g_KeyboardReady ? 1 : 0;
 }
 
 int INP_AcquireMouse() {

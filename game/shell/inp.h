@@ -29,6 +29,10 @@ constexpr int32_t INP_DOUBLE_CLICK_PIXELS = 10;
 int INP_Init(HINSTANCE instance, HWND window, int width, int height);
 // Unacquires and releases both devices and DirectInput.
 void INP_Shutdown();
+// 1 when INP_Init made the mouse or the keyboard whole (format, cooperative level and buffer),
+// so that a key or a button can come; 0 before INP_Init, after a start that failed before either
+// and after INP_Shutdown.
+int INP_HasInputDevice();
 // Acquire a device: 0 when refused (another application has priority, not acquired, invalid
 // parameter) or when the device does not exist, else 1.
 int INP_AcquireMouse();

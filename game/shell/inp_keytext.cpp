@@ -1,9 +1,10 @@
 // The texts keys type, by DirectInput scan code, without and with Shift (UK layout): what the
 // name entry and the chat line append. Texts are single bytes for the bitmap fonts: the pound
 // sign is 0xA3 and the not sign 0xAC. Keys that type no character (modifiers, control and
-// navigation keys, function keys, system keys, codes of no known key) give an empty text: the chat
-// line and the name entry append the text of every newly pressed key, so a name there would end
-// up in what the player types.
+// navigation keys, function keys, system keys, codes of no known key) give an empty text, not a
+// name of the key: the chat line appends the text of every newly pressed key from scan code 2
+// up, so a name there (a function key's "f1", say) would end up in what the player types. The
+// name entry reads only the rows 2..53, whose keys type characters or nothing either way.
 #include <array>
 
 #include "shell/inp.h"

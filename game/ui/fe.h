@@ -36,7 +36,9 @@ struct CampaignMember {
 extern CampaignMember g_CampaignTeams[FE_CAMPAIGN_LEVELS][FE_TEAM_MEMBERS];
 
 // The multiplayer screens as the game-message receiver drives them.
-void FE_CloseGameSetup();
+// The set-up screen's close: no hosting left open, the character screen's team flag 1; 1, or 0
+// when the screen was never built.
+int FE_CloseGameSetup();
 void FE_CloseStaging();
 // Character selection: its state back to the start (every roster character free, no selection,
 // returning to the staging screen), open (recording the host slot), closed.

@@ -408,10 +408,12 @@ int FE_BuildGameSetup() {
     }
     g_GameSetup.connection = FE_MpDefaultConnection();
     g_GameSetup.returnWindow = -1;
+    // 1 as every other builder answers when built, so that start-up reports only a screen it could
+    // not build.
     return 1;
 }
 
-void FE_DestroyGameSetup() {
+int FE_DestroyGameSetup() {
     for (int32_t& it : g_GameSetup.items) {
         if (it > 0)
             GUI_DestroyItem(it);
@@ -420,6 +422,7 @@ void FE_DestroyGameSetup() {
     if (g_GameSetupWindow != -1)
         GUI_DestroyWindow(g_GameSetupWindow);
     g_GameSetupWindow = -1;
+    return 1;
 }
 
 int FE_OpenGameSetup() {
@@ -458,9 +461,10 @@ int FE_OpenGameSetup() {
     return 1;
 }
 
-void FE_CloseGameSetup() {
+int FE_CloseGameSetup() {
     TRC_Trace("FE_CloseGameSetup");
     MpsCloseSetupWindow();
+    return g_GameSetupWindow != -1 ? 1 : 0;
 }
 
 void FE_SetupTypeUp() {

@@ -13,6 +13,8 @@
 #include "shell/cda.h"
 #include "shell/inp.h"
 #include "ui/fe.h"
+#include "ui/fe_options.h"
+#include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/hud.h"
 #include "ui/hud_flow.h"
@@ -74,7 +76,12 @@ void FE_StartMultiplayerGame() {
     // 3.
     HUD_BlackFrames(2);
     INP_SetMouseButton(0);
-    // 4.
+    // 4. Every front-end screen closes; the options screen and the set-up screen each as its own
+    // close does: the display values shown become the ones in use, no hosting is left open and the
+    // character screen's team flag is 1 again.
+    FE_CloseOptions();
+    if (g_GameSetupWindow != -1)
+        FE_CloseGameSetup();
     FE_CloseEveryScreen();
     // 5. The level's display and the out-game pictures loaded again for it.
     IMG_FreeOutgameBitmaps();

@@ -14,11 +14,12 @@ int HUD_BuildPanelWindow();
 int HUD_BuildObjectBox();
 int HUD_BuildConfirmWindow();
 int HUD_BuildSelectorWindow();
-void HUD_DestroyEyeballWindow();
-void HUD_DestroyRadarWindow();
-void HUD_DestroyPanelWindow();
-void HUD_DestroyObjectBox();
-void HUD_DestroyConfirmWindow();
+// The destroyers of the in-level windows answer 1 (also for a window that was not built).
+int HUD_DestroyEyeballWindow();
+int HUD_DestroyRadarWindow();
+int HUD_DestroyPanelWindow();
+int HUD_DestroyObjectBox();
+int HUD_DestroyConfirmWindow();
 void HUD_DestroySelectorWindow();
 // The hover label's window draw callback (ui/hud_hover.cpp) and the in-level frame.
 void HUD_DrawHoverLabel(int window);
@@ -40,7 +41,7 @@ void FE_DestroyOptions();
 void FE_DestroyKeyConfig();
 void FE_DestroyLanguage();
 void FE_DestroyLoadSave();
-void FE_DestroyGameSetup();
+int FE_DestroyGameSetup();  // 1
 void FE_DestroyStaging();
 void FE_DestroyCharacterSelect();
 void FE_DestroyTeamStatus();

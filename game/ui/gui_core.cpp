@@ -78,6 +78,8 @@ void DestroyHoverLabel() {
     g_HoverLabelWindow = -1;
 }
 
+// Each builder answers 1 when its screen was built and 0 when not, which start-up reports; the
+// destroyers' answers are not needed here.
 struct Screen {
     const char* name;
     int (*build)();
@@ -85,11 +87,11 @@ struct Screen {
 };
 // Every screen in build order; shutdown destroys them in the same order.
 constexpr Screen kScreens[] = {
-    {"eyeball", HUD_BuildEyeballWindow, HUD_DestroyEyeballWindow},
-    {"radar", HUD_BuildRadarWindow, HUD_DestroyRadarWindow},
-    {"panel", HUD_BuildPanelWindow, HUD_DestroyPanelWindow},
-    {"object box", HUD_BuildObjectBox, HUD_DestroyObjectBox},
-    {"confirm", HUD_BuildConfirmWindow, HUD_DestroyConfirmWindow},
+    {"eyeball", HUD_BuildEyeballWindow, [] { HUD_DestroyEyeballWindow(); }},
+    {"radar", HUD_BuildRadarWindow, [] { HUD_DestroyRadarWindow(); }},
+    {"panel", HUD_BuildPanelWindow, [] { HUD_DestroyPanelWindow(); }},
+    {"object box", HUD_BuildObjectBox, [] { HUD_DestroyObjectBox(); }},
+    {"confirm", HUD_BuildConfirmWindow, [] { HUD_DestroyConfirmWindow(); }},
     {"music selector", HUD_BuildSelectorWindow, HUD_DestroySelectorWindow},
     {"hover label", BuildHoverLabel, DestroyHoverLabel},
     {"main menu", FE_BuildMainMenu, FE_DestroyMainMenu},
@@ -98,7 +100,7 @@ constexpr Screen kScreens[] = {
     {"keys", FE_BuildKeyConfig, FE_DestroyKeyConfig},
     {"language", FE_BuildLanguage, FE_DestroyLanguage},
     {"load and save", FE_BuildLoadSave, FE_DestroyLoadSave},
-    {"game set-up", FE_BuildGameSetup, FE_DestroyGameSetup},
+    {"game set-up", FE_BuildGameSetup, [] { FE_DestroyGameSetup(); }},
     {"staging", FE_BuildStaging, FE_DestroyStaging},
     {"character select", FE_BuildCharacterSelect, FE_DestroyCharacterSelect},
     {"credits", FE_BuildCreditsWindow, FE_DestroyCreditsWindow},

@@ -54,7 +54,7 @@ int HUD_BuildConfirmWindow() {
     return 1;
 }
 
-void HUD_DestroyConfirmWindow() {
+int HUD_DestroyConfirmWindow() {
     for (int32_t& item : g_ConfirmItems) {
         if (item != -1)
             GUI_DestroyItem(item);
@@ -63,6 +63,7 @@ void HUD_DestroyConfirmWindow() {
     if (g_ConfirmWindow != -1)
         GUI_DestroyWindow(g_ConfirmWindow);
     g_ConfirmWindow = -1;
+    return 1;
 }
 
 void HUD_DrawConfirmWindow(int window) {

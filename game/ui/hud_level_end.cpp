@@ -233,8 +233,8 @@ void HUD_RestoreMenuDisplay() {
 }
 
 void HUD_WaitForKey(void (*page)(), const char* text) {
-    // Without started input devices no key can ever come: the wait would never end.
-    if (g_InputWidth <= 0)
+    // Without an input device no key or button can ever come: the wait would never end.
+    if (!INP_HasInputDevice())
         return;
     INP_CatchUpKeys();  // a key tapped before the page is not an answer to it
     for (;;) {

@@ -135,7 +135,7 @@ int HUD_CreateObjectBoxSlots() {
     return 1;
 }
 
-void HUD_DestroyObjectBox() {
+int HUD_DestroyObjectBox() {
     DestroySlots();
     for (int32_t* it : {&g_UseButton, &g_DropButton}) {
         if (*it != -1)
@@ -145,6 +145,7 @@ void HUD_DestroyObjectBox() {
     if (g_ObjectBoxWindow != -1)
         GUI_DestroyWindow(g_ObjectBoxWindow);
     g_ObjectBoxWindow = -1;
+    return 1;
 }
 
 int HUD_OpenObjectBox() {
@@ -271,7 +272,9 @@ void HUD_ClickDropButton() {
         HUD_PlayRefusal();
         return;
     }
-    // A member whose character has no player index drops nothing.
+    // A member whose character id names no player index (possible in a network game) drops
+    // nothing, no sound plays and the box stays open: the index would read the player tables out
+    // of range.
     const int p = PlayerIndexOf(m);
     if (p < 0)
         return;
@@ -336,6 +339,8 @@ void HUD_DropCurrentObject() {
     }
     if (e < 0 || e >= 9)
         return;
+    // As on the drop button: without a player index nothing is dropped and no sound plays, since
+    // the index would read the player tables out of range.
     const int p = PlayerIndexOf(m);
     if (p < 0)
         return;

@@ -167,7 +167,7 @@ int HUD_BuildPanelWindow() {
     return 1;
 }
 
-void HUD_DestroyPanelWindow() {
+int HUD_DestroyPanelWindow() {
     auto drop = [](int32_t& it) {
         if (it != -1)
             GUI_DestroyItem(it);
@@ -184,6 +184,7 @@ void HUD_DestroyPanelWindow() {
     if (g_PanelWindow != -1)
         GUI_DestroyWindow(g_PanelWindow);
     g_PanelWindow = -1;
+    return 1;
 }
 
 void HUD_DrawPanelWindow(int) {

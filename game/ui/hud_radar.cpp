@@ -93,7 +93,7 @@ int HUD_BuildEyeballWindow() {
     return 1;
 }
 
-void HUD_DestroyEyeballWindow() {
+int HUD_DestroyEyeballWindow() {
     for (int32_t& it : g_EyeballItems) {
         if (it != -1)
             GUI_DestroyItem(it);
@@ -102,6 +102,7 @@ void HUD_DestroyEyeballWindow() {
     if (g_EyeballWindow != -1)
         GUI_DestroyWindow(g_EyeballWindow);
     g_EyeballWindow = -1;
+    return 1;
 }
 
 int HUD_BuildRadarWindow() {
@@ -125,13 +126,14 @@ int HUD_BuildRadarWindow() {
     return 1;
 }
 
-void HUD_DestroyRadarWindow() {
+int HUD_DestroyRadarWindow() {
     if (g_RadarItem != -1)
         GUI_DestroyItem(g_RadarItem);
     g_RadarItem = -1;
     if (g_RadarWindow != -1)
         GUI_DestroyWindow(g_RadarWindow);
     g_RadarWindow = -1;
+    return 1;
 }
 
 void HUD_DrawEyeball(int item, int) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_mp.h"
+#include "ui/fe_options.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -418,6 +420,62 @@ TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     EXPECT_NE(std::find(log.begin(), log.end(), "FE_StartMultiplayerGame"), log.end());
 }
 
+// The level of a network game starts with no front-end screen left open over it, on the host that
+// starts it from the character screen as on the machine the roster starts it on: the options
+// screen closes as its own close does (the edge scroll shown there becomes the one in use), and
+// the set-up screen as its own close does (no hosting left open, the character screen's team flag
+// 1 again, which a type-6 host's screen had at 0).
+TEST_F(MpCharacters, TheGameStartClosesTheOptionsAndTheSetUpScreenAsTheirOwnClosesDo) {
+    ASSERT_EQ(FE_BuildOptions(), 1);
+    const GameOptions savedOptions = g_Options;
+    const AppliedOptions savedApplied = g_AppliedOptions;
+    Use(0);
+    g_Match.settings.gameType = 6;
+    g_Match.settings.modeA = 3;
+    FE_OpenCharacterSelect();
+    ASSERT_EQ(g_CharSelect.teamFlag, 0);
+    Use(1);
+    FE_CharSelectTake(1);
+    FE_CharSelectReady();
+    hub_->Deliver();
+    Use(0);
+    FE_CharSelectTake(0);
+    FE_CharSelectReady();
+    hub_->Deliver();
+    Use(0);
+    // The options screen of each machine is open, showing an edge scroll not yet in use, as the
+    // game starts there: by the host's all-ready frame, then by the roster the host sent.
+    struct Case {
+        const char* name;
+        int machine;
+        std::function<void()> start;
+    } const cases[] = {
+        {"the host's all-ready frame", 0, [] { FE_CharSelectFrameStep(0); }},
+        {"the roster on the other machine", 1, [this] { hub_->Deliver(); }},
+    };
+    for (const Case& c : cases) {
+        if (c.machine == 1)
+            Use(1);
+        GUI_OpenWindow(g_OptionsWindow);
+        g_AppliedOptions.edgeScroll = 0;
+        g_Options.edgeScroll = 1;
+        TRC_ResetAll();
+        TRC_TraceEnable(true);
+        c.start();
+        TRC_TraceEnable(false);
+        const auto& log = TRC_TraceLog();
+        ASSERT_NE(std::find(log.begin(), log.end(), "FE_StartMultiplayerGame"), log.end()) << c.name;
+        EXPECT_FALSE(GUI_IsWindowOpen(g_OptionsWindow)) << c.name;
+        EXPECT_EQ(g_AppliedOptions.edgeScroll, 1) << c.name;
+        EXPECT_FALSE(GUI_IsWindowOpen(g_GameSetupWindow)) << c.name;
+        EXPECT_EQ(g_HostSessionOpen, 0) << c.name;
+        EXPECT_EQ(g_CharSelect.teamFlag, 1) << c.name;
+    }
+    FE_DestroyOptions();
+    g_Options = savedOptions;
+    g_AppliedOptions = savedApplied;
+}
+
 TEST_F(MpCharacters, TypeSixHostCannotTakeSideZeroAndSurplusSlotsAreReleased) {
     Use(0);
     g_Match.settings.gameType = 6;
@@ -455,7 +513,7 @@ TEST_F(MpScreens, SurplusPlayerIsKickedEveryFrame) {
     EXPECT_EQ(g_Staging.lost, 1);
     EXPECT_EQ(g_Staging.joined, 0);
     EXPECT_STREQ(FE_StagingLineText(), "Kicked") << "a kick reads as the host's drop, whatever its byte 1";
-    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped") << "the chat line follows the kick's byte 1 (0)";
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Kicked") << "the chat line reads as the session line";
 }
 
 // The refresh runs in the frame that finds the accumulator at 0; five seconds later the players

@@ -34,6 +34,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/hud_flow.h"
+#include "ui/hud_windows.h"
 #include "ui/txt.h"
 #include "world/cfg.h"
 #include "world/clk.h"
@@ -240,6 +241,37 @@ TEST_F(GuiCore, AStartAfterAnEarlierOneBuildsTheSameScreens) {
     EXPECT_EQ(g_HoverLabelWindow, hover);
     EXPECT_NE(g_HoverLabelWindow, g_MainMenuWindow);
     EXPECT_TRUE(GUI_IsWindowOpen(g_MainMenuWindow));
+}
+
+// What the builders, destroyers and the set-up screen's close answer, over the screens GUI_Init
+// built: a destroyer answers 1 and leaves its window unbuilt, also when it finds it so already;
+// the set-up screen's close answers whether the screen was built.
+TEST_F(GuiCore, TheScreensBuildDestroyAndCloseAnswers) {
+    ASSERT_EQ(GUI_Init(nullptr), 1);
+    struct Destroyer {
+        const char* name;
+        int (*destroy)();
+        const int32_t* window;
+    } const destroyers[] = {
+        {"eyeball", HUD_DestroyEyeballWindow, &g_EyeballWindow},
+        {"radar", HUD_DestroyRadarWindow, &g_RadarWindow},
+        {"panel", HUD_DestroyPanelWindow, &g_PanelWindow},
+        {"object box", HUD_DestroyObjectBox, &g_ObjectBoxWindow},
+        {"confirm", HUD_DestroyConfirmWindow, &g_ConfirmWindow},
+        {"game set-up", FE_DestroyGameSetup, &g_GameSetupWindow},
+    };
+    EXPECT_EQ(FE_CloseGameSetup(), 1) << "built";
+    for (const Destroyer& d : destroyers) {
+        ASSERT_NE(*d.window, -1) << d.name;
+        EXPECT_EQ(d.destroy(), 1) << d.name;
+        EXPECT_EQ(*d.window, -1) << d.name;
+        EXPECT_EQ(d.destroy(), 1) << d.name << ", again";
+    }
+    EXPECT_EQ(FE_CloseGameSetup(), 0) << "not built";
+    // Built again, the set-up screen answers 1: the start-up reports only a screen it could not
+    // build.
+    EXPECT_EQ(FE_BuildGameSetup(), 1);
+    EXPECT_NE(g_GameSetupWindow, -1);
 }
 
 TEST_F(GuiCore, SoundIdsAreSetAndCleared) {

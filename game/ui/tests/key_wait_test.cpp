@@ -16,6 +16,7 @@
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "datakit/demo_movies.h"
+#include "dinput.h"
 #include "movie/fmv_player.h"
 #include "plat.h"
 #include "plat_input.h"
@@ -162,6 +163,42 @@ TEST_F(KeyWaitTest, APageWaitEndsOnTheFirstOfQuickTaps) {
     INP_Poll();
     EXPECT_EQ(INP_IsKeyDown(38), 1);
     ReleaseEverything();
+}
+
+// An input start that failed at any of its DirectInput calls leaves no device that could bring a
+// key or a button: the page's wait does not begin (no poll). Should it begin, the trace ends it at
+// the run-away poll with a key of its own, and the case fails.
+class FailedInputKeyWait : public InterfaceFixture {
+protected:
+    void TearDown() override {
+        INP_SetCallTrace(nullptr);
+        INP_Shutdown();
+        InterfaceFixture::TearDown();
+    }
+};
+
+TEST_F(FailedInputKeyWait, APageWaitDoesNotBeginWithoutAnInputDevice) {
+    for (plat::DinputCall call : {plat::DinputCall::Create, plat::DinputCall::CreateDevice,
+                                  plat::DinputCall::SetDataFormat, plat::DinputCall::SetCooperativeLevel,
+                                  plat::DinputCall::SetProperty}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        plat::DinputSetFailure(call, DIERR_GENERIC);
+        EXPECT_EQ(INP_Init(nullptr, window, 640, 480), 0);
+        plat::DinputSetFailure(call, DI_OK);
+        g_PollScript = PollScript{};
+        INP_SetCallTrace([](const char* entry) {
+            if (std::strcmp(entry, "INP_Poll") == 0 && ++g_PollScript.polls == kRunAwayPolls) {
+                g_PollScript.ranAway = true;
+                INP_SetKeyState(28, 1);
+            }
+        });
+        HUD_WaitForKey(FE_DrawLevelWonScreen, g_LevelWonKeypress);
+        INP_SetCallTrace(nullptr);
+        EXPECT_EQ(g_PollScript.polls, 0);
+        EXPECT_FALSE(g_PollScript.ranAway);
+        INP_SetKeyState(28, 0);
+        INP_Shutdown();
+    }
 }
 
 // The movie before the mall (level 4), started from the level map with level movies on: a key
