@@ -146,15 +146,15 @@ void MSG_CaseTakeCharacter(int senderSlot, const uint8_t* b) {
     FE_MarkCharacterTaken(b[1], senderSlot);
 }
 
-// A kick always leaves the staging screen dropped by the host, whatever byte 1 carries (the
-// set-up and character screens send 0, the level's start and frame 1), and the chat line tells
-// the same reason as the screen's session line does.
-void MSG_CaseKick(int, const uint8_t*) {
+// A kick always leaves the staging screen dropped by the host; the chat line tells the reason the
+// message carries (the set-up and character screens send 0).
+void MSG_CaseKick(int, const uint8_t* b) {
+    const int reason = b[1];
     FE_EnterDroppedState();
     NET_DestroyPlayer(g_Match.localSlot);
     g_Match.localSlot = -1;
     NET_LeaveSession();
-    CHAT_ReceiveLine(TXT_Str(TXT_Menu(TXT_mt_d0)), -1);
+    CHAT_ReceiveLine(TXT_Str(TXT_Menu(reason ? TXT_mt_d0 : TXT_mt_dc)), -1);
 }
 
 void MSG_CaseMatchEnd(int, const uint8_t* b) {

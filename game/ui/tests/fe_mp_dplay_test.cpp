@@ -602,9 +602,9 @@ TEST_F(JoinedStagingOverDirectPlay, AHostLostOnTheCharacterScreenLeavesTheStagin
     EXPECT_EQ(g_Staging.playerCount, 0);
 }
 
-// The host's kick (message 14, whose byte 1 the host sends as 0): the session line and the chat
-// box both read that the host dropped this player, and the screen browses again afterwards
-// without taking the host for lost.
+// The host's kick (message 14, whose byte 1 the host sends as 0): the session line reads that
+// the host dropped this player, the chat box reads the text of the message's reason, and the
+// screen browses again afterwards without taking the host for lost.
 TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
     Peer host;
     ASSERT_NO_FATAL_FAILURE(JoinCrypt(host));
@@ -613,7 +613,7 @@ TEST_F(JoinedStagingOverDirectPlay, AKickedPlayerReadsDroppedByTheHost) {
     EXPECT_EQ(g_Match.localSlot, -1);
     EXPECT_EQ(g_Staging.joined, 0);
     EXPECT_EQ(g_Staging.browsing, 1);
-    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped by the host");
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped from the game");
     StagingFrames(20, 100);  // through the preview's refresh
     EXPECT_STREQ(FE_StagingLineText(), "Dropped by the host");
     EXPECT_FALSE(ChatLogHas("Disconnected"));

@@ -513,7 +513,7 @@ TEST_F(MpScreens, SurplusPlayerIsKickedEveryFrame) {
     EXPECT_EQ(g_Staging.lost, 1);
     EXPECT_EQ(g_Staging.joined, 0);
     EXPECT_STREQ(FE_StagingLineText(), "Kicked") << "a kick reads as the host's drop, whatever its byte 1";
-    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Kicked") << "the chat line reads as the session line";
+    EXPECT_STREQ(g_ChatLog[CHAT_LOG_LINES - 1], "Dropped") << "the chat line follows the kick's byte 1 (0)";
 }
 
 // The refresh runs in the frame that finds the accumulator at 0; five seconds later the players
