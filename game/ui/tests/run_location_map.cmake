@@ -3,7 +3,8 @@
 # click on the radar. The run is cut under the map and its last frame checked with png_near: each
 # team member's blip (blue) lies on the graveyard's field of the picture where the member stands,
 # none is drawn at the picture's lower left corner (where blips of a map that does not reach the
-# level's fields pile up), and the picture shows the field (dark) and the goal box (yellow).
+# level's fields pile up), and the picture shows the field (its green floor) and the goal box
+# (yellow).
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DPNG_NEAR=program
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
@@ -33,7 +34,7 @@ set(cases
   member_1 396DFF 321 110 3
   nothing_at_the_corner !396DFF 204 320 8
   # The graveyard's field (9472..11008, 17408..19968) and its goal box (9529..10939, 19102..19868).
-  field 182421 330 100 1
+  field 739652 330 100 1
   goal FFF339 325 89 0)
 execute_process(COMMAND "${PNG_NEAR}" "${WORK}/frame.png" ${cases} RESULT_VARIABLE differs)
 if(differs)

@@ -6,8 +6,11 @@
 #include "datakit/bmp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "datakit/demo_steps.h"
 #include "datakit/map_text.h"
@@ -136,7 +139,38 @@ MapObject DemoBox(const std::string& name, int positionRef, float h, float w) {
     return box;
 }
 
+// The landscape's own textures: two floors told apart by colour, two frames of water, the
+// pillar's stone; 32 x 32, each a check of two shades of its colour.
+struct OwnTexture {
+    const char* name;
+    Rgb light, dark;
+};
+constexpr OwnTexture kOwnTextures[] = {{"floor1.bmp", {112, 150, 80}, {88, 124, 64}},
+                                       {"floor2.bmp", {150, 120, 84}, {124, 98, 68}},
+                                       {"water1.bmp", {60, 110, 190}, {40, 88, 160}},
+                                       {"water2.bmp", {40, 88, 160}, {60, 110, 190}},
+                                       {"pillar.bmp", {160, 160, 150}, {110, 110, 104}}};
+
+// The base colour of trigger texture i (of kDemoTriggerTextures): one of its own each.
+Rgb TriggerTextureColour(size_t i) {
+    const uint8_t shade = uint8_t(37 * (i + 1));
+    return {uint8_t(96 + shade % 160), uint8_t(255 - shade), uint8_t(64 + (shade * 3) % 192)};
+}
+
+bool SameName(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 }  // namespace
+
+Rgb DemoTextureColour(const std::string& textureFile) {
+    for (const OwnTexture& own : kOwnTextures)
+        if (SameName(textureFile, own.name)) return own.light;
+    for (size_t i = 0; i < std::size(kDemoTriggerTextures); ++i)
+        if (SameName(textureFile, kDemoTriggerTextures[i])) return TriggerTextureColour(i);
+    return {128, 128, 128};
+}
 
 int AddMapTriangle(MapData* m, int a, int b, int c, uint16_t material) {
     const uint16_t surface = uint16_t(m->surfaces.size() + 1);
@@ -377,18 +411,7 @@ bool DemoMaps(const std::string& dir) {
         !WriteTextMap((maps / "demo.clm").string(), map, TextDialect::Clm))
         return false;
     const fs::path textures = fs::path(dir) / "graphics" / "textures";
-    // The landscape's own textures: two floors told apart by colour, two frames of water, the
-    // pillar's stone; 32 x 32, each a check of two shades of its colour.
-    struct Own {
-        const char* name;
-        Rgb light, dark;
-    };
-    static constexpr Own kOwn[] = {{"floor1.bmp", {112, 150, 80}, {88, 124, 64}},
-                                   {"floor2.bmp", {150, 120, 84}, {124, 98, 68}},
-                                   {"water1.bmp", {60, 110, 190}, {40, 88, 160}},
-                                   {"water2.bmp", {40, 88, 160}, {60, 110, 190}},
-                                   {"pillar.bmp", {160, 160, 150}, {110, 110, 104}}};
-    for (const Own& own : kOwn) {
+    for (const OwnTexture& own : kOwnTextures) {
         Bmp24 picture(32, 32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) picture.at(x, y) = ((x / 8) + (y / 8)) % 2 ? own.dark : own.light;
@@ -396,11 +419,10 @@ bool DemoMaps(const std::string& dir) {
     }
     // Placeholder pictures of the trigger textures: a 16 x 16 check in a colour of its own each,
     // with a dark cross, so that a face wearing one is told apart at a glance.
-    uint8_t shade = 0;
-    for (const char* name : kDemoTriggerTextures) {
+    for (size_t i = 0; i < std::size(kDemoTriggerTextures); ++i) {
+        const char* name = kDemoTriggerTextures[i];
         Bmp24 picture(16, 16);
-        shade = uint8_t(shade + 37);
-        const Rgb base{uint8_t(96 + shade % 160), uint8_t(255 - shade), uint8_t(64 + (shade * 3) % 192)};
+        const Rgb base = TriggerTextureColour(i);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 picture.at(x, y) = (x == y || x == 15 - y) ? Rgb{16, 16, 16} : base;

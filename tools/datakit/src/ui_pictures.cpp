@@ -14,6 +14,7 @@
 
 #include "datakit/bmp.h"
 #include "datakit/demo_steps.h"
+#include "datakit/location_map.h"
 #include "datakit/map_demo.h"
 #include "datakit/ui_pictures.h"
 #include "glyph5x7.h"
@@ -850,38 +851,18 @@ Bmp8 EyeballFrame(int f) {
     return p;
 }
 
-// A location map: land with a grid and the level's number in its top-left 256 - cols by 256 -
-// rows, black (empty) below and to the right, as the full-screen map's border measure expects.
+// A level's location map: its demo map's ground seen from above through the level's map
+// projection, with the level's goal box where the kit's level has one (the graveyard's), and the
+// level's number at the top left; the content in the top-left 256 - cols by 256 - rows, black
+// (empty) below and to the right, as the full-screen map's border measure expects.
 Bmp8 LocationMap(int level) {
-    Bmp8 p = Blank(256, 256);
-    const int w = 256 - kDemoMapEmptyCols, h = 256 - kDemoMapEmptyRows;
-    Fill(p, 0, 0, w, h, kLand);
-    for (int x = 0; x < w; x += 32)
-        Fill(p, x, 0, 1, h, kFrame);
-    for (int y = 0; y < h; y += 32)
-        Fill(p, 0, y, w, 1, kFrame);
-    Fill(p, 0, h - 2, w, 2, kWhite);
-    Fill(p, w - 2, 0, 2, h, kWhite);
-    DrawLabel(p, ("MAP " + std::to_string(level)).c_str(), 8, 12, 2, kWhite);
-    if (level == 0) {
-        // The graveyard's map holds two fields: the demo landscape at the origin and the
-        // graveyard's own, with the goal box at its far end. A world point (x, z) lies at column
-        // x / unit and at row h - z / unit (z grows up the picture), as the full-screen map
-        // places its blips.
-        auto rect = [&](float x0, float x1, float z0, float z1, uint8_t colour) {
-            const int c0 = int(x0 / kDemoGraveMapUnit), c1 = int(x1 / kDemoGraveMapUnit);
-            const int r0 = h - int(z1 / kDemoGraveMapUnit), r1 = h - int(z0 / kDemoGraveMapUnit);
-            Fill(p, c0, r0, c1 - c0 + 1, r1 - r0 + 1, colour);
-        };
-        const float field = 6 * kDemoCell;
-        rect(0, field, 0, field, kDark);
-        rect(kDemoGraveOrigin[0], kDemoGraveOrigin[0] + kDemoGraveCellsX * kDemoCell, kDemoGraveOrigin[1],
-             kDemoGraveOrigin[1] + kDemoGraveCellsZ * kDemoCell, kDark);
-        rect(kDemoGraveGoal[0], kDemoGraveGoal[1], kDemoGraveGoal[2], kDemoGraveGoal[3], kYellow);
-        DrawLabel(p, "GOAL", int(kDemoGraveGoal[1] / kDemoGraveMapUnit) + 4, h - int(kDemoGraveGoal[3] / kDemoGraveMapUnit) + 2,
-                  1, kYellow);
-    }
-    return p;
+    const LocationMapProjection projection{kDemoLevelMapUnits[level][0], kDemoLevelMapUnits[level][1],
+                                           kDemoMapEmptyCols, kDemoMapEmptyRows};
+    std::vector<LocationMapBox> boxes;
+    if (level == 0)
+        boxes.push_back({kDemoGraveGoal[0], kDemoGraveGoal[1], kDemoGraveGoal[2], kDemoGraveGoal[3], "GOAL"});
+    return LocationMapPicture(DemoLevelMapData(level), projection, boxes, "MAP " + std::to_string(level),
+                              DemoTextureColour);
 }
 
 }  // namespace

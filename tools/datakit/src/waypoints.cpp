@@ -129,7 +129,10 @@ WpFile DemoGraveWaypointFile() {
     // has the zombies in front of member 1's gun, while a slow player still has a few seconds
     // before they arrive. The humans, the respawn point and the goal are at the far end. A team
     // left alone fights the zombies bare-handed and loses; a player who arms member 1 wins the
-    // fight and walks on to the goal.
+    // fight and walks on to the goal. A second pistol with its ammunition lies just behind member
+    // 1, towards the near wall, where none of the others goes: the README's walk-through takes it
+    // on its way back from the other members, then along the near wall and up the field's right
+    // half to the goal.
     const float ox = kDemoGraveOrigin[0], oz = kDemoGraveOrigin[1];
     WpFile f;
     AddFieldWaypoints(&f, ox, oz, kDemoGraveCellsX, kDemoGraveCellsZ, 2 * 6 * 6 + 1);
@@ -151,7 +154,9 @@ WpFile DemoGraveWaypointFile() {
                                    {53, 400, 300},   // shotgun ammunition
                                    {4, 1000, 300},   // baseball bat
                                    {2, 1080, 300},   // axe
-                                   {149, 1160, 300}};  // health
+                                   {149, 1160, 300},  // health
+                                   {47, 700, 180},    // the second pistol
+                                   {48, 700, 140}};   // and its ammunition
     for (const Pickup& p : kPickups) {
         WpMarker m = at(4, 0, p.x, p.z);
         m.woType = p.woType;

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "datakit/bmp.h"
 #include "datakit/map_data.h"
 
 namespace dk {
@@ -46,10 +47,18 @@ inline constexpr int kDemoGraveCellsZ = 10;
 // The level's goal box (x0, x1, z0, z1), which the map marks with a post named "goal" standing in
 // the box's near left corner.
 inline constexpr float kDemoGraveGoal[4] = {9529.0f, 10939.0f, 19102.0f, 19868.0f};
-// The graveyard's location map covers both of its map's fields, the demo landscape at the origin
-// and the graveyard's own: one pixel of the picture stands for this many world units in x and in
-// z (the game's level map record for level 0 holds the same value).
-inline constexpr float kDemoGraveMapUnit = 84.0f;
+// The location maps' projection by level id: the world units that one pixel of the picture
+// stands for in x and in z. The game's level map records hold the same values (words 4 and 5),
+// by which the full-screen map places its blips. The graveyard's covers both of its map's fields,
+// the demo landscape at the origin and the graveyard's own far from it.
+inline constexpr float kDemoLevelMapUnits[17][2] = {
+    {84, 84}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64},
+    {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}, {64, 64}};
+
+// The colour a texture file of the demo maps shows as from afar (the name's case aside): the
+// shade of the top left square of the kit's own textures' checks, a trigger texture's base
+// colour, grey for any other name.
+Rgb DemoTextureColour(const std::string& textureFile);
 
 // The demo landscape: a gently sloping checkered floor with a pillar in the middle, one
 // directional light, an extension, an animated material, and the trigger textures listed.

@@ -1,0 +1,133 @@
+// The README's walk-through of the graveyard (level 0, "The graveyard, step by step"), played in a
+// real window as written there, from whichever way member 1 happens to face at the start. M shows
+// the eyeball, whose number tells which way member 1 faces; Left or Right turns it until the
+// number reads 32 and Up held for 1.5 seconds walks it back towards the near wall, away from the
+// other members, over the pistol lying there (its ammunition bar fills); Left turns it to 48 and
+// Up held for 3 seconds walks it along that wall into the field's right half; Left turns it to 0
+// and Up held until the picture fades walks it up the field into the goal box. The level ends
+// won: the window shows the cleared page (the headless play's golden picture of it). The game
+// runs on real time in a window, as a player sees it: the turns are watched on the eyeball, not
+// timed.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "window_fixture.h"
+
+namespace wt {
+namespace {
+
+// The eyeball picture (52 x 52, drawn at (584, 4)): a white ring with the blue pupil 17 pixels
+// from its centre (610, 30), at 5.65 degrees a frame clockwise from the top.
+constexpr int kEyeX = 610, kEyeY = 30;
+constexpr uint32_t kPupil = 0x3C6EFA;
+
+// The eyeball frame the window shows (the pupil's angle), or -1 when no pupil shows.
+int EyeballFrame(const Screen& s) {
+    if (!s.Valid()) return -1;
+    int n = 0, sx = 0, sy = 0;
+    for (int y = kEyeY - 24; y <= kEyeY + 24; ++y)
+        for (int x = kEyeX - 24; x <= kEyeX + 24; ++x) {
+            const int dx = x - kEyeX, dy = y - kEyeY, d = dx * dx + dy * dy;
+            if (d >= 10 * 10 && d <= 23 * 23 && Near(s.At(x, y), kPupil)) {
+                ++n;
+                sx += dx;
+                sy += dy;
+            }
+        }
+    if (n < 20) return -1;
+    double degrees = std::atan2(double(sx) / n, -double(sy) / n) * 180.0 / 3.14159265358979;
+    if (degrees < 0) degrees += 360.0;
+    return int(std::lround(degrees / 5.65)) % 64;
+}
+
+// Member 1's ammunition bar in the panel (from (52, 462), 10 high): filled in orange while it
+// holds a loaded gun, empty with bare hands.
+constexpr uint32_t kAmmoBar = 0xF0A028;
+bool GunInHand(const Screen& s) {
+    if (!s.Valid()) return false;
+    int n = 0;
+    for (int x = 54; x < 100; ++x) n += Near(s.At(x, 466), kAmmoBar);
+    return n > 40;
+}
+
+// The cleared page: nearly every pixel as in its golden picture (the pointer may stand elsewhere).
+bool PageShown(const Screen& s, const Screen& golden) {
+    if (!s.Valid() || !golden.Valid()) return false;
+    size_t same = 0;
+    for (size_t i = 0; i < s.pixels.size(); ++i) same += Near(s.pixels[i], golden.pixels[i]);
+    return same * 100 >= s.pixels.size() * 98;
+}
+
+class WalkthroughTest : public WindowTest {
+protected:
+    // The README's "turn until the eye reads ...": Left or Right, whichever way is shorter (Left
+    // counts the eye's number up, Right down), held until the number is one of `frames`; a number
+    // passed by is come back to with presses held until the number changes.
+    bool TurnUntil(const std::set<int>& frames) {
+        for (int tries = 0; tries < 40 && game_->Running(); ++tries) {
+            const int frame = EyeballFrame(Now());
+            if (frame < 0) return false;
+            if (frames.count(frame)) return true;
+            int way = 64;  // steps up (positive) or down to the nearest number asked for
+            for (int f : frames) {
+                const int up = ((f - frame) % 64 + 64) % 64, down = up - 64;
+                for (int d : {up, down})
+                    if (std::abs(d) < std::abs(way)) way = d;
+            }
+            const std::string key = way > 0 ? "Left" : "Right";
+            if (!Xdo(display_->Name(), {"keydown", key})) return false;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (int now = frame; std::chrono::steady_clock::now() < end;) {
+                now = EyeballFrame(Now());
+                if (frames.count(now) || (tries > 0 && now != frame)) break;
+            }
+            if (!Xdo(display_->Name(), {"keyup", key})) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    bool Hold(const std::string& key, double seconds) {
+        if (!Xdo(display_->Name(), {"keydown", key})) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(long(seconds * 1000)));
+        return Xdo(display_->Name(), {"keyup", key});
+    }
+};
+
+TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
+    const Screen cleared = FromPng(CLEARED_PAGE_PNG);
+    ASSERT_TRUE(cleared.Valid()) << CLEARED_PAGE_PNG;
+    Start({{"PLATFORM_SCREENSHOT", Path("last.png")}});
+    ASSERT_TRUE(WaitForMenu()) << game_->Errors();
+    ASSERT_NO_FATAL_FAILURE(EnterLevel());
+    // 1. M: the eyeball in place of the radar.
+    ASSERT_TRUE(PressKey(display_->Name(), "m"));
+    ASSERT_TRUE(WaitFor([](const Screen& s) { return EyeballFrame(s) >= 0; }, kStepSeconds)) << game_->Errors();
+    // 2., 3. Back towards the near wall, away from the other members, for 1.5 seconds, over the
+    // pistol and its ammunition.
+    ASSERT_TRUE(TurnUntil({31, 32, 33})) << "towards the near wall\n" << game_->Errors();
+    EXPECT_FALSE(GunInHand(Now())) << "member 1 starts bare-handed";
+    ASSERT_TRUE(Hold("Up", 1.5));
+    EXPECT_TRUE(WaitFor(GunInHand, kStepSeconds)) << "member 1 took the pistol\n" << game_->Errors();
+    // 4., 5. Along the near wall into the field's right half, for 3 seconds.
+    ASSERT_TRUE(TurnUntil({47, 48, 49})) << "towards the right wall\n" << game_->Errors();
+    ASSERT_TRUE(Hold("Up", 3.0));
+    // 6. Up the field.
+    ASSERT_TRUE(TurnUntil({63, 0, 1})) << "up the field\n" << game_->Errors();
+    // 7. Up until the picture fades: into the goal box.
+    ASSERT_TRUE(Xdo(display_->Name(), {"keydown", "Up"}));
+    const bool faded = WaitFor([](const Screen& s) { return s.Valid() && !LevelShown(s); }, 30);
+    ASSERT_TRUE(Xdo(display_->Name(), {"keyup", "Up"}));
+    ASSERT_TRUE(faded) << game_->Errors();
+    // The level is won: its cleared page shows.
+    EXPECT_TRUE(WaitFor([&](const Screen& s) { return PageShown(s, cleared); }, kStepSeconds))
+        << "the cleared page\n" << game_->Errors();
+    ASSERT_TRUE(display_->RequestClose(window_));
+    EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
+}
+
+}  // namespace
+}  // namespace wt
