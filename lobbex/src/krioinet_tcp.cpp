@@ -64,9 +64,9 @@ struct TcpHandle {
     uint8_t* ahead;
     uint32_t aheadOffset;
     uint32_t aheadLength;
-    // The io thread's pass in which a receive came back short of what it asked: the socket held
-    // no more then, and a read in the same pass need not ask again (select announces what comes).
-    uint64_t emptyPass;
+    // The io thread's pass in which the socket was last received from: once per pass (see
+    // ReceiveSome).
+    uint64_t readPass;
 };
 
 // A read shorter than this is served through the read-ahead buffer: one receive takes what the
@@ -761,12 +761,19 @@ uint32_t TakeAhead(TcpHandle* h, uint8_t* into, uint32_t length) {
 // Reads as much of `length` bytes as the socket gives without waiting: long reads into `into`
 // directly, short ones through the read-ahead buffer. The bytes read, 0 for none yet, -1 when
 // the peer closed, -2 on a failure (the Winsock error in *error).
+// On the io thread the socket is received from once per pass, as a UDP socket is: a reader that
+// reads until nothing is left (the mux) handles what one receive brought and gives the io thread
+// back, and select announces the rest in the next pass, after the other ready sockets have been
+// served. Without it a peer that kept the socket full would hold the io thread on its connection,
+// every receive coming back full, and no other connection would be read meanwhile.
 int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int* error) {
     const uint64_t pass = KrIOPassNow();
-    if (pass != 0 && h->emptyPass == pass) return 0;
+    if (pass != 0) {
+        if (h->readPass == pass) return 0;
+        h->readPass = pass;
+    }
     if (length >= kReadAhead) {
         const int got = PlatRecv(socket, reinterpret_cast<char*>(into), (int)length, 0);
-        if (pass != 0 && got > 0 && (uint32_t)got < length) h->emptyPass = pass;
         if (got > 0) return got;
         if (got == 0) return -1;
     } else {
@@ -777,7 +784,6 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
             if (got == 0) return -1;
         } else {
             const int got = PlatRecv(socket, reinterpret_cast<char*>(h->ahead), (int)kReadAhead, 0);
-            if (pass != 0 && got > 0 && (uint32_t)got < kReadAhead) h->emptyPass = pass;
             if (got > 0) {
                 h->aheadOffset = 0;
                 h->aheadLength = (uint32_t)got;
@@ -787,7 +793,6 @@ int ReceiveSome(TcpHandle* h, SOCKET socket, uint8_t* into, uint32_t length, int
         }
     }
     *error = WSAGetLastError();
-    if (pass != 0 && *error == WSAEWOULDBLOCK) h->emptyPass = pass;
     return *error == WSAEWOULDBLOCK ? 0 : -2;
 }
 

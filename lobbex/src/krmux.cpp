@@ -947,6 +947,13 @@ void KrMuxRxEventHndlr(void* argument, uint32_t eventClass) {
     }
     KRMUX_RXSRC source{channel, SourceRx, SourceMark, SourceDiscard};
     bool close = false;
+    // Every message the channel gives without waiting is handled, not only the first: a TCP
+    // channel takes what its socket holds into its read-ahead buffer in one receive (several
+    // messages, or the start of the next), and select does not announce those bytes again, so a
+    // message left there would wait for the peer's next bytes, for ever if the peer waits for its
+    // answer. The loop still ends within the pass: on the io thread a channel receives from its
+    // socket once per pass, so a peer that keeps sending has the rest read in the next pass,
+    // after the other ready sockets.
     for (;;) {
         KRMUX_RXRESULT r = KrMuxRxRun(&mux->rx, &source, (uintptr_t)mux);
         if (r == KRMUX_RX_WAIT) break;

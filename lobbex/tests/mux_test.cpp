@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "transport_fixture.h"
 #include "krerrno.h"
 #include "krheap.h"
+#include "krio.h"
 #include "krioinet.h"
 #include "lobbex_exports.h"
 
@@ -550,9 +555,32 @@ struct Recorder {
     std::mutex lock;
     std::deque<KRMUX_SESS> sessions; // stable addresses; the listener first
     std::vector<std::string> events;
+    std::vector<uint64_t> passes; // the io thread's pass in which each event was handled
+    std::vector<KRMUX_HNDL*> peerMuxes; // of the sessions cloned for peers, as their connects found them
+    // A control code whose handler keeps the io thread until the test lets it go (0: none).
+    uint32_t holdCode = 0;
+    bool holding = false, released = false;
+    std::condition_variable held;
     void Add(const std::string& e) {
         std::lock_guard<std::mutex> hold(lock);
         events.push_back(e);
+        passes.push_back(KrIOPassNow());
+    }
+    void HoldIfAsked(uint32_t code) {
+        std::unique_lock<std::mutex> hold(lock);
+        if (holdCode == 0 || code != holdCode) return;
+        holding = true;
+        held.notify_all();
+        held.wait_for(hold, std::chrono::seconds(kio::kGuardSeconds), [&] { return released; });
+    }
+    bool WaitHolding() {
+        std::unique_lock<std::mutex> hold(lock);
+        return held.wait_for(hold, std::chrono::seconds(kio::kGuardSeconds), [&] { return holding; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        held.notify_all();
     }
     bool Has(const std::string& e) {
         std::lock_guard<std::mutex> hold(lock);
@@ -580,6 +608,10 @@ const KRMUX_SESSOPS kRecordingOps = {
         return &s;
     },
     [](KRMUX_SESS* s, const KRHDR* h, const uint8_t*, uint32_t length) {
+        {
+            std::lock_guard<std::mutex> hold(g_Rec->lock);
+            g_Rec->peerMuxes.push_back(s->mux);
+        }
         g_Rec->Add("connect " + Who(s) + " local " + std::to_string(s->localId) + " remote " +
                    std::to_string(s->remoteId) + " hid " + std::to_string(h->id) + " len " + std::to_string(length));
     },
@@ -590,6 +622,7 @@ const KRMUX_SESSOPS kRecordingOps = {
     },
     [](KRMUX_SESS* s, const KRHDR* h, const uint8_t*, uint32_t length) {
         g_Rec->Add("control " + Who(s) + " code " + std::to_string(h->sequence) + " len " + std::to_string(length));
+        g_Rec->HoldIfAsked(h->sequence);
     },
     [](KRMUX_SESS* s, const KRMUX_RX* packet) {
         g_Rec->Add("request " + Who(s) + " len " + std::to_string(packet->hdr.length));
@@ -632,9 +665,19 @@ protected:
         port_ = ntohs(port_); // kept in network order
     }
     void TearDown() override {
+        rec_.Release(); // an io thread kept by a failed test goes on
         KrMuxClose(passive_);
-        for (KRMUX_SESS& s : rec_.sessions)
-            if (s.mux) KrMuxClose(s.mux);
+        // A peer's mux is taken as its connect found it, not from its session: the io thread
+        // clears the session's mux when it closes the mux for a peer that has gone, as the
+        // peers of a test have by now. A mux already gone is left alone by the close.
+        std::vector<KRMUX_HNDL*> muxes;
+        {
+            std::lock_guard<std::mutex> hold(rec_.lock);
+            muxes = rec_.peerMuxes;
+            for (KRMUX_SESS& s : rec_.sessions)
+                if (!s.owner && s.mux) muxes.push_back(s.mux); // the listener and the test's own, set here
+        }
+        for (KRMUX_HNDL* m : muxes) KrMuxClose(m);
         EXPECT_TRUE(kio::WaitUntil([] { return KrMuxCount() == 0; }));
         KrMuxSetSessOps(nullptr);
         g_Rec = nullptr;
@@ -733,6 +776,80 @@ TEST_P(MuxLive, ConnectedPeerReachesItsSessionByIdUntilTheMuxCloses) {
     EXPECT_TRUE(rec_.Has("close s1 reason 1"));
     // The io thread may still hold the mux while it finishes an event of its channel.
     EXPECT_TRUE(kio::WaitUntil([&] { return KrMuxState(clone) == KRMUX_DESTROYED; }));
+}
+
+// Messages that arrive together (over TCP one read of the channel takes them all into its
+// read-ahead buffer, which no readable event announces again) are all handled at once, not left
+// waiting for the peer's next bytes.
+TEST_P(MuxLive, MessagesArrivingTogetherAreAllHandled) {
+    auto peer = Peer();
+    Send(*peer, ConnectPacket(7, 24, 0x7FFFFFFF));
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s1 local 0 remote 7 hid 7 len 24"); })) << Trace();
+    const Bytes first = Packet(KRHDR_KIND_CONTROL, 0, 0, 0, 4), second = Packet(KRHDR_KIND_REQUEST, 0, 40, 9, 1);
+    if (Tcp()) {
+        Bytes both = first;
+        both.insert(both.end(), second.begin(), second.end());
+        Send(*peer, both); // one segment on loopback: the channel's one read takes both
+    } else {
+        Send(*peer, first);
+        Send(*peer, second);
+    }
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("request s1 len 40"); })) << Trace();
+    std::lock_guard<std::mutex> hold(rec_.lock);
+    const std::vector<std::string> expected = {"connect s1 local 0 remote 7 hid 7 len 24", "control s1 code 4 len 0",
+                                               "request s1 len 40"};
+    EXPECT_EQ(rec_.events, expected);
+}
+
+// A peer whose bytes keep coming does not keep the io thread on its connection: one event of its
+// mux handles what one receive brought, and another peer's message waiting meanwhile is handled
+// in the next pass over the ready sockets, before the rest of the first peer's stream.
+TEST_P(MuxLive, APeerThatKeepsSendingDoesNotHoldTheIoThread) {
+    if (!Tcp()) GTEST_SKIP() << "every UDP peer comes through the one listening socket, in arrival order";
+    auto a = Peer();
+    Send(*a, ConnectPacket(7, 24, 0x7FFFFFFF));
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s1 local 0 remote 7 hid 7 len 24"); })) << Trace();
+    auto b = Peer();
+    Send(*b, ConnectPacket(8, 24, 0x7FFFFFFF));
+    ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s2 local 0 remote 8 hid 8 len 24"); })) << Trace();
+
+    // Keep the io thread in b's handler while both peers' bytes arrive, so that its next select
+    // finds both sockets ready: a's holding more than one receive of the channel takes (4096
+    // bytes), b's one message.
+    rec_.holdCode = 9;
+    Send(*b, Packet(KRHDR_KIND_CONTROL, 0, 0, 0, 9));
+    ASSERT_TRUE(rec_.WaitHolding()) << Trace();
+    constexpr int kStream = 10;
+    Bytes stream;
+    for (int i = 0; i < kStream; ++i) {
+        const Bytes p = Packet(KRHDR_KIND_REQUEST, 0, 500, (uint8_t)i, (uint32_t)i + 1);
+        stream.insert(stream.end(), p.begin(), p.end());
+    }
+    ASSERT_GT(stream.size(), 4096u);
+    Send(*a, stream);
+    Send(*b, Packet(KRHDR_KIND_REQUEST, 0, 7, 1, 1));
+    // Every byte acknowledged: all of it waits in the mux channels' sockets.
+    const auto unacknowledged = [](int fd) {
+        int n = -1;
+        return ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
+    };
+    ASSERT_TRUE(kio::WaitUntil([&] { return unacknowledged(a->fd) == 0 && unacknowledged(b->fd) == 0; }));
+    rec_.Release();
+
+    const auto count = [&](const std::string& e) {
+        std::lock_guard<std::mutex> hold(rec_.lock);
+        return std::count(rec_.events.begin(), rec_.events.end(), e);
+    };
+    ASSERT_TRUE(kio::WaitUntil([&] { return count("request s1 len 500") == kStream && rec_.Has("request s2 len 7"); }))
+        << Trace();
+    std::lock_guard<std::mutex> hold(rec_.lock);
+    uint64_t probe = 0, lastOfStream = 0;
+    for (size_t i = 0; i < rec_.events.size(); ++i) {
+        if (rec_.events[i] == "request s2 len 7") probe = rec_.passes[i];
+        if (rec_.events[i] == "request s1 len 500") lastOfStream = rec_.passes[i];
+    }
+    EXPECT_NE(probe, 0u);
+    EXPECT_LT(probe, lastOfStream) << "b's message waited until a's stream was read to its end";
 }
 
 TEST_P(MuxLive, SessionsTowardsOneAddressShareAMuxAndIdsStopAt2046) {

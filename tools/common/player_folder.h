@@ -5,6 +5,7 @@
 // folders p1..pN it would make is there without its mark (somebody else's: the user's, or the
 // other tool's). A view links the mark of each tool it is made for, and never another tool's
 // mark: linking every entry of the install would hand a folder of one tool's to the other.
+// A mark that folders the tool did not make may hold is retired and owns nothing (kRetiredMarks).
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -23,8 +24,14 @@ struct Owner {
 };
 
 inline constexpr Owner kFakeLobby{"fake-lobby", "fake-lobby-player"};
-inline constexpr Owner kNetgameCheck{"netgame-check", "netgame-player"};
+inline constexpr Owner kNetgameCheck{"netgame-check", "netgame-check-player"};
 inline constexpr const Owner* kOwners[] = {&kFakeLobby, &kNetgameCheck};
+// Marks that make no folder anybody's: netgame-check's mark before netgame-check-player. The
+// fake-lobby of that time linked every entry of the install into its player folders, this mark
+// among them, so a folder that a hand run of it made holds the link as the check's own folders
+// do; taking the folder for the check's would remove it with whatever the user put there. No view
+// links a retired mark either.
+inline constexpr const char* kRetiredMarks[] = {"netgame-player"};
 
 // The owner of this name (fake-lobby, netgame-check), or null.
 inline const Owner* OwnerNamed(const std::string& tool) {
@@ -38,10 +45,13 @@ inline bool IsFolderName(const std::string& name) {
     return name.size() > 1 && name[0] == 'p' && name.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
-// Whether `name` is the mark of any tool: no view links it but for the tools it is made for.
+// Whether `name` is the mark of any tool, or a retired one: no view links it but for the tools
+// it is made for.
 inline bool IsMarkName(const std::string& name) {
     for (const Owner* o : kOwners)
         if (name == o->mark) return true;
+    for (const char* retired : kRetiredMarks)
+        if (name == retired) return true;
     return false;
 }
 

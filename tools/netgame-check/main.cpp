@@ -5,9 +5,9 @@
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
-// INSTALL/netgame-scripts), the logs and the digests. A view links INSTALL/netgame-player, the
-// check's mark: the check removes only folders pI that hold it, and refuses to start while one of
-// the folders p1..pN it would make is there without it; it removes only its own p1..pN, never a
+// INSTALL/netgame-scripts), the logs and the digests. A view links INSTALL/netgame-check-player,
+// the check's mark: the check removes only folders pI that hold it, and refuses to start while one
+// of the folders p1..pN it would make is there without it; it removes only its own p1..pN, never a
 // folder pI beyond this run's players.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
 //           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
@@ -311,10 +311,11 @@ fs::path PeerDir(const Options& o, int player) {
     return player_folder::Path(o.install, player);
 }
 
-// The check's player folders (tools/common/player_folder.h) link its mark, INSTALL/netgame-player,
-// written before any of them is made: over DirectPlay MakeView makes them, online fake-lobby makes
-// them for the check (--for netgame-check). A folder pI without the mark is somebody else's (the
-// user's, or one that fake-lobby made on its own), and the check neither removes nor reuses it.
+// The check's player folders (tools/common/player_folder.h) link its mark,
+// INSTALL/netgame-check-player, written before any of them is made: over DirectPlay MakeView makes
+// them, online fake-lobby makes them for the check (--for netgame-check). A folder pI without the
+// mark is somebody else's (the user's, or one that fake-lobby made on its own, even one that links
+// the check's older mark netgame-player), and the check neither removes nor reuses it.
 constexpr const player_folder::Owner& kOwner = player_folder::kNetgameCheck;
 
 // A view of the install for one DirectPlay machine: the install's entries linked (no other tool's

@@ -14,9 +14,9 @@
 // INSTALL/fake-lobby-player, and each folder pI it makes links it first: a folder pI without that
 // link is somebody else's, and while one of p1..pN is such a folder it refuses to start (exit 2,
 // nothing touched). It removes only its own folders p1..pN, never another pI. A folder links no
-// other tool's mark (netgame-check's INSTALL/netgame-player), so that the tool never takes it for
-// its own; with --for netgame-check the folders are made for the check, which runs the lobby so,
-// and link its mark too (tools/common/player_folder.h).
+// other tool's mark (netgame-check's INSTALL/netgame-check-player, nor its older netgame-player),
+// so that the tool never takes it for its own; with --for netgame-check the folders are made for
+// the check, which runs the lobby so, and link its mark too (tools/common/player_folder.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

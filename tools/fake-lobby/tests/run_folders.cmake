@@ -3,12 +3,13 @@
 # registry.ini), and an install in which one of the player folders the run would make (p1..pN) is
 # somebody else's (no fake-lobby-player link). Each is refused with exit 2 and the reason on
 # standard error, and the folder is left exactly as it was.
-# Then twice in one install that netgame-check has used (its mark netgame-player is there), three
-# players and then two, with a folder of the user's named like a player folder (p9) put in between
-# and a file left in p1 and p3: the second run makes p1 and p2 anew (the file in p1 is gone) and
-# leaves p3, which it does not make, and the user's p9 as they were. No folder of the lobby's own
-# links the check's mark (the check would take it for its own and remove it); with --for
-# netgame-check, as the check runs the lobby, each links both marks.
+# Then twice in one install that netgame-check has used (its mark netgame-check-player is there,
+# and netgame-player, its mark of old), three players and then two, with a folder of the user's
+# named like a player folder (p9) put in between and a file left in p1 and p3: the second run makes
+# p1 and p2 anew (the file in p1 is gone) and leaves p3, which it does not make, and the user's p9
+# as they were. No folder of the lobby's own links either mark of the check's (the check would
+# take it for its own and remove it); with --for netgame-check, as the check runs the lobby, each
+# links both tools' marks, and still not the old one.
 # Arguments: -DLOBBY=fake-lobby -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
 include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
@@ -37,7 +38,8 @@ check_refused_folders("${WORK}" run_lobby ${cases})
 set(install "${WORK}/install")
 file(WRITE "${install}/data.muf" "archive\n")
 file(WRITE "${install}/registry.ini" "")
-file(WRITE "${install}/netgame-player" "netgame-check's mark\n")
+file(WRITE "${install}/netgame-check-player" "netgame-check's mark\n")
+file(WRITE "${install}/netgame-player" "netgame-check's mark of old\n")
 foreach(players 3 2)
   run_lobby("${install}" ${players})
   if(NOT rc EQUAL 0)
@@ -59,9 +61,11 @@ foreach(p p1 p2 p3)
      OR NOT EXISTS "${install}/${p}/registry.ini")
     string(APPEND failures "${p} is not a player folder of fake-lobby\n")
   endif()
-  if(EXISTS "${install}/${p}/netgame-player" OR IS_SYMLINK "${install}/${p}/netgame-player")
-    string(APPEND failures "${p}, a folder of fake-lobby's own, links netgame-check's mark\n")
-  endif()
+  foreach(mark netgame-check-player netgame-player)
+    if(EXISTS "${install}/${p}/${mark}" OR IS_SYMLINK "${install}/${p}/${mark}")
+      string(APPEND failures "${p}, a folder of fake-lobby's own, links netgame-check's mark ${mark}\n")
+    endif()
+  endforeach()
 endforeach()
 if(EXISTS "${install}/p1/old.txt")
   string(APPEND failures "p1 of the first run was not made anew\n")
@@ -86,15 +90,19 @@ endif()
 set(install "${WORK}/for_check")
 file(WRITE "${install}/data.muf" "archive\n")
 file(WRITE "${install}/registry.ini" "")
-file(WRITE "${install}/netgame-player" "netgame-check's mark\n")
+file(WRITE "${install}/netgame-check-player" "netgame-check's mark\n")
+file(WRITE "${install}/netgame-player" "netgame-check's mark of old\n")
 run_lobby("${install}" 2 --for netgame-check)
 if(NOT rc EQUAL 0)
   string(APPEND failures "the run for netgame-check: exit ${rc}\n${out}${err}\n")
 endif()
 foreach(p p1 p2)
-  if(NOT IS_SYMLINK "${install}/${p}/fake-lobby-player" OR NOT IS_SYMLINK "${install}/${p}/netgame-player"
+  if(NOT IS_SYMLINK "${install}/${p}/fake-lobby-player" OR NOT IS_SYMLINK "${install}/${p}/netgame-check-player"
      OR NOT IS_SYMLINK "${install}/${p}/data.muf" OR NOT EXISTS "${install}/${p}/registry.ini")
     string(APPEND failures "${p}, made for netgame-check, does not link both marks\n")
+  endif()
+  if(EXISTS "${install}/${p}/netgame-player" OR IS_SYMLINK "${install}/${p}/netgame-player")
+    string(APPEND failures "${p}, made for netgame-check, links the check's old mark\n")
   endif()
 endforeach()
 if(failures)

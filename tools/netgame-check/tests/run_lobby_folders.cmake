@@ -1,6 +1,6 @@
 # netgame-check and fake-lobby in one demo install, as a user runs them one after the other:
 #   1. netgame-check online, two players: fake-lobby makes p1 and p2 for the check, and they are
-#      the check's (they link its mark netgame-player);
+#      the check's (they link its mark netgame-check-player);
 #   2. the user moves the check's p1 and p2 away;
 #   3. fake-lobby --players 2 on its own: p1 and p2 are now the lobby's;
 #   4. the user puts a file in p2;
@@ -23,7 +23,7 @@ if(NOT (rc EQUAL 0 AND out MATCHES "^agree 2 peers 300 frames"))
   message(FATAL_ERROR "the first check: exit ${rc}\n${out}${err}")
 endif()
 foreach(p p1 p2)
-  if(NOT IS_SYMLINK "${install}/${p}/netgame-player")
+  if(NOT IS_SYMLINK "${install}/${p}/netgame-check-player")
     message(FATAL_ERROR "${p}, made by fake-lobby for the check, does not link the check's mark")
   endif()
 endforeach()

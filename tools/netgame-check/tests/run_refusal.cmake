@@ -1,7 +1,7 @@
 # netgame-check run as a user runs it on folders it must not work in: a folder that is not a game
 # install (no data.muf and registry.ini), and an install in which one of the player folders the
-# run would make (p1..pN) is somebody else's (no netgame-player link). Each is refused with exit 2
-# and the reason on standard error, and the folder is left exactly as it was.
+# run would make (p1..pN) is somebody else's (no netgame-check-player link). Each is refused with
+# exit 2 and the reason on standard error, and the folder is left exactly as it was.
 # Arguments: -DCHECK=netgame-check -DWORK=directory
 # Each case: name | the folder's files (comma-separated; each file holds its own path) | switches |
 # the expected reason (a regular expression).
@@ -20,6 +20,63 @@ function(run_check dir)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 check_refused_folders("${WORK}" run_check ${cases})
+
+# Player folders that an older fake-lobby made by hand in an install the check had used: it linked
+# every entry of the install, the check's mark of that time (netgame-player) among them, with its
+# own mark first once it had one. They are the lobby's, never the check's: the check refuses them
+# (online, where it runs the lobby itself, as over DirectPlay) and leaves them whole, the user's
+# file in p2 and the leftovers of the check's earlier run included.
+# Each case: name | links in each folder | switches.
+set(older_cases
+  "older_lobby|fake-lobby-player,data.muf,netgame-player,netgame-stop|--transport online --players 2"
+  "lobby_before_its_mark|data.muf,netgame-player,netgame-stop|--transport online --players 2"
+  "older_lobby_dplay|fake-lobby-player,data.muf,netgame-player,netgame-stop|--transport dplay --players 2")
+foreach(c ${older_cases})
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 name)
+  list(GET parts 1 links)
+  list(GET parts 2 args)
+  string(REPLACE "," ";" links "${links}")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  set(dir "${WORK}/${name}")
+  foreach(f data.muf registry.ini fake-lobby-player netgame-player netgame-stop)
+    file(WRITE "${dir}/${f}" "${f}\n")
+  endforeach()
+  foreach(p p1 p2)
+    file(MAKE_DIRECTORY "${dir}/${p}")
+    foreach(l ${links})
+      file(CREATE_LINK "${dir}/${l}" "${dir}/${p}/${l}" SYMBOLIC)
+    endforeach()
+    file(WRITE "${dir}/${p}/registry.ini" "${p}/registry.ini\n")
+  endforeach()
+  file(WRITE "${dir}/p2/save/mine.txt" "the user's own\n")
+  file(GLOB_RECURSE before LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+  run_check("${dir}" ${args})
+  if(NOT rc EQUAL 2)
+    string(APPEND failures "${name}: exit ${rc}, wanted 2\n${out}${err}\n")
+  endif()
+  if(NOT err MATCHES "p1 is not a player folder of netgame-check")
+    string(APPEND failures "${name}: the older lobby's p1 was not named: ${err}\n")
+  endif()
+  file(GLOB_RECURSE after LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+  if(NOT before STREQUAL after)
+    string(APPEND failures "${name}: the install held ${before}, now ${after}\n")
+  endif()
+  foreach(p p1 p2)
+    foreach(l ${links})
+      if(NOT IS_SYMLINK "${dir}/${p}/${l}")
+        string(APPEND failures "${name}: ${p}/${l} is no longer a link\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(text "")
+  if(EXISTS "${dir}/p2/save/mine.txt")
+    file(READ "${dir}/p2/save/mine.txt" text)
+  endif()
+  if(NOT text STREQUAL "the user's own\n")
+    string(APPEND failures "${name}: the user's file in p2 was removed or changed\n")
+  endif()
+endforeach()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
