@@ -164,8 +164,8 @@ void KrIOThreadWakeup(void);
 uint32_t KrIOThreadBlocked(uint32_t* elapsed);
 void KrIOThreadDeadManTimer(uintptr_t argument);
 // The io thread's pass over the sockets that one select found ready: its number (never 0, never
-// reused) on the io thread, 0 on every other thread. A back end that has read a socket empty
-// within a pass need not read it again in that pass: select reports it again if more arrives.
+// reused) on the io thread, 0 on every other thread. The back ends receive from a socket once
+// in a pass: select reports it again in the next pass while more is waiting.
 uint64_t KrIOPassNow(void);
 
 void KrIOModuleInit(void);
