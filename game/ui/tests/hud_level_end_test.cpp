@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interface_fixture.h"
+#include "team_status_setup.h"
 #include "common/calltrace.h"
 #include "common/match.h"
 #include "engine/rnd_display.h"
@@ -83,19 +84,9 @@ protected:
     }
     // The team that played: 20 and the fixed member 14; three survivors (30, 31, 32).
     static void TeamOfTheLevel() {
-        for (TeamSlot& t : g_TeamSlots) {
+        for (TeamSlot& t : g_TeamSlots)
             t = TeamSlot{};
-            t.characterId = -1;
-            for (int e = 0; e < 9; ++e)
-                t.carriedTypes[e] = t.carriedValues[e] = -1;
-        }
-        g_TeamSlots[0].characterId = 20;
-        g_TeamSlots[0].health = 75;
-        g_TeamSlots[1].characterId = 14;
-        g_TeamSlots[1].health = 100;
-        g_AiSurvivorCount = 3;
-        for (int i = 0; i < 3; ++i)
-            g_AiSurvivors[i] = {30 + i, 64};
+        SetTheWonLevelsTeam();
     }
     // The trace's team status openings, polls and level starts, in order.
     static std::vector<std::string> Steps() {

@@ -11,7 +11,9 @@
 #include "ui/hud_records.h"
 #include "world/ai.h"
 
-inline void OpenTeamStatusAfterAWin() {
+// The team that played a won level: 20 and the fixed member 14 with empty hands, the other slots
+// empty and unblocked; three survivors (30, 31, 32).
+inline void SetTheWonLevelsTeam() {
     for (TeamSlot& t : g_TeamSlots) {
         t.characterId = -1;
         t.blocked = 0;
@@ -25,6 +27,10 @@ inline void OpenTeamStatusAfterAWin() {
     g_AiSurvivorCount = 3;
     for (int i = 0; i < 3; ++i)
         g_AiSurvivors[i] = {30 + i, 64};
+}
+
+inline void OpenTeamStatusAfterAWin() {
+    SetTheWonLevelsTeam();
     GUI_CloseWindow(g_MainMenuWindow);
     g_CampaignSquadSource = 0;
     FE_OpenTeamStatus();
