@@ -93,7 +93,9 @@ int KrSessOptSetReq(KRSESS_HNDL* s, uint32_t type, uint8_t* data, uint32_t lengt
     const uint32_t tries = s->options[KRSESS_OPT_OPTSET_TRIES];
     const uint32_t interval = s->options[KRSESS_OPT_OPTSET_INTERVAL];
     for (uint32_t i = 0; i < tries && node->state != KROPT_ACKED && KrSessState(s) == KRSESS_OPEN; ++i) {
-        if (KrSessCntlTx(s, KRSESS_CNTL_OPT_SET, payload, KROPT_HEADER_LEN + length) != 0) break;
+        // A transmit that fails (no buffer for the message, say) uses up its try; the wait
+        // follows as after any other, and the next try sends again.
+        (void)KrSessCntlTx(s, KRSESS_CNTL_OPT_SET, payload, KROPT_HEADER_LEN + length);
         KrEventWaitFor(&node->event, &s->lock, interval,
                        [&] { return node->state == KROPT_ACKED || KrSessState(s) != KRSESS_OPEN; });
     }

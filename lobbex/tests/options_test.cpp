@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "krerrno.h"
+#include "krheap.h"
 #include "krlog.h"
 #include "krrq_opt.h"
 #include "sess_fixture.h"
@@ -203,6 +204,43 @@ TEST_P(Opt, AChangeThatIsNotAcknowledgedOrIsRefusedIsUndone) {
     KrLockEnter(&s->lock);
     s->flags &= ~KRSESS_F_PEER_HB;
     KrLockLeave(&s->lock);
+}
+
+// The first option-set cannot be built (its message buffer is refused): that try is used up,
+// its wait follows, and the next try carries the change to the peer, which acknowledges it.
+TEST_P(Opt, AFailedTransmitUsesUpOneTryAndTheNextOneGoesOut) {
+    ks::RawPeer peer(Tcp());
+    KRSESS_HNDL* s = OpenToRaw(peer, 14, 0, 0, {{KRSESS_OPTID_TXHB, 0}});
+    ASSERT_NE(s, nullptr) << Trace();
+    KrLockEnter(&s->lock);
+    s->options[KRSESS_OPT_OPTSET_TRIES] = 3;
+    // Long enough for the acknowledgement of the second try to come back on a loaded machine.
+    s->options[KRSESS_OPT_OPTSET_INTERVAL] = 1000;
+    KrLockLeave(&s->lock);
+    int result = -1;
+    uint32_t err = 0xDEAD;
+    std::thread changer([&] {
+        KrErrorInit();
+        KrHeapFailAfter(0);
+        result = KrSessOptionsSet(s, KRSESS_OPTID_TXHB, 3000);
+        err = KrErrorGet();
+    });
+    Packet p;
+    const bool got = peer.Next(&p, 10000);
+    KrHeapFailAfter(-1);
+    if (got) {
+        EXPECT_EQ(p.h.sequence, (uint32_t)KRSESS_CNTL_OPT_SET);
+        EXPECT_EQ(ks::WordAt(p.payload, 16), 3000u);
+        Bytes ack = Words({ks::WordAt(p.payload, 0), 1, 0, 8});
+        ack.insert(ack.end(), p.payload.begin() + 16, p.payload.begin() + 24);
+        peer.Send(ks::Control(KRSESS_CNTL_OPT_ACK, s->link.localId, ack));
+    }
+    changer.join();
+    EXPECT_TRUE(got) << "a later try reaches the peer\n" << Trace();
+    EXPECT_EQ(result, 0) << Trace() << " KrErrno " << std::hex << err;
+    EXPECT_EQ(Get(s, KRSESS_OPTID_TXHB), 3000u);
+    EXPECT_EQ(TraceCount("KrReqCTCntlMsgAlloc: Unable to allocate "), 1) << "the first try was not built";
+    EXPECT_EQ(TraceCount("]: Failed to send option-set message"), 0);
 }
 
 TEST_P(Opt, OptionSetsFromTheWireAreCheckedAgainstWhatArrived) {
