@@ -386,7 +386,8 @@ int TCPHndlOptionsSetV(KRIO_HNDL* channel, const KRIO_OPTION* options, uint32_t 
                 h->iocbufSize = value;
                 h->pendingSize = value;
             }
-        } else if (value == 0 || TCPHndlSoBufSizeSet(h, id, value) != 0) {
+        } else if (TCPHndlSoBufSizeSet(h, id, value) != 0) {
+            // 0 is passed on as any size: the system takes it as its smallest buffer.
             result = 1;
         }
         KrLockLeave(&h->lock);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -478,7 +479,7 @@ TEST_F(Tcp, ChannelAndProtocolOptions) {
         uint32_t after; // the option's value afterwards
     } sets[] = {
         {KRIO_TCP_IOCBUF_SIZE, 8192, 0, 8192}, {KRIO_TCP_IOCBUF_SIZE, 0, 1, 8192},
-        {KRIO_TCP_SNDBUF_SIZE, 16384, 0, 16384}, {KRIO_TCP_RCVBUF_SIZE, 0, 1, 8192},
+        {KRIO_TCP_SNDBUF_SIZE, 16384, 0, 16384}, {KRIO_TCP_RCVBUF_SIZE, 0, 0, 0},
         {KRIO_TCP_PORT_RANGE, 1, 1, 0}, {0x7777, 1, 0, 0},
     };
     for (const Set& s : sets) {
@@ -492,6 +493,15 @@ TEST_F(Tcp, ChannelAndProtocolOptions) {
     }
     EXPECT_EQ(TraceCount("Cannot resize IOCBuf to 0 bytes"), 1);
     EXPECT_EQ(TraceCount("Unknown option 0x50000."), 1);
+    // A receive buffer of 0 goes to the socket, which takes its smallest size instead.
+    uint32_t rcvbuf = 0xDEAD;
+    ASSERT_EQ(KrIOOptionGet(active, KRIO_TCP_RCVBUF_SIZE, &rcvbuf), 0);
+    EXPECT_EQ(rcvbuf, 0u);
+    EXPECT_EQ(TraceCount("]: Changed receive buffer size from 8192 to 0"), 1) << Trace();
+    int kernel = 0;
+    socklen_t kernelLength = sizeof kernel;
+    ASSERT_EQ(getsockopt(active->socket, SOL_SOCKET, SO_RCVBUF, &kernel, &kernelLength), 0);
+    EXPECT_LT(kernel, 2 * 8192) << "the socket's buffer is below what 8192 bytes gave it";
     std::vector<uint8_t> m = Message(9, 6000);
     EXPECT_EQ(KrIOTx(active, m.data(), 6000), 6000) << "a larger ring takes larger messages";
     KrIOClose(active);
