@@ -13,10 +13,12 @@ constexpr char kServiceKey[] = "Software\\Brellwick\\Torvane";
 }  // namespace
 
 LOBBEX_API int KrLoadBinaryObject(const char* name, void* buffer, uint32_t* size) {
+    KrLogAPICall("KrLoadBinaryObject");
     return LoadManifestEntry("TEMP", name, buffer, size, 1);
 }
 
 LOBBEX_API int KrSaveBinaryObject(const char* name, const void* data, uint32_t size) {
+    KrLogAPICall("KrSaveBinaryObject");
     char path[128];
     std::snprintf(path, sizeof path, kTempKeyFormat, kServiceKey);
     HKEY key = nullptr;

@@ -167,4 +167,21 @@ TEST(BinaryObjects, SaveCreatesTheTempKeyAndLoadReadsItBack) {
     EXPECT_EQ(KrLoadBinaryObject("NoBlob", back, &size), KR_REG_UNREADABLE);
 }
 
+// Both calls are public: each logs its call when API calls are traced.
+TEST(BinaryObjects, EachCallIsLoggedAsAnApiCall) {
+    const std::string dir = kt::FreshTraceDir();
+    const uint32_t word = KrGetTrace();
+    KrSetTrace(0x01000000);
+    const uint8_t data[3] = {1, 2, 3};
+    EXPECT_EQ(KrSaveBinaryObject("Logged", data, sizeof data), 0);
+    uint8_t back[3] = {};
+    uint32_t size = sizeof back;
+    EXPECT_EQ(KrLoadBinaryObject("Logged", back, &size), 0);
+    const std::string trace = kt::ReadFile(dir + "/krtrace.txt");
+    EXPECT_NE(trace.find(") KrSaveBinaryObject called\r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(") KrLoadBinaryObject called\r\n"), std::string::npos) << trace;
+    KrSetTrace(word);
+    KrTraceClose();
+}
+
 }  // namespace
