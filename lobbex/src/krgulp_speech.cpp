@@ -103,10 +103,13 @@ int KrSpeechDispatcherCount(void) {
     return g_Alive.load();
 }
 
+// The sender is recorded before its message is queued: a dispatcher thread already awake that
+// finds the message in the queue then names its sender, not the one before.
 void KrSpeechRelay(HGULP gulp, uintptr_t context, KRADDR sender, const void* data, uint32_t length) {
+    KRSPEECH_DISPATCH* d = Find(context);
+    if (d) d->lastSender.store(sender);
     KrSpeechHandler(gulp, 0, sender, data, length);
-    if (KRSPEECH_DISPATCH* d = Find(context)) {
-        d->lastSender.store(sender);
+    if (d) {
         Signal(d, false);
         Unref(d);
     }

@@ -3,6 +3,8 @@
 // the relay to all and to chosen members, the server's faults and remote closes.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <mutex>
@@ -26,6 +29,7 @@
 #include "krrq_req.h"
 #include "krrq_sess.h"
 #include "krgulp.h"
+#include "krspeech.h"
 #include "krtime.h"
 #include "krtmo.h"
 #include "lobbex_exports.h"
@@ -871,6 +875,112 @@ TEST_F(gics_speech, DispatchersCallTheirOwnCallbackAndStopAtClose) {
     EXPECT_TRUE(WaitFor([] { return KrSpeechDispatcherCount() == 0; }));
     EXPECT_EQ(KrCloseGULP(plain), 0);
     EXPECT_EQ(KrCloseGULP(w), 0);
+}
+
+// The thread that relays the GULP messages of one sender (the io thread): the monitor's message
+// notice comes on it just before the message is handed to the GULP's callback.
+struct RelayWatch {
+    std::atomic<KRADDR> sender{0};
+    std::atomic<pid_t> thread{0};
+} g_RelayWatch;
+
+void WatchRelays(uintptr_t event, uintptr_t, uintptr_t, uintptr_t, uintptr_t sender, uintptr_t, uintptr_t, uintptr_t) {
+    if (event == 9 && sender == g_RelayWatch.sender.load()) g_RelayWatch.thread = (pid_t)syscall(SYS_gettid);
+}
+
+// The thread waits for a lock (a futex wait of the kernel).
+bool WaitsForALock(pid_t thread) {
+    std::ifstream f("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return f >> number && number == SYS_futex;
+}
+
+// A speech callback whose first call waits until the test opens the gate; every call records the
+// sender it names.
+struct GatedCalls {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::vector<KRADDR> senders;
+    size_t Count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return senders.size();
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+} g_Gated;
+
+void GatedSpeechCallback(HGULP, uintptr_t, KRADDR sender, const void*, uint32_t) {
+    std::unique_lock<std::mutex> hold(g_Gated.lock);
+    g_Gated.senders.push_back(sender);
+    g_Gated.changed.wait_for(hold, kGuard, [] { return g_Gated.open; });
+}
+
+// A dispatcher already woken (by an earlier message of 9) makes its call while the message of 8 is
+// being put in the play queue: it names 8, whose speech the callback may find there. The io
+// thread is kept inside the queueing by the test, which holds the play queue's lock.
+TEST_F(gics_speech, ACallMadeWhileAMessageIsQueuedNamesItsSender) {
+    Join(0, 1, "ear");
+    Join(1, 9, "nine");
+    Join(2, 8, "eight");
+    ASSERT_EQ(KrCreateGULP_SI(0, 0x7fffffff, "Qor GULP", 1, 500, 0, 0), 0);
+    const auto key = reinterpret_cast<uintptr_t>("Qor GULP");
+    const HGULP a = KrOpenSpeechGULP(0, KRGULP_OPEN_FIND, key, 90, nullptr, GatedSpeechCallback);
+    const HGULP nine = KrOpenGULP(1, KRGULP_OPEN_FIND, key, 0, nullptr, nullptr);
+    const HGULP eight = KrOpenGULP(2, KRGULP_OPEN_FIND, key, 0, nullptr, nullptr);
+    ASSERT_TRUE(a >= 0 && nine >= 0 && eight >= 0);
+    {
+        std::lock_guard<std::mutex> hold(g_Gated.lock);
+        g_Gated.open = false;
+        g_Gated.senders.clear();
+    }
+    KrSpeechInit();
+    const uint32_t toEar[2] = {1, 1};
+    // 9's open: the first call (naming 9) waits at the gate. 9's data: queued, and its wake waits
+    // for the dispatcher.
+    ASSERT_EQ(KrOpenPhrase(nine, 1, 0, toEar), 0);
+    ASSERT_TRUE(WaitFor([] { return g_Gated.Count() == 1; }));
+    const std::vector<uint8_t> data(40, 0x21);
+    ASSERT_EQ(KrSendPhraseData(nine, 1, 0, data.data(), (uint16_t)data.size(), toEar), 0);
+    ASSERT_TRUE(WaitFor([] { return KrIsReadyToPlay(39) == 1; }));
+
+    g_RelayWatch.sender = 8;
+    g_RelayWatch.thread = 0;
+    KrRegisterMonitorCallback(WatchRelays);
+    std::thread writer;
+    {
+        KrSpeechLockGuard queue;
+        // 8's open, as a sender makes it, written from another thread (the lock held here is the
+        // one the phrase calls take).
+        uint8_t open[KRPHRASE_HDR_SIZE + KRSPEECH_TRAILER] = {};
+        KrPhraseHdrPack({8, 2, KRSPEECH_OPEN, 0, 0, 4}, open);
+        writer = std::thread([&] { EXPECT_EQ(KrWriteGULP(eight, open, sizeof open, toEar), 0); });
+        ASSERT_TRUE(WaitFor([] {
+            const pid_t t = g_RelayWatch.thread.load();
+            return t != 0 && WaitsForALock(t);
+        })) << "the io thread waits for the queue";
+        g_Gated.Open();
+        ASSERT_TRUE(WaitFor([] { return g_Gated.Count() >= 2; }));
+    }
+    writer.join();
+    KrRegisterMonitorCallback(nullptr);
+    ASSERT_TRUE(WaitFor([] { return g_Gated.Count() >= 3; })) << "8's own wake gives a call too";
+    {
+        std::lock_guard<std::mutex> hold(g_Gated.lock);
+        EXPECT_EQ(g_Gated.senders[0], 9u);
+        EXPECT_EQ(g_Gated.senders[1], 8u) << "the call made once 8's message was on its way to the queue";
+        EXPECT_EQ(g_Gated.senders[2], 8u);
+    }
+    uint16_t phrase = 0;
+    KRADDR head = 0;
+    ASSERT_EQ(KrGetQueueInfo(&phrase, &head, nullptr), 0);
+    EXPECT_EQ(head, 9u);
+    EXPECT_EQ(KrCloseGULP(a), 0);
+    EXPECT_EQ(KrCloseGULP(nine), 0);
+    EXPECT_EQ(KrCloseGULP(eight), 0);
 }
 
 // Closed locally while messages are relayed to it, and closed by the server: the dispatcher goes
