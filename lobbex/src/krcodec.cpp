@@ -344,8 +344,10 @@ LOBBEX_API int KrDecompressSpeech(void* out, const void* in) {
 LOBBEX_API int KrGetCodecParameters(int style, int32_t* p1, int32_t* p2, int32_t* p3, int32_t* p4, int32_t* p5) {
     if (style < 0 || style >= KRCODEC_STYLES) return -1;
     KrSpeechLockGuard hold;
+    // A style that is not started (its library not loaded yet, or missing) has no frame sizes:
+    // all five are 0 until it starts.
     int32_t* out[5] = {p1, p2, p3, p4, p5};
     for (int i = 0; i < 5; ++i)
-        if (out[i]) *out[i] = g_Codecs[style].parameters[i];
+        if (out[i]) *out[i] = KrCodecParameter(style, i);
     return 0;
 }

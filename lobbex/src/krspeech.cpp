@@ -209,9 +209,11 @@ int PlayNL(uint8_t* buffer, uint32_t length, int32_t minimum) {
         uint8_t frame[512];
         while (written < length) {
             if (!g_DecAvail) {
-                // Only a whole coded frame is taken; a partial one waits for the rest.
-                if (p->queued < (int32_t)coded || coded > sizeof frame) break;
-                ReadRawNL(p, frame, coded);
+                // A whole coded frame is taken. Fewer bytes than a frame are taken too and
+                // dropped: left queued, the next message's bytes would join them and every later
+                // frame would be decoded out of step.
+                if (coded > sizeof frame) break;
+                if (ReadRawNL(p, frame, coded) < coded) break;
                 int decoded = 0;
                 KrDecompressFrame(g_DecFrame, frame, (int)coded, &decoded);
                 ++g_Stats.decompressedPackets;

@@ -197,6 +197,48 @@ TEST_F(Speech, APhraseOfAStyleNotStartedIsDropped) {
     }
 }
 
+// A coded phrase whose data ends in part of a frame: the part is dropped when playback reaches
+// it, so the next message's frames are read from their own first byte (nothing stays queued).
+TEST_F(Speech, APartialCodedFrameIsDroppedNotJoinedToTheNext) {
+    for (uint16_t style : {2, 3}) {
+        SCOPED_TRACE(style);
+        ASSERT_EQ(SelectDecompressionStyle(style), 0);
+        const uint32_t coded = (uint32_t)KrCodecParameter(style, KRCODEC_CODED_FRAME);
+        const int raw = KrCodecParameter(style, KRCODEC_RAW_FRAME);
+        KrSpeechInit();
+        Queue(Open(5, 1, style));
+        Queue(Data(5, 1, coded + 8, style));
+        uint8_t block[4096];
+        EXPECT_EQ(KrSpeechInX(block, sizeof block, 0), raw);
+        EXPECT_EQ(HeadQueued(), 0) << "the 8 bytes past the frame are gone";
+        Queue(Data(5, 1, 2 * coded, style));
+        EXPECT_EQ(KrSpeechInX(block, sizeof block, 0), 2 * raw);
+        EXPECT_EQ(HeadQueued(), 0);
+    }
+}
+
+// A style that is not started has no parameters: all five are 0 until it starts, and it gives
+// them once it has.
+TEST_F(Speech, AStyleHasParametersOnlyOnceStarted) {
+    struct Case {
+        int style;
+        std::vector<int32_t> started;
+    } cases[] = {{3, {2, 588, 8, 8000, 30}}, {4, {2, 1440, 1, 8000, 256}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        ASSERT_EQ(KrCodecState(c.style), KRCODEC_KNOWN);
+        int32_t p[5] = {-1, -1, -1, -1, -1};
+        ASSERT_EQ(KrGetCodecParameters(c.style, &p[0], &p[1], &p[2], &p[3], &p[4]), 0);
+        EXPECT_EQ(std::vector<int32_t>(p, p + 5), std::vector<int32_t>(5, 0));
+        ASSERT_EQ(SelectDecompressionStyle(c.style), 0);
+        ASSERT_EQ(KrGetCodecParameters(c.style, &p[0], &p[1], &p[2], &p[3], &p[4]), 0);
+        EXPECT_EQ(std::vector<int32_t>(p, p + 5), c.started);
+    }
+    int32_t raw = -1;
+    ASSERT_EQ(KrGetCodecParameters(9, nullptr, &raw, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(raw, 0) << "a style beyond 4 never starts";
+}
+
 // Received messages are taken only when they hold what their header says: every cut of an open,
 // a data and a close message is refused whole, and mutated messages (all styles, so the decoders
 // see hostile frames too) never make playback read past what arrived or loop.
@@ -387,15 +429,16 @@ TEST_P(SpeechRQ, AToneTravelsAndPlaysBack) {
     ASSERT_NE(client, nullptr);
     const Bytes tone = Tone();
     for (int16_t style : {0, 1, 2, 3, 4}) {
-        int32_t raw = 0;
-        KrGetCodecParameters(style, nullptr, &raw, nullptr, nullptr, nullptr);
-        Bytes source = tone;
-        if (style >= 2) source.resize((source.size() + (size_t)raw - 1) / (size_t)raw * (size_t)raw, 0);
         // One frame per call, each taken in before the next, so that the sender's transmit
-        // buffer never fills.
+        // buffer never fills. The open starts the style, which gives it its frame size.
         g_SpeechRequests = 0;
         int sent = 1;
         ASSERT_EQ(KrOpenPhraseRQ(client, 7, style), 0);
+        int32_t raw = 0;
+        KrGetCodecParameters(style, nullptr, &raw, nullptr, nullptr, nullptr);
+        ASSERT_GT(raw, 0) << style;
+        Bytes source = tone;
+        if (style >= 2) source.resize((source.size() + (size_t)raw - 1) / (size_t)raw * (size_t)raw, 0);
         for (size_t at = 0; at < source.size(); at += (size_t)raw, ++sent) {
             ASSERT_TRUE(kio::WaitUntil([&] { return g_SpeechRequests.load() == sent; })) << style;
             const auto n = (uint16_t)std::min<size_t>((size_t)raw, source.size() - at);

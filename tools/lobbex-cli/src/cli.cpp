@@ -341,8 +341,9 @@ void Session::Run(const std::string& line) {
         std::vector<uint8_t> samples;
         const int style = std::atoi(w[1].c_str());
         int32_t raw = 0;
-        if (!ReadWav(w[2], &samples) || KrGetCodecParameters(style, nullptr, &raw, nullptr, nullptr, nullptr) != 0 ||
-            raw <= 0) {
+        // The style is started first: one that is not has no frame size.
+        if (!ReadWav(w[2], &samples) || SelectCompressionStyle(style) != 0 ||
+            KrGetCodecParameters(style, nullptr, &raw, nullptr, nullptr, nullptr) != 0 || raw <= 0) {
             print_("error " + line);
             return;
         }
