@@ -803,7 +803,9 @@ TEST_P(MuxLive, MessagesArrivingTogetherAreAllHandled) {
 
 // A peer whose bytes keep coming does not keep the io thread on its connection: one event of its
 // mux handles what one receive brought, and another peer's message waiting meanwhile is handled
-// in the next pass over the ready sockets, before the rest of the first peer's stream.
+// in the next pass over the ready sockets, before the rest of the first peer's stream. The io
+// thread is held in a handler of the streaming peer itself: a mux that went on reading that
+// socket in the same pass would take the whole stream before the other peer's message.
 TEST_P(MuxLive, APeerThatKeepsSendingDoesNotHoldTheIoThread) {
     if (!Tcp()) GTEST_SKIP() << "every UDP peer comes through the one listening socket, in arrival order";
     auto a = Peer();
@@ -813,11 +815,11 @@ TEST_P(MuxLive, APeerThatKeepsSendingDoesNotHoldTheIoThread) {
     Send(*b, ConnectPacket(8, 24, 0x7FFFFFFF));
     ASSERT_TRUE(kio::WaitUntil([&] { return rec_.Has("connect s2 local 0 remote 8 hid 8 len 24"); })) << Trace();
 
-    // Keep the io thread in b's handler while both peers' bytes arrive, so that its next select
-    // finds both sockets ready: a's holding more than one receive of the channel takes (4096
-    // bytes), b's one message.
+    // Keep the io thread in a's handler while both peers' bytes arrive: a's socket, already
+    // received from in this pass, then holds more than one receive of the channel takes (4096
+    // bytes), b's one message; the next select finds both ready.
     rec_.holdCode = 9;
-    Send(*b, Packet(KRHDR_KIND_CONTROL, 0, 0, 0, 9));
+    Send(*a, Packet(KRHDR_KIND_CONTROL, 0, 0, 0, 9));
     ASSERT_TRUE(rec_.WaitHolding()) << Trace();
     constexpr int kStream = 10;
     Bytes stream;
