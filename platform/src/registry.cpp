@@ -421,12 +421,41 @@ HKEY NewHandle(const std::string& path) {
     return key;
 }
 
+// The registry file that a read or a write uses: plat::RegistryPath(). A file that
+// PLATFORM_REGISTRY names but that is not there is most often a mistake (a relative name meant for
+// another folder than the one the program runs in), so the first call that finds it missing says
+// so, once per process, with where it was looked for. Reads then find nothing and the first write
+// creates it, as for any missing file.
+std::string FileInUse() {
+    static std::atomic<bool> reported{false};
+    const std::string path = plat::RegistryPath();
+    if (reported.load())
+        return path;
+    const char* named = std::getenv("PLATFORM_REGISTRY");
+    {
+        RegState& st = R();
+        std::lock_guard<std::mutex> guard(st.lock);
+        if (!st.overridePath.empty() || !named || path != named)
+            return path;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec || reported.exchange(true))
+        return path;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string where = ec || absolute.string() == path ? std::string() : " (" + absolute.string() + ")";
+    std::fprintf(stderr,
+                 "platform: the registry file %s named by PLATFORM_REGISTRY%s does not exist; it reads as empty "
+                 "until a write creates it\n",
+                 path.c_str(), where.c_str());
+    return path;
+}
+
 // Runs `change` on the file under both locks and writes the result back if it says so.
 // Returns ERROR_SUCCESS, the change's own error, or ERROR_ACCESS_DENIED when the file could not
 // be written.
 template <class Change>
 LONG Modify(Change change) {
-    const std::string path = RegistryPath();
+    const std::string path = FileInUse();
     RegState& st = R();
     std::lock_guard<std::mutex> guard(st.lock);
     std::error_code ec;
@@ -502,7 +531,7 @@ PLATAPI LONG RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD, DWORD, HKEY* resul
         return ERROR_INVALID_HANDLE;
     if (!JoinKey(base, subKey, &path))
         return ERROR_FILE_NOT_FOUND;
-    if (!KeyExists(Load(plat::RegistryPath()), path))
+    if (!KeyExists(Load(FileInUse()), path))
         return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(path);
     return ERROR_SUCCESS;
@@ -520,7 +549,7 @@ PLATAPI LONG RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, LPSTR, DWORD, DW
         return ERROR_INVALID_PARAMETER;
     bool created = false;
     LONG rc = ERROR_SUCCESS;
-    if (!KeyExists(Load(plat::RegistryPath()), path)) {
+    if (!KeyExists(Load(FileInUse()), path)) {
         rc = Modify([&](RegFile& file, bool* write) {
             if (!KeyExists(file, path)) { // another process may have made it meanwhile
                 file.sections.push_back(RegSection{path, {}});
@@ -555,7 +584,7 @@ PLATAPI LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, B
         return ERROR_INVALID_HANDLE;
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
-    RegFile file = Load(plat::RegistryPath());
+    RegFile file = Load(FileInUse());
     RegSection* s = FindSection(file, path);
     RegValue* v = s ? FindValue(*s, valueName ? valueName : "") : nullptr;
     if (!v)
@@ -590,7 +619,7 @@ PLATAPI LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, D
         return ERROR_INVALID_HANDLE;
     if (!name || !nameSize || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
-    RegFile file = Load(plat::RegistryPath());
+    RegFile file = Load(FileInUse());
     RegSection* s = FindSection(file, path);
     const RegValue* v = nullptr;
     DWORD seen = 0;

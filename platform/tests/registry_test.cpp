@@ -1,11 +1,16 @@
 // The registry file: values of every type survive a round trip through the file, keys and names
 // compare without case, sizes follow the Windows rules, machines do not share a file, writers in
-// several processes lose nothing, and a damaged file is read as far as it can be.
+// several processes lose nothing, a damaged file is read as far as it can be, and a missing file that
+// PLATFORM_REGISTRY names is reported once.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +269,78 @@ TEST_F(RegistryTest, RegistryPathComesFromTheEnvironmentUnlessSet) {
         setenv("HOME", oldHome.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// A process whose PLATFORM_REGISTRY names a file that is not there says so once on stderr, naming
+// the file as given and where it was looked for, and goes on as before: reads find nothing and the
+// first write creates the file. A file that is there prints nothing. Each case runs in a child of
+// its own, the process whose environment names the file, so that "once" starts afresh.
+TEST_F(RegistryTest, AMissingFileNamedByTheEnvironmentIsReportedOnce) {
+    plattest::WriteText(scratch + "/there/registry.ini",
+                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brellwick\\Ghoulden\\1.00]\n\"Id\"=dword:00000007\n");
+    std::filesystem::create_directories(scratch + "/cwd");
+    struct Case {
+        const char* what;
+        std::string named;             // PLATFORM_REGISTRY, the child working in scratch/cwd
+        std::string where;             // the file it stands for
+        std::vector<std::string> said; // what the one stderr line holds; empty: no line at all
+    };
+    const Case cases[] = {
+        {"absolute, missing", scratch + "/gone/registry.ini", scratch + "/gone/registry.ini",
+         {"platform: ", scratch + "/gone/registry.ini", "PLATFORM_REGISTRY", "does not exist"}},
+        {"relative, missing", "gone/registry.ini", scratch + "/cwd/gone/registry.ini",
+         {"platform: ", "gone/registry.ini", scratch + "/cwd/gone/registry.ini", "does not exist"}},
+        {"there", scratch + "/there/registry.ini", scratch + "/there/registry.ini", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool missing = !c.said.empty();
+        const std::string errPath = scratch + "/stderr.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(err, 2) < 0 || chdir((scratch + "/cwd").c_str()) != 0)
+                _exit(10);
+            plat::SetRegistryPath("");
+            setenv("PLATFORM_REGISTRY", c.named.c_str(), 1);
+            // Reads, twice over, then a write and a read of what it wrote.
+            for (int i = 0; i < 2; ++i) {
+                HKEY key = nullptr;
+                const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key);
+                if (rc != (missing ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS))
+                    _exit(11);
+                if (key)
+                    RegCloseKey(key);
+            }
+            HKEY key = nullptr;
+            DWORD v = 9;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+                    ERROR_SUCCESS ||
+                RegSetValueExA(key, "New", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS)
+                _exit(12);
+            DWORD size = 4;
+            if (RegQueryValueExA(key, "New", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS ||
+                v != 9)
+                _exit(13);
+            RegCloseKey(key);
+            std::fflush(stderr);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(std::filesystem::exists(c.where)) << "the first write makes the file";
+        const std::string said = plattest::ReadText(errPath);
+        if (!missing) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        ASSERT_FALSE(said.empty()) << "nothing said about the missing file";
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line, once:\n" << said;
+        for (const std::string& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in:\n" << said;
+    }
 }
 
 void WriteMany(const char* prefix, int count) {

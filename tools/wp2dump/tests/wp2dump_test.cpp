@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datakit/bytes.h"
@@ -58,7 +59,12 @@ protected:
     fs::path dir;
     std::string out, err;
 
-    void SetUp() override { dir = tooltest::FreshTestDir("wp2dump-"); }
+    void SetUp() override {
+        dir = tooltest::FreshTestDir("wp2dump-");
+        // The tool's own registry, empty: it reads no other machine's file, and PLATFORM_REGISTRY
+        // names a file that exists (a missing one is reported on stderr).
+        std::ofstream(dir / "registry.ini").close();
+    }
     void TearDown() override { fs::remove_all(dir); }
 
     int Run(const std::string& args) {
