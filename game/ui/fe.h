@@ -41,10 +41,11 @@ extern CampaignMember g_CampaignTeams[FE_CAMPAIGN_LEVELS][FE_TEAM_MEMBERS];
 int FE_CloseGameSetup();
 void FE_CloseStaging();
 // Character selection: its state back to the start (every roster character free, no selection,
-// returning to the staging screen), open (recording the host slot), closed.
+// returning to the staging screen), open (recording the host slot), closed. Opening and closing
+// clear the pointer's button press and answer 1, or 0 when the screen was never built.
 void FE_ResetCharacterSelect();
-void FE_OpenCharacterSelect();
-void FE_CloseCharacterSelect();
+int FE_OpenCharacterSelect();
+int FE_CloseCharacterSelect();
 // Starts the level of a network game on this machine: closes every front-end screen, sets the
 // display up again, starts the level (waiting for every machine to load), then resets the
 // player flags, the message layer's per-player records and tables and the team's faces.

@@ -72,6 +72,7 @@ void PlayAttractMovie() {
     SND_SetMasterVolume(kAttractVolume);
     SND_ShutdownDevice();
     FMV_PlayMovie("graphics\\movies\\attract.avi");
+    // Back at the options' volume (FE_VolumeOfStep, its 25 added) as after every other movie.
     HUD_SoundOnAfterMovie();
     if (g_Options.cdMusic)
         CDA_PlayTrack(kMenuTrack, 1);

@@ -15,6 +15,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud_flow.h"
+#include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
 
@@ -89,8 +90,8 @@ int PointerItem() {
 }  // namespace
 
 void FE_PlayClick() {
-    // Clicks are silent while a level's end has been decided.
-    if (!(g_Match.inLevel == 1 && (g_Match.levelWon || g_Match.levelFailed)))
+    // The interface's one rule: silent inside a level whose end has been decided.
+    if (HUD_SoundsAllowed())
         SND_Play(kClickSound);
 }
 

@@ -50,7 +50,8 @@ void FE_MainMenuExit();
 void FE_OpenQuitDialog();
 void FE_QuitYes();
 void FE_QuitNo();
-// The click sound of the front-end buttons (silent inside a level whose end is decided).
+// The click sound of the front-end buttons, by the rule of every interface sound
+// (HUD_SoundsAllowed: silent inside a level won or failed, or whose match has ended or is over).
 void FE_PlayClick();
 // Resets the campaign: the chapter starts (levels 0, 5, 10) open, the levels without a map
 // button (3, 8, 11) completed, everything else closed; current level 0.

@@ -466,11 +466,11 @@ void FE_ResetCharacterSelect() {
     cs.returnWindow = g_StagingWindow;
 }
 
-void FE_OpenCharacterSelect() {
+int FE_OpenCharacterSelect() {
     TRC_Trace("FE_OpenCharacterSelect");
     INP_SetMouseButton(0);
     if (g_CharSelectWindow == -1)
-        return;
+        return 0;
     CharacterSelectState& cs = g_CharSelect;
     cs.lobbyMs = 0;
     g_Match.mpGameRunning = 1;
@@ -484,6 +484,7 @@ void FE_OpenCharacterSelect() {
     if (g_Match.settings.gameType == 6 && NET_IsHost())
         cs.teamFlag = 0;
     GUI_OpenWindow(g_CharSelectWindow);
+    return 1;
 }
 
 void FE_CharSelectRememberPlayers() {
@@ -494,11 +495,13 @@ void FE_CharSelectRememberPlayers() {
         cs.knownIds[s] = NET_GetPlayerId(s);
 }
 
-void FE_CloseCharacterSelect() {
+int FE_CloseCharacterSelect() {
     TRC_Trace("FE_CloseCharacterSelect");
     INP_SetMouseButton(0);
-    if (g_CharSelectWindow != -1)
-        GUI_CloseWindow(g_CharSelectWindow);
+    if (g_CharSelectWindow == -1)
+        return 0;
+    GUI_CloseWindow(g_CharSelectWindow);
+    return 1;
 }
 
 void FE_MarkCharacterTaken(int character, int slot) {

@@ -554,6 +554,7 @@ int FE_BuildTeamStatus() {
     g_TeamStatusWindow = w;
     GUI_SetWindowPos(w, 320, 240);
     GUI_SetWindowSize(w, 319, 239);
+    GUI_ShowWindow(w);
     GUI_SetWindowDrawCallback(w, TsDrawWindow);
     g_TeamStatusItems[kTsInfo] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 205, 0, 95, 165, GUI_NullCallback, TsDrawInfo);
     g_TeamStatusItems[kTsUp] = GUI_CreateClickItem(GUI_ITEM_RECT, w, 305, -82, 5, 82, FE_ScrollInfoUp, TsDrawNothing);

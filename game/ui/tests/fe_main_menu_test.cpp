@@ -1,13 +1,17 @@
 // Main menu and front-end frame tests: presses delivered once, the buttons' texts and hover font
-// as drawn, the exit button's modal quit dialog, "no" and "yes", and the campaign reset.
+// as drawn, the exit button's modal quit dialog, "no" and "yes", the click sound's silence inside
+// a level whose end is decided, and the campaign reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "shell/inp.h"
 #include "common/mem.h"
 #include "common/calltrace.h"
+#include "common/match.h"
+#include "shell/snd.h"
 #include "ui/fe.h"
 #include "ui/fe_main_menu.h"
 #include "ui/fe_screens.h"
@@ -43,6 +47,8 @@ struct MainMenu : ::testing::Test {
         TXT_FreeTexts();
         TRC_ResetAll();
         INP_SetMouseButton(0);
+        SND_SetCallTrace(nullptr);
+        g_Match = MatchState{};
     }
     // One frame with the pointer at (x, y) and the given button reported.
     static void Frame(int x, int y, int button) {
@@ -213,6 +219,40 @@ TEST_F(MainMenu, NewCampaignGivesEveryLevelItsDefaultTeamWithEmptyHands) {
     for (int e = 0; e < 9; ++e) {
         EXPECT_EQ(member.items[e], -1);
         EXPECT_EQ(member.counts[e], 0);
+    }
+}
+
+// The front-end buttons click by the interface's one rule: always outside a level; inside one
+// only while its end is open (not won, not failed, the match not ended, the game not over).
+TEST_F(MainMenu, ButtonClicksAreSilentInsideALevelWhoseEndIsDecided) {
+    static std::vector<std::string> sounds;
+    SND_SetCallTrace([](const char* entry) { sounds.push_back(entry); });
+    const struct Case {
+        const char* what;
+        uint32_t inLevel;
+        int32_t MatchState::*flag;  // set to 1 (null: none)
+        int clicks;
+    } cases[] = {
+        {"outside a level, the level won", 0, &MatchState::levelWon, 1},
+        {"outside a level, the game over", 0, &MatchState::gameOver, 1},
+        {"inside a level", 1, nullptr, 1},
+        {"inside a level, won", 1, &MatchState::levelWon, 0},
+        {"inside a level, failed", 1, &MatchState::levelFailed, 0},
+        {"inside a level, the match ended", 1, &MatchState::matchEnded, 0},
+        {"inside a level, the game over", 1, &MatchState::gameOver, 0},
+    };
+    for (const Case& c : cases) {
+        g_Match = MatchState{};
+        g_Match.inLevel = c.inLevel;
+        if (c.flag)
+            g_Match.*c.flag = 1;
+        FE_OpenQuitDialog();
+        ASSERT_EQ(GUI_IsWindowOpen(g_QuitDialog), 1) << c.what;
+        sounds.clear();
+        // The dialog's "no" button, through the toolkit as a frame hands a press on.
+        GUI_SendEvent(GUI_GetWindowX(g_QuitDialog) + 69, GUI_GetWindowY(g_QuitDialog), GUI_EVENT_LEFT);
+        EXPECT_EQ(GUI_IsWindowOpen(g_QuitDialog), 0) << c.what << ": the button still acts";
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SND_Play(0x6)"), c.clicks) << c.what;
     }
 }
 

@@ -1,8 +1,8 @@
 // Interface core and front-end frame tests: the start values and screens of GUI_Init and the
-// shutdown that leaves no window behind, the interface sound ids, the pointer life, the pause
-// text and the chat cursor of GUI_Draw, the overlay eraser's bands, the main menu's entry with
-// its music, the attract movie once the menu music has run out, and closing a screen by a press
-// outside it.
+// shutdown that leaves no window behind, what the screens' builders, destroyers, openings and
+// closes answer, the interface sound ids, the pointer life, the pause text and the chat cursor of
+// GUI_Draw, the overlay eraser's bands, the main menu's entry with its music, the attract movie
+// once the menu music has run out, and closing a screen by a press outside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +172,13 @@ TEST_F(GuiCore, InitGivesTheStartValuesAndShutdownLeavesNoWindow) {
     EXPECT_NE(g_CreditsWindow, -1);
     EXPECT_FALSE(GUI_IsWindowOpen(g_CreditsWindow));
     EXPECT_NE(g_HoverLabelWindow, -1);
+    // The team status screen is built shown, over the whole screen but its outer pixel, and
+    // closed until a level is won.
+    ASSERT_NE(g_TeamStatusWindow, -1);
+    const GuiWindow& status = g_GuiWindows[g_TeamStatusWindow];
+    EXPECT_EQ((std::vector<int32_t>{status.shape, status.x, status.y, status.width, status.height, status.visible}),
+              (std::vector<int32_t>{GUI_SHAPE_RECT, 320, 240, 319, 239, 1}));
+    EXPECT_FALSE(GUI_IsWindowOpen(g_TeamStatusWindow));
     // The menu music starts and holds the frame for 1151 ms of the (virtual) clock.
     EXPECT_EQ(Count("CDA_PlayTrack(6,1)"), 1);
     EXPECT_GT(GetTickCount() - before, 1151u);
@@ -245,9 +252,29 @@ TEST_F(GuiCore, AStartAfterAnEarlierOneBuildsTheSameScreens) {
 
 // What the builders, destroyers and the set-up screen's close answer, over the screens GUI_Init
 // built: a destroyer answers 1 and leaves its window unbuilt, also when it finds it so already;
-// the set-up screen's close answers whether the screen was built.
+// the set-up and character screens' closes answer whether the screen was built, and so does the
+// character screen's opening, which opens it and sets a network game running only when built.
 TEST_F(GuiCore, TheScreensBuildDestroyAndCloseAnswers) {
     ASSERT_EQ(GUI_Init(nullptr), 1);
+    struct Built {
+        bool built;
+        int open, openAfter, running, close;
+    } const characterScreen[] = {{true, 1, 1, 1, 1}, {false, 0, 0, 0, 0}};
+    for (const Built& c : characterScreen) {
+        if (!c.built)
+            FE_DestroyCharacterSelect();
+        g_Match.mpGameRunning = 0;
+        INP_SetMouseButton(1);
+        EXPECT_EQ(FE_OpenCharacterSelect(), c.open) << c.built;
+        EXPECT_EQ(GUI_IsWindowOpen(g_CharSelectWindow), c.openAfter) << c.built;
+        EXPECT_EQ(g_Match.mpGameRunning, uint32_t(c.running)) << c.built;
+        EXPECT_EQ(INP_GetMouseButton(), 0) << c.built;
+        INP_SetMouseButton(1);
+        EXPECT_EQ(FE_CloseCharacterSelect(), c.close) << c.built;
+        EXPECT_EQ(GUI_IsWindowOpen(g_CharSelectWindow), 0) << c.built;
+        EXPECT_EQ(INP_GetMouseButton(), 0) << c.built;
+    }
+    g_Match.mpGameRunning = 0;
     struct Destroyer {
         const char* name;
         int (*destroy)();
