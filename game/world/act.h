@@ -47,9 +47,9 @@ int ACT_DamageSilent(Bod* bod, int amount);
 int ACT_DamageAnywhere(Bod* bod, int amount);
 void ACT_ReportHealth(Bod* bod);
 // Damage from a deadly or hurtful floor or wall (the surface triggers; host or single player):
-// sets the AI record's death kind, subtracts, clamps at 0; 1 when the character was killed by it
-// (the caller then kills).
-int ACT_SurfaceDeath(Bod* bod, int amount, int kind);
+// subtracts, clamps at 0; 1 when the character was killed by it (the caller then kills with its
+// death kind). The AI record's death kind is left to the caller.
+int ACT_SurfaceDamage(Bod* bod, int amount);
 // The landscape object a falling character landed on, the hit's distance holding the height it
 // fell: "water..." on level 0 kills (kind 2); "wet cement" on level 1 kills below y -456 when it
 // fell more than 260, and below -456 gives 1 either way. 1 when the surface is deadly.

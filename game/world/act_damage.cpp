@@ -212,13 +212,10 @@ void ACT_ReportHealth(Bod* bod) {
         AI_OnHurt(ai);
 }
 
-int ACT_SurfaceDeath(Bod* bod, int amount, int kind) {
-    TRC_Trace("ACT_SurfaceDeath", "%s,%d,%d", BOD_TraceLabel(bod), amount, kind);
+int ACT_SurfaceDamage(Bod* bod, int amount) {
+    TRC_Trace("ACT_SurfaceDamage", "%s,%d", BOD_TraceLabel(bod), amount);
     AICharacter* ai = ACT_AiOf(BOD_CharacterOf(bod));
-    if (!ai)
-        return 0;
-    ai->deathKind = kind;
-    if (OnNetworkClient() || ai->health == 0.0f)
+    if (!ai || OnNetworkClient() || ai->health == 0.0f)
         return 0;
     return Subtract(ai, amount);
 }

@@ -95,6 +95,7 @@ struct AICharacter {
     int32_t nextDamageMs;  // a poisoned floor hurts again from this time on
     int32_t spawnPending;  // a respawn point is held (and retried) in spawnX, spawnZ
     float spawnX, spawnZ;
+    const AICharacter* zombieSeen;  // the zombie a team member or human last cried out at
 };
 
 // The AI list: every record of the level, newest first.
@@ -129,6 +130,10 @@ void AI_WrapDegrees(float* degrees);
 // lo + (hi - lo) x rand() / 32767.
 float AI_Random(float lo, float hi);
 AICharacter* AI_FindTarget(AICharacter* ai, AICharacter* list, float rangeSq, uint32_t kindMask);
+// The record takes `target` as the character it goes for. A team member or human that takes a
+// zombie cries out that it has seen one (AI_SpeakZombieSeen), once for each zombie: taking the
+// same zombie again, however often, says nothing more.
+void AI_TakeTarget(AICharacter* ai, AICharacter* target);
 int AI_CanSee(const AICharacter* a, const AICharacter* b);
 // The AI's reaction to a hit: attacker's record (or the victim's own), victim's record, damage.
 void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage);
@@ -137,8 +142,7 @@ void AI_OnHurt(AICharacter* ai);
 // Speech and sounds of single player only (nothing in a network game), spoken by team members
 // and humans. AI_SpeakZombieHit: the cry of a bare-handed blow that lands on a zombie;
 // AI_SpeakAttack: the words when a firearm is empty and nothing carried refills it;
-// AI_SpeakZombieSeen: the cry of a shot at a zombie in sight. AI_HitSound: the thud of a kick on
-// its victim.
+// AI_SpeakZombieSeen: the cry at a zombie seen. AI_HitSound: the thud of a kick on its victim.
 void AI_SpeakZombieHit(AICharacter* ai, const AICharacter* other);
 void AI_SpeakAttack(AICharacter* ai);
 void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other);

@@ -99,7 +99,7 @@ bool AiWearsFirstSkin(const AICharacter* ai) {
 }
 
 void AiAttack(AICharacter* ai, AICharacter* target) {
-    ai->target = target;
+    AI_TakeTarget(ai, target);
     ai->state = AI_ATTACK;
     ai->speed = ai->walkSpeed;
 }
@@ -349,6 +349,13 @@ void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other) {
     if (APP_IsMultiplayerGame() || !ai || !other || other->kind != AI_KIND_ZOMBIE || ai->kind == AI_KIND_ZOMBIE) return;
     AiSpeak(ai, kAiZombieSeenSpeech[g_AiZombieSeenCursor % 8], 40);
     g_AiZombieSeenCursor = (g_AiZombieSeenCursor + 1) % 8;
+}
+
+void AI_TakeTarget(AICharacter* ai, AICharacter* target) {
+    ai->target = target;
+    if (!target || target->kind != AI_KIND_ZOMBIE || ai->kind == AI_KIND_ZOMBIE || ai->zombieSeen == target) return;
+    ai->zombieSeen = target;
+    AI_SpeakZombieSeen(ai, target);
 }
 
 void AI_HitSound(AICharacter* ai) {

@@ -134,7 +134,7 @@ bool AiBumpAttack(AICharacter* attacker, AICharacter* target) {
         AI_SetIdle(attacker);
         return false;
     }
-    attacker->target = target;
+    AI_TakeTarget(attacker, target);
     attacker->state = AI_ATTACK;
     attacker->speed = attacker->walkSpeed;
     return true;

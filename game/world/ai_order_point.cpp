@@ -84,7 +84,7 @@ bool OrderUnreachable(int32_t surface) {
 void OrderGoFor(AICharacter* ai, AICharacter* target) {
     AI_SetIdle(ai);
     BOD_SetAction(ai->bod, 0);
-    ai->target = target;
+    AI_TakeTarget(ai, target);
     ai->state = AI_FACE_TARGET;
     ai->speed = ai->walkSpeed;
     ai->aiDrives = 1;

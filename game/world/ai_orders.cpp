@@ -95,7 +95,7 @@ int AI_Attack(Bod* bod, Bod* targetBod) {
     AICharacter* target = AiOrderable(targetBod);
     if (!ai || !target) return 0;
     AI_SetIdle(ai);
-    ai->target = target;
+    AI_TakeTarget(ai, target);
     ai->state = AI_ATTACK;
     ai->speed = ai->walkSpeed;
     ai->aiDrives = 1;
@@ -147,7 +147,7 @@ int AI_ReceiveOrder(int slot, const uint8_t* data, size_t size) {
     // turns to face the target, then goes for it.
     AI_SetIdle(ai);
     BOD_SetAction(g_PlayerBods[member], 0);
-    ai->target = targetAi;
+    AI_TakeTarget(ai, targetAi);
     ai->state = AI_FACE_TARGET;
     ai->aiDrives = 1;
     return 1;

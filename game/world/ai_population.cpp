@@ -167,6 +167,7 @@ void AI_ForgetBod(const Bod* bod) {
     }
     for (AICharacter* ai = g_AiList; ai; ai = ai->next) {
         if (gone && ai->target == gone) ai->target = nullptr;
+        if (gone && ai->zombieSeen == gone) ai->zombieSeen = nullptr;
         if (ai->orderTarget == bod) AI_ClearOrder(ai);
     }
     // A record the bod owns goes with the bod; one the list owns goes now.

@@ -86,6 +86,7 @@ int AI_InitCharacter(AICharacter* ai, uint32_t kind, uint32_t markerFlags) {
     ai->displacement = {0.0f, 0.0f, 0.0f};
     ai->lastMoveTime = now;
     ai->target = nullptr;
+    ai->zombieSeen = nullptr;
     ai->feedBone = -1;
     ai->spawnPending = 0;
     WP_FreeNodes(&ai->path);

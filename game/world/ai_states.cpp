@@ -76,7 +76,7 @@ bool AiHunt(AICharacter* ai) {
     AICharacter* target =
         AI_FindTarget(ai, g_AiList, AI_SightRangeSq(g_LevelNumber), AI_KIND_MEMBER | AI_KIND_HUMAN);
     if (!target) return false;
-    ai->target = target;
+    AI_TakeTarget(ai, target);
     ai->state = AI_ATTACK;
     ai->speed = ai->walkSpeed;
     AI_ChooseMoveAnimation(ai);
@@ -93,7 +93,7 @@ void AiTurnOnStriker(AICharacter* target, AICharacter* attacker) {
     if (!tc) return;
     if (target->bod->classMask == BOD_CLASS_PLAYER && MSG_GetPlayerFlag(tc->playerId)) return;
     BOD_SetAction(target->bod, 0);
-    target->target = attacker;
+    AI_TakeTarget(target, attacker);
     target->state = AI_FACE_TARGET;
     target->speed = target->walkSpeed;
     target->aiDrives = 1;
@@ -450,7 +450,7 @@ int AI_StateAttack(AICharacter* ai) {
         const float near = target->bod == g_FocusBod ? 300.0f : 600.0f;
         if (d <= near * near) {
             target->state = AI_FACE_TARGET;
-            target->target = ai;
+            AI_TakeTarget(target, ai);
             target->speed = target->walkSpeed;
         }
     }
@@ -587,7 +587,7 @@ void AI_TurnOnAttacker(AICharacter* attackerAi, AICharacter* ai) {
     const CharacterControl* c = AiCtl(ai);
     if (!c || (ai->bod->classMask == BOD_CLASS_PLAYER && MSG_GetPlayerFlag(c->playerId))) return;
     BOD_SetAction(ai->bod, 0);
-    ai->target = attackerAi;
+    AI_TakeTarget(ai, attackerAi);
     ai->state = AI_FACE_TARGET;
     ai->speed = ai->walkSpeed;
     ai->aiDrives = 1;

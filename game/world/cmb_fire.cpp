@@ -237,10 +237,6 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};
         }
-        // Nothing stands between the shooter and the target it took: a team member or human
-        // shooting at a zombie it sees cries out.
-        if (!blocked)
-            AI_SpeakZombieSeen(ACT_AiOf(shooter), AI_Of(target));
     }
     if (APP_IsMultiplayerGame() && !NET_IsHost())
         return 1;

@@ -46,15 +46,23 @@ bool Multiplayer() {
     return APP_IsMultiplayerGame() != 0;
 }
 
-// Surface damage; the kill follows when it killed.
+// Surface damage; the kill, with its death kind, follows when it killed.
 void Hurt(Bod* bod, int amount, int kind) {
-    if (ACT_SurfaceDeath(bod, amount, kind))
+    if (ACT_SurfaceDamage(bod, amount))
         ACT_KillCharacter(bod, nullptr, kind, 1);
+}
+
+// Water and wet cement mark how the character would die on every touch, survived or not; the
+// other surfaces give their kind only to the kill.
+void MarkDeathKind(AICharacter* ai, int kind) {
+    if (ai)
+        ai->deathKind = kind;
 }
 
 int DeadlyWater(Bod* bod, CharacterControl*, AICharacter* ai, const PhyContact*) {
     if (Multiplayer())
         AI_OnDamaged(ai, ai, float(kWaterDamage));
+    MarkDeathKind(ai, kWaterDeath);
     Hurt(bod, kWaterDamage, kWaterDeath);
     return 0;
 }
@@ -64,6 +72,7 @@ int WetCement(Bod* bod, CharacterControl*, AICharacter* ai, const PhyContact*) {
         return 1;
     if (Multiplayer())
         AI_OnDamaged(ai, ai, 1.0f);
+    MarkDeathKind(ai, kCementDeath);
     Hurt(bod, kWaterDamage, kCementDeath);
     return 0;
 }
@@ -80,7 +89,7 @@ int Spikes(Bod* bod, CharacterControl* control, AICharacter* ai, const PhyContac
     const float facing = forward.x * contact->normal.x + forward.y * contact->normal.y + forward.z * contact->normal.z;
     const bool front = facing <= 0.0f;
     const int kind = front ? kSpikeDeathFront : kSpikeDeathBack;
-    if (ACT_SurfaceDeath(bod, kSpikeDamage, kind)) {
+    if (ACT_SurfaceDamage(bod, kSpikeDamage)) {
         ACT_KillCharacter(bod, nullptr, kind, 1);
         return 1;
     }

@@ -131,8 +131,10 @@ namespace plat {
 
 // Test controls of the input devices.
 enum class DinputCall { Create, CreateDevice, SetDataFormat, SetCooperativeLevel, SetProperty, Acquire, GetDeviceData };
-// Every later call of this kind fails with the code (S_OK restores normal answers).
-PLATEXPORT void DinputSetFailure(DinputCall call, HRESULT code);
+// Every later call of this kind fails with the code (S_OK restores normal answers); with `passes`,
+// the next that many calls of the kind still answer normally first (the second device of a start
+// fails while the first is made).
+PLATEXPORT void DinputSetFailure(DinputCall call, HRESULT code, int passes = 0);
 // The application's focus as the devices see it (true by default; the sdl backend follows its
 // window's focus). Losing it makes every acquired foreground device lost.
 PLATEXPORT void DinputSetFocus(bool focused);

@@ -33,6 +33,7 @@ struct DiState {
     std::set<Device*> devices;
     int liveObjects = 0;
     std::map<plat::DinputCall, HRESULT> failures;
+    std::map<plat::DinputCall, int> passes;  // calls still answered normally before the failure
     bool focused = true;
     DWORD sequence = 0;
     bool relativeMouse = false;
@@ -47,7 +48,14 @@ using Lock = std::lock_guard<std::mutex>;
 
 HRESULT Injected(DiState& s, plat::DinputCall call) {
     auto it = s.failures.find(call);
-    return it == s.failures.end() ? DI_OK : it->second;
+    if (it == s.failures.end())
+        return DI_OK;
+    auto pass = s.passes.find(call);
+    if (pass != s.passes.end() && pass->second > 0) {
+        --pass->second;
+        return DI_OK;
+    }
+    return it->second;
 }
 
 struct Device final : IDirectInputDevice {
@@ -348,9 +356,10 @@ PLATAPI HRESULT DirectInputCreateA(HINSTANCE, DWORD version, LPDIRECTINPUT* out,
 
 namespace plat {
 
-void DinputSetFailure(DinputCall call, HRESULT code) {
+void DinputSetFailure(DinputCall call, HRESULT code, int passes) {
     DiState& s = S();
     Lock guard(s.lock);
+    s.passes[call] = code == DI_OK ? 0 : passes;
     if (code == DI_OK)
         s.failures.erase(call);
     else
@@ -381,6 +390,7 @@ void DinputResetForTests() {
     DiState& s = S();
     Lock guard(s.lock);
     s.failures.clear();
+    s.passes.clear();
     s.focused = true;
 }
 

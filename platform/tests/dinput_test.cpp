@@ -352,6 +352,25 @@ TEST_F(DinputTest, InjectedFailuresAnswerEachCallOfTheirKind) {
     EXPECT_EQ(plat::DinputLiveObjects(), 3);
 }
 
+// A failure that lets calls through first answers that many normally, then fails every later one
+// until it is lifted.
+TEST_F(DinputTest, AnInjectedFailureCanLetTheFirstCallsThrough) {
+    plat::DinputSetFailure(plat::DinputCall::CreateDevice, DIERR_GENERIC, 2);
+    std::vector<HRESULT> answers;
+    for (int i = 0; i < 4; ++i) {
+        LPDIRECTINPUTDEVICE d = nullptr;
+        answers.push_back(di->CreateDevice(GUID_SysKeyboard, &d, nullptr));
+        if (d)
+            d->Release();
+    }
+    plat::DinputSetFailure(plat::DinputCall::CreateDevice, DI_OK);
+    LPDIRECTINPUTDEVICE d = nullptr;
+    answers.push_back(di->CreateDevice(GUID_SysKeyboard, &d, nullptr));
+    if (d)
+        d->Release();
+    EXPECT_EQ(answers, (std::vector<HRESULT>{DI_OK, DI_OK, DIERR_GENERIC, DIERR_GENERIC, DI_OK}));
+}
+
 TEST_F(DinputTest, TheInputScriptFeedsTheDevices) {
     plattest::WriteText(scratch + "/input.txt", "1 key down 0x1C\n1 mouse move 4 -2\n1 mouse down 1\n2 key up 0x1C\n");
     setenv("PLATFORM_INPUT", (scratch + "/input.txt").c_str(), 1);

@@ -166,14 +166,36 @@ TEST_F(KeyWaitTest, APageWaitEndsOnTheFirstOfQuickTaps) {
 }
 
 // An input start that failed at any of its DirectInput calls leaves no device that could bring a
-// key or a button: the page's wait does not begin (no poll). Should it begin, the trace ends it at
-// the run-away poll with a key of its own, and the case fails.
+// key or a button: the page's wait does not begin (no poll). One in which the mouse was made and
+// the keyboard then failed still has a device that brings a button: the wait begins and ends on a
+// click while it waits. Should a wait run on, the trace ends it at the run-away poll with a key
+// of its own (no keyboard could bring one), and the case fails.
 class FailedInputKeyWait : public InterfaceFixture {
 protected:
     void TearDown() override {
         INP_SetCallTrace(nullptr);
         INP_Shutdown();
         InterfaceFixture::TearDown();
+    }
+    // The page's wait with a click at its poll `clickAt` (0: none); g_PollScript counts the polls.
+    static void Wait(int clickAt) {
+        g_PollScript = PollScript{};
+        g_PollScript.pressAt = clickAt;
+        g_PollScript.press = "L";
+        INP_SetCallTrace([](const char* entry) {
+            if (std::strcmp(entry, "INP_Poll") != 0)
+                return;
+            PollScript& s = g_PollScript;
+            if (++s.polls == s.pressAt)
+                PushWaitEvents(s.press);
+            if (s.polls == kRunAwayPolls) {
+                s.ranAway = true;
+                INP_SetKeyState(28, 1);
+            }
+        });
+        HUD_WaitForKey(FE_DrawLevelWonScreen, g_LevelWonKeypress);
+        INP_SetCallTrace(nullptr);
+        INP_SetKeyState(28, 0);
     }
 };
 
@@ -185,18 +207,27 @@ TEST_F(FailedInputKeyWait, APageWaitDoesNotBeginWithoutAnInputDevice) {
         plat::DinputSetFailure(call, DIERR_GENERIC);
         EXPECT_EQ(INP_Init(nullptr, window, 640, 480), 0);
         plat::DinputSetFailure(call, DI_OK);
-        g_PollScript = PollScript{};
-        INP_SetCallTrace([](const char* entry) {
-            if (std::strcmp(entry, "INP_Poll") == 0 && ++g_PollScript.polls == kRunAwayPolls) {
-                g_PollScript.ranAway = true;
-                INP_SetKeyState(28, 1);
-            }
-        });
-        HUD_WaitForKey(FE_DrawLevelWonScreen, g_LevelWonKeypress);
-        INP_SetCallTrace(nullptr);
+        Wait(0);
         EXPECT_EQ(g_PollScript.polls, 0);
         EXPECT_FALSE(g_PollScript.ranAway);
-        INP_SetKeyState(28, 0);
+        INP_Shutdown();
+    }
+}
+
+TEST_F(FailedInputKeyWait, APageWaitWithTheMouseAloneEndsOnAClick) {
+    for (plat::DinputCall call : {plat::DinputCall::CreateDevice, plat::DinputCall::SetDataFormat,
+                                  plat::DinputCall::SetCooperativeLevel, plat::DinputCall::SetProperty}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        plat::DinputSetFailure(call, DIERR_GENERIC, 1);  // the mouse's call passes, the keyboard's fails
+        EXPECT_EQ(INP_Init(nullptr, window, 640, 480), 0);
+        plat::DinputSetFailure(call, DI_OK);
+        ASSERT_EQ(INP_AcquireMouse(), 1);
+        Wait(3);
+        EXPECT_EQ(g_PollScript.polls, 3);
+        EXPECT_FALSE(g_PollScript.ranAway);
+        PushWaitEvents("l");
+        INP_Poll();
+        INP_SetMouseButton(0);
         INP_Shutdown();
     }
 }

@@ -372,31 +372,28 @@ TEST_F(AttackTest, AnEmptyRifleThatNothingRefillsIsSaidSo) {
     }
 }
 
-// A team member's burst at a zombie in its sight: of eight shots, four cry "Rush1" (phrase 10;
-// one cycle 10, 0, 0, 10, 10, 0, 10, 0 for everyone). A zombie behind a wall is not seen; a human
-// target, and a network game, give no cry.
-TEST_F(AttackTest, ShotsAtAZombieInSightCryOut) {
+// A team member that goes for a zombie (the attack order) cries "Rush1" (phrase 10 of the cycle
+// 10, 0, 0, 10, 10, 0, 10, 0 that everyone shares) as it takes the zombie: not with the shots of
+// the rifle's burst at it that follows, nor when it takes the same zombie again. Eight zombies
+// taken one after another run the cycle once round, four cries wherever it stood. Humans, and
+// zombies in a network game, give no cry.
+TEST_F(AttackTest, AZombieTakenAsTargetIsCriedAtOnceNotAtEachShot) {
     struct {
         const char* what;
         uint32_t targetClass;
         uint32_t targetKind;
-        bool wall;
         bool network;
         size_t cries;
     } const cases[] = {
-        {"a zombie in sight", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, false, 4},
-        {"a zombie behind a wall", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, false, 0},
-        {"a human", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, false, 0},
-        {"a zombie in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, true, 0},
+        {"zombies", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, 4},
+        {"humans", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, 0},
+        {"zombies in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WH_Reset();
         SetUp();
-        std::vector<WhWall> walls;
-        if (c.wall)
-            walls.push_back({-300, 200, 300, 200, -100, 400});
-        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
         if (c.network)
             WH_SetNetworkGame(true, 0);
         g_FriendlyFire = 1;
@@ -407,29 +404,38 @@ TEST_F(AttackTest, ShotsAtAZombieInSightCryOut) {
         const Vec3 origin{0, 0, 0};
         CharacterControl* control = WH_Character(bod);
         control->surface = uint32_t(LND_LocateSurface(0, &origin));
-        Bod* target = Character(c.targetClass, kFemale, {0, 0, 400});
-        GiveAi(target, c.targetKind, 1.0e6f);
-        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 40);
-        control->selectedSlot = 1;
-        control->attackCommand = 1;
-        control->head.action = ACTION_START_FIRE;
-        const size_t mark = WH_TraceMark();
-        for (int i = 0; i < 400 && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() < 9; ++i)
-            Step(bod);
-        // The trace of the first eight shots: up to the ninth.
-        std::vector<std::string> trace = WH_TraceSince(mark);
-        size_t shots = 0;
-        for (size_t k = 0; k < trace.size(); ++k)
-            if (trace[k].rfind("CMB_FireWeapon", 0) == 0 && ++shots == 9) {
-                trace.resize(k);
-                break;
+        size_t cries = 0;
+        for (int n = 0; n < 8; ++n) {
+            SCOPED_TRACE(n);
+            Bod* target = Character(c.targetClass, kFemale, {0, 0, 400});
+            GiveAi(target, c.targetKind, 1.0e6f);
+            size_t mark = WH_TraceMark();
+            ASSERT_EQ(AI_Attack(bod, target), 1);
+            const std::vector<std::string> taken = SpeechOf(WH_TraceSince(mark), "player0");
+            ASSERT_LE(taken.size(), 1u);
+            for (const std::string& s : taken)
+                EXPECT_EQ(s, "SND_PlayCharacterSpeech(player0,10)");
+            cries += taken.size();
+            if (n == 0) {
+                // A burst of eight shots at the zombie just taken.
+                Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 40);
+                control->selectedSlot = 1;
+                control->attackCommand = 1;
+                control->head.action = ACTION_START_FIRE;
+                mark = WH_TraceMark();
+                for (int i = 0; i < 400 && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() < 8; ++i)
+                    Step(bod);
+                const std::vector<std::string> burst = WH_TraceSince(mark);
+                ASSERT_EQ(WH_Calls(burst, "CMB_FireWeapon").size(), 8u);
+                EXPECT_EQ(WH_Calls(burst, "PTC_BloodBurst").size(), 8u) << "the shots hit";
+                EXPECT_TRUE(SpeechOf(burst, "player0").empty()) << "the burst says nothing";
             }
-        ASSERT_EQ(shots, 9u);
-        EXPECT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), c.wall ? 0u : 8u) << "the shots hit, unless the wall stops them";
-        const std::vector<std::string> speech = SpeechOf(trace, "player0");
-        EXPECT_EQ(speech.size(), c.cries);
-        for (const std::string& s : speech)
-            EXPECT_EQ(s, "SND_PlayCharacterSpeech(player0,10)");
+            mark = WH_TraceMark();
+            ASSERT_EQ(AI_Attack(bod, target), 1);
+            EXPECT_TRUE(SpeechOf(WH_TraceSince(mark), "player0").empty()) << "the same zombie again";
+            target->active = 0;  // out of the way of the next
+        }
+        EXPECT_EQ(cries, c.cries);
     }
 }
 

@@ -653,9 +653,9 @@ Bod* SpawnedObject() {
 
 // The power-driven spawner makes the record's object at the machine's reference vertex plus the
 // record's offset turned by its angle, above the ground where the machine stands high, with the
-// record's model and velocity turned the same way. It makes what the record names: a type whose
-// own model file is missing wears the record's model, and a type that a network game never
-// places on the ground comes out all the same once traps are on.
+// record's model, and its heading and velocity turned the same way. It makes what the record
+// names: a type whose own model file is missing wears the record's model, and a type that a
+// network game never places on the ground comes out all the same once traps are on.
 TEST_F(LevelMachinesTest, TheSpawnerMakesItsObjectAtItsOffset) {
     const struct {
         const char* what;
@@ -704,6 +704,11 @@ TEST_F(LevelMachinesTest, TheSpawnerMakesItsObjectAtItsOffset) {
         EXPECT_NEAR(o->velocity[0], 200.0f, 0.01f);
         EXPECT_NEAR(o->velocity[1], 300.0f, 0.01f);
         EXPECT_NEAR(o->velocity[2], 0.0f, 0.01f);
+        // Turned by the record's angle as it is drawn: its heading, and its body's x axis turned
+        // from +x to -z.
+        EXPECT_NEAR(o->heading, kMachinePi / 2.0f, 1e-4f);
+        EXPECT_NEAR(o->transform.m[0], 0.0f, 1e-4f);
+        EXPECT_NEAR(o->transform.m[2], -1.0f, 1e-4f);
         EXPECT_NE(o->netId, WO_NO_NET_ID) << "a number for the game messages";
     }
 }

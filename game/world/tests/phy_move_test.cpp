@@ -23,6 +23,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/phy.h"
+#include "world/world_label.h"
 #include "datakit/map_data.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
@@ -296,14 +297,18 @@ TEST_F(MoveTest, AnotherCharacterInTheWayStopsTheStep) {
 }
 
 // The characters that can stand in the way are those of the AI list, searched from its head (the
-// newest record first); a character without an AI record is in nobody's way. The one that stops
-// the step turns aside to let the mover by.
+// newest record first); a character without an AI record is in nobody's way, and neither is a
+// dead one (no health left, dying, or a corpse), unless it is climbing out of the ground as it
+// rises again. The one that stops the step turns aside to let the mover by; one climbing is left
+// to climb.
 TEST_F(MoveTest, TheBlockerIsTheFirstOtherCharacterOfTheAiListInTheWay) {
-    WH_BuildLandscape({{-4000, -1000, 4000, 1000, 0}}, {});
+    WH_BuildLandscape({{-4000, -1000, 30000, 1000, 0}}, {});
     Level(0);
+    enum Life { kLiving, kNoHealth, kDying, kCorpse, kClimbing };
     struct Other {
         float x, z;
         bool record;
+        Life life = kLiving;
     };
     struct Case {
         const char* what;
@@ -314,6 +319,11 @@ TEST_F(MoveTest, TheBlockerIsTheFirstOtherCharacterOfTheAiListInTheWay) {
         {"two in the way: the newer heads the list", {{-30, 100, true}, {30, 100, true}}, 1},
         {"one without an AI record", {{0, 100, false}}, -1},
         {"one without a record, then one with", {{0, 100, false}, {30, 100, true}}, 1},
+        {"one without health left", {{0, 100, true, kNoHealth}}, -1},
+        {"one dying", {{0, 100, true, kDying}}, -1},
+        {"a corpse", {{0, 100, true, kCorpse}}, -1},
+        {"a living one, then a corpse heading the list", {{30, 100, true}, {0, 100, true, kCorpse}}, 0},
+        {"a corpse climbing out of the ground", {{0, 100, true, kClimbing}}, 0},
     };
     float base = -3000.0f;
     for (const Case& c : cases) {
@@ -321,9 +331,21 @@ TEST_F(MoveTest, TheBlockerIsTheFirstOtherCharacterOfTheAiListInTheWay) {
         base += 2000.0f;  // each case on its own stretch of ground
         Bod* bod = Walker(base, 0);
         std::vector<Bod*> others;
-        for (const Other& o : c.others)
+        std::vector<uint32_t> states;
+        for (const Other& o : c.others) {
             others.push_back(o.record ? Walker(base + o.x, o.z)
                                       : WH_MakeCharacter(BOD_CLASS_NPC, {base + o.x, 0.0f, o.z}));
+            AICharacter* ai = WH_Ai(others.back());
+            if (ai && o.life == kNoHealth)
+                ai->health = 0.0f;
+            if (ai && o.life == kDying)
+                ai->state = AI_DYING;
+            if (ai && (o.life == kCorpse || o.life == kClimbing))
+                WH_Character(others.back())->dead = 1;
+            if (ai && o.life == kClimbing)
+                ai->state = AI_CLIMB;
+            states.push_back(ai ? ai->state : 0u);
+        }
         const size_t mark = WH_TraceMark();
         EXPECT_EQ(Step(bod, 20.0f), c.blocker < 0 ? 1 : 0);
         EXPECT_EQ(Where(bod).z > 0.0f, c.blocker < 0);
@@ -332,10 +354,20 @@ TEST_F(MoveTest, TheBlockerIsTheFirstOtherCharacterOfTheAiListInTheWay) {
             return call.rfind("AI_OnBumpCharacter", 0) == 0;
         });
         EXPECT_EQ(bumped, c.blocker >= 0);
+        if (c.blocker >= 0) {
+            const std::string named = "," + std::string(BOD_TraceLabel(others[size_t(c.blocker)])) + ")";
+            const std::vector<std::string> found = WH_Calls(calls, "AI_FindBlocker");
+            ASSERT_FALSE(found.empty());
+            EXPECT_NE(found[0].find(named), std::string::npos) << found[0];
+        }
         for (size_t i = 0; i < others.size(); ++i) {
             const AICharacter* ai = WH_Ai(others[i]);
-            if (ai) {
+            if (!ai)
+                continue;
+            if (c.others[i].life == kLiving) {
                 EXPECT_EQ(ai->state, int(i) == c.blocker ? uint32_t(AI_TURN) : uint32_t(AI_IDLE)) << i;
+            } else {
+                EXPECT_EQ(ai->state, states[i]) << i;
             }
         }
     }

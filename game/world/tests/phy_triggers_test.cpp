@@ -184,7 +184,7 @@ TEST_F(HandlerTest, DeadlyWaterKillsWithKindEight) {
         Bod* bod = Walker(0, 0, k.health);
         EXPECT_EQ(Step(bod, 10.0f), 1) << "the water does not stop the move";
         EXPECT_EQ(WH_Ai(bod)->deathKind, 8);
-        EXPECT_EQ(Calls("ACT_SurfaceDeath").size(), 1u);
+        EXPECT_EQ(Calls("ACT_SurfaceDamage").size(), 1u);
         EXPECT_EQ(Calls("ACT_KillCharacter").size(), k.kills) << k.health;
         if (k.kills) {
             EXPECT_NE(Calls("ACT_KillCharacter")[0].find(",8,1"), std::string::npos);
@@ -252,21 +252,65 @@ TEST_F(HandlerTest, SpikesHurtByFacingAndStopTheMove) {
                           {pi, 15.0f, 4, true, nullptr}};
     for (const Case& k : cases) {
         WH_Reset();
-        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}, 50.0f));
+        WhModel walker = WH_Skinned("graphics\\models\\walker.qkm", {"root"}, 50.0f);
+        walker.animations = {"stand", "recoil forward", "recoil back"};
+        WH_AddModel(walker);
         World(0, "", "zgspike1.bmp");
         TRC_TraceClear();
         Bod* bod = Walker(60, k.heading, k.health);
         // Backing into the wall: the step runs against the heading.
         EXPECT_EQ(Step(bod, k.heading == 0.0f ? 20.0f : -20.0f), 0);
         EXPECT_FLOAT_EQ(BOD_PositionOf(WH_Character(bod)).z, 60.0f);
-        ASSERT_EQ(Calls("ACT_SurfaceDeath").size(), 1u) << k.heading;
-        EXPECT_NE(Calls("ACT_SurfaceDeath")[0].find(",20," + std::to_string(k.kind)), std::string::npos)
-            << Calls("ACT_SurfaceDeath")[0];
+        ASSERT_EQ(Calls("ACT_SurfaceDamage").size(), 1u) << k.heading;
+        EXPECT_NE(Calls("ACT_SurfaceDamage")[0].find(",20"), std::string::npos) << Calls("ACT_SurfaceDamage")[0];
+        if (k.killed) {
+            ASSERT_EQ(Calls("ACT_KillCharacter").size(), 1u);
+            EXPECT_NE(Calls("ACT_KillCharacter")[0].find("," + std::to_string(k.kind) + ",1"), std::string::npos)
+                << Calls("ACT_KillCharacter")[0];
+        } else {
+            const ModelInstance* instance = WH_Character(bod)->instance;
+            EXPECT_EQ(std::string(instance->model.skinned->animations[instance->animation].name), k.recoil);
+        }
         EXPECT_EQ(Calls("SND_PlayAt(0x10047,70)").size(), 1u);
         EXPECT_EQ(Calls("ACT_KillCharacter").size(), k.killed ? 1u : 0u);
         EXPECT_EQ(WH_Character(bod)->head.action, k.killed ? 0 : 99);
         EXPECT_EQ(Calls("AI_Release").size(), k.killed ? 0u : 1u);
         EXPECT_EQ(Calls("AI_OnBumpWall").size(), 1u);
+        WH_Release();
+    }
+}
+
+// How a surface marks the death kind of a character it hurts: deadly water sets its kind on every
+// touch, survived or not; spikes and poisoned tiles give theirs only to a kill, and a survivor
+// keeps the kind it had (5, from an earlier death).
+TEST_F(HandlerTest, OnlyWaterMarksTheDeathKindOfASurvivor) {
+    struct Case {
+        const char* what;
+        int level;
+        const char* floor;
+        const char* wall;
+        float z, step, health;
+        bool killed;
+        int kind;
+    };
+    const Case cases[] = {
+        {"deadly water, survived", 0, "BADWATER.BMP", "", 0.0f, 10.0f, 200.0f, false, 8},
+        {"deadly water, killed", 0, "BADWATER.BMP", "", 0.0f, 10.0f, 64.0f, true, 8},
+        {"spikes, survived", 0, "", "ZGSPIKE1.BMP", 60.0f, 20.0f, 64.0f, false, 5},
+        {"spikes, killed", 0, "", "ZGSPIKE1.BMP", 60.0f, 20.0f, 15.0f, true, 3},
+        {"poisoned tiles, survived", 13, "TILEDEAD.BMP", "", 0.0f, 0.0f, 64.0f, false, 5},
+        {"poisoned tiles, killed", 13, "TILEDEAD.BMP", "", 0.0f, 0.0f, 2.0f, true, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WH_Reset();
+        WH_AddModel(WH_Skinned("graphics\\models\\walker.qkm", {"root"}));
+        World(k.level, k.floor, k.wall);
+        Bod* bod = Walker(k.z, 0.0f, k.health);
+        WH_Ai(bod)->deathKind = 5;
+        Step(bod, k.step);
+        EXPECT_EQ(WH_Ai(bod)->health == 0.0f, k.killed) << WH_Ai(bod)->health;
+        EXPECT_EQ(WH_Ai(bod)->deathKind, k.kind);
         WH_Release();
     }
 }
@@ -362,9 +406,9 @@ TEST_F(HandlerTest, QueriesFindTheHandlersOfASurfacesTexture) {
     Bod* noAi = WH_MakeCharacter(BOD_CLASS_NPC, {500.0f, 0.0f, 500.0f});
     EXPECT_EQ(PHY_HasFloorTrigger(bod), 0) << "spikes are a wall binding";
     EXPECT_EQ(PHY_CallWallTrigger(noAi, 1), 0);
-    EXPECT_TRUE(Calls("ACT_SurfaceDeath").empty());
+    EXPECT_TRUE(Calls("ACT_SurfaceDamage").empty());
     EXPECT_EQ(PHY_CallWallTrigger(bod, 1), 1);
-    EXPECT_EQ(Calls("ACT_SurfaceDeath").size(), 1u);
+    EXPECT_EQ(Calls("ACT_SurfaceDamage").size(), 1u);
     World(0, "waterpit.BMP");
     Bod* wet = Walker(0, 0.0f);
     EXPECT_EQ(PHY_HasFloorTrigger(wet), 1);
