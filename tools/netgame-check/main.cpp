@@ -6,9 +6,10 @@
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
 // INSTALL/netgame-scripts), the logs and the digests. A view links INSTALL/netgame-check-player,
-// the check's mark: the check removes only folders pI that hold it, and refuses to start while one
-// of the folders p1..pN it would make is there without it; it removes only its own p1..pN, never a
-// folder pI beyond this run's players.
+// the check's mark: the check removes only folders pI that link it, and refuses to start while one
+// of the folders p1..pN it would make is there without it (or with a link leading elsewhere), or
+// holds anything the check and its peers did not make (a file of the user's); it removes only its
+// own p1..pN, of them only what they made, never a folder pI beyond this run's players.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
 //           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
 //           set-up screen offers first); character selection opens at once. Not type 6: that is
@@ -35,7 +36,8 @@
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag
 // (but for a player at health 0: only the host runs the dying that sets it) and action equal. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
-// first difference and exits 1 (2 for bad usage or an install it refuses).
+// first difference and exits 1 (2 for bad usage, with the usage line, or for an install it
+// refuses, with the reason alone).
 // --host-leaves: once every peer has played its frames the host quits the game in the middle of the
 // level (INSTALL/netgame-leave; netpeer.cpp), and every other peer's level must then end (each
 // writes digest.txt.left: over DirectPlay it is back in the menus, on the online service its
@@ -91,6 +93,12 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] INSTALL\n",
                  why.c_str());
+    return 2;
+}
+
+// A folder the check will not work in: the reason alone (the command itself was good).
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "netgame-check: %s\n", why.c_str());
     return 2;
 }
 
@@ -440,7 +448,8 @@ int ReadyFrame(const Options& o) {
 // Removes what an earlier run left in the install that this run would read or make again, so that
 // it starts from the install alone: the check's stop and leave files, the scripts, the logs, and
 // the player folders p1..pN of this run that hold the check's mark, with all that the peers wrote
-// there (digests and their marks, logs, registry files). A folder beyond pN stays as it is, even
+// there (digests and their marks, logs, registry files; a folder holding anything else was
+// refused, and stays). A folder beyond pN stays as it is, even
 // one an earlier run of more players made: no peer of this run reads it, and whoever kept it may
 // still want it. Returns what it could not remove.
 std::string Clean(const Run& r) {
@@ -448,10 +457,12 @@ std::string Clean(const Run& r) {
     for (const char* name : {"netgame-stop", "netgame-stop.npcs", "netgame-stop.host", "netgame-stop.exit",
                              "netgame-leave", "netgame-scripts", "netgame-server.log", "netgame-lobby.log"})
         gone.push_back(r.install / name);
+    std::error_code ec;
+    // A player folder goes entry by entry, and only what the tools made (player_folder::Remove).
     for (int i = 1; i <= r.o.players; ++i)
         if (player_folder::IsOwn(PeerDir(r.o, i), kOwner))
-            gone.push_back(PeerDir(r.o, i));
-    std::error_code ec;
+            if (const std::string left = player_folder::Remove(PeerDir(r.o, i), kOwner); !left.empty())
+                return left;
     for (const fs::path& path : gone) {
         fs::remove_all(path, ec);
         struct stat st;
@@ -755,7 +766,7 @@ int main(int argc, char** argv) {
     if (!bad.empty())
         return Usage(bad);
     if (!fs::is_directory(r.o.install))
-        return Usage("the install folder does not exist");
+        return Refuse(r.o.install.string() + " is not a folder");
     r.bin = OwnFolder();
     r.install = fs::absolute(r.o.install);
     r.scripts = r.install / "netgame-scripts";
@@ -767,7 +778,7 @@ int main(int argc, char** argv) {
     // It must be a game install, and none of the player folders this run makes (p1..pN) may be
     // there unless an earlier run of the check made it.
     if (const std::string refused = player_folder::Refusal(r.install, r.o.players, kOwner); !refused.empty())
-        return Usage(refused);
+        return Refuse(refused);
     if (const std::string left = Clean(r); !left.empty()) {
         std::printf("cannot remove %s of an earlier run\n", left.c_str());
         return 1;

@@ -12,8 +12,11 @@
 // INSTALL must be a game install (the data kit's data.muf and registry.ini), else nothing is
 // touched and the exit code is 2. Before making any player folder it writes its mark,
 // INSTALL/fake-lobby-player, and each folder pI it makes links it first: a folder pI without that
-// link is somebody else's, and while one of p1..pN is such a folder it refuses to start (exit 2,
-// nothing touched). It removes only its own folders p1..pN, never another pI. A folder links no
+// link (or with one leading elsewhere) is somebody else's, and while one of p1..pN is such a
+// folder, or one of its own that holds anything it did not make (a file of the user's, or one
+// the program wrote), it refuses to start (exit 2, nothing touched, the reason naming the folder or
+// the file, without the usage line, which follows a mistyped command only). It removes only its
+// own folders p1..pN, and of them only what it made, never another pI. A folder links no
 // other tool's mark (netgame-check's INSTALL/netgame-check-player, nor its older netgame-player),
 // so that the tool never takes it for its own; with --for netgame-check the folders are made for
 // the check, which runs the lobby so, and link its mark too (tools/common/player_folder.h).
@@ -55,6 +58,12 @@ int Usage(const char* why) {
                  "usage: fake-lobby --server HOST:PORT --players N [--type T --level L --fraglimit F "
                  "--timelimit M] [--for netgame-check] INSTALL -- PROGRAM [ARGS...]\n",
                  why);
+    return 2;
+}
+
+// A folder the lobby will not work in: the reason alone (the command itself was good).
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "fake-lobby: %s\n", why.c_str());
     return 2;
 }
 
@@ -234,10 +243,10 @@ int main(int argc, char** argv) {
     Options o;
     const std::string bad = Parse(argc, argv, &o);
     if (!bad.empty()) return Usage(bad.c_str());
-    if (!fs::is_directory(o.install)) return Usage("the install folder does not exist");
+    if (!fs::is_directory(o.install)) return Refuse(o.install.string() + " is not a folder");
     if (const std::string refused = player_folder::Refusal(o.install, o.players, player_folder::kFakeLobby);
         !refused.empty())
-        return Usage(refused.c_str());
+        return Refuse(refused);
     if (const std::string failed = player_folder::WriteMark(o.install, player_folder::kFakeLobby); !failed.empty()) {
         std::fprintf(stderr, "fake-lobby: %s\n", failed.c_str());
         return 1;

@@ -2,14 +2,19 @@
 # First on folders it must not work in: a folder that is not a game install (no data.muf and
 # registry.ini), and an install in which one of the player folders the run would make (p1..pN) is
 # somebody else's (no fake-lobby-player link). Each is refused with exit 2 and the reason on
-# standard error, and the folder is left exactly as it was.
+# standard error, alone (the usage line follows a usage error only), and the folder is left exactly
+# as it was.
+# Then the lobby's own p1 and p2, from a run of two players, and a second run of two: a file or a
+# folder of the user's in p2, or p2's mark link leading to a mark outside the install, make the
+# second run refuse in the same way, naming the file or the folder, and keep everything; over the
+# clean folders (a game may have written the registry file) it makes them anew.
 # Then twice in one install that netgame-check has used (its mark netgame-check-player is there,
 # and netgame-player, its mark of old), three players and then two, with a folder of the user's
-# named like a player folder (p9) put in between and a file left in p1 and p3: the second run makes
-# p1 and p2 anew (the file in p1 is gone) and leaves p3, which it does not make, and the user's p9
-# as they were. No folder of the lobby's own links either mark of the check's (the check would
-# take it for its own and remove it); with --for netgame-check, as the check runs the lobby, each
-# links both tools' marks, and still not the old one.
+# named like a player folder (p9) put in between, a game's line in p1's registry file and a file
+# left in p3: the second run makes p1 and p2 anew and leaves p3, which it does not make, and the
+# user's p9 as they were. No folder of the lobby's own links either mark of the check's (the check
+# would take it for its own and remove it); with --for netgame-check, as the check runs the lobby,
+# each links both tools' marks, and still not the old one.
 # Arguments: -DLOBBY=fake-lobby -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
 include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
@@ -25,14 +30,32 @@ function(run_lobby dir players)
 endfunction()
 
 # Each case: name | the folder's files (comma-separated; each file holds its own path) | players
-# and other switches | the expected reason (a regular expression).
+# and other switches | the expected reason (a regular expression) | "usage" for a usage error.
 set(cases
   "not_an_install|p1/notes.txt,p2/save/slot.txt,readme.txt|2|is not a game install"
   "archive_alone|data.muf,p1/notes.txt|2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|2|is not a game install"
   "foreign_player_folder|data.muf,registry.ini,p2/notes.txt|3|p2 is not a player folder of fake-lobby"
-  "unknown_tool|data.muf,registry.ini|2 --for nobody|--for takes netgame-check")
+  "unknown_tool|data.muf,registry.ini|2 --for nobody|--for takes netgame-check|usage")
 check_refused_folders("${WORK}" run_lobby ${cases})
+
+# The lobby's own p1 and p2, as a run of two players leaves them.
+function(lobby_install dir)
+  file(WRITE "${dir}/data.muf" "archive\n")
+  file(WRITE "${dir}/registry.ini" "")
+  run_lobby("${dir}" 2)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+# Each case: name | the change to the lobby's folders | players | the expected reason ("": it runs).
+set(own_cases
+  "user_file|file:p2/mine.txt|2|/p2/mine.txt was not made by fake-lobby"
+  "user_folder|file:p2/save/slot.txt|2|/p2/save was not made by fake-lobby"
+  "mark_elsewhere|link:p2/fake-lobby-player|2|p2 is not a player folder of fake-lobby \\(its fake-lobby-player link leads to"
+  "game_registry|registry:p2/registry.ini|2|"
+  "clean||2|")
+check_own_player_folders("${WORK}/own" lobby_install run_lobby ${own_cases})
 
 # Two runs in one install.
 set(install "${WORK}/install")
@@ -52,7 +75,7 @@ foreach(players 3 2)
   endforeach()
   if(players EQUAL 3)
     file(WRITE "${install}/p9/notes.txt" "the user's own\n")
-    file(WRITE "${install}/p1/old.txt" "the first run's\n")
+    file(APPEND "${install}/p1/registry.ini" "; the first run's game\n")
     file(WRITE "${install}/p3/kept.txt" "kept by the user\n")
   endif()
 endforeach()
@@ -67,7 +90,8 @@ foreach(p p1 p2 p3)
     endif()
   endforeach()
 endforeach()
-if(EXISTS "${install}/p1/old.txt")
+file(READ "${install}/p1/registry.ini" text)
+if(text MATCHES "the first run's game")
   string(APPEND failures "p1 of the first run was not made anew\n")
 endif()
 set(text "")

@@ -5,9 +5,10 @@
 #   3. fake-lobby --players 2 on its own: p1 and p2 are now the lobby's;
 #   4. the user puts a file in p2;
 #   5. netgame-check again: the lobby's folders are not the check's, so it refuses (exit 2, the
-#      reason on standard error) and p1, p2 and the user's file are left as they were.
+#      reason alone on standard error) and p1, p2 and the user's file are left as they were.
 # Arguments: -DCHECK=netgame-check -DLOBBY=fake-lobby -DDATAKIT=demo-install -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
+include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(install "${WORK}/install")
 execute_process(COMMAND "${DATAKIT}" "${install}" RESULT_VARIABLE rc)
@@ -53,12 +54,7 @@ endforeach()
 execute_process(COMMAND "${CHECK}" ${check_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("second check: exit ${rc} ${out}${err}")
 set(failures "")
-if(NOT rc EQUAL 2)
-  string(APPEND failures "the second check: exit ${rc}, wanted 2\n")
-endif()
-if(NOT err MATCHES "p1 is not a player folder of netgame-check")
-  string(APPEND failures "the second check did not name fake-lobby's p1: ${err}\n")
-endif()
+check_refused_run("the second check" "p1 is not a player folder of netgame-check" "")
 set(after "")
 foreach(p p1 p2)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${install}/${p}" "${install}/${p}/*")

@@ -1,15 +1,17 @@
 # netgame-check run as a user runs it on folders it must not work in: a folder that is not a game
 # install (no data.muf and registry.ini), and an install in which one of the player folders the
 # run would make (p1..pN) is somebody else's (no netgame-check-player link). Each is refused with
-# exit 2 and the reason on standard error, and the folder is left exactly as it was.
-# Arguments: -DCHECK=netgame-check -DWORK=directory
+# exit 2 and the reason on standard error, alone (the usage line follows a usage error only), and
+# the folder is left exactly as it was.
+# Arguments: -DCHECK=netgame-check -DLOBBY=fake-lobby -DWORK=directory
 # Each case: name | the folder's files (comma-separated; each file holds its own path) | switches |
-# the expected reason (a regular expression).
+# the expected reason (a regular expression) | "usage" for a usage error.
 set(cases
   "not_an_install|p1/notes.txt,p2/save/slot.txt,netgame-stop,readme.txt|--transport dplay --players 2|is not a game install"
   "archive_alone|data.muf,p1/notes.txt|--transport online --players 2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|--transport dplay --players 2|is not a game install"
-  "foreign_player_folder|data.muf,registry.ini,p2/notes.txt,netgame-stop|--transport dplay --players 2|p2 is not a player folder of netgame-check")
+  "foreign_player_folder|data.muf,registry.ini,p2/notes.txt,netgame-stop|--transport dplay --players 2|p2 is not a player folder of netgame-check"
+  "too_many_players|data.muf,registry.ini|--transport dplay --players 9|--players takes 2 to 8|usage")
 include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(failures "")
@@ -20,6 +22,33 @@ function(run_check dir)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 check_refused_folders("${WORK}" run_check ${cases})
+
+# The check's own p1 and p2 as an online run leaves them: made by fake-lobby for the check, with
+# what the peers wrote there (their digests and marks). A file or a folder of the user's in p2, or
+# p2's mark link leading to a mark outside the install, is refused as above, naming the file or
+# the folder, and everything is kept.
+function(check_install dir)
+  file(WRITE "${dir}/data.muf" "archive\n")
+  file(WRITE "${dir}/registry.ini" "")
+  file(WRITE "${dir}/netgame-check-player" "netgame-check's mark\n")
+  execute_process(COMMAND "${LOBBY}" --server 127.0.0.1:1 --players 2 --for netgame-check "${dir}" -- true
+                  INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  foreach(p p1 p2)
+    foreach(f digest.txt digest.txt.start digest.txt.ready digest.txt.stopped digest.txt.ended)
+      file(WRITE "${dir}/${p}/${f}" "player 0 1 2 3 0 100 0 0\n")
+    endforeach()
+  endforeach()
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+# Each case: name | the change to the check's folders | switches | the expected reason.
+set(own_cases
+  "user_file|file:p2/mine.txt|--transport dplay --players 2|/p2/mine.txt was not made by netgame-check"
+  "user_file_online|file:p2/mine.txt|--transport online --players 2|/p2/mine.txt was not made by netgame-check"
+  "user_folder|file:p2/save/slot.txt|--transport dplay --players 2|/p2/save was not made by netgame-check"
+  "mark_elsewhere|link:p2/netgame-check-player|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(its netgame-check-player link leads to")
+check_own_player_folders("${WORK}/own" check_install run_check ${own_cases})
 
 # Player folders that an older fake-lobby made by hand in an install the check had used: it linked
 # every entry of the install, the check's mark of that time (netgame-player) among them, with its
@@ -52,12 +81,7 @@ foreach(c ${older_cases})
   file(WRITE "${dir}/p2/save/mine.txt" "the user's own\n")
   file(GLOB_RECURSE before LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
   run_check("${dir}" ${args})
-  if(NOT rc EQUAL 2)
-    string(APPEND failures "${name}: exit ${rc}, wanted 2\n${out}${err}\n")
-  endif()
-  if(NOT err MATCHES "p1 is not a player folder of netgame-check")
-    string(APPEND failures "${name}: the older lobby's p1 was not named: ${err}\n")
-  endif()
+  check_refused_run("${name}" "p1 is not a player folder of netgame-check" "")
   file(GLOB_RECURSE after LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
   if(NOT before STREQUAL after)
     string(APPEND failures "${name}: the install held ${before}, now ${after}\n")
