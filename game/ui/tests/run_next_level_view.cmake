@@ -6,13 +6,8 @@
 # smaller and "=" brings the whole view back.
 # Each run is cut at the same frame, whose picture goes to WORK/name/frame.png.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory
-file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${DATAKIT}" "${WORK}/pristine" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${DATAKIT} ${WORK}/pristine failed: ${rc}")
-endif()
-set(ENV{PLATFORM_BACKEND} headless)
-unset(ENV{PLATFORM_AUDIO_OUT})
+include(${CMAKE_CURRENT_LIST_DIR}/scripted_run.cmake)
+scripted_pristine()
 set(cut 1400)
 
 # Pointer moves are relative; each level puts the pointer at the centre (320, 240).
@@ -39,25 +34,10 @@ set(again
 set(minus "1380 key down 12\n1382 key up 12\n")
 set(equals "1386 key down 13\n1388 key up 13\n")
 
-function(run name script)
-  file(REMOVE_RECURSE "${WORK}/${name}")
-  file(COPY "${WORK}/pristine/" DESTINATION "${WORK}/${name}")
-  string(REPLACE ";" "" text "${script}")
-  file(WRITE "${WORK}/${name}/input.txt" "${text}")
-  set(ENV{PLATFORM_REGISTRY} "${WORK}/${name}/registry.ini")
-  set(ENV{PLATFORM_INPUT} "${WORK}/${name}/input.txt")
-  set(ENV{PLATFORM_FRAMES} ${cut})
-  set(ENV{PLATFORM_SCREENSHOT} "${WORK}/${name}/frame.png")
-  execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}/${name}" RESULT_VARIABLE rc TIMEOUT 240)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "ghoulden (${name}) exited with ${rc}")
-  endif()
-endfunction()
-
-run(whole "${enter}${again}")
-run(shrunk "${enter}${shrink}${again}")
-run(shrunk_keys "${enter}${shrink}${again}${minus}${equals}")
-run(shrunk_minus "${enter}${shrink}${again}${minus}")
+scripted_run(whole "${enter}${again}")
+scripted_run(shrunk "${enter}${shrink}${again}")
+scripted_run(shrunk_keys "${enter}${shrink}${again}${minus}${equals}")
+scripted_run(shrunk_minus "${enter}${shrink}${again}${minus}")
 
 function(same a b what)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${a}/frame.png" "${WORK}/${b}/frame.png"
