@@ -163,9 +163,9 @@ RenderTexture* LND_GetObjectSurfaceTexture(int32_t object, int32_t surfaceIndex)
         frame = (t >= 0.0f && t < 2147483648.0f) ? int32_t(t) % s.frameCount : 0;
         if (s.mode == 1) {
             if (frame < s.currentFrame) {
+                // Played once: this call shows the frame the count wrapped to, later ones frame 0.
                 s.currentFrame = 0;
                 s.mode = 0;
-                frame = 0;
             } else {
                 s.currentFrame = uint16_t(frame);
             }

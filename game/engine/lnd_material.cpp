@@ -43,10 +43,10 @@ void StepMaterial(LandscapeMaterial& m) {
     case 1:
         frame = FrameAt(m.frameTime, m.frameCount);
         if (frame < m.currentFrame) {
-            // The animation has played once: back to its first frame for good.
+            // The animation has played once: this call still shows the frame the count wrapped
+            // to, every later one its first frame.
             m.currentFrame = 0;
             m.mode = 0;
-            frame = 0;
         } else {
             m.currentFrame = uint16_t(frame);
         }

@@ -69,6 +69,29 @@ int RND_SetViewZoom(float zoom) {
     return RND_SetViewScale(1.0f / zoom);
 }
 
+int RND_SetWholeView() {
+    const DisplayMode* mode = RND_CurrentMode();
+    if (!mode)
+        return 0;
+    g_RndViewWidth = g_RndViewHeight = 0;
+    if (g_Rnd.viewport) {
+        D3DVIEWPORT2 viewport{};
+        viewport.dwSize = sizeof viewport;
+        viewport.dwWidth = uint32_t(mode->width);
+        viewport.dwHeight = uint32_t(mode->height);
+        viewport.dvClipWidth = 10.0f * float(mode->width);
+        viewport.dvClipHeight = 10.0f * float(mode->height);
+        viewport.dvMaxZ = 1.0f;
+        g_Rnd.viewport->SetViewport2(&viewport);
+        if (g_Rnd.device)
+            g_Rnd.device->SetCurrentViewport(g_Rnd.viewport);
+    }
+    RND_SetProjection(g_RndProjectionNear, g_RndProjectionFar, g_RndProjectionFar, g_RndHorizontalAngle,
+                      g_RndVerticalAngle);
+    RND_SetClipRectRaw(0, 0, mode->width, mode->height);
+    return 1;
+}
+
 void RND_SetClipRectRaw(int left, int top, int right, int bottom) {
     RND_Trace("RND_SetClipRectRaw", "%d,%d,%d,%d", left, top, right, bottom);
     g_Rnd.clipRect = RECT{left, top, right, bottom};

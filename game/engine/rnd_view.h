@@ -13,6 +13,9 @@ extern int32_t g_RndViewWidth, g_RndViewHeight;
 int RND_SetViewScale(float factor);
 // The same with factor 1 / zoom.
 int RND_SetViewZoom(float zoom);
+// The 3D view back to the whole mode: size, viewport, projection factors and clip rectangle as a
+// mode set leaves them. 0 when no mode is set.
+int RND_SetWholeView();
 
 // In screen pixels.
 void RND_SetClipRectRaw(int left, int top, int right, int bottom);

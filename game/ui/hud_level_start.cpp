@@ -323,6 +323,12 @@ int HUD_StartLevel() {
     const float grey = g_Options.worldLighting ? 1.0f : 0.95f;
     g_FogColour[0] = g_FogColour[1] = g_FogColour[2] = grey;
     HUD_ResetFrameState();
+    // The level starts with the whole 3D view, as its shrink count of 0 says. A view shrunk in the
+    // last level would otherwise stay: the level's end and the start of this one switch to the
+    // mode already set, which sets nothing again, so the small viewport would be kept under a
+    // projection fitted to the whole mode (the centre of a whole-screen picture drawn in the small
+    // view) while the count and the panel take the view for whole.
+    RND_SetWholeView();
 
     // 2. Windows.
     GUI_CloseWindow(g_EyeballWindow);

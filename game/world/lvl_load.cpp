@@ -24,6 +24,7 @@
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/lvl_machines.h"
 #include "world/lvl_table.h"
 #include "world/phy.h"
 #include "world/snd_pos.h"
@@ -60,6 +61,9 @@ int LVL_LoadLevel(int level, const int32_t characterIds[8], const int32_t health
     if (!row)
         return 0;
     g_LevelLoaded = 0;
+    // Every switch flag on (the power too) before anything of the new level is built, whatever
+    // the switches of the last level left.
+    LVL_ResetSwitchFlags();
     APP_ResetLevelFrameCount();
 
     ACT_CreatePlayerBods();

@@ -48,6 +48,9 @@ LvlSirenState g_LvlSiren = {};
 void LVL_ResetSwitchFlags() {
     for (int32_t& flag : g_LvlSwitchFlags)
         flag = 1;
+}
+
+void LVL_ResetMachines() {
     g_LvlMixer = {};
     g_LvlSiren = {};
     g_LvlBoat = {};

@@ -101,9 +101,12 @@ struct LvlSirenRecord {
 };
 
 // The four switch flags (26-29); the fourth is the power the spawner and the item lock test.
-// All set to 1 at level load.
+// All set to 1 at the first step of the level load.
 extern int32_t g_LvlSwitchFlags[4];
 void LVL_ResetSwitchFlags();
+// The machines' level state (mixer, siren, cable boat, grinder sound, x-ray room, steering) back
+// to none, before the level's objects are placed.
+void LVL_ResetMachines();
 
 // The machines' sounds and constants.
 constexpr SoundId LVL_SOUND_GRINDER_CATCH = 0x40004;

@@ -17,7 +17,7 @@ void LVL_LoadObjects(int level) {
     g_WOCurrentSwitch = nullptr;
     g_WOSwitchedObject = nullptr;
     g_WOToggleFlag = 0;
-    LVL_ResetSwitchFlags();
+    LVL_ResetMachines();
     g_TurbineArmed = 0;
     WO_ResetNetIds();
     size_t capacity = 0;

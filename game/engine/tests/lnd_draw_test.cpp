@@ -268,6 +268,61 @@ TEST_F(DrawTest, AModelNoLightReachesIsAtTheAmbientFloorFlatOrSmooth) {
             for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(t.colour[k][c], 0.2f) << k << "," << c;
 }
 
+// A play-once animation (4 frames of 0.5 s) drawn in frames whose clock skips: at 1.5 s it shows
+// its last frame; at 2.5 s the count has wrapped to frame 1, which the first surface drawn with it
+// still shows while the animation stops; from then on it shows its first frame. The same for a
+// landscape surface's material and for an object's surface.
+TEST_F(DrawTest, APlayOnceAnimationShowsTheFrameItWrappedToThenItsFirst) {
+    struct Step {
+        float time;
+        uint16_t texture;  // the landscape texture whose picture the frame shows
+        int32_t mode;
+    };
+    const Step steps[] = {{0.5f, 2, 1}, {1.5f, 4, 1}, {2.5f, 2, 0}, {3.6f, 1, 0}};
+    const Matrix34 camera = LookDown(50, 500, 50);
+    for (const bool object : {false, true}) {
+        SCOPED_TRACE(object ? "object surface" : "landscape surface");
+        dk::MapData map = GridMap(1, 100.0f);
+        map.textures = {{"a.bmp", "", 0}, {"b.bmp", "", 0}, {"c.bmp", "", 0}, {"d.bmp", "", 0}};
+        if (!object) {
+            map.materials[0].mode = 1;
+            map.materials[0].frameTime = 0.5f;
+            map.materials[0].frames = {1, 2, 3, 4};
+        } else {
+            dk::MapObject sign;
+            sign.name = "sign";
+            sign.positionRef = 1;  // (0, 0, 0)
+            sign.vertices = {{10, 50, 10}, {90, 50, 10}, {10, 50, 90}};
+            dk::MapObjectSurface face;
+            face.vrefs = {0, 1, 2};
+            face.mode = 1;
+            face.frameTime = 0.5f;
+            face.frames = {1, 2, 3, 4};
+            face.lmode = 0;
+            sign.surfaces = {face};
+            map.objects = {sign};
+        }
+        LoadText(map);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.time);
+            LND_SetTime(s.time);
+            drawn.clear();
+            LND_Draw(&camera, 0);
+            if (object) {
+                drawn.clear();
+                ASSERT_EQ(LND_DrawObjects(&camera) >> 16, 1);
+            }
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_EQ(drawn.front().texture, g_Landscape->textures[s.texture].texture);
+            EXPECT_EQ(object ? g_Landscape->objects[1].objectSurfaces[0].mode : g_Landscape->materials[1].mode, s.mode);
+        }
+        // Each of the four textures has a picture of its own.
+        for (int a = 1; a <= 4; ++a)
+            for (int b = a + 1; b <= 4; ++b) ASSERT_NE(g_Landscape->textures[a].texture, g_Landscape->textures[b].texture);
+        MAP_UnloadMap();
+    }
+}
+
 TEST_F(DrawTest, FlipSwapsFirstAndLastCorners) {
     RenderTriangle t{};
     t.position[0].x = 1;

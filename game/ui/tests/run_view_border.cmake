@@ -8,13 +8,8 @@
 # radar) must equal those of a run cut at the same frame in which nothing was opened and the
 # pointer never moved.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DPNG_RECTS=program
-file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${DATAKIT}" "${WORK}/pristine" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${DATAKIT} ${WORK}/pristine failed: ${rc}")
-endif()
-set(ENV{PLATFORM_BACKEND} headless)
-unset(ENV{PLATFORM_AUDIO_OUT})
+include(${CMAKE_CURRENT_LIST_DIR}/scripted_run.cmake)
+scripted_pristine()
 set(cut 530)
 
 # Pointer moves are relative; the level puts the pointer at the centre (320, 240).
@@ -67,18 +62,7 @@ set(cases
 # Runs the prefix and `script` in a fresh copy of the install, cut at the common frame; the last
 # frame goes to WORK/name/frame.png.
 function(run name script)
-  file(REMOVE_RECURSE "${WORK}/${name}")
-  file(COPY "${WORK}/pristine/" DESTINATION "${WORK}/${name}")
-  string(REPLACE ";" "" text "${prefix}${script}")
-  file(WRITE "${WORK}/${name}/input.txt" "${text}")
-  set(ENV{PLATFORM_REGISTRY} "${WORK}/${name}/registry.ini")
-  set(ENV{PLATFORM_INPUT} "${WORK}/${name}/input.txt")
-  set(ENV{PLATFORM_FRAMES} ${cut})
-  set(ENV{PLATFORM_SCREENSHOT} "${WORK}/${name}/frame.png")
-  execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}/${name}" RESULT_VARIABLE rc TIMEOUT 240)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "ghoulden (${name}) exited with ${rc}")
-  endif()
+  scripted_run(${name} "${prefix}${script}")
 endfunction()
 
 # The untouched run's rectangles become the pictures every case is compared with.

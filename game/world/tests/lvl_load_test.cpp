@@ -21,6 +21,7 @@
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/lvl_machines.h"
 #include "world/lvl_table.h"
 #include "world_fixture.h"
 
@@ -72,17 +73,27 @@ protected:
     int32_t records_[4][18];
 };
 
+// The switches of the last level left every switch flag off (the power too); the load turns them
+// all on at its first step, so every later step already sees them on.
 TEST_F(LevelLoadTest, LoadRunsItsStepsInOrderAndMarksTheLevelLoadedLast) {
     g_LevelLoaded = 1;
     g_LevelFrameCount = 50;
+    for (int32_t& flag : g_LvlSwitchFlags)
+        flag = 0;
     std::vector<uint32_t> loadedDuring;
-    TRC_SetCallHook([&](const std::string&) { loadedDuring.push_back(g_LevelLoaded); });
+    std::vector<std::string> switchesOffAt;
+    TRC_SetCallHook([&](const std::string& entry) {
+        loadedDuring.push_back(g_LevelLoaded);
+        if (std::count(std::begin(g_LvlSwitchFlags), std::end(g_LvlSwitchFlags), 1) != 4)
+            switchesOffAt.push_back(entry);
+    });
     TRC_TraceClear();
     ASSERT_EQ(Load(0), 1);
     TRC_SetCallHook(nullptr);
     EXPECT_EQ(Only(kLoadSteps), kLoadSteps);
     ASSERT_FALSE(loadedDuring.empty());
     EXPECT_TRUE(std::all_of(loadedDuring.begin(), loadedDuring.end(), [](uint32_t v) { return v == 0; }));
+    EXPECT_EQ(switchesOffAt, std::vector<std::string>{}) << "steps that saw a switch flag still off";
     EXPECT_EQ(g_LevelLoaded, 1u);
     EXPECT_EQ(g_LevelSoundGroup, 0x20000u);
     EXPECT_EQ(APP_GetLevelFrameCount(), 0) << "a new level starts counting again";
