@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/game_clock.h"
+#include "engine/anm.h"
 #include "engine/landscape_query.h"
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
@@ -813,5 +814,27 @@ TEST_F(FrameUpdateTest, AReceivedDropPlaysNoSoundOnTheReceivingMachine) {
         EXPECT_EQ(WH_Object(crowbars[0])->where, uint32_t(WO_IN_WORLD));
         EXPECT_EQ(player->items[1].itemBod == crowbars[0], false);
     }
+}
+}  // namespace
+
+namespace {
+// A frame leaves each player record pointing at its character's model instance. The reset of the
+// message state stops that animation (index, frame duration and loop mode 0) and leaves the other
+// records' empty pointers be.
+TEST_F(FrameUpdateTest, TheResetStopsTheAnimationThatARecordShows) {
+    WH_SetNetworkGame(true, 0, 8);
+    ModelInstance* instance = WH_Character(players[1])->instance;
+    ASSERT_NE(instance, nullptr);
+    ANM_SetByName(instance, "stand", 1);
+    Run(1);
+    ASSERT_EQ(g_NetPlayers[1].animState, instance);
+    instance->frameMs = 40;
+    instance->loopMode = 1;
+    MSG_ResetNetState();
+    EXPECT_EQ(instance->animation, 0);
+    EXPECT_EQ(instance->frameMs, 0);
+    EXPECT_EQ(instance->loopMode, 0);
+    EXPECT_EQ(g_NetPlayers[1].animState, instance);
+    EXPECT_EQ(g_NetPlayers[0].animState, nullptr);
 }
 }  // namespace
