@@ -82,9 +82,9 @@ extern int32_t g_MsgLevelStart[2];                // the two level-start words
 constexpr int32_t MSG_SEND_TIMING_DEFAULTS[10] = {0, 0, 100, 1, 2, 30, 0, 50, 24, 100};
 // Direct-control flags by player index.
 extern int32_t g_MsgPlayerFlags[MSG_PLAYERS];
-// The announce flag of the world objects: set at the start of every network frame, cleared around
-// the inventory changes a received message makes; pickup, drop and reload sounds play and
-// ammunition refills only while it is set.
+// The announce flag of the world objects: set at the start of every network frame, cleared while
+// a received message is applied; pickup, drop and reload sounds play and ammunition refills only
+// while it is set.
 extern int32_t g_WOAnnounce;
 
 // What the message layer last sent or received for one of the 20 networked NPCs.

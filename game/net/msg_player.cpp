@@ -207,8 +207,11 @@ void MSG_CaseAmmoRefill(int, const uint8_t* b) {
     Bod* objectBod = MSG_FindObjectByNetId(ammo);
     if (!objectBod)
         return;
+    // The one inventory change of a received message made with the flag set: it refills the
+    // character's empty weapon with the ammunition.
     g_WOAnnounce = 1;
     WOAddToInventory(objectBod, entry->bod);
+    g_WOAnnounce = 0;
     const WorldObjectControl* object = BOD_ObjectOf(objectBod);
     Bod* ownerBod = object && object->holder && BOD_CharacterOf(object->holder) ? object->holder : entry->bod;
     MSG_SelectCarried(index, ownerBod, sel);
@@ -304,9 +307,10 @@ void MSG_CaseDropCarried(int, const uint8_t* b) {
         return;
     // The drop goes the way the character faces (the carrier's own heading is overwritten).
     carrier->dropHeading = character ? character->heading : carrier->heading;
+    const int32_t announce = g_WOAnnounce;
     g_WOAnnounce = 0;
     WODropObject(objectBod, carrierBod);
-    g_WOAnnounce = 1;
+    g_WOAnnounce = announce;
     carrier->items[k] = {ACT_NO_ITEM, nullptr, 0};
     for (int pass = 0; pass < ACT_ITEM_SLOTS - 2; ++pass)
         for (int e = 1; e < ACT_ITEM_SLOTS - 1; ++e)

@@ -126,9 +126,10 @@ void StateReplaceInventory(int index, int selected, const uint8_t* kinds, const 
             Bod* holderBod = object && object->holder ? object->holder : entry->bod;
             if (CharacterControl* holder = BOD_CharacterOf(holderBod))
                 holder->dropHeading = control->heading;
+            const int32_t announce = g_WOAnnounce;
             g_WOAnnounce = 0;
             WODropObject(objectBod, holderBod);
-            g_WOAnnounce = 1;
+            g_WOAnnounce = announce;
             control->selectedSlot = 0;
             record.selectedEntry = 0;
             record.status.selectedEntry = 0;

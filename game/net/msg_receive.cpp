@@ -154,7 +154,11 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     if (info.levelGuard && !g_Match.inLevel)
         return 0;
     g_MsgDispatchLength = length;
+    // A received message applies what another machine did: that machine played its pickup, drop
+    // and reload sounds and announced its inventory changes, so none of it happens again here.
+    g_WOAnnounce = 0;
     kMsgCases[size_t(type)](senderSlot, bytes);
+    g_WOAnnounce = 1;
     return 0;
 }
 
@@ -171,9 +175,10 @@ Bod* MSG_ObjectOfId(int id) {
 }
 
 void MSG_AddToInventoryQuietly(Bod* objectBod, Bod* carrierBod) {
+    const int32_t announce = g_WOAnnounce;
     g_WOAnnounce = 0;
     WOAddToInventory(objectBod, carrierBod);
-    g_WOAnnounce = 1;
+    g_WOAnnounce = announce;
 }
 
 const MsgPlayerCache* MSG_CachedPlayer(int index) {

@@ -126,10 +126,13 @@ void MSG_CaseSlotReady(int, const uint8_t* b) {
         BroadcastRoster();
 }
 
+// The message names the slot by its owner's transport id; this machine's own id is skipped, as in
+// the ready message. (A transport id is no slot number: the online service numbers its players
+// from 1, so a slot number would skip another player's message and take this machine's own.)
 void MSG_CaseSlotNotReady(int, const uint8_t* b) {
     const int32_t id = MSG_ReadI32(b, 4);
     const int s = SlotOfNetId(id);
-    if (s >= 0 && id != g_Match.localSlot)
+    if (s >= 0 && id != NET_GetPlayerId(g_Match.localSlot))
         FE_ClearPlayerReady(s);
 }
 

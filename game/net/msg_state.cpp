@@ -8,6 +8,7 @@
 
 #include "common/calltrace.h"
 #include "common/match.h"
+#include "engine/mdl.h"
 #include "net/msg.h"
 #include "ui/hud.h"
 #include "ui/txt.h"
@@ -57,6 +58,24 @@ int LiveObjectNetId(const Bod* wanted) {
     }
     return -1;
 }
+
+// The animation block a player record points at: while it is still the model instance of that
+// player's character, its animation index, frame duration and loop mode are cleared (the
+// animation stands still); a pointer kept from a character that has gone since names freed memory
+// and is only forgotten.
+void ResetRecordAnimation(int index, NetPlayerState* record) {
+    if (!record->animState)
+        return;
+    const CharacterControl* character = BOD_CharacterOf(g_PlayerBods[index]);
+    ModelInstance* instance = character ? character->instance : nullptr;
+    if (!instance || record->animState != instance) {
+        record->animState = nullptr;
+        return;
+    }
+    instance->animation = 0;
+    instance->frameMs = 0;
+    instance->loopMode = 0;
+}
 }  // namespace
 
 uint16_t MSG_PackFloat16(float value) {
@@ -73,12 +92,21 @@ float MSG_UnpackFloat16(uint16_t packed) {
 
 int MSG_ResetNetState() {
     TRC_Trace("MSG_ResetNetState");
-    for (NetPlayerState& p : g_NetPlayers) {
+    // No network game yet: none runs, no slot has an owner and no slot holds characters.
+    g_Match.mpGameRunning = 0;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        g_Match.slotNetIds[s] = -1;
+        for (int32_t& id : g_Match.slotPlayerIds[s])
+            id = -1;
+    }
+    for (int i = 0; i < MSG_PLAYERS; ++i) {
+        NetPlayerState& p = g_NetPlayers[i];
         p.teamMark = p.memberIndex = p.selectedEntry = p.valueA = 0;
         p.orderA = p.orderB = p.orderC = p.orderF = p.directControl = p.respawnArmed = 0;
         p.orderD = 1;
         for (int e = 0; e < MSG_ITEM_ENTRIES; ++e)
             p.entryKinds[e] = e;
+        ResetRecordAnimation(i, &p);
     }
     for (NetNpcState& n : g_NetNpcs) {
         n.dead = 0;

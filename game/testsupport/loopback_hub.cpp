@@ -68,7 +68,12 @@ void LoopbackHub::PublishSlots() {
         id = -1;
     for (const Machine& m : machines_)
         if (m.slot >= 0 && m.slot < GUI_MAX_SLOTS)
-            g_Match.slotNetIds[m.slot] = PlayerIdOfSlot(m.slot);
+            g_Match.slotNetIds[m.slot] = IdOfSlot(m.slot);
+}
+
+void LoopbackHub::UseOnlineServiceIds() {
+    onlineIds_ = true;
+    PublishSlots();
 }
 
 int LoopbackHub::MachineOfSlot(int slot) const {
@@ -138,7 +143,7 @@ int LoopbackHub::IsHost() {
 }
 
 int LoopbackHub::GetPlayerId(int slot) {
-    return (slot >= 0 && slot < NET_MAX_SLOTS && s_Active->MachineOfSlot(slot) >= 0) ? PlayerIdOfSlot(slot) : -1;
+    return (slot >= 0 && slot < NET_MAX_SLOTS && s_Active->MachineOfSlot(slot) >= 0) ? s_Active->IdOfSlot(slot) : -1;
 }
 
 const char* LoopbackHub::GetPlayerName(int slot) {

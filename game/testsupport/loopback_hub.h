@@ -32,6 +32,10 @@ public:
     void SetSlot(int machine, int slot);
     void SetHost(int machine);
     static int PlayerIdOfSlot(int slot) { return 1000 + slot; }
+    // The transport ids the machines report: PlayerIdOfSlot, or after UseOnlineServiceIds the
+    // online service's, which number the players from 1 (slot + 1).
+    void UseOnlineServiceIds();
+    int IdOfSlot(int slot) const { return onlineIds_ ? slot + 1 : PlayerIdOfSlot(slot); }
     int SlotOf(int machine) const { return machines_[size_t(machine)].slot; }
     // Called by Use whenever the current machine changes (before the change is made).
     void SetMachineChangeHook(std::function<void(int from, int to)> hook) { changeHook_ = std::move(hook); }
@@ -92,6 +96,7 @@ private:
     std::vector<Packet> sent_;
     size_t delivered_ = 0;
     bool sessions_ = false;
+    bool onlineIds_ = false;
     bool sessionOpen_ = false;
     bool listed_ = true;
     int reportedCount_ = -1;

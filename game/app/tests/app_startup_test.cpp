@@ -17,10 +17,13 @@
 #include "plat.h"
 #include "app/app.h"
 #include "common/mem.h"
+#include "common/match.h"
 #include "common/muf.h"
 #include "common/calltrace.h"
 #include "testsupport/loopback_hub.h"
+#include "engine/mdl.h"
 #include "engine/rnd_state.h"
+#include "net/msg.h"
 #include "ui/fe_main_menu.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -218,6 +221,45 @@ TEST_F(ShellTest, PlainLaunchPlaysTheIntroAndStartsDirectPlay) {
     EXPECT_TRUE(Recorded("FMV_PlayMovie(movies\\intro_01.avi)"));
     EXPECT_TRUE(Recorded("NET_Init(cb7a0bc0,2,8)"));
     EXPECT_FALSE(Recorded("APP_EnterLobbyGame"));
+}
+
+// The start resets the game-message state once the transport is up: whatever a network game left
+// in the process (one running, slot owners and their characters, a player record's animation), the
+// interface starts from no network game.
+TEST_F(ShellTest, TheStartLeavesNoNetworkGameForTheInterface) {
+    g_Match.mpGameRunning = 1;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        g_Match.slotNetIds[s] = 1 + s;
+        for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k)
+            g_Match.slotPlayerIds[s][k] = 4 * s + k;
+    }
+    // A player record that still points at the animation of a character gone since.
+    ModelInstance gone{};
+    gone.animation = 3;
+    gone.frameMs = 40;
+    gone.loopMode = 1;
+    g_NetPlayers[2].animState = &gone;
+    int checked = 0;
+    TRC_SetCallHook([&](const std::string& call) {
+        if (call == "GUI_Init") {
+            EXPECT_EQ(g_Match.mpGameRunning, 0u);
+            for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+                EXPECT_EQ(g_Match.slotNetIds[s], -1) << s;
+                for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k)
+                    EXPECT_EQ(g_Match.slotPlayerIds[s][k], -1) << s << "," << k;
+            }
+            EXPECT_EQ(g_NetPlayers[2].animState, nullptr) << "forgotten";
+            EXPECT_EQ(gone.animation, 3) << "and not written through";
+            EXPECT_EQ(gone.frameMs, 40);
+            EXPECT_EQ(gone.loopMode, 1);
+            ++checked;
+        } else if (call == "GAME_Frame") {
+            PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        }
+    });
+    EXPECT_EQ(RunWinMain(""), 0);
+    EXPECT_EQ(checked, 1);
+    g_NetPlayers[2].animState = nullptr;
 }
 
 // An archive that is there but cannot be opened (a folder, a cut file) ends the start on the

@@ -3,6 +3,7 @@
 // broadcast) and compared with the golden files in golden/ beside this file. A differing run is
 // written to the build folder. Each scenario also checks the rule it shows; the selection scenario
 // plays two machines over the loopback hub.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "common/game_clock.h"
+#include "engine/anm.h"
 #include "engine/landscape_query.h"
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
@@ -26,6 +28,7 @@
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod_record.h"
+#include "world/wo_create.h"
 #include "world/wo_slots.h"
 #include "world/game_frame.h"
 
@@ -738,5 +741,100 @@ TEST_F(FrameUpdateTest, ASelectionThatGoesToNoneReachesTheHost) {
         EXPECT_EQ(g_NetPlayers[1].selectedEntry, int32_t(s.hostSelects));
         EXPECT_EQ(g_NetPlayers[1].status.selectedEntry, int32_t(s.hostSelects));
     }
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub. The player of machine 1 (a client) drops everything it
+// carries, or takes a health object: its machine plays the drop sounds and tells the host. The
+// host's copy of the player does the same (the objects lie in the world there too) without a
+// sound: the sounds belong to the machine where the player did it.
+TEST_F(FrameUpdateTest, AReceivedDropPlaysNoSoundOnTheReceivingMachine) {
+    constexpr uint32_t kCrowbar = 17;
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);  // machine 0 hosts, machine 1 holds slot 1 and steers player 1
+    CharacterControl* player = WH_Character(players[1]);
+    Bod* crowbars[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const Vec3 at{0, 0, 0};
+        WorldObjectControl* object = nullptr;
+        crowbars[k] = WOCreateAt(&at, 0, kCrowbar, nullptr, &object);
+        ASSERT_NE(crowbars[k], nullptr);
+        object->netId = uint8_t(40 + k);
+    }
+    // Both machines' copies of the player carry the two crowbars in entries 1 and 2.
+    auto carry = [&] {
+        WOClearInventory(players[1]);
+        for (int k = 0; k < 2; ++k) {
+            WorldObjectControl* object = WH_Object(crowbars[k]);
+            object->where = WO_CARRIED;
+            object->holder = players[1];
+            crowbars[k]->active = 0;
+            player->items[1 + k] = {kCrowbar, crowbars[k], 0};
+        }
+        WH_Ai(players[1])->health = 20.0f;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;  // on machine 1
+        uint8_t type;
+        size_t senderDrops;
+    } cases[] = {
+        {"drops everything", [&] { ACT_DropAllItems(players[1], 0); }, 0x55, 2},
+        {"takes a health object", [&] { WOPickupHealth(players[1], crowbars[0], 0); }, 0x3e, 0},
+    };
+    const std::string drop = "SND_PlayAt(0x10008,90)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        carry();
+        hub.Use(0);
+        MSG_FrameUpdate();  // the host takes its handlers
+        hub.Deliver();
+        hub.Use(1);
+        const size_t before = hub.Sent().size();
+        size_t mark = WH_TraceMark();
+        c.act();
+        const std::vector<std::string> senderSounds = WH_Sounds(WH_TraceSince(mark));
+        EXPECT_EQ(size_t(std::count(senderSounds.begin(), senderSounds.end(), drop)), c.senderDrops);
+        bool told = false;
+        for (size_t k = before; k < hub.Sent().size(); ++k)
+            told = told || hub.Sent()[k].bytes[0] == c.type;
+        ASSERT_TRUE(told);
+
+        carry();  // the host's copy still carries both
+        MSG_RebuildFrameCache();
+        hub.Use(0);
+        mark = WH_TraceMark();
+        hub.Deliver();
+        for (const std::string& sound : WH_Sounds(WH_TraceSince(mark)))
+            EXPECT_TRUE(sound.find("0x10007") == std::string::npos && sound.find("0x10008") == std::string::npos &&
+                        sound.find("0x10009") == std::string::npos)
+                << sound;
+        // The host's copy did drop: the first crowbar lies in the world.
+        EXPECT_EQ(WH_Object(crowbars[0])->where, uint32_t(WO_IN_WORLD));
+        EXPECT_EQ(player->items[1].itemBod == crowbars[0], false);
+    }
+}
+}  // namespace
+
+namespace {
+// A frame leaves each player record pointing at its character's model instance. The reset of the
+// message state stops that animation (index, frame duration and loop mode 0) and leaves the other
+// records' empty pointers be.
+TEST_F(FrameUpdateTest, TheResetStopsTheAnimationThatARecordShows) {
+    WH_SetNetworkGame(true, 0, 8);
+    ModelInstance* instance = WH_Character(players[1])->instance;
+    ASSERT_NE(instance, nullptr);
+    ANM_SetByName(instance, "stand", 1);
+    Run(1);
+    ASSERT_EQ(g_NetPlayers[1].animState, instance);
+    instance->frameMs = 40;
+    instance->loopMode = 1;
+    MSG_ResetNetState();
+    EXPECT_EQ(instance->animation, 0);
+    EXPECT_EQ(instance->frameMs, 0);
+    EXPECT_EQ(instance->loopMode, 0);
+    EXPECT_EQ(g_NetPlayers[1].animState, instance);
+    EXPECT_EQ(g_NetPlayers[0].animState, nullptr);
 }
 }  // namespace

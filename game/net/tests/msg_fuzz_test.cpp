@@ -130,7 +130,7 @@ TEST_F(MsgFuzzTest, SeededMessagesNeverReachOutsideTheirTables) {
             applied += !TRC_TraceLog().empty() || Fingerprint() != before ? 1 : 0;
             for (const std::string& call : TRC_TraceLog())
                 ASSERT_TRUE(CallIsInRange(call)) << call << " (seed " << seed << ", message " << n << ")";
-            // The receiver clears the announce flag only around its own inventory changes.
+            // The receiver clears the announce flag only while it applies a message.
             ASSERT_EQ(g_WOAnnounce, 1);
         }
     }

@@ -389,6 +389,58 @@ TEST_F(MpCharacters, TakeReleaseAndReadyTravelToEveryMachine) {
     EXPECT_EQ(g_CharSelect.readyFlags[1], 0) << "and the sender's flag on every machine";
 }
 
+// With the online service's transport ids (slot + 1), a not-ready names its slot by the owner's
+// id on every machine. Machine 2 (slot 2, id 3) keeps its own ready mark against a not-ready of
+// its own id; when machine 1 (slot 1, id 2) is gone from the session, the host's next check sends
+// the not-ready of id 2, and machine 2 clears slot 1's mark (else a newcomer in slot 1 would show
+// ready there).
+TEST_F(MpScreens, ANotReadyNamesItsSlotByTransportIdWithOnlineServiceIds) {
+    Start(3);
+    hub_->UseOnlineServiceIds();
+    HostAndJoin(2);
+    FE_SetupStart();
+    hub_->Deliver();
+    // Each machine's first frame of the character screen takes the slots' owners.
+    for (const int m : {0, 1, 2}) {
+        Use(m);
+        FE_CharSelectFrameStep(0);
+        hub_->Deliver();
+    }
+    for (const int m : {1, 2}) {
+        Use(m);
+        ASSERT_EQ(g_Match.slotNetIds[m], m + 1);
+        FE_CharSelectTake(m);
+        FE_CharSelectReady();
+        hub_->Deliver();
+    }
+    Use(2);
+    ASSERT_EQ(g_CharSelect.readyFlags[1], 1);
+    ASSERT_EQ(g_CharSelect.readyFlags[2], 1);
+
+    Use(0);
+    const MpBytes own = {0x07, 0, 0, 0, 3, 0, 0, 0};
+    NET_Broadcast(g_Match.localSlot, own.data(), int(own.size()));
+    hub_->Deliver();
+    Use(2);
+    EXPECT_EQ(g_CharSelect.readyFlags[2], 1) << "its own not-ready changes nothing here";
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 1);
+
+    Use(0);
+    for (int f = 1; f < FE_CS_FRAMES_PER_CHECK; ++f)
+        FE_CharSelectFrameStep(0);
+    hub_->SetSlot(1, -1);
+    const size_t before = hub_->Sent().size();
+    FE_CharSelectFrameStep(0);
+    const auto notReady = SentSince(before, 7);
+    ASSERT_FALSE(notReady.empty());
+    for (const auto& packet : notReady)
+        EXPECT_EQ(packet.second, (MpBytes{0x07, 0, 0, 0, 2, 0, 0, 0})) << "to slot " << packet.first;
+    hub_->Deliver();
+    Use(2);
+    EXPECT_EQ(g_CharSelect.readyFlags[1], 0) << "the player of slot 1 is not ready any more";
+    EXPECT_EQ(g_CharSelect.readyFlags[2], 1);
+}
+
 TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     Use(1);
     FE_CharSelectTake(1);
