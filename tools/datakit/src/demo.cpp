@@ -28,7 +28,6 @@ constexpr DemoStep kDemoSteps[] = {
     {"interface texts", DemoInterfaceText},
     {"movies", DemoMovies},
     {"settings", DemoSettings},
-    {"archives", DemoArchives},  // last: packs what the steps above wrote
 };
 }  // namespace
 
@@ -39,11 +38,22 @@ bool WriteDemo(const std::string& dir) {
         std::fprintf(stderr, "ghoulden-datakit: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;
     }
+    // The archives take only what the steps write: whatever dir already holds (a user's files,
+    // other tools' folders and links) stays as it is.
+    DemoPriorFiles prior;
+    if (!DemoListPriorFiles(dir, &prior)) {
+        std::fprintf(stderr, "ghoulden-datakit: cannot list %s\n", dir.c_str());
+        return false;
+    }
     for (const DemoStep& step : kDemoSteps) {
         if (!step.write(dir)) {
             std::fprintf(stderr, "ghoulden-datakit: writing the %s failed\n", step.what);
             return false;
         }
+    }
+    if (!DemoArchives(dir, prior)) {  // last: packs what the steps above wrote
+        std::fprintf(stderr, "ghoulden-datakit: writing the archives failed\n");
+        return false;
     }
     return true;
 }

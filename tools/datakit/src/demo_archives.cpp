@@ -1,8 +1,14 @@
 // The demo install's archives: packs the loose files the earlier steps wrote into "sounds.muf",
 // "maps.muf", "data.muf" and an empty "patches.muf" in the install directory, as the real
-// install has them, and leaves on disk the files the game reads from disk only.
+// install has them, and leaves on disk the files the game reads from disk only. Files the run did
+// not write (a user's, other tools' marks and player folders, links) are neither packed nor removed.
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "datakit/demo_steps.h"
@@ -68,9 +74,40 @@ Home HomeOf(const std::string& relative) {
 
 }  // namespace
 
-bool DemoArchives(const std::string& dir) {
+bool DemoListPriorFiles(const std::string& dir, DemoPriorFiles* out) {
+    DemoPriorFiles prior;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_type type = it->symlink_status(ec).type();
+        if (ec) break;
+        const std::string name = it->path().lexically_relative(dir).generic_string();
+        if (type == fs::file_type::directory) {
+            prior.folders.insert(name);
+        } else if (type == fs::file_type::regular) {
+            DemoPriorStamp stamp{it->file_size(ec), {}};
+            if (!ec) stamp.written = it->last_write_time(ec);
+            if (ec) break;
+            prior.files[name] = stamp;
+        }
+    }
+    if (ec) return false;
+    *out = std::move(prior);
+    return true;
+}
+
+bool DemoArchives(const std::string& dir, const DemoPriorFiles& prior) {
+    // This run's files: not links, and new or changed since the run began.
+    auto written = [&](const fs::directory_entry& e) {
+        std::error_code ec;
+        if (e.symlink_status(ec).type() != fs::file_type::regular) return false;
+        const auto was = prior.files.find(e.path().lexically_relative(dir).generic_string());
+        if (was == prior.files.end()) return true;
+        const std::uintmax_t size = e.file_size(ec);
+        const fs::file_time_type time = ec ? fs::file_time_type{} : e.last_write_time(ec);
+        return ec || size != was->second.size || time != was->second.written;
+    };
     std::vector<MufFile> files;
-    if (!CollectFiles(dir, &files)) return false;
+    if (!CollectFilesIf(dir, &files, written)) return false;
     for (const ArchiveOut& a : kArchives) {
         std::vector<MufFile> members;
         if (a.home != Home::Disk)
@@ -84,7 +121,8 @@ bool DemoArchives(const std::string& dir) {
         if (HomeOf(f.name) == Home::Disk) continue;
         if (!fs::remove(fs::path(dir) / f.name, ec)) return false;
         for (fs::path rel = fs::path(f.name).parent_path(); !rel.empty(); rel = rel.parent_path())
-            if (fs::is_empty(fs::path(dir) / rel, ec)) fs::remove(fs::path(dir) / rel, ec);
+            if (!prior.folders.count(rel.generic_string()) && fs::is_empty(fs::path(dir) / rel, ec))
+                fs::remove(fs::path(dir) / rel, ec);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "datakit/bytes.h"
@@ -49,10 +50,16 @@ bool WriteMuf(const std::string& archivePath, const std::vector<MufFile>& files)
 }
 
 bool CollectFiles(const std::string& dir, std::vector<MufFile>* out) {
+    return CollectFilesIf(dir, out, nullptr);
+}
+
+bool CollectFilesIf(const std::string& dir, std::vector<MufFile>* out,
+                    const std::function<bool(const fs::directory_entry&)>& take) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return false;
     std::vector<MufFile> files;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (take && !take(*it)) continue;
         if (!it->is_regular_file(ec)) continue;
         std::ifstream in(it->path(), std::ios::binary);
         if (!in) return false;

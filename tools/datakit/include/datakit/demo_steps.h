@@ -1,6 +1,10 @@
 // The pieces of the demo install, one function per kind of data; demo.cpp runs them in order.
 // Each writes its files under dir (the install root) and returns false on failure.
 #pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 namespace dk {
@@ -24,7 +28,21 @@ constexpr int kDemoMapEmptyCols = 24;
 bool DemoInterfaceText(const std::string& dir);  // "data/if_t_eng.dat", the interface texts
 bool DemoMovies(const std::string& dir);    // "movies/*.avi", loose (never packed): the intro and the others
 bool DemoSettings(const std::string& dir);  // "data/if_op.dat", "data/if_mpop.dat", "demo-input.txt"
-// Packs the loose files of the steps before it into the install's .muf archives: keep it last.
-bool DemoArchives(const std::string& dir);
+// What dir held before the kit's run: its regular files (size, modification time) and folders,
+// by their paths relative to dir; links are neither listed nor followed.
+struct DemoPriorStamp {
+    std::uintmax_t size;
+    std::filesystem::file_time_type written;
+};
+struct DemoPriorFiles {
+    std::map<std::string, DemoPriorStamp> files;
+    std::set<std::string> folders;
+};
+bool DemoListPriorFiles(const std::string& dir, DemoPriorFiles* out);  // false when dir cannot be read
+// Packs the loose files of the steps before it into the install's .muf archives and removes them:
+// keep it last. Only regular files that are not links and are new or changed since `prior` are
+// packed (with no `prior`, every one); everything else under dir is left as it is, and no linked
+// folder is entered.
+bool DemoArchives(const std::string& dir, const DemoPriorFiles& prior = {});
 
 }  // namespace dk
