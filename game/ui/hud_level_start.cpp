@@ -137,7 +137,9 @@ void DrawWaitingScreen(int dots) {
     RND_Flip();
 }
 
-// The single-player team of the chosen level, handed to the level load.
+// The single-player team of the chosen level, handed to the level load. A member's record holds
+// its nine carried entries as the group keeps them: the types in words 0..8 and their ammunition
+// percentages in words 9..17, entry e in word e and 9 + e (entry 0 is the bare hands).
 void LoadCampaignLevel(int level) {
     const int group = level == 16 ? LVL_ESCAPE_GROUP : level;
     int32_t ids[8], healths[8], records[4][18];
@@ -150,11 +152,9 @@ void LoadCampaignLevel(int level) {
         ids[m] = member ? member->character : -1;
         if (member && member->status > 0)
             healths[m] = member->status;
-        records[m][0] = records[m][9] = 0;
-        for (int e = 0; e < 8; ++e) {
-            const int32_t item = member ? member->items[e] : -1;
-            records[m][1 + e] = item;
-            records[m][10 + e] = item == -1 ? 0 : 100;
+        for (int e = 0; e < 9; ++e) {
+            records[m][e] = member ? member->items[e] : -1;
+            records[m][9 + e] = member ? member->counts[e] : 0;
         }
         g_TeamSlots[m].faceVariant = 0;
     }

@@ -65,9 +65,9 @@ void StartLevel(int level) {
         characterIds[m] = member.character;
         if (member.status > 0)
             healths[m] = member.status;
-        for (int e = 0; e < 8; ++e) {
-            records[m][1 + e] = member.items[e];
-            records[m][10 + e] = member.items[e] == -1 ? 0 : 100;
+        for (int e = 0; e < 9; ++e) {
+            records[m][e] = member.items[e];
+            records[m][9 + e] = member.counts[e];
         }
         g_TeamSlots[m].characterId = member.character;
         g_TeamSlots[m].selected = m == 0 ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
 #include "datakit/waypoints.h"
+#include "ui/fe.h"
 #include "ui/fe_screens.h"
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
@@ -221,6 +222,53 @@ TEST_F(HudNetworkStart, PlayersStartAsTheirRecordsAndTheGameTypeSay) {
         }
     }
     EXPECT_EQ(g_TeamSlots[0].faceVariant, 1);
+}
+
+// The level start of a campaign level: each member of the level's team group starts carrying its
+// kept entries, entry e in entry e with its ammunition percentage, so that the team slots (which
+// the next won level keeps again) read back the group as it was stored.
+class HudCampaignStart : public HudNetworkStart {
+protected:
+    void SetUp() override {
+        HudNetworkStart::SetUp();
+        if (HasFatalFailure())
+            return;
+        fs::create_directories("data/wp2");
+        ASSERT_TRUE(dk::WriteWaypoints("data/wp2/grave.wp2", dk::WpFile{}));
+        ASSERT_EQ(HUD_BuildRadarWindow(), 1);
+        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
+        std::copy(std::begin(g_CampaignTeams[0]), std::end(g_CampaignTeams[0]), std::begin(savedGroup_));
+    }
+    void TearDown() override {
+        std::copy(std::begin(savedGroup_), std::end(savedGroup_), std::begin(g_CampaignTeams[0]));
+        HudNetworkStart::TearDown();
+    }
+    CampaignMember savedGroup_[FE_TEAM_MEMBERS]{};
+};
+
+TEST_F(HudCampaignStart, EachMemberCarriesItsKeptEntriesWithTheirAmmunition) {
+    // As a won level keeps them: entry 0 the bare hands, then firearms with the ammunition
+    // percentage left and an axe (no ammunition); each percentage is one the weapon's load can
+    // hold exactly.
+    const CampaignMember cases[FE_TEAM_MEMBERS] = {
+        {0, 80, {0, 14, 2, 29, 33, 41, 47, 71, 52}, {0, 25, 0, 75, 50, 10, 25, 75, 50}},  // every entry
+        {1, 60, {0, 37, 2, -1, -1, -1, -1, -1, -1}, {0, 50, 0, 0, 0, 0, 0, 0, 0}},         // two entries
+        {2, 100, {0, -1, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},       // empty hands
+        {3, 90, {0, 47, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},        // an empty pistol
+    };
+    std::copy(std::begin(cases), std::end(cases), std::begin(g_CampaignTeams[0]));
+    WH_SetSinglePlayer();
+    g_ChosenLevel = 0;
+    ASSERT_EQ(HUD_StartLevel(), 1);
+    for (int m = 0; m < FE_TEAM_MEMBERS; ++m) {
+        SCOPED_TRACE("member " + std::to_string(m));
+        const TeamSlot& t = g_TeamSlots[m];
+        ASSERT_EQ(t.characterId, cases[m].character);
+        for (int e = 0; e < 9; ++e) {
+            EXPECT_EQ(t.carriedTypes[e], cases[m].items[e]) << "entry " << e;
+            EXPECT_EQ(t.carriedValues[e], cases[m].counts[e]) << "entry " << e;
+        }
+    }
 }
 
 }  // namespace
