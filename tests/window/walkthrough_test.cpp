@@ -166,7 +166,9 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     // 2., 3. Back towards the near wall, away from the other members, for 1.5 seconds, over the
     // pistol and its ammunition.
     ASSERT_TRUE(TurnUntil({31, 32, 33})) << "towards the near wall\n" << game_->Errors();
-    EXPECT_FALSE(GunInHand(Now())) << "member 1 starts bare-handed";
+    const Screen turned = Now();
+    WritePng(Path("turned.png"), turned);
+    EXPECT_FALSE(GunInHand(turned)) << "member 1 starts bare-handed; the window showed " << Path("turned.png");
     ASSERT_TRUE(Hold("Up", 1.5));
     EXPECT_TRUE(WaitFor(GunInHand, kStepSeconds)) << "member 1 took the pistol\n" << game_->Errors();
     // 4., 5. Along the near wall into the field's right half, for 3 seconds.
