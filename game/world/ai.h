@@ -48,6 +48,7 @@ struct AICharacter {
     float heading;         // degrees in [0, 360), 0 along +z
     int32_t attackInterval;  // ms between two strikes
     int32_t lastMoveTime;    // game ms of the last movement step
+    uint32_t lastMoveSkippedMs;  // the clock's skipped time (g_ClockSkippedMs) at that step
     uint32_t bumpCount;
     Vec3 displacement;     // movement waiting for the collision step
     Vec3 heldAt;           // where a grabbed character was seized

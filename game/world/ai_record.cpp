@@ -14,6 +14,7 @@
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/clk.h"
 #include "world/game_frame.h"
 #include "world/world_label.h"
 
@@ -85,6 +86,7 @@ int AI_InitCharacter(AICharacter* ai, uint32_t kind, uint32_t markerFlags) {
     ai->groanTime = now - int32_t(AI_Random(0.0f, 10000.0f));
     ai->displacement = {0.0f, 0.0f, 0.0f};
     ai->lastMoveTime = now;
+    ai->lastMoveSkippedMs = g_ClockSkippedMs;
     ai->target = nullptr;
     ai->zombieSeen = nullptr;
     ai->feedBone = -1;

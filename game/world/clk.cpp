@@ -9,6 +9,7 @@
 
 int32_t g_LevelMs = 0;
 uint32_t g_ClockStarted = 0;
+uint32_t g_ClockSkippedMs = 0;
 
 namespace {
 constexpr float kGravity = 1000.0f;
@@ -41,8 +42,10 @@ void CLK_Tick(const Matrix34* viewMatrix) {
         g_GameClock.previousMs = Wrap(now - CLK_STALL_FRAME_MS);
         g_GameClock.levelStartMs = g_GameClock.previousMs;
     }
-    if (now - static_cast<uint32_t>(g_GameClock.previousMs) > CLK_MAX_FRAME_MS)
+    if (const uint32_t gap = now - static_cast<uint32_t>(g_GameClock.previousMs); gap > CLK_MAX_FRAME_MS) {
         g_GameClock.previousMs = Wrap(now - CLK_STALL_FRAME_MS);
+        g_ClockSkippedMs += gap - CLK_STALL_FRAME_MS;
+    }
     const uint32_t delta = now - static_cast<uint32_t>(g_GameClock.previousMs);
     g_GameClock.deltaMs = Wrap(delta);
     g_LevelMs = Wrap(static_cast<uint32_t>(g_LevelMs) + delta);

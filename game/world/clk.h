@@ -11,6 +11,10 @@
 // The sum of every frame's delta since the level state was reset: drives the countdowns and the
 // timed events, and excludes halts and stalls.
 extern int32_t g_LevelMs;
+// What the clock's reading ran on past the frames it counted: over every gap longer than
+// CLK_MAX_FRAME_MS (a halted level, a stall, a load), the gap less the short frame it counted as.
+// A timer that measures from an earlier reading takes this off, so a halt stops it too.
+extern uint32_t g_ClockSkippedMs;
 // The clock has a time base (a level start or a first tick); until then the first tick counts as
 // a 50 ms frame.
 extern uint32_t g_ClockStarted;

@@ -21,6 +21,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/clk.h"
 #include "world/game_frame.h"
 #include "world/mdl_world.h"
 #include "world/wo_behaviour.h"
@@ -340,6 +341,17 @@ bool SelectedUnderAi(const Bod* bod) {
     return bod == g_FocusBod && !AI_IsFocusUnderPlayer(bod);
 }
 
+// The time a move covers: the time since the character last moved, less what the clock skipped
+// meanwhile. The clock's reading jumps by the length of a halt when play goes on (the location
+// map or a menu held the level), of a stall or of a minimised window, which the clock counts as
+// one short frame: so the character goes on from where it stood instead of taking one step for
+// all that time (across the field, past everything in its way).
+int32_t MoveMs(const AICharacter* ai, int32_t now) {
+    const int32_t sinceMove = now - ai->lastMoveTime;
+    const int32_t skipped = int32_t(g_ClockSkippedMs - ai->lastMoveSkippedMs);
+    return skipped > 0 && skipped <= sinceMove ? sinceMove - skipped : sinceMove;
+}
+
 // The move of one frame. `push`, when given, is the displacement the character is moved by in
 // place of its root motion and forward speed (a shove).
 int Move(Bod* bod, bool alt, const Vec3* push) {
@@ -364,6 +376,7 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
         if (!push)
             ANM_Advance(control->instance, &ignored);
         ai->lastMoveTime = g_GameClock.nowMs;
+        ai->lastMoveSkippedMs = g_ClockSkippedMs;
         return 0;
     }
     AI_SavePosition(bod);
@@ -371,8 +384,9 @@ int Move(Bod* bod, bool alt, const Vec3* push) {
     // A move that is blocked leaves no velocity (nothing to kick with).
     control->velocity[0] = control->velocity[1] = control->velocity[2] = 0.0f;
     const int32_t now = g_GameClock.nowMs;
-    const float seconds = float(now - ai->lastMoveTime) * 0.001f;
+    const float seconds = float(MoveMs(ai, now)) * 0.001f;
     ai->lastMoveTime = now;
+    ai->lastMoveSkippedMs = g_ClockSkippedMs;
     g_MoveStart = start;
     g_MoveStartSurface = control->surface;
     g_MoveSeconds = seconds;

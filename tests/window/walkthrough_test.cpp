@@ -4,16 +4,21 @@
 // number reads 32 and Up held for 1.5 seconds walks it back towards the near wall, away from the
 // other members, over the pistol lying there (its ammunition bar fills); Left turns it to 48 and
 // Up held for 3 seconds walks it along that wall into the field's right half; Left turns it to 0
-// and Up held until the picture fades walks it up the field into the goal box. The level ends
-// won: the window shows the cleared page (the headless play's golden picture of it). The game
+// and Up held until the picture fades walks it up the field into the goal box, the radar shown
+// again to see member 1's place at the win (its last frame before the fade): alive, in the goal
+// box. The level ends won: the
+// window shows the cleared page (the headless play's golden picture of it). The game
 // runs on real time in a window, as a player sees it: the turns are watched on the eyeball, not
 // timed.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "window_fixture.h"
 
@@ -21,7 +26,8 @@ namespace wt {
 namespace {
 
 // The eyeball picture (52 x 52, drawn at (584, 4)): a white ring with the blue pupil 17 pixels
-// from its centre (610, 30), at 5.65 degrees a frame clockwise from the top.
+// from its centre (610, 30), at 5.65 degrees a frame anticlockwise from the top (the way member 1
+// faces, seen from above with up the field at the top: 16 on the left, 48 on the right).
 constexpr int kEyeX = 610, kEyeY = 30;
 constexpr uint32_t kPupil = 0x3C6EFA;
 
@@ -39,7 +45,7 @@ int EyeballFrame(const Screen& s) {
             }
         }
     if (n < 20) return -1;
-    double degrees = std::atan2(double(sx) / n, -double(sy) / n) * 180.0 / 3.14159265358979;
+    double degrees = std::atan2(-double(sx) / n, -double(sy) / n) * 180.0 / 3.14159265358979;
     if (degrees < 0) degrees += 360.0;
     return int(std::lround(degrees / 5.65)) % 64;
 }
@@ -52,6 +58,57 @@ bool GunInHand(const Screen& s) {
     int n = 0;
     for (int x = 54; x < 100; ++x) n += Near(s.At(x, 466), kAmmoBar);
     return n > 40;
+}
+
+// The radar (shown again by M for the last walk), centred on member 1's blip at (585, 55), shows
+// the humans round it as green blips; once the level is won the radar keeps the frame of the win.
+// The graveyard's four humans stand at the far end of the field, beyond the goal box's near edge
+// by 600 to 700 units: at the win, member 1 in the box has the nearest of them about 9 pixels
+// from its blip, while from the team's start, 2000 units from them, they show 25 pixels or more
+// away. The distance from the radar's centre to the nearest green blip's middle, in pixels; a
+// large number when none shows.
+constexpr int kRadarX = 585, kRadarY = 55;
+constexpr uint32_t kHumanBlip = 0x28DC3C;
+double NearestHumanOnRadar(const Screen& s) {
+    double nearest = 1e9;
+    if (!s.Valid()) return nearest;
+    std::vector<bool> seen(s.pixels.size(), false);
+    auto green = [&](int x, int y) {
+        const int dx = x - kRadarX, dy = y - kRadarY;
+        return dx * dx + dy * dy < 48 * 48 && Near(s.At(x, y), kHumanBlip);
+    };
+    for (int y = kRadarY - 48; y <= kRadarY + 48; ++y)
+        for (int x = kRadarX - 48; x <= kRadarX + 48; ++x) {
+            if (seen[size_t(y) * kWidth + size_t(x)] || !green(x, y)) continue;
+            // One blip: the green pixels joined to this one.
+            std::vector<std::pair<int, int>> todo{{x, y}};
+            seen[size_t(y) * kWidth + size_t(x)] = true;
+            double sx = 0, sy = 0;
+            int n = 0;
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                sx += px;
+                sy += py;
+                ++n;
+                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}})
+                    if (!seen[size_t(qy) * kWidth + size_t(qx)] && green(qx, qy)) {
+                        seen[size_t(qy) * kWidth + size_t(qx)] = true;
+                        todo.push_back({qx, qy});
+                    }
+            }
+            nearest = std::min(nearest, std::hypot(sx / n - kRadarX, sy / n - kRadarY));
+        }
+    return nearest;
+}
+
+// Member 1's health bar in the panel (from (3, 461), 10 high): green while it lives.
+constexpr uint32_t kHealthBar = 0x28DC3C;
+bool MemberOneAlive(const Screen& s) {
+    if (!s.Valid()) return false;
+    int n = 0;
+    for (int x = 4; x < 20; ++x) n += Near(s.At(x, 466), kHealthBar);
+    return n > 10;
 }
 
 // The cleared page: nearly every pixel as in its golden picture (the pointer may stand elsewhere).
@@ -109,7 +166,9 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     // 2., 3. Back towards the near wall, away from the other members, for 1.5 seconds, over the
     // pistol and its ammunition.
     ASSERT_TRUE(TurnUntil({31, 32, 33})) << "towards the near wall\n" << game_->Errors();
-    EXPECT_FALSE(GunInHand(Now())) << "member 1 starts bare-handed";
+    const Screen turned = Now();
+    WritePng(Path("turned.png"), turned);
+    EXPECT_FALSE(GunInHand(turned)) << "member 1 starts bare-handed; the window showed " << Path("turned.png");
     ASSERT_TRUE(Hold("Up", 1.5));
     EXPECT_TRUE(WaitFor(GunInHand, kStepSeconds)) << "member 1 took the pistol\n" << game_->Errors();
     // 4., 5. Along the near wall into the field's right half, for 3 seconds.
@@ -117,11 +176,23 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     ASSERT_TRUE(Hold("Up", 3.0));
     // 6. Up the field.
     ASSERT_TRUE(TurnUntil({63, 0, 1})) << "up the field\n" << game_->Errors();
-    // 7. Up until the picture fades: into the goal box.
+    // 7. Up until the picture fades: into the goal box. M first shows the radar again, which
+    // keeps member 1's place at the win: member 1, alive, stands in the goal box.
+    ASSERT_TRUE(PressKey(display_->Name(), "m"));
+    ASSERT_TRUE(WaitFor([](const Screen& s) { return EyeballFrame(s) < 0; }, kStepSeconds)) << game_->Errors();
     ASSERT_TRUE(Xdo(display_->Name(), {"keydown", "Up"}));
-    const bool faded = WaitFor([](const Screen& s) { return s.Valid() && !LevelShown(s); }, 30);
+    Screen won;
+    const bool faded = WaitFor([&](const Screen& s) {
+        if (s.Valid() && LevelShown(s)) won = s;
+        return s.Valid() && !LevelShown(s);
+    }, 30);
     ASSERT_TRUE(Xdo(display_->Name(), {"keyup", "Up"}));
     ASSERT_TRUE(faded) << game_->Errors();
+    WritePng(Path("won.png"), won);
+    EXPECT_TRUE(MemberOneAlive(won)) << "member 1 lives at the win; the window showed " << Path("won.png");
+    const double human = NearestHumanOnRadar(won);
+    EXPECT_LE(human, 12.0) << "member 1 stands in the goal box at the win, by the humans standing beyond it: the "
+                              "nearest is " << human << " pixels away on the radar; the window showed " << Path("won.png");
     // The level is won: its cleared page shows.
     EXPECT_TRUE(WaitFor([&](const Screen& s) { return PageShown(s, cleared); }, kStepSeconds))
         << "the cleared page\n" << game_->Errors();

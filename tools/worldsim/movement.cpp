@@ -14,6 +14,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/clk.h"
 #include "world/phy.h"
 #include "world_harness.h"
 
@@ -140,8 +141,10 @@ void SimStartMovement(const Scenario& s, const std::map<std::string, Bod*>& bods
         const int32_t surface = LND_LocateSurface(0, &position);
         if (surface && std::fabs(position.y - float(LND_GetGroundHeight(&position, surface))) < 0.5f)
             control->surface = uint32_t(surface);
-        if (auto* ai = static_cast<AICharacter*>(control->ai))
+        if (auto* ai = static_cast<AICharacter*>(control->ai)) {
             ai->lastMoveTime = g_GameClock.nowMs;
+            ai->lastMoveSkippedMs = g_ClockSkippedMs;
+        }
     }
     PHY_BindSurfaceTriggers(s.level);
 }

@@ -1,6 +1,6 @@
 // The game clock: the frame delta from the tick count (first frame, gaps over 1000 ms, halted play,
-// the tick count's wrap after 49.7 days), the level milliseconds that exclude halts, and the level
-// start.
+// the tick count's wrap after 49.7 days), the level milliseconds that exclude halts, the time a
+// halt skips, and the level start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,10 +116,12 @@ TEST_F(WorldTest, HaltsFreezeTheClockAndLevelTimeResumesWithOneShortFrame) {
     }
     EXPECT_EQ(g_LevelMs, level);
     EXPECT_EQ(g_GameClock.nowMs, 200);
+    const uint32_t skipped = g_ClockSkippedMs;
     WH_SetHalted(false);
     WH_AdvanceTicks(20);
     CLK_Tick(&view);
     EXPECT_EQ(g_GameClock.deltaMs, 50);
+    EXPECT_EQ(g_ClockSkippedMs - skipped, 3020u - 50u) << "the halt is skipped time: a walk takes it off";
     EXPECT_EQ(g_LevelMs, level + 50);
     EXPECT_EQ(g_GameClock.nowMs - g_GameClock.levelStartMs, 3120) << "the landscape clock runs on";
 }

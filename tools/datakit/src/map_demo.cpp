@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <vector>
 
 #include "datakit/demo_steps.h"
 #include "datakit/map_text.h"
@@ -341,9 +342,32 @@ const std::vector<std::string>& DemoLevelObjectNames(int level) {
 }
 
 namespace {
+// The graveyard's low wall: its height above the floor (above the level's step height, so that
+// it holds the walkers) and its two materials, the pillar's stone drawn unlit (the sun would
+// leave the walls that face away from it nearly black) on the two triangles of each upright
+// square of wall.
+constexpr float kDemoGraveWallHeight = 128.0f;
+
+void AddGraveWallMaterials(MapData* m) {
+    MapMaterial stone;
+    stone.frames = {5};
+    stone.currentTexture = 5;
+    stone.lmode = 0;
+    MapMaterial lower = stone, upper = stone;
+    // Corners: bottom right, bottom left, top left; then bottom right, top left, top right.
+    lower.u = {1.0f, 0.0f, 0.0f};
+    lower.v = {0.5f, 0.5f, 0.0f};
+    upper.u = {1.0f, 0.0f, 1.0f};
+    upper.v = {0.5f, 0.0f, 0.0f};
+    m->materials.push_back(lower);
+    m->materials.push_back(upper);
+}
+
 // The graveyard's own field (single-player level 0): cells of the demo landscape's size from
 // kDemoGraveOrigin, rising 1 unit in 16 along x like it, each cell's two triangles wearing the
-// two floors in turn; its outer edges, without twins, hold the walkers in.
+// two floors in turn; round it a low wall of upright landscape faces, one square of wall along
+// each outer edge of the floor, facing into the field: the walkers are held by it as by a wall
+// (the wall's face stops them), and the view draws it.
 void AddGraveField(MapData* m) {
     const int first = int(m->vertices.size()) + 1;
     for (int z = 0; z <= kDemoGraveCellsZ; ++z)
@@ -357,6 +381,27 @@ void AddGraveField(MapData* m) {
             AddMapTriangle(m, at(x + 1, z), at(x + 1, z + 1), at(x, z + 1), material);
         }
     }
+    // The floor's outer corners in the order its outer edges run (anticlockwise seen from above:
+    // along the near side, up the right one, back along the far one, down the left one), each
+    // with the corner of the wall's top above it.
+    std::vector<int> ring;
+    for (int x = 0; x < kDemoGraveCellsX; ++x) ring.push_back(at(x, 0));
+    for (int z = 0; z < kDemoGraveCellsZ; ++z) ring.push_back(at(kDemoGraveCellsX, z));
+    for (int x = kDemoGraveCellsX; x > 0; --x) ring.push_back(at(x, kDemoGraveCellsZ));
+    for (int z = kDemoGraveCellsZ; z > 0; --z) ring.push_back(at(0, z));
+    std::vector<int> tops;
+    for (int v : ring) {
+        const MapVec p = m->vertices[size_t(v) - 1];
+        tops.push_back(AddMapVertex(m, p[0], p[1] + kDemoGraveWallHeight, p[2]));
+    }
+    // Each square of wall runs the other way round from the floor's edge a -> b under it, so
+    // that its bottom edge is that edge's twin and its sides are the next squares' twins.
+    const uint16_t lower = uint16_t(m->materials.size() - 1), upper = uint16_t(m->materials.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const size_t j = (i + 1) % ring.size();
+        AddMapTriangle(m, ring[j], ring[i], tops[i], lower);
+        AddMapTriangle(m, ring[j], tops[i], tops[j], upper);
+    }
     LinkMapTwins(m);
 }
 }  // namespace
@@ -367,6 +412,7 @@ MapData DemoLevelMapData(int level) {
     // landscape at the origin stays for the network games, whose starts are laid on it. A tall
     // post in the goal box's near left corner shows a player where to go.
     if (level == 0) {
+        AddGraveWallMaterials(&m);
         AddGraveField(&m);
         const float x = kDemoGraveGoal[0] + 80.0f, z = kDemoGraveGoal[2] + 80.0f;
         const int ref = AddMapVertex(&m, x, (x - kDemoGraveOrigin[0]) / 16.0f, z);

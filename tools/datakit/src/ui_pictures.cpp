@@ -838,11 +838,13 @@ Bmp8 Blip(uint8_t colour, int phase) {
 }
 
 // Eyeball frame f (0..63): an eye with its pupil at the frame's angle (5.65 degrees a frame,
-// counted clockwise from the top) and the frame number.
+// counted anticlockwise from the top) and the frame number. The frame number grows as the
+// followed character turns to its left, so the pupil shows the way it faces as seen from above
+// with the way it faced at frame 0 at the top: at 16 it looks left, at 48 right.
 Bmp8 EyeballFrame(int f) {
     Bmp8 p = Ring(52, 52, kWhite);
     const double angle = f * 5.65 * 3.14159265358979 / 180.0;
-    const int px = 26 + int(std::lround(17 * std::sin(angle))), py = 26 - int(std::lround(17 * std::cos(angle)));
+    const int px = 26 - int(std::lround(17 * std::sin(angle))), py = 26 - int(std::lround(17 * std::cos(angle)));
     for (int y = py - 4; y <= py + 4; ++y)
         for (int x = px - 4; x <= px + 4; ++x)
             if ((x - px) * (x - px) + (y - py) * (y - py) <= 16)

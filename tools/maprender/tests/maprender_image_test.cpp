@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "datakit/demo_steps.h"
+#include "datakit/map_demo.h"
 #include "datakit/map_text.h"
 #include "engine/lnd_draw.h"
 #include "engine/rnd_projection.h"
@@ -224,6 +226,35 @@ TEST_F(MapRenderImages, ToolDrawsTheOverview) {
     const Picture p = mrtest::ReadPng((dir / "overview.png").string());
     ASSERT_EQ(p.width, 640);
     ExpectGolden("floor_overview", p);
+}
+
+// The graveyard (the demo install's level 0) seen from inside its field as the game draws it, by
+// the flood from the camera's surface: the floor ends in a low wall of the pillar's grey stone,
+// drawn unlit, where the view showed the black background before. Looking at the near and at the
+// left wall from a little above the floor, a point halfway up the wall shows the stone, and a
+// point above the wall's top the background.
+TEST_F(MapRenderImages, GraveyardFieldEndsInLowWalls) {
+    ASSERT_TRUE(dk::DemoMaps("."));
+    ASSERT_TRUE(maprender::LoadMap("graphics\\maps\\grav20-3.zlm"));
+    const float x0 = dk::kDemoGraveOrigin[0], z0 = dk::kDemoGraveOrigin[1];
+    auto floor = [x0](float x) { return (x - x0) / 16.0f; };  // the floor rises 1 in 16 along x
+    struct Case {
+        const char* wall;
+        float cameraX, cameraZ, yaw;  // the camera stands at the far side of its cell's surface
+        float x, z;                   // a point at the foot of the wall, in front of the camera
+    };
+    const Case cases[] = {{"near", x0 + 728.0f, z0 + 1012.0f, 3.14159265f, x0 + 728.0f, z0},
+                          {"left", x0 + 1020.0f, z0 + 1200.0f, -1.57079633f, x0, z0 + 1200.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        const Picture p = Draw(c.cameraX, floor(c.cameraX) + 100.0f, c.cameraZ, c.yaw, 0.1f);
+        const Rgb stone = At(p, c.x, floor(c.x) + 64.0f, c.z);
+        EXPECT_GT(stone.r, 60) << "halfway up the wall";
+        EXPECT_NEAR(stone.r, stone.g, 16) << "the wall's grey stone";
+        EXPECT_NEAR(stone.g, stone.b, 24) << "the wall's grey stone";
+        const Rgb above = At(p, c.x, floor(c.x) + 200.0f, c.z);
+        EXPECT_EQ(above.r + above.g + above.b, 0) << "above the wall's top";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "worldsim_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,45 @@ TEST_F(WorldsimMovementTest, TheTurbinePullsACharacterFacingAwayStraightIn) {
     EXPECT_GT(pulled, 10);
     EXPECT_LT(lastZ, 7245.0f);
     EXPECT_NE(run.out.find("action player0 51 -> 18"), std::string::npos) << run.out;
+}
+
+// The graveyard's field (level 0 of the demo install) is walled: a character walking at a wall is
+// stopped by the wall's face, short of the field's edge by the step's look ahead (70 units),
+// and stays there, as at any wall; it does not walk on to the edge of the floor.
+TEST_F(WorldsimMovementTest, TheGraveyardsWallsHoldAWalker) {
+    ASSERT_TRUE(dk::WriteZlm((dir / "grave.zlm").string(), dk::DemoLevelMapData(0)));
+    struct Case {
+        const char* wall;
+        float x, y, z, heading;  // the start, and the way it walks (0 is +z, pi/2 is +x)
+        float edge;              // where the floor ends, along the way it walks
+        bool alongX;
+    };
+    const float nearZ = dk::kDemoGraveOrigin[1], leftX = dk::kDemoGraveOrigin[0];
+    const Case cases[] = {{"near", 10240.0f, 48.0f, nearZ + 150.0f, 3.14159265f, nearZ, false},
+                          {"left", leftX + 150.0f, 9.0f, 18400.0f, 4.71238898f, leftX, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        char start[128];
+        std::snprintf(start, sizeof start, "%g %g %g", c.x, c.y, c.z);
+        const Output run = Worldsim(Scenario(std::string("handlers game\nlevel 0\nframes 250\nprint positions\nmap ") +
+                                             (dir / "grave.zlm").string() + "\nplayer 0 " + start + "\nat 1 place player0 " +
+                                             start + " " + std::to_string(c.heading) + "\nat 2 command player0 move 3\n"));
+        ASSERT_EQ(run.code, 0) << run.out;
+        std::istringstream lines(run.out);
+        std::string line;
+        float nearest = 1e9f, last = 1e9f;
+        int positions = 0;
+        while (std::getline(lines, line)) {
+            float x, y, z;
+            if (std::sscanf(line.c_str(), "  pos player0 %f %f %f", &x, &y, &z) != 3) continue;
+            last = (c.alongX ? x : z) - c.edge;
+            nearest = std::min(nearest, last);
+            ++positions;
+        }
+        ASSERT_EQ(positions, 250) << run.out;
+        EXPECT_GE(nearest, 69.0f) << "the walker came within " << nearest << " of the field's edge";
+        EXPECT_LE(last, 71.0f) << "the walker did not walk up to the wall: it ended " << last << " from the edge";
+    }
 }
 
 }  // namespace
