@@ -6,13 +6,8 @@
 # and answers no: the file stays byte for byte as it was.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DGOLDEN_DIR=dir
 #            [-DUPDATE=1: write the golden instead of comparing]
-file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${DATAKIT}" "${WORK}/pristine" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${DATAKIT} ${WORK}/pristine failed: ${rc}")
-endif()
-set(ENV{PLATFORM_BACKEND} headless)
-unset(ENV{PLATFORM_AUDIO_OUT})
+include(${CMAKE_CURRENT_LIST_DIR}/scripted_run.cmake)
+scripted_pristine()
 
 # Runs the program in a copy of `from` named `name`, with a script, cut after `frames` frames; the
 # last frame goes to name/frame.png.
