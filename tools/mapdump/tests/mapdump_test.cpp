@@ -48,9 +48,9 @@ TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
     ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
     // The demo landscape; the graveyard's map holds the graveyard's own field of 6 x 10 cells too,
-    // and the vertex its goal post stands on.
+    // the vertex its goal post stands on, and the low walls round the field with their stone.
     const std::string demo = "counts vertices 49 edges 216 surfaces 72 extensions 1 textures 24 materials 3";
-    const std::string grave = "counts vertices 127 edges 576 surfaces 192 extensions 1 textures 24 materials 3";
+    const std::string grave = "counts vertices 159 edges 768 surfaces 256 extensions 1 textures 24 materials 5";
     const std::pair<const char*, const std::string*> kMaps[] = {
         {"graphics\\maps\\grav20-3.zlm", &grave}, {"graphics\\maps\\hot9-2.Zlm", &demo},
         {"graphics\\maps\\mult19-9.blm", &demo},  {"graphics\\maps\\demo.alm", &demo},
