@@ -163,12 +163,14 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     // 1. M: the eyeball in place of the radar.
     ASSERT_TRUE(PressKey(display_->Name(), "m"));
     ASSERT_TRUE(WaitFor([](const Screen& s) { return EyeballFrame(s) >= 0; }, kStepSeconds)) << game_->Errors();
+    // Member 1 starts bare-handed: looked at before the first turn, since on a busy machine a long
+    // turn can already bring it over the pistol that lies half a square behind it.
+    const Screen start = Now();
+    WritePng(Path("start.png"), start);
+    EXPECT_FALSE(GunInHand(start)) << "member 1 starts bare-handed; the window showed " << Path("start.png");
     // 2., 3. Back towards the near wall, away from the other members, for 1.5 seconds, over the
     // pistol and its ammunition.
     ASSERT_TRUE(TurnUntil({31, 32, 33})) << "towards the near wall\n" << game_->Errors();
-    const Screen turned = Now();
-    WritePng(Path("turned.png"), turned);
-    EXPECT_FALSE(GunInHand(turned)) << "member 1 starts bare-handed; the window showed " << Path("turned.png");
     ASSERT_TRUE(Hold("Up", 1.5));
     EXPECT_TRUE(WaitFor(GunInHand, kStepSeconds)) << "member 1 took the pistol\n" << game_->Errors();
     // 4., 5. Along the near wall into the field's right half, for 3 seconds.
@@ -176,7 +178,7 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     ASSERT_TRUE(Hold("Up", 3.0));
     // 6. Up the field.
     ASSERT_TRUE(TurnUntil({63, 0, 1})) << "up the field\n" << game_->Errors();
-    // 7. Up until the picture fades: into the goal box. M first shows the radar again, which
+    // 7. Up until the panel vanishes and the picture goes: into the goal box. M first shows the radar again, which
     // keeps member 1's place at the win: member 1, alive, stands in the goal box.
     ASSERT_TRUE(PressKey(display_->Name(), "m"));
     ASSERT_TRUE(WaitFor([](const Screen& s) { return EyeballFrame(s) < 0; }, kStepSeconds)) << game_->Errors();
