@@ -22,7 +22,11 @@ typedef struct XImage XImage;
  * -6 cannot draw, -7 bad frame header. */
 typedef int VvlResult;
 
-typedef void* (*VvlMallocFn)(size_t size);
+/* The allocation hook gets the block's size and a word saying what the block is for, which it may
+ * use or ignore: VVL_ALLOC_DECODE_BUFFER for an image's decode buffers, VVL_ALLOC_COLOUR_TABLES
+ * for a screen's copy of its colour tables. */
+enum { VVL_ALLOC_COLOUR_TABLES = 0, VVL_ALLOC_DECODE_BUFFER = 3 };
+typedef void* (*VvlMallocFn)(size_t size, int kind);
 typedef void* (*VvlCallocFn)(size_t count, size_t size);
 typedef void (*VvlFreeFn)(void* block);
 
@@ -80,7 +84,7 @@ VVL_API char* ErrorBuffer(char* buffer);
 VVL_API int Announcement(const char* text);
 VVL_API void AnnDone(void);
 
-/* Allocator hooks; each returns the function given. */
+/* Allocator hooks; each returns the function given, and null puts the C runtime's function back. */
 VVL_API VvlMallocFn Vidvex_Setmalloc(VvlMallocFn fn);
 VVL_API VvlCallocFn Vidvex_Setcalloc(VvlCallocFn fn);
 VVL_API VvlFreeFn Vidvex_Setfree(VvlFreeFn fn);

@@ -44,11 +44,11 @@ void FreeImageBuffers(XImage* im) {
 
 bool IsPlaneCodec(int codec) { return codec >= 9 && codec <= 16; }
 
-// Allocates a zero-filled buffer through the allocation hook; sizes that do not fit the
+// Allocates a zero-filled decode buffer through the allocation hook; sizes that do not fit the
 // record's 32-bit size field are refused.
 uint8_t* AllocBuffer(uint64_t bytes) {
     if (bytes == 0 || bytes > uint64_t(INT32_MAX)) return nullptr;
-    auto p = static_cast<uint8_t*>(VVL_Alloc(size_t(bytes)));
+    auto p = static_cast<uint8_t*>(VVL_Alloc(size_t(bytes), VVL_ALLOC_DECODE_BUFFER));
     if (p) std::memset(p, 0, size_t(bytes));
     return p;
 }

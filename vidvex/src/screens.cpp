@@ -87,7 +87,7 @@ VvlResult Vvl_SetVScreenCLUTs(VScreen* screen, const void* table1, const void* t
     if (!table1 || !table2) return kVvlNotInUse;
     // The new copy is made before the old one goes, so a failed allocation leaves the screen's
     // tables as they were.
-    auto copy = static_cast<uint8_t*>(VVL_Alloc(2 * kTableBytes));
+    auto copy = static_cast<uint8_t*>(VVL_Alloc(2 * kTableBytes, VVL_ALLOC_COLOUR_TABLES));
     if (!copy) return kVvlNotInUse;
     std::memcpy(copy, table1, kTableBytes);
     std::memcpy(copy + kTableBytes, table2, kTableBytes);

@@ -108,7 +108,8 @@ struct EscapeTables {
 constexpr int32_t kSharedRowBytes = 1280;
 
 // alloc.cpp
-void* VVL_Alloc(size_t size);
+// kind: VVL_ALLOC_DECODE_BUFFER or VVL_ALLOC_COLOUR_TABLES, handed to the allocation hook.
+void* VVL_Alloc(size_t size, int kind);
 void* VVL_AllocZeroed(size_t count, size_t size);
 void VVL_Free(void* block);
 

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -58,14 +60,22 @@ struct Surface {
     }
 };
 
-// Allocator hooks that count live blocks and check that every block is freed by them.
+// Allocator hooks that count live blocks and check that every block is freed by them. The
+// allocation hook also records what it was asked for: the size and the kind word.
 struct Counting {
+    struct Request {
+        size_t size;
+        int kind;
+        bool operator==(const Request&) const = default;
+    };
+    static inline std::vector<Request> requests;
     static inline std::set<void*> live;
     static inline int allocations = 0;
     static inline bool foreignFree = false;
     static inline size_t failAbove = SIZE_MAX;  // allocations larger than this fail
     static inline size_t largest = 0;           // the largest block asked for
-    static void* Malloc(size_t n) {
+    static void* Malloc(size_t n, int kind) {
+        requests.push_back({n, kind});
         largest = std::max(largest, n);
         if (n > failAbove) return nullptr;
         void* p = std::malloc(n ? n : 1);
@@ -88,6 +98,7 @@ struct Counting {
     }
     static void Install() {
         live.clear();
+        requests.clear();
         allocations = 0;
         foreignFree = false;
         failAbove = SIZE_MAX;
@@ -114,6 +125,8 @@ protected:
         Vvl_Decompress16BitAs565(0);
     }
 };
+
+inline void PrintTo(const Counting::Request& r, std::ostream* os) { *os << "{" << r.size << ", kind " << r.kind << "}"; }
 
 // 555 pixel from 5-bit channels.
 constexpr uint16_t P555(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
