@@ -115,7 +115,7 @@ bool APP_DataArchiveIsOpen() {
 // missing texture is made without surfaces and draws untextured. A missing or short palette is not
 // looked at either: the display builds the 3-3-2 palette.
 const char* APP_MissingInstallFile() {
-    static char text[300];
+    static char text[600];
     const char* missing = nullptr;
     bool anyFound = false;
     for (const char* name : kStartFiles) {
@@ -128,8 +128,11 @@ const char* APP_MissingInstallFile() {
     }
     if (!missing)
         return nullptr;
-    if (!anyFound && !APP_DataArchiveIsOpen())
-        std::snprintf(text, sizeof text, "Unable to open archive: %sdata.muf", g_TargetPath);
+    if (!anyFound && !APP_DataArchiveIsOpen()) {
+        char archive[MUF_PATH_MAX + 16];
+        std::snprintf(archive, sizeof archive, "%sdata.muf", g_TargetPath);
+        std::snprintf(text, sizeof text, "Unable to open archive: %s", MUF_DiskName(archive));
+    }
     else
         std::snprintf(text, sizeof text, "Unable to open file: %s", missing);
     return text;
@@ -155,7 +158,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
 
 void APP_Startup(HINSTANCE instance, int showCommand) {
     APP_CreateMainWindow(instance, showCommand);
-    const char* damagedArchive = MUF_Init();
+    int archiveFailure = MUF_OK;
+    const char* damagedArchive = MUF_Init(&archiveFailure);
     CDA_Open();
     MEM_ResetTracker();
     if (GAME_InitGraphics(g_MainWindow) != 0)
@@ -168,10 +172,14 @@ void APP_Startup(HINSTANCE instance, int showCommand) {
     APP_PlainFrame(nullptr);
 
     // An archive that is there but cannot be read would leave the game without its data: say
-    // which one on the fatal-error screen, now that there is a display to show it on.
+    // which one on the fatal-error screen, now that there is a display to show it on, and whether
+    // it could not be opened or was opened and found cut short or wrong inside.
     if (damagedArchive) {
         char text[600];
-        std::snprintf(text, sizeof text, "Unable to open archive: %s", damagedArchive);
+        std::snprintf(text, sizeof text,
+                      archiveFailure == MUF_ERR_BAD_ARCHIVE ? "Archive damaged or cut short: %s"
+                                                            : "Unable to open archive: %s",
+                      damagedArchive);
         APP_FatalErrorExit(text, 1);
     }
     if (const char* missing = APP_MissingInstallFile())

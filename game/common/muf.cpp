@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "plat.h"
 #include "registry.h"
@@ -197,28 +198,40 @@ char* MUF_MakeSourcePath(const char* relativeName) {
     return g_MufSourceName;
 }
 
-const char* MUF_Init() {
+const char* MUF_Init(int* failure) {
     static char damaged[MUF_PATH_MAX * 2];
     damaged[0] = '\0';
+    if (failure) *failure = MUF_OK;
     MUF_ReadInstallPaths();
     if (g_MufReady) CloseEveryArchive();
     g_MufReady = 1;
     for (const MufInstallArchive& arch : kInstallArchives) {
         const std::string target = std::string(g_TargetPath) + arch.targetName;
-        if (MUF_OpenArchive(target.c_str()) == MUF_OK) continue;
+        const int targetResult = MUF_OpenArchive(target.c_str());
+        if (targetResult == MUF_OK) continue;
         const std::string source = std::string(g_SourcePath) + arch.sourceName;
-        if (MUF_OpenArchive(source.c_str()) == MUF_OK) continue;
+        const int sourceResult = MUF_OpenArchive(source.c_str());
+        if (sourceResult == MUF_OK) continue;
         // Neither copy opened. A missing archive is simply not used; one that is there but cannot
-        // be read as an archive (a folder, a cut or unreadable file) is reported.
+        // be read as an archive (a folder, a cut or unreadable file) is reported, by the name the
+        // file has on disk, with the reason its copy gave.
         if (damaged[0]) continue;
         struct stat st;
-        for (const std::string* path : {&target, &source}) {
-            if (stat(DiskPath(path->c_str()).c_str(), &st) != 0) continue;
-            std::snprintf(damaged, sizeof damaged, "%s", path->c_str());
+        for (const auto& [path, result] : {std::pair{&target, targetResult}, std::pair{&source, sourceResult}}) {
+            const std::string onDisk = DiskPath(path->c_str());
+            if (stat(onDisk.c_str(), &st) != 0) continue;
+            std::snprintf(damaged, sizeof damaged, "%s", onDisk.c_str());
+            if (failure) *failure = result;
             break;
         }
     }
     return damaged[0] ? damaged : nullptr;
+}
+
+const char* MUF_DiskName(const char* path) {
+    static char name[MUF_PATH_MAX * 2];
+    std::snprintf(name, sizeof name, "%s", DiskPath(path ? path : "").c_str());
+    return name;
 }
 
 int MUF_OpenArchive(const char* path) {

@@ -68,9 +68,16 @@ extern char g_TargetPath[MUF_PATH_MAX];  // installed copy, with a trailing sepa
 
 // Reads the install paths and opens patches.muf, data.muf, maps.muf and sounds.muf, each from
 // the target directory or else from the install source. A missing archive is skipped. The
-// result is null, or the path of the first archive of which neither copy opened although one is
-// there (a folder, a damaged or unreadable file): a broken install the caller cannot run from.
-const char* MUF_Init();
+// result is null, or the first archive of which neither copy opened although one is there (a
+// folder, a damaged or unreadable file): a broken install the caller cannot run from. It is named
+// as the file is named on disk (MUF_DiskName), and *failure (when given) says why that copy did
+// not open: MUF_ERR_OPEN when it cannot be opened as a file, MUF_ERR_BAD_ARCHIVE when it was
+// opened and its contents are cut short or wrong; MUF_OK with a null result.
+const char* MUF_Init(int* failure = nullptr);
+// The file that a game path names on disk, spelt as the file system spells it (its separators,
+// the case of the names found), for messages that name a file to the user. In a shared buffer,
+// valid until the next call.
+const char* MUF_DiskName(const char* path);
 // Reads "SourcePath" and "TargetPath" from the game's registry key: 1 when both were read.
 int MUF_ReadInstallPaths();
 // g_SourcePath + relativeName in a shared buffer (valid until the next call); an empty string

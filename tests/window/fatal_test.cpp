@@ -68,7 +68,8 @@ TEST_F(FatalTest, ABrokenInstallsFatalScreenEndsWithStatusOneHoweverItIsLeft) {
         std::remove(shot.c_str());
         Start({{"PLATFORM_SCREENSHOT", shot}});
         ASSERT_TRUE(WaitFor(FatalScreenShown, kStartSeconds)) << game_->Errors();
-        EXPECT_NE(game_->Errors().find("FATAL ERROR: Unable to open archive: "), std::string::npos)
+        EXPECT_NE(game_->Errors().find("FATAL ERROR: Archive damaged or cut short: " + install_ + "/data.muf\n"),
+                  std::string::npos)
             << game_->Errors();
         if (c.leave == Leave::CloseButton)
             ASSERT_TRUE(display_->RequestClose(window_));

@@ -93,8 +93,11 @@ bool InstallStart(const InstallRun& run, std::ostream& out) {
     RegisterClassExA(&cls);
     g_MainWindow = CreateWindowExA(0, "WorldsimInstall", "worldsim", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
                                    nullptr, nullptr);
-    if (const char* damaged = MUF_Init()) {
-        out << "worldsim: cannot open the archive " << damaged << "\n";
+    int archiveFailure = MUF_OK;
+    if (const char* damaged = MUF_Init(&archiveFailure)) {
+        out << (archiveFailure == MUF_ERR_BAD_ARCHIVE ? "worldsim: the archive is damaged or cut short: "
+                                                      : "worldsim: cannot open the archive ")
+            << damaged << "\n";
         return false;
     }
     MEM_ResetTracker();

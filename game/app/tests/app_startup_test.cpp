@@ -262,19 +262,19 @@ TEST_F(ShellTest, TheStartLeavesNoNetworkGameForTheInterface) {
     g_NetPlayers[2].animState = nullptr;
 }
 
-// An archive that is there but cannot be opened (a folder, a cut file) ends the start on the
-// fatal-error screen, naming the file, with code 1, before input, sound, network or interface
-// start.
+// An archive that is there but cannot be read (a folder, a cut file) ends the start on the
+// fatal-error screen, naming the file and saying whether it could not be opened or was opened and
+// found damaged, with code 1, before input, sound, network or interface start.
 class DamagedArchive : public ShellTest {
 protected:
-    void ExpectTheStartStops() {
+    void ExpectTheStartStops(const std::string& message) {
         WorkingDirectory cwd(dir_);
         CloseAfterFirstFrame();  // should the start go on, the game still ends
         ::testing::internal::CaptureStderr();
         const int code = RunWinMain("");
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 1);
-        EXPECT_NE(err.find("FATAL ERROR: Unable to open archive: data.muf"), std::string::npos) << err;
+        EXPECT_NE(err.find("FATAL ERROR: " + message + "\n"), std::string::npos) << err;
         EXPECT_FALSE(Recorded("INP_Init(640,480)"));
         EXPECT_FALSE(Recorded("GUI_Init"));
         EXPECT_EQ(TraceFrom("INP_Shutdown"), kShutdownCalls);
@@ -285,12 +285,12 @@ protected:
 TEST_F(DamagedArchive, AFolderEndsTheStartOnTheFatalScreen) {
     std::filesystem::remove(dir_ + "/data.muf");
     std::filesystem::create_directories(dir_ + "/data.muf");
-    ExpectTheStartStops();
+    ExpectTheStartStops("Unable to open archive: data.muf");
 }
 
 TEST_F(DamagedArchive, ACutFileEndsTheStartOnTheFatalScreen) {
     ASSERT_TRUE(dk::WriteFile(dir_ + "/data.muf", {3, 0, 0}));
-    ExpectTheStartStops();
+    ExpectTheStartStops("Archive damaged or cut short: data.muf");
 }
 
 // The same damaged copy with a good one on the install source: the game starts from that one.

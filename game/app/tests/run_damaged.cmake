@@ -1,6 +1,8 @@
-# Runs the game headless in a demo install whose data.muf is damaged: cut to a few bytes, then
-# replaced by a folder. Each time the game must end at once with a non-zero code and
-# "FATAL ERROR: ..." naming the archive on stderr. Then, with the folder still in place, a good
+# Runs the game headless in a demo install whose data.muf is damaged: cut to a few bytes, cut to
+# half its size, then replaced by a folder. Each time the game must end at once with a non-zero
+# code and "FATAL ERROR: ..." on stderr naming the archive as the file system names it (the
+# install folder of the registry, a slash, the file's name): a cut archive was opened and is
+# damaged, a folder cannot be opened. Then, with the folder still in place, a good
 # copy on the install source (SourcePath\pdata\data.muf) lets the game start and exit with 0.
 # A missing data.muf ends the start in the same way; without the default palette or the fallback
 # texture the game starts all the same. data.muf unpacked into loose files under the game folder
@@ -35,20 +37,29 @@ function(expect_fatal what pattern)
   endif()
 endfunction()
 
+# The install folder as a pattern.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" workPattern "${WORK}")
+file(SIZE "${WORK}/data.muf" archiveBytes)
+math(EXPR halfArchiveBytes "${archiveBytes} / 2")
 file(RENAME "${WORK}/data.muf" "${WORK}/data.good")
-foreach(damage cut folder)
+foreach(damage cut half folder)
   file(REMOVE_RECURSE "${WORK}/data.muf")
   if(damage STREQUAL "cut")
     file(WRITE "${WORK}/data.muf" "MUF")
+    set(reason "Archive damaged or cut short")
+  elseif(damage STREQUAL "half")
+    execute_process(COMMAND head -c ${halfArchiveBytes} "${WORK}/data.good" OUTPUT_FILE "${WORK}/data.muf")
+    set(reason "Archive damaged or cut short")
   else()
     file(MAKE_DIRECTORY "${WORK}/data.muf")
+    set(reason "Unable to open archive")
   endif()
-  expect_fatal("${damage} data.muf" "Unable to open archive: [^\n]*data\\.muf")
+  expect_fatal("${damage} data.muf" "${reason}: ${workPattern}/data\\.muf\n")
 endforeach()
 
 # Files the install cannot run without, each missing in turn.
 file(REMOVE_RECURSE "${WORK}/data.muf")
-expect_fatal("no data.muf" "Unable to open archive: [^\n]*data\\.muf")
+expect_fatal("no data.muf" "Unable to open archive: ${workPattern}/data\\.muf\n")
 file(RENAME "${WORK}/data.good" "${WORK}/data.muf")
 
 # Without the default palette the game starts on its 3-3-2 palette; without the fallback texture a

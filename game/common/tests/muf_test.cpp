@@ -619,37 +619,60 @@ TEST_F(Muf, InitWithoutInstallPathsUsesTheCurrentFolder) {
 }
 
 // A missing archive is skipped; an archive of which no copy opens although one is there (a
-// folder, a cut file) is named; a good copy on the install source makes up for a damaged one.
+// folder, a cut file) is named as the file is named on disk, with the reason: a folder cannot be
+// opened as a file, a cut file was opened and found short. A good copy on the install source
+// makes up for a damaged one.
 TEST_F(Muf, InitNamesAnArchiveThatIsThereButCannotBeOpened) {
     const fs::path target = root / "Install";
     const fs::path source = root / "cd";
     const Blob good = B(ArchiveWith({{"d.txt", "d"}}));
     const Blob cut(good.begin(), good.begin() + 5);
+    const Blob big = B(ArchiveWith({{"a.txt", std::string(400, 'a')}, {"b.txt", std::string(400, 'b')}}));
+    const Blob half(big.begin(), big.begin() + std::ptrdiff_t(big.size() / 2));
     struct Case {
         const char* what;
         std::function<void()> make;
         std::string damaged;  // empty: none
+        int failure;
         size_t archives;
     };
     const Case cases[] = {
-        {"nothing installed", [] {}, "", 0},
-        {"good data.muf", [&] { Put(target / "data.muf", good); }, "", 1},
-        {"data.muf a folder", [&] { fs::create_directories(target / "data.muf"); }, target.string() + "/data.muf", 0},
-        {"data.muf cut", [&] { Put(target / "data.muf", cut); }, target.string() + "/data.muf", 0},
+        {"nothing installed", [] {}, "", MUF_OK, 0},
+        {"good data.muf", [&] { Put(target / "data.muf", good); }, "", MUF_OK, 1},
+        {"data.muf a folder", [&] { fs::create_directories(target / "data.muf"); }, target.string() + "/data.muf",
+         MUF_ERR_OPEN, 0},
+        {"data.muf cut", [&] { Put(target / "data.muf", cut); }, target.string() + "/data.muf", MUF_ERR_BAD_ARCHIVE, 0},
+        {"data.muf cut to half its size", [&] { Put(target / "data.muf", half); }, target.string() + "/data.muf",
+         MUF_ERR_BAD_ARCHIVE, 0},
+        {"cut data.muf, the registry's path without its separator",
+         [&] {
+             SetInstallPaths(nullptr, target.c_str());
+             Put(target / "data.muf", half);
+         },
+         target.string() + "/data.muf", MUF_ERR_BAD_ARCHIVE, 0},
+        {"cut DATA.MUF: named as spelt on disk", [&] { Put(target / "DATA.MUF", half); },
+         target.string() + "/DATA.MUF", MUF_ERR_BAD_ARCHIVE, 0},
         {"cut target, good source",
          [&] {
              Put(target / "data.muf", cut);
              Put(source / "pdata" / "data.muf", good);
          },
-         "", 1},
-        {"cut source only", [&] { Put(source / "pdata" / "data.muf", cut); }, source.string() + "\\pdata\\data.muf", 0},
+         "", MUF_OK, 1},
+        {"cut source only", [&] { Put(source / "pdata" / "data.muf", cut); }, source.string() + "/pdata/data.muf",
+         MUF_ERR_BAD_ARCHIVE, 0},
+        {"folder target, cut source: the target is named",
+         [&] {
+             fs::create_directories(target / "data.muf");
+             Put(source / "pdata" / "data.muf", cut);
+         },
+         target.string() + "/data.muf", MUF_ERR_OPEN, 0},
         {"first of two damaged archives",
          [&] {
              fs::create_directories(target / "maps.muf");
              Put(target / "data.muf", cut);
              Put(target / "sounds.muf", good);
          },
-         target.string() + "/maps.muf", 1},
+         target.string() + "/maps.muf", MUF_ERR_OPEN, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -662,8 +685,10 @@ TEST_F(Muf, InitNamesAnArchiveThatIsThereButCannotBeOpened) {
         plat::SetRegistryPath((root / "registry.ini").string());
         SetInstallPaths(source.c_str(), (target.string() + "/").c_str());
         c.make();
-        const char* damaged = MUF_Init();
+        int failure = -1;
+        const char* damaged = MUF_Init(&failure);
         EXPECT_EQ(damaged ? std::string(damaged) : std::string(), c.damaged);
+        EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(ArchiveCount(), c.archives);
     }
 }
