@@ -30,6 +30,12 @@ void Put(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// A file's contents, short: its size and a hash.
+std::string Summary(const fs::path& p) {
+    const std::string text = Read(p);
+    return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(text));
+}
+
 // Every entry under dir, links neither followed nor resolved.
 std::map<std::string, std::string> Tree(const fs::path& dir) {
     std::map<std::string, std::string> tree;
@@ -37,7 +43,7 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
         const std::string name = e.path().lexically_relative(dir).generic_string();
         if (e.is_symlink()) tree[name] = "link to " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) tree[name] = "dir";
-        else tree[name] = Read(e.path());
+        else tree[name] = Summary(e.path());
     }
     return tree;
 }
@@ -49,10 +55,7 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
         if (e.symlink_status().type() != fs::file_type::regular) continue;
         const std::string name = e.path().lexically_relative(dir).generic_string();
-        const std::string text = Read(e.path());
-        files[name] = name.rfind("registry.ini", 0) == 0
-                          ? ""
-                          : std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(text));
+        files[name] = name.rfind("registry.ini", 0) == 0 ? "" : Summary(e.path());
     }
     return files;
 }
