@@ -17,6 +17,8 @@
 #include "plat.h"
 
 namespace {
+// Its own namespace: in a unity build this test shares a batch with others of the same helpers.
+namespace demo_links {
 
 namespace fs = std::filesystem;
 
@@ -101,4 +103,5 @@ TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
     fs::remove_all(work);
 }
 
+}  // namespace demo_links
 }  // namespace

@@ -13,6 +13,7 @@ set(cases
   "archive_alone|data.muf,p1/notes.txt|--transport online --players 2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|--transport dplay --players 2|is not a game install"
   "foreign_player_folder|data.muf,registry.ini,p2/notes.txt,netgame-stop|--transport dplay --players 2|p2 is not a player folder of netgame-check"
+  "player_folder_a_file|data.muf,registry.ini,p2|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(it is not a folder\\)"
   "users_scripts_folder|data.muf,registry.ini,netgame-scripts/mine.txt|--transport dplay --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
   "scripts_user_file_online|data.muf,registry.ini,netgame-scripts/p1.txt,netgame-scripts/p1.level.txt,netgame-scripts/mine.txt|--transport online --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
   "stop_folder|data.muf,registry.ini,netgame-stop/notes.txt|--transport dplay --players 2|/netgame-stop is a folder, not a file of netgame-check's"
