@@ -170,10 +170,17 @@ inline std::string Refusal(const fs::path& install, int players, const Owner& ow
         const fs::path folder = Path(at, i), mark = folder / owner.mark;
         if (!fs::exists(fs::symlink_status(folder, ec))) continue;
         if (!IsOwn(folder, owner)) {
-            const std::string why = fs::is_symlink(fs::symlink_status(mark, ec))
-                                        ? "its " + std::string(owner.mark) + " link leads to " +
-                                              fs::read_symlink(mark, ec).string() + ", not to " + (at / owner.mark).string()
-                                        : "no " + std::string(owner.mark) + " link";
+            // What is there: a link (the mark read through it may well lead to the install's own
+            // mark, so the link itself is named), something else that is no folder, or a folder
+            // whose mark is missing or leads elsewhere.
+            const fs::file_status status = fs::symlink_status(folder, ec);
+            const std::string why =
+                fs::is_symlink(status) ? "it is a link to " + fs::read_symlink(folder, ec).string() + ", not a folder"
+                : !fs::is_directory(status) ? "it is not a folder"
+                : fs::is_symlink(fs::symlink_status(mark, ec))
+                    ? "its " + std::string(owner.mark) + " link leads to " + fs::read_symlink(mark, ec).string() +
+                          ", not to " + (at / owner.mark).string()
+                    : "no " + std::string(owner.mark) + " link";
             return folder.string() + " is not a player folder of " + owner.tool + " (" + why + "); move it away";
         }
         if (const std::string foreign = Foreign(folder); !foreign.empty())

@@ -9,7 +9,9 @@
 // the check's mark: the check removes only folders pI that link it, and refuses to start while one
 // of the folders p1..pN it would make is there without it (or with a link leading elsewhere), or
 // holds anything the check and its peers did not make (a file of the user's); it removes only its
-// own p1..pN, of them only what they made, never a folder pI beyond this run's players.
+// own p1..pN, of them only what they made, never a folder pI beyond this run's players. It refuses
+// in the same way a scripts folder that holds anything but its scripts pI.txt and pI.level.txt,
+// and a folder of the user's named like one of the files it writes beside them.
 //   online: gics-testserver is the service, fake-lobby starts the N peers as the service's lobby
 //           does (a game of type 5, humans against humans, on level L, the game DirectPlay's
 //           set-up screen offers first); character selection opens at once. Not type 6: that is
@@ -445,37 +447,85 @@ int ReadyFrame(const Options& o) {
     return SelectFrame(o) + 100 + 40 * o.players;
 }
 
+// The files each run writes at the top of the install (the stop and leave files, the logs), and the
+// folder of its input scripts, which holds the players' scripts pI.txt and pI.level.txt alone.
+constexpr const char* kRunFiles[] = {"netgame-stop",  "netgame-stop.npcs",  "netgame-stop.host", "netgame-stop.exit",
+                                     "netgame-leave", "netgame-server.log", "netgame-lobby.log"};
+constexpr const char* kScriptsFolder = "netgame-scripts";
+
+// Whether `name` in the scripts folder is one of the check's scripts: pI.txt or pI.level.txt.
+bool IsScriptName(const std::string& name) {
+    for (const std::string suffix : {".level.txt", ".txt"})
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            player_folder::IsFolderName(name.substr(0, name.size() - suffix.size())))
+            return true;
+    return false;
+}
+
+// Why the check will not work in the install, or "": the player folders' rules
+// (player_folder::Refusal), then what this run makes anew beside them. A folder of the user's
+// named like one of the run's files, a scripts folder that is a link or no folder, or one that
+// holds anything but the check's scripts (a file of the user's, a folder, a link) is not the
+// check's to remove: the reason names it, and nothing is touched.
+std::string Refusal(const Run& r) {
+    if (const std::string refused = player_folder::Refusal(r.install, r.o.players, kOwner); !refused.empty())
+        return refused;
+    std::error_code ec;
+    for (const char* name : kRunFiles)
+        if (fs::is_directory(fs::symlink_status(r.install / name, ec)))
+            return (r.install / name).string() + " is a folder, not a file of netgame-check's; move it away";
+    const fs::file_status status = fs::symlink_status(r.scripts, ec);
+    if (!fs::exists(status))
+        return "";
+    if (!fs::is_directory(status)) {
+        const std::string what = fs::is_symlink(status)
+                                     ? "it is a link to " + fs::read_symlink(r.scripts, ec).string() + ", not a folder"
+                                     : "it is not a folder";
+        return r.scripts.string() + " is not the scripts folder of netgame-check (" + what + "); move it away";
+    }
+    const std::vector<std::string> names = player_folder::Entries(r.scripts, ec);
+    if (ec)
+        return "cannot list " + r.scripts.string();
+    for (const std::string& name : names)
+        if (!IsScriptName(name) || !fs::is_regular_file(fs::symlink_status(r.scripts / name, ec)))
+            return (r.scripts / name).string() + " was not made by netgame-check, which makes its scripts folder " +
+                   kScriptsFolder + " anew; move it away";
+    return "";
+}
+
 // Removes what an earlier run left in the install that this run would read or make again, so that
-// it starts from the install alone: the check's stop and leave files, the scripts, the logs, and
-// the player folders p1..pN of this run that hold the check's mark, with all that the peers wrote
-// there (digests and their marks, logs, registry files; a folder holding anything else was
-// refused, and stays). A folder beyond pN stays as it is, even
-// one an earlier run of more players made: no peer of this run reads it, and whoever kept it may
-// still want it. Returns what it could not remove.
+// it starts from the install alone: the check's stop and leave files, the logs, the scripts folder
+// (script by script, then the folder), and the player folders p1..pN of this run that hold the
+// check's mark, with all that the peers wrote there (digests and their marks, logs, registry
+// files). Refusal let nothing else through: a folder holding anything else was refused, and stays.
+// A folder beyond pN stays as it is, even one an earlier run of more players made: no peer of this
+// run reads it, and whoever kept it may still want it. Returns what it could not remove.
 std::string Clean(const Run& r) {
-    std::vector<fs::path> gone;
-    for (const char* name : {"netgame-stop", "netgame-stop.npcs", "netgame-stop.host", "netgame-stop.exit",
-                             "netgame-leave", "netgame-scripts", "netgame-server.log", "netgame-lobby.log"})
-        gone.push_back(r.install / name);
     std::error_code ec;
     // A player folder goes entry by entry, and only what the tools made (player_folder::Remove).
     for (int i = 1; i <= r.o.players; ++i)
         if (player_folder::IsOwn(PeerDir(r.o, i), kOwner))
             if (const std::string left = player_folder::Remove(PeerDir(r.o, i), kOwner); !left.empty())
                 return left;
-    for (const fs::path& path : gone) {
-        fs::remove_all(path, ec);
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0)
-            return path.string();
+    if (fs::is_directory(fs::symlink_status(r.scripts, ec))) {
+        for (const std::string& name : player_folder::Entries(r.scripts, ec))
+            if (!IsScriptName(name) || !fs::remove(r.scripts / name, ec))
+                return (r.scripts / name).string();
+        if (ec || !fs::remove(r.scripts, ec))
+            return r.scripts.string();
+    }
+    // A run's file, or a link in its place (the link goes, never what it leads to).
+    for (const char* name : kRunFiles) {
+        fs::remove(r.install / name, ec);
+        if (fs::exists(fs::symlink_status(r.install / name, ec)))
+            return (r.install / name).string();
     }
     return "";
 }
 
 void WriteScripts(Run& r) {
     std::error_code ec;
-    fs::remove_all(r.scripts, ec);
-    fs::create_directories(r.scripts, ec);
+    fs::create_directories(r.scripts, ec);  // Clean took the last run's apart
     const int n = r.o.players;
     for (int i = 1; i <= n; ++i) {
         int x = 320, y = 240;
@@ -775,9 +825,10 @@ int main(int argc, char** argv) {
     signal(SIGINT, Interrupt);
     signal(SIGTERM, Interrupt);
     signal(SIGHUP, Interrupt);
-    // It must be a game install, and none of the player folders this run makes (p1..pN) may be
-    // there unless an earlier run of the check made it.
-    if (const std::string refused = player_folder::Refusal(r.install, r.o.players, kOwner); !refused.empty())
+    // It must be a game install, and none of the player folders this run makes (p1..pN), nor its
+    // scripts folder, may be there unless an earlier run of the check made it and it holds only
+    // what the check made.
+    if (const std::string refused = Refusal(r); !refused.empty())
         return Refuse(refused);
     if (const std::string left = Clean(r); !left.empty()) {
         std::printf("cannot remove %s of an earlier run\n", left.c_str());

@@ -74,7 +74,8 @@ function(check_refused_folders work runner)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# The entries under `dir`, each with its text (a file) or where it leads (a link), into `out`.
+# The entries under `dir`, each with the hash of its contents (a file) or where it leads (a
+# link), into `out`.
 function(folder_state dir out)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
   set(state "")
@@ -85,24 +86,72 @@ function(folder_state dir out)
     elseif(IS_DIRECTORY "${dir}/${e}")
       string(APPEND state "${e}/\n")
     else()
-      file(READ "${dir}/${e}" text)
-      string(APPEND state "${e}: ${text}\n")
+      file(SHA256 "${dir}/${e}" hash)
+      string(APPEND state "${e}: ${hash}\n")
     endif()
   endforeach()
   set(${out} "${state}" PARENT_SCOPE)
+endfunction()
+
+# A user's change to a tool's folders in the install `dir`; `aside` is a folder of the user's
+# outside it. The change is "file:PATH" (a file of the user's at PATH, holding its path),
+# "link:PATH" (the file at PATH put aside, and a link to a file of its name in aside/elsewhere in
+# its place), "moved:PATH" (the folder at PATH moved to aside/elsewhere, and a link to it left in
+# its place), "registry:PATH" (a line added to the registry file at PATH, as a game that writes its
+# registry does) or "" (none). undo_folder_change puts a file:, link: or moved: change back, with
+# `change_made` as apply_folder_change set it in its caller's scope.
+function(apply_folder_change dir aside change)
+  string(REGEX MATCH "^([a-z]*):(.*)$" unused "${change}")
+  set(kind "${CMAKE_MATCH_1}")
+  set(path "${CMAKE_MATCH_2}")
+  get_filename_component(leaf "${path}" NAME)
+  set(made "${path}")  # what the change adds to the install: the file or its first new folder
+  if(kind STREQUAL "file")
+    get_filename_component(up "${path}" DIRECTORY)
+    while(NOT up STREQUAL "" AND NOT EXISTS "${dir}/${up}")
+      set(made "${up}")
+      get_filename_component(up "${up}" DIRECTORY)
+    endwhile()
+    file(WRITE "${dir}/${path}" "${path}\n")
+  elseif(kind STREQUAL "link")
+    file(WRITE "${aside}/elsewhere/${leaf}" "elsewhere\n")
+    file(MAKE_DIRECTORY "${aside}/kept")
+    file(RENAME "${dir}/${path}" "${aside}/kept/${leaf}")
+    file(CREATE_LINK "${aside}/elsewhere/${leaf}" "${dir}/${path}" SYMBOLIC)
+  elseif(kind STREQUAL "moved")
+    file(MAKE_DIRECTORY "${aside}/elsewhere")
+    file(RENAME "${dir}/${path}" "${aside}/elsewhere/${leaf}")
+    file(CREATE_LINK "${aside}/elsewhere/${leaf}" "${dir}/${path}" SYMBOLIC)
+  elseif(kind STREQUAL "registry")
+    file(APPEND "${dir}/${path}" "; written by the user's game\n")
+  endif()
+  set(change_made "${made}" PARENT_SCOPE)
+endfunction()
+function(undo_folder_change dir aside change)
+  string(REGEX MATCH "^([a-z]*):(.*)$" unused "${change}")
+  set(kind "${CMAKE_MATCH_1}")
+  set(path "${CMAKE_MATCH_2}")
+  get_filename_component(leaf "${path}" NAME)
+  if(kind STREQUAL "file")
+    file(REMOVE_RECURSE "${dir}/${change_made}")  # as apply_folder_change left it
+  elseif(kind STREQUAL "link")
+    file(REMOVE "${dir}/${path}")
+    file(RENAME "${aside}/kept/${leaf}" "${dir}/${path}")
+  elseif(kind STREQUAL "moved")
+    file(REMOVE "${dir}/${path}")
+    file(RENAME "${aside}/elsewhere/${leaf}" "${dir}/${path}")
+  endif()
 endfunction()
 
 # A tool's own player folders p1 and p2, changed by a user, run over again.
 #
 # check_own_player_folders(WORK MAKER RUNNER CASE...): MAKER(folder) makes a game install holding
 # the tool's own folders p1 and p2, as a run of the tool leaves them. Each case is
-# "name|change|arguments|reason": the change (below), the arguments handed to RUNNER (as above),
+# "name|change|arguments|reason": the change, the arguments handed to RUNNER (as above),
 # and the expected reason. The run must refuse (exit 2, the reason alone, no usage line) and leave
 # the install as it was, every file with its text and every link leading where it led; with
-# reason "" it must instead run (exit 0) and make p2 anew. The change is "file:PATH" (a file of the
-# user's at PATH, holding its path), "link:PATH" (the link at PATH now leads to a file of its name
-# outside the install), "registry:PATH" (a line added to the registry file at PATH, as a game that
-# writes its registry does) or "" (none).
+# reason "" it must instead run (exit 0) and make p2 anew. The change is one of
+# apply_folder_change's, outside the install in WORK/name.
 function(check_own_player_folders work maker runner)
   foreach(c ${ARGN})
     case_fields("${c}" name change args reason)
@@ -113,19 +162,7 @@ function(check_own_player_folders work maker runner)
       string(APPEND failures "${name}: the install was not made: exit ${rc}\n${out}${err}\n")
       continue()
     endif()
-    string(REGEX MATCH "^([a-z]*):(.*)$" unused "${change}")
-    set(kind "${CMAKE_MATCH_1}")
-    set(path "${CMAKE_MATCH_2}")
-    if(kind STREQUAL "file")
-      file(WRITE "${dir}/${path}" "${path}\n")
-    elseif(kind STREQUAL "link")
-      get_filename_component(leaf "${path}" NAME)
-      file(WRITE "${work}/${name}/elsewhere/${leaf}" "elsewhere\n")
-      file(REMOVE "${dir}/${path}")
-      file(CREATE_LINK "${work}/${name}/elsewhere/${leaf}" "${dir}/${path}" SYMBOLIC)
-    elseif(kind STREQUAL "registry")
-      file(APPEND "${dir}/${path}" "; written by the user's game\n")
-    endif()
+    apply_folder_change("${dir}" "${work}/${name}" "${change}")
     folder_state("${dir}" before)
     cmake_language(CALL ${runner} "${dir}" ${args})
     folder_state("${dir}" after)
@@ -146,6 +183,42 @@ function(check_own_player_folders work maker runner)
     if(NOT after STREQUAL before)
       string(APPEND failures "${name}: the install held\n${before}now\n${after}\n")
     endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# A user's changes to the folders that a real run of a tool left in the install DIR, one at a time:
+# each is made, the tool run over it must refuse and leave the install as it was (and a file that a
+# link of the change leads to as it was), and the change is put back before the next.
+#
+# check_changes_refused(DIR ASIDE RUNNER CASE...): each case is "name|change|arguments|reason", as
+# for check_own_player_folders but for "registry:" and "" (no refusal); ASIDE/name is the user's
+# folder outside the install.
+function(check_changes_refused dir aside runner)
+  foreach(c ${ARGN})
+    case_fields("${c}" name change args reason)
+    separate_arguments(args UNIX_COMMAND "${args}")
+    apply_folder_change("${dir}" "${aside}/${name}" "${change}")
+    folder_state("${dir}" before)
+    cmake_language(CALL ${runner} "${dir}" ${args})
+    folder_state("${dir}" after)
+    check_refused_run("${name}" "${reason}" "")
+    if(NOT after STREQUAL before)
+      string(APPEND failures "${name}: the install held\n${before}now\n${after}\n")
+    endif()
+    if(change MATCHES "^link:(.*)$")
+      get_filename_component(leaf "${CMAKE_MATCH_1}" NAME)
+      file(READ "${aside}/${name}/elsewhere/${leaf}" text)
+      if(NOT text STREQUAL "elsewhere\n")
+        string(APPEND failures "${name}: the file that the link led to now holds \"${text}\"\n")
+      endif()
+    endif()
+    if(failures)
+      # The tool worked in the install: the change cannot be put back as it was, and the next
+      # case would not see the install the run left.
+      message(FATAL_ERROR "${failures}")
+    endif()
+    undo_folder_change("${dir}" "${aside}/${name}" "${change}")
   endforeach()
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()

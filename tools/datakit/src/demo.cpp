@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
 
 namespace dk {
@@ -39,7 +40,9 @@ bool WriteDemo(const std::string& dir) {
         return false;
     }
     // The archives take only what the steps write: whatever dir already holds (a user's files,
-    // other tools' folders and links) stays as it is.
+    // other tools' folders and links) stays as it is, but for a link at a path that a step
+    // writes, which gives way to the step's file (the file it led to is never written).
+    const OutputRoot root(dir);
     DemoPriorFiles prior;
     if (!DemoListPriorFiles(dir, &prior)) {
         std::fprintf(stderr, "ghoulden-datakit: cannot list %s\n", dir.c_str());

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "datakit/audio_encoders.h"
+#include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
 #include "datakit/vidvex_frame.h"
 #include "datakit/vidvex_rowenc.h"
@@ -206,17 +206,9 @@ std::vector<uint8_t> DemoMovieFile(const DemoMovie& movie) {
 
 bool DemoMovies(const std::string& dir) {
     const std::filesystem::path movies = std::filesystem::path(dir) / "movies";
-    std::error_code ec;
-    std::filesystem::create_directories(movies, ec);
-    if (ec)
-        return false;
-    for (int i = 0; i < kDemoMovieCount; ++i) {
-        const std::vector<uint8_t> bytes = DemoMovieFile(BuildDemoMovie(kDemoMovies[i]));
-        std::ofstream out(movies / kDemoMovies[i].name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
+    for (int i = 0; i < kDemoMovieCount; ++i)
+        if (!WriteFile((movies / kDemoMovies[i].name).string(), DemoMovieFile(BuildDemoMovie(kDemoMovies[i]))))
             return false;
-    }
     return true;
 }
 

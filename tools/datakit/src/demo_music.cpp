@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "audio_out.h"
+#include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
 
 namespace dk {
@@ -49,15 +51,13 @@ std::vector<int16_t> Melody(int track) {
 
 bool DemoMusic(const std::string& dir) {
     const std::filesystem::path music = std::filesystem::path(dir) / "music";
-    std::error_code ec;
-    std::filesystem::create_directories(music, ec);
-    if (ec)
-        return false;
     for (int track = kFirstTrack; track <= kLastTrack; ++track) {
         char name[32];
         std::snprintf(name, sizeof name, "track%02d.wav", track);
         const std::vector<int16_t> samples = Melody(track);
-        if (!plat::WriteWav((music / name).string(), kRate, 1, samples.data(), samples.size()))
+        std::error_code ec;
+        if (!ClaimOutputPath((music / name).string()) || (std::filesystem::create_directories(music, ec), ec) ||
+            !plat::WriteWav((music / name).string(), kRate, 1, samples.data(), samples.size()))
             return false;
     }
     return true;

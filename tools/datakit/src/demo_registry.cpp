@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
 #include "registry.h"
 
@@ -26,6 +27,10 @@ bool DemoRegistry(const std::string& dir) {
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
 
+    // The registry file and its lock are the kit's own paths: a link there goes (the registry
+    // would read the linked file and write its lock through the link).
+    if (!ClaimOutputPath(root + "/registry.ini") || !ClaimOutputPath(root + "/registry.ini.lock"))
+        return false;
     // This process's registry becomes the install's file while the key is written.
     const std::string previous = plat::RegistryPath();
     plat::SetRegistryPath(root + "/registry.ini");

@@ -2,22 +2,13 @@
 // demo sounds the same without a CD drive), the network options file, and "demo-input.txt", the
 // headless demo's tour from the main menu through the level map into a level.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "datakit/bytes.h"
 #include "datakit/demo_steps.h"
 #include "datakit/settings.h"
 
 namespace dk {
-
-namespace {
-bool WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-}  // namespace
 
 bool DemoSettings(const std::string& dir) {
     const std::filesystem::path root(dir);
@@ -41,9 +32,9 @@ bool DemoSettings(const std::string& dir) {
         "510 mouse move 0 -60\n512 mouse down 0\n513 mouse up 0\n"
         "530 key down 60\n532 key up 60\n"
         "540 key down 50\n542 key up 50\n560 key down 50\n562 key up 50\n";
-    return WriteText(root / "data" / "if_op.dat", OptionsFileText(options)) &&
-           WriteText(root / "data" / "if_mpop.dat", NetOptionsFileText(net)) &&
-           WriteText(root / "demo-input.txt", input);
+    return WriteText((root / "data" / "if_op.dat").string(), OptionsFileText(options)) &&
+           WriteText((root / "data" / "if_mpop.dat").string(), NetOptionsFileText(net)) &&
+           WriteText((root / "demo-input.txt").string(), input);
 }
 
 }  // namespace dk

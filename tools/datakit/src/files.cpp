@@ -1,12 +1,51 @@
 // File output for the kit's writers.
-#include "datakit/bytes.h"
-
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "datakit/bytes.h"
 
 namespace dk {
 
+namespace {
+namespace fs = std::filesystem;
+
+// The install that OutputRoot names, or "".
+thread_local std::string g_outputRoot;
+}  // namespace
+
+OutputRoot::OutputRoot(const std::string& dir) : previous_(g_outputRoot) {
+    g_outputRoot = dir;
+}
+
+OutputRoot::~OutputRoot() {
+    g_outputRoot = previous_;
+}
+
+bool ClaimOutputPath(const std::string& path) {
+    if (g_outputRoot.empty()) return true;
+    std::error_code ec;
+    fs::path root = fs::absolute(g_outputRoot, ec).lexically_normal();
+    if (root.has_parent_path() && root.filename().empty()) root = root.parent_path();  // "DIR/"
+    const fs::path full = fs::absolute(path, ec).lexically_normal();
+    const fs::path relative = full.lexically_relative(root);
+    if (ec || relative.empty() || *relative.begin() == ".." || relative == ".") return true;
+    // Each step below the install: a link goes, and a folder of the kit's own takes its place on
+    // the way to the file.
+    fs::path at = root;
+    for (auto step = relative.begin(); step != relative.end(); ++step) {
+        at /= *step;
+        const bool file = std::next(step) == relative.end();
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (fs::is_symlink(status) && !fs::remove(at, ec)) return false;
+        if (!file && (fs::is_symlink(status) || !fs::exists(status)) && !fs::create_directory(at, ec)) return false;
+    }
+    return true;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (!ClaimOutputPath(path)) return false;
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -6,7 +6,8 @@
 # as it was.
 # Then the lobby's own p1 and p2, from a run of two players, and a second run of two: a file or a
 # folder of the user's in p2, or p2's mark link leading to a mark outside the install, make the
-# second run refuse in the same way, naming the file or the folder, and keep everything; over the
+# second run refuse in the same way, naming the file or the folder, and keep everything (p2 moved
+# elsewhere and linked back is refused as a link, not a folder); over the
 # clean folders (a game may have written the registry file) it makes them anew.
 # Then twice in one install that netgame-check has used (its mark netgame-check-player is there,
 # and netgame-player, its mark of old), three players and then two, with a folder of the user's
@@ -53,6 +54,7 @@ set(own_cases
   "user_file|file:p2/mine.txt|2|/p2/mine.txt was not made by fake-lobby"
   "user_folder|file:p2/save/slot.txt|2|/p2/save was not made by fake-lobby"
   "mark_elsewhere|link:p2/fake-lobby-player|2|p2 is not a player folder of fake-lobby \\(its fake-lobby-player link leads to"
+  "folder_moved|moved:p2|2|p2 is not a player folder of fake-lobby \\(it is a link to [^ ]*/elsewhere/p2, not a folder\\)"
   "game_registry|registry:p2/registry.ini|2|"
   "clean||2|")
 check_own_player_folders("${WORK}/own" lobby_install run_lobby ${own_cases})

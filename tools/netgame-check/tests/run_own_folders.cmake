@@ -2,13 +2,31 @@
 # a folder of the user's named like a player folder (p9) put in the install between them. The
 # second run makes its player folders p1 and p2 anew and leaves the first run's p3, which it does
 # not make, and the user's p9 as they were.
+# Before the first run, a scripts folder of the user's (made before the check ever ran, holding a
+# file of the user's) is refused; after it, each of a user's changes to what the first run left is
+# refused on its own: a file or a folder of the user's in the scripts folder, a script or the
+# scripts folder or a player folder linked from elsewhere, a file of the user's in a player folder.
+# A refused run names what it saw, and leaves the install (and what its links lead to) as it was.
 # Arguments: -DCHECK=netgame-check -DDATAKIT=demo-install -DWORK=directory
 cmake_policy(SET CMP0009 NEW)  # GLOB_RECURSE lists links, never follows them
+include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(install "${WORK}/install")
 execute_process(COMMAND "${DATAKIT}" "${install}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${DATAKIT} ${install} failed: ${rc}")
+endif()
+set(failures "")
+function(run_check dir)
+  execute_process(COMMAND "${CHECK}" ${ARGN} "${dir}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+check_changes_refused("${install}" "${WORK}/aside" run_check
+  "users_scripts_folder|file:netgame-scripts/mine.txt|--transport dplay --players 2|/netgame-scripts/mine.txt was not made by netgame-check")
+if(EXISTS "${install}/netgame-scripts")
+  message(FATAL_ERROR "the user's scripts folder was not put back as it was: ${failures}")
 endif()
 foreach(players 3 2)
   execute_process(COMMAND "${CHECK}" --transport dplay --players ${players} --frames 300 "${install}"
@@ -18,12 +36,20 @@ foreach(players 3 2)
     message(FATAL_ERROR "the run of ${players} players: exit ${rc}\n${out}${err}")
   endif()
   if(players EQUAL 3)
+    # Each case: name | the change | switches | the expected reason.
+    check_changes_refused("${install}" "${WORK}/aside" run_check
+      "scripts_user_file|file:netgame-scripts/mine.txt|--transport dplay --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
+      "scripts_user_file_online|file:netgame-scripts/mine.txt|--transport online --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
+      "scripts_user_folder|file:netgame-scripts/save/slot.txt|--transport dplay --players 2|/netgame-scripts/save was not made by netgame-check"
+      "script_linked|link:netgame-scripts/p2.txt|--transport dplay --players 2|/netgame-scripts/p2.txt was not made by netgame-check"
+      "scripts_moved|moved:netgame-scripts|--transport dplay --players 2|/netgame-scripts is not the scripts folder of netgame-check \\(it is a link to [^ ]*/elsewhere/netgame-scripts, not a folder\\)"
+      "player_user_file|file:p2/mine.txt|--transport dplay --players 2|/p2/mine.txt was not made by netgame-check"
+      "player_folder_moved|moved:p2|--transport dplay --players 2|/p2 is not a player folder of netgame-check \\(it is a link to [^ ]*/elsewhere/p2, not a folder\\)")
     file(WRITE "${install}/p9/notes.txt" "the user's own\n")
     file(GLOB_RECURSE p3_before LIST_DIRECTORIES true RELATIVE "${install}/p3" "${install}/p3/*")
     file(READ "${install}/p3/digest.txt" p3_digest)
   endif()
 endforeach()
-set(failures "")
 file(GLOB_RECURSE p3_after LIST_DIRECTORIES true RELATIVE "${install}/p3" "${install}/p3/*")
 set(digest "")
 if(EXISTS "${install}/p3/digest.txt")

@@ -1,6 +1,8 @@
 # netgame-check run as a user runs it on folders it must not work in: a folder that is not a game
-# install (no data.muf and registry.ini), and an install in which one of the player folders the
-# run would make (p1..pN) is somebody else's (no netgame-check-player link). Each is refused with
+# install (no data.muf and registry.ini), an install in which one of the player folders the run
+# would make (p1..pN) is somebody else's (no netgame-check-player link), one whose scripts folder
+# holds a file of the user's (a folder the user made, or one the check made), and one with a folder
+# of the user's named like a file the check writes (netgame-stop). Each is refused with
 # exit 2 and the reason on standard error, alone (the usage line follows a usage error only), and
 # the folder is left exactly as it was.
 # Arguments: -DCHECK=netgame-check -DLOBBY=fake-lobby -DWORK=directory
@@ -11,6 +13,10 @@ set(cases
   "archive_alone|data.muf,p1/notes.txt|--transport online --players 2|is not a game install"
   "registry_alone|registry.ini,p1/notes.txt|--transport dplay --players 2|is not a game install"
   "foreign_player_folder|data.muf,registry.ini,p2/notes.txt,netgame-stop|--transport dplay --players 2|p2 is not a player folder of netgame-check"
+  "player_folder_a_file|data.muf,registry.ini,p2|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(it is not a folder\\)"
+  "users_scripts_folder|data.muf,registry.ini,netgame-scripts/mine.txt|--transport dplay --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
+  "scripts_user_file_online|data.muf,registry.ini,netgame-scripts/p1.txt,netgame-scripts/p1.level.txt,netgame-scripts/mine.txt|--transport online --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
+  "stop_folder|data.muf,registry.ini,netgame-stop/notes.txt|--transport dplay --players 2|/netgame-stop is a folder, not a file of netgame-check's"
   "too_many_players|data.muf,registry.ini|--transport dplay --players 9|--players takes 2 to 8|usage")
 include("${CMAKE_CURRENT_LIST_DIR}/../../testing/refused_folders.cmake")
 file(REMOVE_RECURSE "${WORK}")
@@ -24,9 +30,9 @@ endfunction()
 check_refused_folders("${WORK}" run_check ${cases})
 
 # The check's own p1 and p2 as an online run leaves them: made by fake-lobby for the check, with
-# what the peers wrote there (their digests and marks). A file or a folder of the user's in p2, or
-# p2's mark link leading to a mark outside the install, is refused as above, naming the file or
-# the folder, and everything is kept.
+# what the peers wrote there (their digests and marks). A file or a folder of the user's in p2,
+# p2's mark link leading to a mark outside the install, or p2 moved elsewhere and linked back, is
+# refused as above, naming the file or the folder (or the link), and everything is kept.
 function(check_install dir)
   file(WRITE "${dir}/data.muf" "archive\n")
   file(WRITE "${dir}/registry.ini" "")
@@ -47,7 +53,8 @@ set(own_cases
   "user_file|file:p2/mine.txt|--transport dplay --players 2|/p2/mine.txt was not made by netgame-check"
   "user_file_online|file:p2/mine.txt|--transport online --players 2|/p2/mine.txt was not made by netgame-check"
   "user_folder|file:p2/save/slot.txt|--transport dplay --players 2|/p2/save was not made by netgame-check"
-  "mark_elsewhere|link:p2/netgame-check-player|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(its netgame-check-player link leads to")
+  "mark_elsewhere|link:p2/netgame-check-player|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(its netgame-check-player link leads to"
+  "folder_moved|moved:p2|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(it is a link to [^ ]*/elsewhere/p2, not a folder\\)")
 check_own_player_folders("${WORK}/own" check_install run_check ${own_cases})
 
 # Player folders that an older fake-lobby made by hand in an install the check had used: it linked

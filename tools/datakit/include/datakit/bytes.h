@@ -42,7 +42,29 @@ public:
     size_t size() const { return data.size(); }
 };
 
-// Writes bytes to a file, creating parent directories; false on failure.
+// The install being written (ghoulden-datakit DIR), while an OutputRoot names it: the paths under it
+// are the kit's own. A writer writing a path under it first replaces a link there, at the file or
+// at a folder on the way to it, by the file or a folder of its own (ClaimOutputPath): the link
+// goes, and what it led to stays as it was, as a user's file at one of the kit's paths is written
+// over and never followed elsewhere. The install's own path and the folders above it are the
+// user's way to it, and are followed as any path is. Without an OutputRoot, paths are written as
+// they are given.
+class OutputRoot {
+public:
+    explicit OutputRoot(const std::string& dir);
+    ~OutputRoot();
+    OutputRoot(const OutputRoot&) = delete;
+    OutputRoot& operator=(const OutputRoot&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Readies `path` for writing as above (a path outside the OutputRoot's install is left as it is);
+// false when a link cannot be removed or a folder not made.
+bool ClaimOutputPath(const std::string& path);
+
+// Writes bytes to a file, creating parent directories (and claiming the path); false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 

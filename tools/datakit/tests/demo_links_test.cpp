@@ -1,0 +1,107 @@
+// The data kit run over a folder in which one of the paths it writes is a link to a file or a
+// folder elsewhere, as a user may have left one: the kit writes its own file or folder in place of
+// the link, never into what the link leads to, which stays as it was; the install is that of a run
+// over an empty folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+#include "datakit/demo.h"
+#include "demo_install.h"
+#include "plat.h"
+
+namespace {
+// Its own namespace: in a unity build this test shares a batch with others of the same helpers.
+namespace demo_links {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A file's contents, short: its size and a hash.
+std::string Summary(const fs::path& p) {
+    const std::string text = Read(p);
+    return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(text));
+}
+
+// Every entry under dir, links neither followed nor resolved.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).generic_string();
+        if (e.is_symlink()) tree[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory()) tree[name] = "dir";
+        else tree[name] = Summary(e.path());
+    }
+    return tree;
+}
+
+// The regular files under dir that are not links, with their size and a hash of their contents
+// (the registry file, which names its own install, by name alone).
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (e.symlink_status().type() != fs::file_type::regular) continue;
+        const std::string name = e.path().lexically_relative(dir).generic_string();
+        files[name] = name.rfind("registry.ini", 0) == 0 ? "" : Summary(e.path());
+    }
+    return files;
+}
+
+struct LinkCase {
+    const char* path;  // relative to the install
+    bool folder;       // the link leads to a folder (else to a file)
+    const char* what;
+};
+
+// An archive; a file under data/ that stays on disk and one that goes into data.muf; the registry
+// file; a folder that stays (music/) and one whose files all go into an archive (sounds/).
+const LinkCase kCases[] = {
+    {"maps.muf", false, "an archive"},
+    {"data/if_op.dat", false, "a settings file under data/"},
+    {"data/if_t_eng.dat", false, "a file under data/ that the kit packs"},
+    {"registry.ini", false, "the registry file"},
+    {"music", true, "a folder that stays"},
+    {"sounds", true, "a folder that the kit packs away"},
+};
+
+TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
+    const std::string pristine = tooltest::PristineDemoInstall();  // the kit run over an empty folder
+    ASSERT_FALSE(pristine.empty());
+    std::map<std::string, std::string> expected = Files(pristine);
+    expected.erase(".demo-install-stamp");
+    const fs::path work = fs::path(plat::TempDir()) / "demo-links";
+    for (const LinkCase& c : kCases) {
+        SCOPED_TRACE(std::string("a link at ") + c.path + ", " + c.what);
+        fs::remove_all(work);
+        const fs::path dir = work / "install", elsewhere = work / "elsewhere" / fs::path(c.path).filename();
+        if (c.folder) Put(elsewhere / "mine.txt", "the user's own");
+        else Put(elsewhere, "the user's own");
+        fs::create_directories((dir / c.path).parent_path());
+        fs::create_symlink(elsewhere, dir / c.path);
+        const std::map<std::string, std::string> outside = Tree(work / "elsewhere");
+
+        ASSERT_TRUE(dk::WriteDemo(dir.string()));
+        EXPECT_EQ(Tree(work / "elsewhere"), outside) << "what the link led to was written";
+        EXPECT_FALSE(fs::is_symlink(dir / c.path)) << "the link is still there";
+        EXPECT_EQ(Files(dir), expected) << "the install differs from a run's over an empty folder";
+    }
+    fs::remove_all(work);
+}
+
+}  // namespace demo_links
+}  // namespace
