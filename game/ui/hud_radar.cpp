@@ -56,6 +56,37 @@ int MakeRadarItem(int window, int kind, int x, int y, int hw, int hh, int event,
 
 void NullItemDraw(int, int) {}
 
+// The picture mapping of the small radar: the location map's pixels under the radar's rectangle,
+// placed so that every blip lies on the part of the map where its character stands, as on the
+// full-screen map. The world's three mapping points are the map points (x, z) at the rectangle's
+// top-left, top-right and bottom-left corners taken with z growing down the rectangle, while the
+// blips are drawn with z growing up the radar; and the picture counts z up from its content's
+// bottom row (row 256 - emptyRows - z, the full-screen map's rule), while the mapped blit reads
+// its source rows from the top. Handed to the blit as they are, the points show the ground of the
+// place mirrored about the map's middle row. So here z is turned to grow up the radar about the
+// world's centre point, that centre goes under the radar item's centre (where the reference
+// point's blip is drawn, 2 pixels above the rectangle's centre), and z becomes the picture's row.
+// The blit takes source pixel round(u), round(v) at each destination pixel's corner; the half
+// pixels below make that pixel floor(x), 256 - emptyRows - floor(z) for the map point (x, z).
+BitmapMapping RadarPictureMapping(const float m[6], const DesignRect& rect, int centreX, int centreY,
+                                  int emptyRows) {
+    const float centreU = (m[2] + m[4]) / 2, centreZ = (m[3] + m[5]) / 2;
+    // Map units per design pixel across and down the rectangle, z growing up the radar.
+    const float acrossX = (m[2] - m[0]) / float(rect.width), acrossZ = -(m[3] - m[1]) / float(rect.width);
+    const float downX = (m[4] - m[0]) / float(rect.height), downZ = -(m[5] - m[1]) / float(rect.height);
+    const float bottomRow = float(256 - emptyRows) + 0.5f;
+    auto at = [&](int px, int py, float* u, float* v) {
+        const float dx = float(px - centreX), dy = float(py - centreY);
+        *u = centreU + dx * acrossX + dy * downX - 0.5f;
+        *v = bottomRow - (centreZ + dx * acrossZ + dy * downZ);
+    };
+    BitmapMapping mapping{};
+    at(rect.x, rect.y, &mapping.topLeftU, &mapping.topLeftV);
+    at(rect.x + rect.width, rect.y, &mapping.topRightU, &mapping.topRightV);
+    at(rect.x, rect.y + rect.height, &mapping.bottomLeftU, &mapping.bottomLeftV);
+    return mapping;
+}
+
 }  // namespace
 
 int HUD_EyeballFrame(float heading) {
@@ -147,8 +178,9 @@ void HUD_DrawRadarWindow(int window) {
     const int left = x - w, top = y - h;
     if (Bitmap* map = g_ImgLocationMap[0].bitmap) {
         DesignRect rect{left + 50, top + 2, 2 * w - 50, 2 * h - 36};
-        const float* m = g_RadarView.mapping;
-        const BitmapMapping mapping{m[0], m[1], m[2], m[3], m[4], m[5]};
+        int emptyRows = 0, emptyCols = 0;
+        HUD_MeasureMapBorder(&emptyRows, &emptyCols);
+        const BitmapMapping mapping = RadarPictureMapping(g_RadarView.mapping, rect, x + 25, y - 18, emptyRows);
         DSP_BlitBitmapMapped(&rect, map, &mapping);
     }
     HUD_Blit(&g_ImgIngameWindows[0], left, top, 2 * w, 2 * h, true);

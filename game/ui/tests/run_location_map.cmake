@@ -1,10 +1,12 @@
-# The graveyard's full-screen location map, headless on a fresh demo install with an input script
-# that plays the level and ends under the map (location_map_input.txt: member 1 takes the guns on
-# its left, a click on the radar; map_pause_input.txt: the map shown for 20 s while member 1
-# walks, hidden and shown again). The run is cut after FRAMES frames and its last frame checked
-# with png_near against the script's own "# check NAME COLOUR X Y R" lines: where the team's blips
-# (blue) lie on the graveyard's field of the picture or must not lie, and that the picture shows
-# the field (its green floor) and the goal box (yellow), so that the level still runs.
+# The graveyard's location map under the blips, headless on a fresh demo install with an input
+# script that plays the level: on the full-screen map (location_map_input.txt: member 1 takes the
+# guns on its left, a click on the radar; map_pause_input.txt: the map shown for 20 s while
+# member 1 walks, hidden and shown again) and on the small radar (radar_near_wall_input.txt,
+# radar_goal_box_input.txt: the ground around member 1's blip). The run is cut after FRAMES frames
+# and its last frame checked with png_near against the script's own "# check NAME COLOUR X Y R"
+# lines: where the team's blips (blue) lie on the graveyard's field of the picture or must not lie,
+# and what the picture shows there (the field's green floor, the goal box's yellow, the walls'
+# white, the dark of no ground), so that the level still runs.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DPNG_NEAR=program
 # -DFRAMES=frames to run
 file(REMOVE_RECURSE "${WORK}")
@@ -35,5 +37,5 @@ if(NOT cases)
 endif()
 execute_process(COMMAND "${PNG_NEAR}" "${WORK}/frame.png" ${cases} RESULT_VARIABLE differs)
 if(differs)
-  message(FATAL_ERROR "the full-screen map ${WORK}/frame.png does not show what ${INPUT} checks (see above)")
+  message(FATAL_ERROR "the map in ${WORK}/frame.png does not show what ${INPUT} checks (see above)")
 endif()
