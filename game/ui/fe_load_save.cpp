@@ -137,14 +137,11 @@ void LsNo() {
         GUI_SetItemState(g_LoadSaveItems[n], 3);
 }
 
-// The picture of a level: its location's picture, the escape picture for level 16.
+// The picture of a level, as the map and the level pages show it (the escape picture for level
+// 16); none for a level without a picture.
 ImageHolder* LsLevelPicture(int level) {
-    if (level == kLsLastLevel)
-        return &g_ImgMenuLocationPictures[IMG_LOCATION_PICTURES - 1];
-    for (int loc = 0; loc < 16 && loc < IMG_LOCATION_PICTURES; ++loc)
-        if (FE_LOCATION_LEVELS[loc] == level)
-            return &g_ImgMenuLocationPictures[loc];
-    return nullptr;
+    const int index = FE_LocationPictureIndex(level);
+    return index >= 0 && index < IMG_LOCATION_PICTURES ? &g_ImgMenuLocationPictures[index] : nullptr;
 }
 
 void LsDrawSlot(int item, int) {
