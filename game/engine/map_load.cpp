@@ -12,6 +12,7 @@
 #include "engine/rnd_display.h"
 #include "common/muf.h"
 #include "engine/lnd_light.h"
+#include "plat.h"
 #include "win32.h"
 #include "engine/lnd_material.h"
 
@@ -185,9 +186,22 @@ void MAP_UnloadMap() {
 
 bool MAP_ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
+    uint8_t chunk[16384];
+    // A text map is the user's own editable file: the one on the disk is read, even when an
+    // archive holds a map of the same name.
+    if (KindOf(path) != MAP_KIND_ZLM && KindOf(path) != MAP_KIND_OTHER) {
+        if (FILE* f = std::fopen(plat::ResolvePath(path).c_str(), "rb")) {
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+                bytes->insert(bytes->end(), chunk, chunk + n);
+            const bool read = !std::ferror(f);
+            std::fclose(f);
+            return read;
+        }
+        // No such file on the disk: an install that ships its text maps packed still loads them
+        // from the archive, below.
+    }
     MufStream* stream = MUF_Open(path, "rb");
     if (!stream) return false;
-    uint8_t chunk[16384];
     for (size_t n; (n = MUF_Read(chunk, 1, sizeof chunk, stream)) > 0;)
         bytes->insert(bytes->end(), chunk, chunk + n);
     MUF_Close(stream);

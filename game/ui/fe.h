@@ -11,8 +11,8 @@ void FE_StartSelectedLevel();
 // Opens the between-levels team screen with its selection lists reset.
 void FE_OpenTeamStatus();
 // Creates or joins the staging screen's network session and registers the message receiver for
-// the session's slot.
-void FE_CreateOrJoinSession();
+// the session's slot; 1, or 0 when the screen was never built.
+int FE_CreateOrJoinSession();
 
 // Campaign progress, stored in map-location order: locations 0..15 hold the levels below and
 // location 16 the escape-reached flag. Code that works by level id goes through the table.
@@ -39,7 +39,8 @@ extern CampaignMember g_CampaignTeams[FE_CAMPAIGN_LEVELS][FE_TEAM_MEMBERS];
 // The set-up screen's close: no hosting left open, the character screen's team flag 1; 1, or 0
 // when the screen was never built.
 int FE_CloseGameSetup();
-void FE_CloseStaging();
+// The staging screen's close: no network game running; 1, or 0 when the screen was never built.
+int FE_CloseStaging();
 // Character selection: its state back to the start (every roster character free, no selection,
 // returning to the staging screen), open (recording the host slot), closed. Opening and closing
 // clear the pointer's button press and answer 1, or 0 when the screen was never built.

@@ -35,6 +35,10 @@ constexpr size_t kLsSlotBytes = 24;
 constexpr int kLsLastLevel = 16;
 enum { kLsBack = FE_SAVE_SLOTS, kLsQuestion, kLsYes, kLsNo };
 
+// Set when a save could not be written: the heading says so (the text file's ls_er) until the
+// next save is tried or the screen opens again.
+int32_t g_LsSaveFailed;
+
 int LsSlotOf(int item) {
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
         if (item != -1 && g_LoadSaveItems[n] == item)
@@ -60,6 +64,16 @@ void LsBack() {
     LsGoBack();
 }
 
+// A save that was not written: the screen stays, with no slot marked for the question, and its
+// heading tells the player; SAVE_SaveGame has given the reason on standard error.
+void LsSaveFailed() {
+    for (int n = 0; n < FE_SAVE_SLOTS; ++n)
+        GUI_SetItemState(g_LoadSaveItems[n], 3);
+    g_LsSaveFailed = 1;
+    g_LoadSaveRedraw = 3;
+    HUD_PlayRefusal();
+}
+
 void LsSlotClick() {
     const int n = LsSlotOf(GUI_GetLastHitItem());
     if (n < 0)
@@ -68,7 +82,11 @@ void LsSlotClick() {
     const bool occupied = g_SaveSlots[n].level != -1;
     if (g_LoadSaveMode == 0) {
         if (!occupied) {
-            SAVE_SaveGame(n);
+            g_LsSaveFailed = 0;
+            if (!SAVE_SaveGame(n)) {
+                LsSaveFailed();
+                return;
+            }
             HUD_PlayClick();
             LsGoBack();
         } else {
@@ -97,9 +115,15 @@ void LsYes() {
         return;
     g_LoadSaveConfirm = 0;
     g_LoadSaveRedraw = 3;
+    g_LsSaveFailed = 0;
+    bool written = true;
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
-        if (GUI_GetItemState(g_LoadSaveItems[n]) == 1)
-            SAVE_SaveGame(n);
+        if (GUI_GetItemState(g_LoadSaveItems[n]) == 1 && !SAVE_SaveGame(n))
+            written = false;
+    if (!written) {
+        LsSaveFailed();
+        return;
+    }
     HUD_PlayClick();
     LsGoBack();
 }
@@ -113,14 +137,11 @@ void LsNo() {
         GUI_SetItemState(g_LoadSaveItems[n], 3);
 }
 
-// The picture of a level: its location's picture, the escape picture for level 16.
+// The picture of a level, as the map and the level pages show it (the escape picture for level
+// 16); none for a level without a picture.
 ImageHolder* LsLevelPicture(int level) {
-    if (level == kLsLastLevel)
-        return &g_ImgMenuLocationPictures[IMG_LOCATION_PICTURES - 1];
-    for (int loc = 0; loc < 16 && loc < IMG_LOCATION_PICTURES; ++loc)
-        if (FE_LOCATION_LEVELS[loc] == level)
-            return &g_ImgMenuLocationPictures[loc];
-    return nullptr;
+    const int index = FE_LocationPictureIndex(level);
+    return index >= 0 && index < IMG_LOCATION_PICTURES ? &g_ImgMenuLocationPictures[index] : nullptr;
 }
 
 void LsDrawSlot(int item, int) {
@@ -142,7 +163,10 @@ void LsDrawBack(int item, int) {
     const int x = GUI_ItemScreenX(item), y = GUI_ItemScreenY(item);
     const bool over = GUI_ItemAtPoint(g_MouseState.x[0], g_MouseState.y[0]) == item;
     FNT_DrawText(TXT_Menu(TXT_ls_gb), x, y, 1, over ? 2 : 1);
-    const TxtMenuKey heading = g_LoadSaveMode == 1 ? TXT_ls_lo : g_LoadSaveConfirm ? TXT_ls_ov : TXT_ls_sa;
+    const TxtMenuKey heading = g_LoadSaveMode == 1 ? TXT_ls_lo
+                               : g_LoadSaveConfirm ? TXT_ls_ov
+                               : g_LsSaveFailed    ? TXT_ls_er
+                                                   : TXT_ls_sa;
     FNT_DrawText(TXT_Menu(heading), x, y - 50, 1, 3);
 }
 
@@ -222,6 +246,7 @@ void FE_DestroyLoadSave() {
 void FE_OpenLoadSave() {
     INP_SetMouseButton(0);
     g_LoadSaveConfirm = 0;
+    g_LsSaveFailed = 0;
     g_LoadSaveRedraw = 3;
     for (int n = 0; n < FE_SAVE_SLOTS; ++n) {
         GUI_SetItemState(g_LoadSaveItems[n], 3);

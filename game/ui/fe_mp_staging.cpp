@@ -284,10 +284,10 @@ void FE_DestroyStaging() {
     g_StagingWindow = -1;
 }
 
-void FE_CreateOrJoinSession() {
+int FE_CreateOrJoinSession() {
     INP_SetMouseButton(0);
     if (g_StagingWindow == -1)
-        return;
+        return 0;
     StagingState& s = g_Staging;
     s.hostSlot = -1;
     s.sessionCount = -1;
@@ -333,15 +333,17 @@ void FE_CreateOrJoinSession() {
         }
     }
     GUI_OpenWindow(g_StagingWindow);
+    return 1;
 }
 
-void FE_CloseStaging() {
+int FE_CloseStaging() {
     TRC_Trace("FE_CloseStaging");
     INP_SetMouseButton(0);
     if (g_StagingWindow == -1)
-        return;
+        return 0;
     g_Match.mpGameRunning = 0;
     GUI_CloseWindow(g_StagingWindow);
+    return 1;
 }
 
 void FE_EnterLostState() {

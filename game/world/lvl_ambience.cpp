@@ -10,6 +10,7 @@
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
 #include "ui/hud.h"
+#include "ui/txt.h"
 #include "world/act.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -95,7 +96,7 @@ void HospitalGas() {
             }
         }
         if (WorldObjectControl* door = BOD_ObjectOf(g_Hospital.morgueDoor); door && door->param11 == 0) {
-            HUD_AddMessage(kLvlMorgueMessage);
+            HUD_AddMessage(TXT_Str(TXT_Menu(TXT_mm_mg)));
             g_Hospital.morgueMessageShown = 1;
             door->param11 = 1;
         }

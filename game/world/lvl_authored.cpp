@@ -272,7 +272,6 @@ constexpr const char* const* kNames[LVL_LEVELS] = {
 const int32_t kLvlFinal1ZoneWords[LVL_FINAL1_ZONES] = {1, 2, 3, 4, 5, 6, 7};
 const int32_t kLvlFinal1ZoneDurationMs = 8000;
 
-const char* const kLvlMorgueMessage = "The morgue door is locked. Find a way to stop the gas.";
 const char* const kLvlMallDoorShutMessage = "A shutter slams down.";
 const char* const kLvlMallDoorsShutMessage = "Every shutter of the mall is down. The zombies are locked in.";
 

@@ -95,8 +95,6 @@ const WOPlacement* LVL_AuthoredPlacements(int level, size_t* count);
 // The level-15 zone words and their duration.
 extern const int32_t kLvlFinal1ZoneWords[LVL_FINAL1_ZONES];
 extern const int32_t kLvlFinal1ZoneDurationMs;
-// The hospital's morgue message.
-extern const char* const kLvlMorgueMessage;
 // Level 4: a shutter of the mall slams shut; every shutter is down.
 extern const char* const kLvlMallDoorShutMessage;
 extern const char* const kLvlMallDoorsShutMessage;

@@ -2,6 +2,7 @@
 // keeps the previous file (a temporary file replaces it by rename).
 #include "world/save.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,16 +104,26 @@ int SAVE_SaveGame(int slot) {
     const std::string path = SlotPath(slot);
     const std::string temp = path + ".tmp";
     uint8_t* block = static_cast<uint8_t*>(MEM_Alloc(SAVE_FILE_BYTES, MEM_TAG_TEXT));
-    if (!block)
+    if (!block) {
+        std::fprintf(stderr, "Cannot save the game to %s: out of memory\n", path.c_str());
         return 0;
+    }
     SAVE_BuildImage(block);
+    errno = 0;
     int ok = MUF_SaveFile(temp.c_str(), block, SAVE_FILE_BYTES);
+    int why = errno;
     MEM_Free(block);
     const std::string tempDisk = plat::ResolvePath(temp);
-    if (ok && std::rename(tempDisk.c_str(), plat::ResolvePath(path).c_str()) != 0)
+    if (ok && std::rename(tempDisk.c_str(), plat::ResolvePath(path).c_str()) != 0) {
+        why = errno;
         ok = 0;
-    if (!ok)
+    }
+    if (!ok) {
         std::remove(tempDisk.c_str());
+        // The player is told on the save screen; the reason goes to standard error.
+        std::fprintf(stderr, "Cannot save the game to %s: %s\n", path.c_str(),
+                     why ? std::strerror(why) : "the file could not be written");
+    }
     return ok;
 }
 

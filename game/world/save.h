@@ -28,7 +28,8 @@ void SAVE_BuildImage(uint8_t* out);
 int SAVE_ApplyImage(const uint8_t* bytes, size_t length);
 
 // Writes slot's file: the image goes to a temporary file beside it, which then replaces the old
-// file in one step, so a save that fails leaves the previous one as it was. 1 written, 0 failed.
+// file in one step, so a save that fails leaves the previous one as it was. 1 written, 0 failed
+// (the reason is written to standard error).
 int SAVE_SaveGame(int slot);
 // Loads slot's file: 1 when loaded; 0 when it is missing or refused (the campaign unchanged).
 int SAVE_LoadGame(int slot);

@@ -243,6 +243,40 @@ const char kBase[] =
     "S1:\tedges = [1, 2, 3], material = 1, flowvector = [0, 0, 0], resistance = 0, gravity = [0, -1, 0], "
     "extension = 0\n";
 
+// A user's edited text map on the disk is the one loaded, though an archive holds the shipped
+// map of the same name; without the disk file the archive's map loads. One row per dialect.
+TEST_F(TextMap, EditedMapOnTheDiskIsReadBeforeTheArchivedOne) {
+    const struct {
+        const char* name;
+        std::string shipped;
+    } rows[] = {{"hand.alm", kHandAlm}, {"base.blm", kBase}, {"hand.clm", kHandClm}};
+    const std::string firstVertex = "V1:\tx = 0,";
+    std::vector<dk::MufFile> files;
+    for (const auto& row : rows)
+        files.push_back({std::string("graphics/maps/") + row.name, Blob(row.shipped.begin(), row.shipped.end())});
+    Blob archive;
+    ASSERT_TRUE(dk::MufArchiveBytes(files, &archive));
+    Put("maps.muf", archive);
+    ASSERT_EQ(MUF_OpenArchive("maps.muf"), MUF_OK);
+    fs::create_directories(root / "graphics" / "maps");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string edited = row.shipped;
+        const size_t at = edited.find(firstVertex);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, firstVertex.size(), "V1:\tx = 7,");
+        const std::string path = std::string("graphics\\maps\\") + row.name;
+        PutText(std::string("graphics/maps/") + row.name, edited);
+        ASSERT_EQ(Load(path), 1) << refusal;
+        EXPECT_EQ(g_Landscape->vertices[1].position.x, 7.0f);
+        MAP_UnloadMap();
+        fs::remove(root / "graphics" / "maps" / row.name);
+        ASSERT_EQ(Load(path), 1) << refusal;
+        EXPECT_EQ(g_Landscape->vertices[1].position.x, 0.0f);
+        MAP_UnloadMap();
+    }
+}
+
 TEST_F(TextMap, NoiseMalformedLinesAndStrayRecordsAreTolerated) {
     struct Case {
         const char* name;

@@ -820,14 +820,19 @@ TEST_F(FrameUpdateTest, AReceivedDropPlaysNoSoundOnTheReceivingMachine) {
 namespace {
 // A frame leaves each player record pointing at its character's model instance. The reset of the
 // message state stops that animation (index, frame duration and loop mode 0) and leaves the other
-// records' empty pointers be.
+// records' empty pointers be. The character walks: its animation is not the first of its model.
 TEST_F(FrameUpdateTest, TheResetStopsTheAnimationThatARecordShows) {
     WH_SetNetworkGame(true, 0, 8);
+    WhModel walker = WH_Skinned("graphics\\models\\walker.qkm", {"root", "head", "arm"});
+    walker.animations = {"stand", "walk"};
+    WH_AddModel(walker);
+    WH_GiveModel(players[1], "graphics\\models\\walker.qkm");
     ModelInstance* instance = WH_Character(players[1])->instance;
     ASSERT_NE(instance, nullptr);
-    ANM_SetByName(instance, "stand", 1);
     Run(1);
     ASSERT_EQ(g_NetPlayers[1].animState, instance);
+    ANM_SetByName(instance, "walk", 1);
+    ASSERT_NE(instance->animation, 0);
     instance->frameMs = 40;
     instance->loopMode = 1;
     MSG_ResetNetState();

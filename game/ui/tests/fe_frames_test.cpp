@@ -71,7 +71,8 @@ void FramesSaveClock(SYSTEMTIME* t) {
 
 TEST_F(FeFrames, TheLoadScreenReadsTwoSavesOfTheDemoInstall) {
     // Saved by the save writer: level 12 at 14:05 on 9 March 1998, level 3 at 9:30 on 9 March
-    // 2005; slot 2 is too short to show.
+    // 2005; slot 2 is too short to show. Slot 0 shows the hospital's picture, as the map does;
+    // the drive-in (level 3) has no picture, and its slot shows the time and date alone.
     auto save = [](int slot, int level, WORD hour, WORD minute, WORD year) {
         g_FramesSaveTime = SYSTEMTIME{};
         g_FramesSaveTime.wYear = year;

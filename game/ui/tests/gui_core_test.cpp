@@ -252,8 +252,9 @@ TEST_F(GuiCore, AStartAfterAnEarlierOneBuildsTheSameScreens) {
 
 // What the builders, destroyers and the set-up screen's close answer, over the screens GUI_Init
 // built: a destroyer answers 1 and leaves its window unbuilt, also when it finds it so already;
-// the set-up and character screens' closes answer whether the screen was built, and so does the
-// character screen's opening, which opens it and sets a network game running only when built.
+// the set-up, character and staging screens' closes answer whether the screen was built, and so do
+// the character and staging screens' openings, which open them and set a network game running
+// only when built.
 TEST_F(GuiCore, TheScreensBuildDestroyAndCloseAnswers) {
     ASSERT_EQ(GUI_Init(nullptr), 1);
     struct Built {
@@ -272,6 +273,23 @@ TEST_F(GuiCore, TheScreensBuildDestroyAndCloseAnswers) {
         INP_SetMouseButton(1);
         EXPECT_EQ(FE_CloseCharacterSelect(), c.close) << c.built;
         EXPECT_EQ(GUI_IsWindowOpen(g_CharSelectWindow), 0) << c.built;
+        EXPECT_EQ(INP_GetMouseButton(), 0) << c.built;
+    }
+    // The staging screen: its opening sets a network game running and its close ends it, each
+    // answering whether the screen was built.
+    for (const Built& c : characterScreen) {
+        if (!c.built)
+            FE_DestroyStaging();
+        g_Match.mpGameRunning = 0;
+        INP_SetMouseButton(1);
+        EXPECT_EQ(FE_CreateOrJoinSession(), c.open) << c.built;
+        EXPECT_EQ(GUI_IsWindowOpen(g_StagingWindow), c.openAfter) << c.built;
+        EXPECT_EQ(g_Match.mpGameRunning, uint32_t(c.running)) << c.built;
+        EXPECT_EQ(INP_GetMouseButton(), 0) << c.built;
+        INP_SetMouseButton(1);
+        EXPECT_EQ(FE_CloseStaging(), c.close) << c.built;
+        EXPECT_EQ(GUI_IsWindowOpen(g_StagingWindow), 0) << c.built;
+        EXPECT_EQ(g_Match.mpGameRunning, 0u) << c.built;
         EXPECT_EQ(INP_GetMouseButton(), 0) << c.built;
     }
     g_Match.mpGameRunning = 0;

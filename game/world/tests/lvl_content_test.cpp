@@ -19,6 +19,7 @@
 #include "world/lvl.h"
 #include "world/lvl_content.h"
 #include "world/lvl_placement.h"
+#include "ui/txt.h"
 #include "world/ai.h"
 #include "world/wo.h"
 #include "world/wo_carry.h"
@@ -179,7 +180,11 @@ TEST_F(LevelContentTest, LightningFlashesFourFramesThenThunderThenWaits) {
     EXPECT_LE(wait, 13000.0f);
 }
 
+// The morgue message is the text file's: a file of the test's own words changes what the HUD
+// shows.
 TEST_F(LevelContentTest, HospitalGasKillsTheWeakAndStopsWithTheSerum) {
+    const std::string texts = "[>menus]\r\nmm_mg=The cold room is shut\r\n[<menus]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {{0, 500, 100, 500, 0, 200}});
     WH_EnterLevel(12);
     Bod* weak = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 2.0f);
@@ -197,7 +202,7 @@ TEST_F(LevelContentTest, HospitalGasKillsTheWeakAndStopsWithTheSerum) {
     EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "ACT_KillCharacter"),
               std::vector<std::string>{"ACT_KillCharacter(" + std::string(BOD_TraceLabel(weak)) + ",none,2,1)"});
     EXPECT_EQ(WH_Ai(strong)->health, 61.0f);
-    EXPECT_TRUE(HudShows(kLvlMorgueMessage));
+    EXPECT_TRUE(HudShows("The cold room is shut"));
     EXPECT_EQ(WH_Object(door)->param11, 1u);
     EXPECT_EQ(LVL_HospitalGas(), 0);
     g_WOGasStopped = 1;  // the serum

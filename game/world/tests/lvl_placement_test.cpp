@@ -14,6 +14,7 @@
 #include "world/bod.h"
 #include "world/game_frame.h"
 #include "world/lvl.h"
+#include "world/lvl_machines_internal.h"
 #include "world/lvl_placement.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
@@ -200,6 +201,21 @@ TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
         WH_SetPlayer(0, player, 0);
         g_WOCurrentSwitch = g_WOSwitchedObject = player;
         g_WOToggleFlag = g_TurbineArmed = 1;
+        // The machines as the last level left them: the mixer set up, the siren running, the boat
+        // with its rider and its sound, the grinder's catch sound playing, the x-ray set up, the
+        // steering turned. A level's machines start from none of it (the emitters and the rider
+        // are gone with the last level).
+        SoundEmitter* const gone = reinterpret_cast<SoundEmitter*>(player);
+        g_LvlMixer.active = 1;
+        g_LvlMixer.wetCement = 3;
+        g_LvlSiren.running = 1;
+        g_LvlSiren.emitter = gone;
+        g_LvlBoat.rider = player;
+        g_LvlBoat.sound = gone;
+        g_LvlBoat.locked = 1;
+        g_LvlGrinderCatchSound = gone;
+        g_LvlXrayReady = 1;
+        g_LvlSteerAngle = 1.5f;
         WO_TakeNetId();
         WO_TakeNetId();
         g_LevelNumber = c.level;
@@ -217,6 +233,16 @@ TEST_F(LoadObjectsTest, ClearsLevelStatePlacesThenHooksAndInit) {
         EXPECT_EQ(g_WOToggleFlag, 0);
         EXPECT_EQ(g_TurbineArmed, 0);
         EXPECT_EQ(WO_TakeNetId(), 1) << "numbers start again";
+        EXPECT_EQ(g_LvlMixer.active, 0);
+        EXPECT_EQ(g_LvlMixer.wetCement, 0);
+        EXPECT_EQ(g_LvlSiren.running, 0);
+        EXPECT_EQ(g_LvlSiren.emitter, nullptr);
+        EXPECT_EQ(g_LvlBoat.rider, nullptr);
+        EXPECT_EQ(g_LvlBoat.sound, nullptr);
+        EXPECT_EQ(g_LvlBoat.locked, 0);
+        EXPECT_EQ(g_LvlGrinderCatchSound, nullptr);
+        EXPECT_EQ(g_LvlXrayReady, 0);
+        EXPECT_EQ(g_LvlSteerAngle, 0.0f);
         BOD_DestroyAll(&g_WorldBods);
     }
 }

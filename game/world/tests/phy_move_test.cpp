@@ -13,6 +13,8 @@
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
+#include "common/match.h"
+#include "common/mth.h"
 #include "engine/anm.h"
 #include "engine/lnd.h"
 #include "engine/lnd_material.h"
@@ -21,6 +23,7 @@
 #include "world/bod.h"
 #include "world/bod_record.h"
 #include "world/character.h"
+#include "world/clk.h"
 #include "world/game_frame.h"
 #include "world/phy.h"
 #include "world/world_label.h"
@@ -88,6 +91,46 @@ TEST_F(MoveTest, OpenGroundMovesAlongTheHeadingAndReturnsOne) {
     EXPECT_EQ(Step(bod, 20.0f), 1);
     EXPECT_NEAR(Where(bod).x, 0.0f, 1e-3f);
     EXPECT_NEAR(Where(bod).z, 20.0f, 1e-3f);
+}
+
+// A level halted twice (a map shown, then shown again later): the game clock's ticks run on
+// through each halt, and the first step after it walks one short frame, not the time the level
+// stood; each halt's time is taken off once, so a later halt is taken off as well.
+TEST_F(MoveTest, EveryHaltOfTheLevelIsLeftOutOfTheWalk) {
+    WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {});
+    WH_EnterLevel(0);
+    Level(0);
+    Matrix34 view;
+    MTH_MatrixIdentity(&view);
+    WH_SetTicks(100);
+    CLK_InitLevel();
+    Bod* bod = Walker(0, -900);
+    const float perMs = 0.1f;  // units per millisecond
+    WH_Ai(bod)->speed = perMs / 25.6f * 1000.0f;
+    // One game frame of `ms` at the clock, the walk after it unless the level is halted.
+    auto frame = [&](uint32_t ms) {
+        WH_AdvanceTicks(ms);
+        CLK_Tick(&view);
+        if (!APP_IsPlayHalted())
+            PHY_MoveCharacter(bod);
+    };
+    for (int i = 0; i < 5; ++i)
+        frame(20);
+    for (const int haltMs : {3000, 2000}) {
+        SCOPED_TRACE(haltMs);
+        WH_SetHalted(true);
+        for (int ms = 0; ms < haltMs; ms += 20)
+            frame(20);
+        WH_SetHalted(false);
+        const float before = Where(bod).z;
+        frame(20);
+        EXPECT_NEAR(Where(bod).z - before, perMs * float(CLK_STALL_FRAME_MS), 0.01f);
+        for (int i = 0; i < 5; ++i) {
+            const float z = Where(bod).z;
+            frame(20);
+            EXPECT_NEAR(Where(bod).z - z, perMs * 20.0f, 0.01f);
+        }
+    }
 }
 
 // The player's idle handler moves the character every frame (for the ground and the belts); the

@@ -32,6 +32,7 @@
 #include "world/wo_placement.h"
 #include "world/phy.h"
 #include "world/phy_trigger_table.h"
+#include "world/world_label.h"
 #include "world_fixture.h"
 
 namespace {
@@ -229,9 +230,12 @@ TEST_F(HandlerTest, WetCementKillsUntilTheMixerHasPoured) {
         TRC_TraceClear();
         Bod* bod = Walker(0, 0);
         Step(bod, 10.0f);
-        EXPECT_EQ(Calls("ACT_KillCharacter").size(), k.kills);
+        ASSERT_EQ(Calls("ACT_KillCharacter").size(), k.kills);
         if (k.kills) {
             EXPECT_EQ(WH_Ai(bod)->deathKind, 9);
+            // The kill itself goes out with the cement's kind, not the water's.
+            EXPECT_EQ(Calls("ACT_KillCharacter")[0],
+                      "ACT_KillCharacter(" + std::string(BOD_TraceLabel(bod)) + ",none,9,1)");
         }
     }
 }

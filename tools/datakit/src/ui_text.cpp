@@ -104,6 +104,10 @@ const char* const kMenus[][2] = {
     {"md_qu", "Quit"}, {"md_q2", "to menu"}, {"md_sa", "Save"}, {"md_s2", "the game"},
     {"md_ok", "Start"}, {"md_gb", "Back"},
     {"ps_gb", "Back"}, {"ps_01", "Slot one"}, {"ps_02", "Slot two"}, {"ps_03", "Slot three"},
+    // The save screen when a save could not be written; the hospital's word when the gas first
+    // comes and the morgue door is shut.
+    {"ls_er", "The game could not be saved"},
+    {"mm_mg", "The morgue door is locked. Find a way to stop the gas."},
 };
 
 constexpr int kObjectTypes = 163, kCharacters = 54;
