@@ -307,6 +307,13 @@ void FrameFillPlayer(int i) {
         record.motion[2] = ai->orderPoint.z;
     }
     Vec3 at = BOD_PositionOf(control);
+    // A client holds back the position of a player whose place the host sent this frame, so as
+    // not to echo it. The record still holds that place here: a character that has moved on from
+    // it since (this frame's move step after a respawn's place) is at a place the host does not
+    // know, and no later frame would see it change, so it goes out now.
+    if (record.positionReceived &&
+        (at.x != record.position[0] || at.y != record.position[1] || at.z != record.position[2]))
+        record.positionReceived = 0;
     if (at.x <= 0.0f && at.z <= 0.0f) {
         // A character at the origin corner has not been placed yet: it keeps its last position.
         at.x = g_NetPlayersLast[i].position[0];

@@ -682,6 +682,13 @@ void FE_CharSelectFrameStep(int elapsedMs) {
     // Fewer than two ready players never start (also none while the transport counts none).
     if (ready < 2 || ready != NET_GetPlayerCount() || !NET_IsHost())
         return;
+    // A game entered from a lobby marks this machine's own slot ready before anybody has chosen;
+    // a host whose team has no character yet waits, or it would enter the level without a player.
+    bool chosen = false;
+    for (int32_t c : cs.team)
+        chosen = chosen || c != -1;
+    if (!chosen)
+        return;
     if (FE_IsPlayerSlot(g_Match.localSlot))
         for (int k = 0; k < FE_CS_TEAM_SLOTS; ++k) {
             g_Match.slotPlayerIds[g_Match.localSlot][k] = cs.team[k];

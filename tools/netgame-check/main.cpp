@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] INSTALL
+//                 [--host-leaves] [--walking] [--respawn] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -36,7 +36,9 @@
 // every peer's digest of its world at rest, lets them all exit (netgame-stop.exit), and compares:
 // x and z within the packed float's precision (11 bits
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag
-// (but for a player at health 0: only the host runs the dying that sets it) and action equal. The host's digest must also differ from its own at
+// (but for a player at health 0: only the host runs the dying that sets it) and action equal, and
+// each character's animation on every machine the one its owner's machine draws it in (the
+// player's own machine; the host for an NPC). The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage, with the usage line, or for an install it
 // refuses, with the reason alone).
@@ -45,6 +47,13 @@
 // writes digest.txt.left: over DirectPlay it is back in the menus, on the online service its
 // program has ended); the worlds are not compared. It prints "host left, N peers left the level"
 // and exits 0, or names a peer that played on and exits 1.
+// --walking: the path's last walk goes on to the end (its key stays down), each machine holding
+// its players where they stand from level frame 180 on (netpeer's NETPEER_HOLD, as against a
+// wall): the worlds are compared while every player walks on the spot, so that the other
+// machines' copies of a walking player are drawn walking.
+// --respawn: at the host's level frame 200 every player gets a deadly blow through the game's
+// damage routine (netpeer's NETPEER_KILL); the host's dying state respawns each one at a respawn
+// point, and the worlds are compared with every player respawned.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -82,18 +91,26 @@ struct Options {
     int frames = 600;
     int dropType = -1;
     bool hostLeaves = false;
+    bool walking = false;
+    bool respawn = false;
     fs::path install;
 };
 
 constexpr int kPathFrames = 300;  // the level frames the walking path may take
 constexpr int kIdleFrames = 150;  // untouched frames before the end
+// --walking: the level frame from which each machine holds its walking players where they stand
+// (the path's last walk starts at frame 170).
+constexpr int kWalkHoldFrame = 180;
+// --respawn: the host's level frame at which every player is killed (after the path's last walk;
+// the dying and the respawn take about a second and a half of the 150 untouched frames).
+constexpr int kKillFrame = 200;
 constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] INSTALL\n",
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -124,6 +141,14 @@ std::string Parse(int argc, char** argv, Options* o) {
         }
         if (a == "--host-leaves") {
             o->hostLeaves = true;
+            continue;
+        }
+        if (a == "--walking") {
+            o->walking = true;
+            continue;
+        }
+        if (a == "--respawn") {
+            o->respawn = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -201,7 +226,7 @@ std::string Click(int frame) {
 // walking: short enough to keep a player that starts 200 units in from the edge of the demo level
 // off its edge whatever its heading (the packed position of the messages cannot carry
 // coordinates below 0.5). The last key goes up long before the untouched end.
-std::string LevelPath(int p) {
+std::string LevelPath(int p, bool walking) {
     constexpr int kReturn = 28, kUp = 200, kLeft = 203, kRight = 205;
     const int turn = p % 2 ? kLeft : kRight, back = p % 2 ? kRight : kLeft;
     const int turnFrames = 5 + 4 * (p % 4);
@@ -218,7 +243,8 @@ std::string LevelPath(int p) {
     key(150, "down", back);
     key(150 + turnFrames, "up", back);
     key(170, "down", kUp);
-    key(170 + 15, "up", kUp);
+    if (!walking)
+        key(170 + 15, "up", kUp);
     return s;
 }
 
@@ -387,6 +413,27 @@ bool ReadDigest(const fs::path& path, Digest* out) {
     return true;
 }
 
+// The animation lines of a digest, "anim player 3 own 16 walk": "player 3" -> {own, "16 walk"}
+// (the index in the character's model and its name). Each machine draws every character in the
+// animation that its owner's machine gives it (the player's own machine; the host for an NPC).
+struct Animation {
+    bool own = false;
+    std::string anim;
+};
+using Animations = std::map<std::string, Animation>;
+
+void ReadAnimations(const fs::path& path, Animations* out) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string tag, kind, owner, rest;
+        int index = 0;
+        if (w >> tag >> kind >> index >> owner && tag == "anim" && std::getline(w >> std::ws, rest))
+            (*out)[kind + " " + std::to_string(index)] = {owner == "own", rest};
+    }
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -399,7 +446,10 @@ bool HeadingClose(double a, double b) {
 }
 
 // "" when the entries agree within the tolerances, else what differs.
-std::string Differs(const Entry& h, const Entry& p, bool player) {
+// A walking player's action is not compared (--walking): a machine announces its own player's
+// actions only where they came from the network (a client's copy of the host's running player
+// keeps its idle action while it plays the owner's animation); its animation is compared instead.
+std::string Differs(const Entry& h, const Entry& p, bool player, bool walking = false) {
     char text[256];
     auto say = [&](const char* what, double a, double b) {
         std::snprintf(text, sizeof text, "%s %.9g, host %.9g", what, b, a);
@@ -419,7 +469,7 @@ std::string Differs(const Entry& h, const Entry& p, bool player) {
     // health 0 is set by the host's dying state, which only the host runs.
     if (h.dead != p.dead && !(player && h.health == 0 && p.health == 0))
         return say("dead", double(h.dead), double(p.dead));
-    if (h.state != p.state)
+    if (h.state != p.state && !(player && walking))
         return say("action", double(h.state), double(p.state));
     return "";
 }
@@ -546,8 +596,17 @@ void WriteScripts(Run& r) {
             }
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
-        WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"), LevelPath(i - 1));
+        WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"), LevelPath(i - 1, r.o.walking));
     }
+}
+
+// --respawn: the host's frame and the players it kills (every player: each machine's own is
+// killed once, the host's and the others').
+std::string KillList(const Options& o) {
+    std::string s = std::to_string(kKillFrame);
+    for (int i = 0; i < o.players; ++i)
+        s += " " + std::to_string(i);
+    return s;
 }
 
 std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
@@ -563,7 +622,9 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_SCRIPTS", r.scripts.string()},
             {"NETPEER_LEVEL_FRAMES", std::to_string(r.o.frames)},
             {"NETPEER_STOP", r.stop.string()},
-            {"NETPEER_LEAVE", r.o.hostLeaves ? r.leave.string() : std::string()}};
+            {"NETPEER_LEAVE", r.o.hostLeaves ? r.leave.string() : std::string()},
+            {"NETPEER_HOLD", r.o.walking ? std::to_string(kWalkHoldFrame) : std::string()},
+            {"NETPEER_KILL", r.o.respawn ? KillList(r.o) : std::string()}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -759,6 +820,35 @@ bool Play(Run& r, std::string* error) {
     return true;
 }
 
+// "" when every peer draws each character in its owner's animation, else the first difference.
+std::string AnimationsDiffer(const Run& r) {
+    std::vector<Animations> peers(size_t(r.o.players) + 1);
+    for (int i = 1; i <= r.o.players; ++i)
+        ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
+    for (const auto& [name, first] : peers[1]) {
+        int owner = 0;
+        for (int i = 1; i <= r.o.players; ++i)
+            if (const auto it = peers[size_t(i)].find(name); it != peers[size_t(i)].end() && it->second.own)
+                owner = owner ? -1 : i;
+        if (owner <= 0)
+            return name + ": " + (owner ? "owned by more than one machine" : "owned by no machine");
+        const std::string& given = peers[size_t(owner)][name].anim;
+        for (int i = 1; i <= r.o.players; ++i) {
+            const auto it = peers[size_t(i)].find(name);
+            if (it == peers[size_t(i)].end() || it->second.anim != given)
+                return "player " + std::to_string(i) + ": " + name + ": animation " +
+                       (it == peers[size_t(i)].end() ? std::string("none") : it->second.anim) + ", its owner (player " +
+                       std::to_string(owner) + ") " + given;
+        }
+    }
+    for (int i = 2; i <= r.o.players; ++i)
+        for (const auto& entry : peers[size_t(i)])
+            if (!peers[1].count(entry.first))
+                return "player " + std::to_string(i) + ": " + entry.first + ": animation " + entry.second.anim +
+                       ", which the host does not draw";
+    return "";
+}
+
 // 0 when every digest agrees with the host's, else 1 with the first difference printed.
 int Compare(const Run& r) {
     Digest host, hostStart;
@@ -782,7 +872,7 @@ int Compare(const Run& r) {
                 std::printf("player %d: no %s\n", i, name.c_str());
                 return 1;
             }
-            const std::string d = Differs(h, it->second, name.rfind("player ", 0) == 0);
+            const std::string d = Differs(h, it->second, name.rfind("player ", 0) == 0, r.o.walking);
             if (!d.empty()) {
                 std::printf("player %d: %s: %s\n", i, name.c_str(), d.c_str());
                 return 1;
@@ -793,6 +883,10 @@ int Compare(const Run& r) {
                 std::printf("player %d: %s, which the host does not have\n", i, entry.first.c_str());
                 return 1;
             }
+    }
+    if (const std::string d = AnimationsDiffer(r); !d.empty()) {
+        std::printf("%s\n", d.c_str());
+        return 1;
     }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {

@@ -4,7 +4,8 @@
 // The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). The
 // world digest is one line per player character and per networked NPC that exists,
 //   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
-// floats as %.9g. On the level's first frame with characters it goes to DIGEST.start; the one
+// floats as %.9g, then per character with a model "anim player I own|copy INDEX NAME" (and
+// "anim npc K ..."): the animation it is drawn in, "own" on the machine that gives it. On the level's first frame with characters it goes to DIGEST.start; the one
 // compared goes to DIGEST once the NPCs stand still (see NETPEER_STOP), or at exit when the peer
 // never got that far. At the program's end, whichever way it ends but a signal, it writes
 // DIGEST.ended (netgame-check names the peers that have not ended; behind fake-lobby it sees
@@ -46,6 +47,15 @@
 //                         every 40 frames while it is missing. The clicks go to the screen only
 //                         while it is open: a machine that got there late, or faster than its
 //                         host, clicks nothing of it on another screen.
+//   NETPEER_HOLD=FRAME    from level frame FRAME on, each player of this machine stays where it
+//                         stood at that frame, whatever it does (put back before every world
+//                         step, as against a wall): one whose walk key stays down walks on the
+//                         spot to the end, so that the other machines' copies of a walking
+//                         player are compared at rest.
+//   NETPEER_KILL="FRAME I..."  the host, at its level frame FRAME, deals each listed player index
+//                         a deadly blow through the game's damage routine (as a zombie's bite
+//                         would): the player dies, the host's dying state respawns it, and the
+//                         other machines see both through the game's messages.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
@@ -70,6 +80,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/mdl.h"
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "net/msg.h"
@@ -81,6 +92,7 @@
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
 #include "win32.h"
+#include "world/act.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -144,6 +156,10 @@ struct Click {
 };
 Click g_Click;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
+uint64_t g_HoldFrom = 0;        // NETPEER_HOLD, 0 none
+uint64_t g_KillAt = 0;          // NETPEER_KILL's frame, 0 none
+std::vector<int> g_KillPlayers; // and its player indexes
+std::map<int, Vec3> g_HeldAt;   // player index -> where this machine's player is held
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -171,6 +187,28 @@ std::string WorldDigest() {
         add("player", i, g_PlayerBods[i], false);
     for (int k = 0; k < MSG_NPCS; ++k)
         add("npc", k, g_NpcBods[k], true);
+    // The animation each character is drawn in, one line each after the places:
+    // "anim player I OWNER INDEX NAME", OWNER "own" on the machine that gives the character its
+    // animation (a player's owner, the host for an NPC) and "copy" elsewhere, INDEX in its model's
+    // table, NAME the rest of the line.
+    auto anim = [&](const char* kind, int index, const Bod* bod, bool npc) {
+        const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
+        const ModelInstance* instance = c ? c->instance : nullptr;
+        if (!instance || (npc && !c->ai))
+            return;
+        const bool own = npc ? NET_IsHost() != 0 : MSG_IsLocalPlayerId(c->playerId) != 0;
+        const int count = MDL_GetAnimationCount(instance);
+        const int a = instance->animation;
+        const ModelAnimation* table =
+            instance->kind == MDL_KIND_SKINNED ? instance->model.skinned->animations : instance->model.rigid->animations;
+        const std::string name = a >= 0 && a < count && table ? std::string(table[a].name, strnlen(table[a].name, sizeof table[a].name)) : "?";
+        std::snprintf(line, sizeof line, "anim %s %d %s %d %s\n", kind, index, own ? "own" : "copy", a, name.c_str());
+        out += line;
+    };
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
+        anim("player", i, g_PlayerBods[i], false);
+    for (int k = 0; k < MSG_NPCS; ++k)
+        anim("npc", k, g_NpcBods[k], true);
     return out;
 }
 
@@ -274,6 +312,21 @@ bool GrabUnderWay() {
     return false;
 }
 
+// NETPEER_HOLD: this machine's players stay where they stood at the hold's first frame, put back
+// before every world step (the step then moves them by one step of whatever they do, the same one
+// every frame, and the messages carry that place).
+void HoldPlayers() {
+    if (g_HoldFrom == 0 || g_LevelFrames < g_HoldFrom)
+        return;
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !MSG_IsLocalPlayerId(c->playerId))
+            continue;
+        const Vec3 at = g_HeldAt.emplace(i, BOD_PositionOf(c)).first->second;
+        BOD_SetPosition(c, at);
+    }
+}
+
 // The frame's steps, as the game reports them: once the NPCs are stopped, they are stopped again
 // before every world step. A message of the frame's network pump can hand a copy back to this
 // machine's AI (the host's attack and move-to orders, which it also repeats every 251st frame,
@@ -282,10 +335,13 @@ bool GrabUnderWay() {
 // to 16 units in that one frame, where no message of the host's put it back before the next
 // position refresh, 46 frames later.
 void OnFrameStep(const char* entry) {
-    if (g_NpcsStopped && std::strcmp(entry, "GAME_UpdateWorld") == 0) {
+    if (std::strcmp(entry, "GAME_UpdateWorld") != 0)
+        return;
+    if (g_NpcsStopped) {
         StopNpcs();
         StopDyingPlayers();
     }
+    HoldPlayers();
 }
 
 // Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
@@ -438,6 +494,10 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         plat::PushInput(e);
         ++g_NextKey;
     }
+    if (g_KillAt != 0 && g_LevelFrames == g_KillAt && NET_IsHost())
+        for (int i : g_KillPlayers)
+            if (i >= 0 && i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && g_PlayerBods[i])
+                ACT_DamageCharacter(g_PlayerBods[i], 1000, 2);
     if (g_ReadyAfter == 0 || g_LevelFrames < g_ReadyAfter)
         return;
     if (g_LevelFrames == g_ReadyAfter)
@@ -517,6 +577,13 @@ int main(int argc, char** argv) {
     }
     g_Players = std::atoi(Env("NETPEER_PLAYERS").c_str());
     g_StartFrom = std::strtoull(Env("NETPEER_START").c_str(), nullptr, 10);
+    g_HoldFrom = std::strtoull(Env("NETPEER_HOLD").c_str(), nullptr, 10);
+    if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
+        std::istringstream words(kill);
+        words >> g_KillAt;
+        for (int i; words >> i;)
+            g_KillPlayers.push_back(i);
+    }
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();
         const fs::path script = fs::path(dir) / (name + ".txt");

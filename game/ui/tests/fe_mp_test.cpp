@@ -472,6 +472,34 @@ TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     EXPECT_NE(std::find(log.begin(), log.end(), "FE_StartMultiplayerGame"), log.end());
 }
 
+// A game entered from the online service's lobby marks each machine's own slot ready before
+// anybody has chosen. A host that has taken no character yet does not start when the others are
+// ready: it would enter the level without a player of its own. Once it takes one, it starts.
+TEST_F(MpCharacters, AHostMarkedReadyWithoutACharacterWaitsUntilItTakesOne) {
+    Use(0);
+    FE_SetPlayerReady(g_Match.localSlot);  // as the lobby entry marks it
+    Use(1);
+    FE_CharSelectTake(1);
+    FE_CharSelectReady();
+    hub_->Deliver();
+    Use(0);
+    ASSERT_EQ(g_CharSelect.readyFlags[0], 1);
+    ASSERT_EQ(g_CharSelect.readyFlags[1], 1);
+    size_t before = hub_->Sent().size();
+    FE_CharSelectFrameStep(0);
+    EXPECT_TRUE(SentSince(before, 5).empty()) << "no roster while the host has no character";
+    EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow));
+    FE_CharSelectTake(0);
+    hub_->Deliver();
+    before = hub_->Sent().size();
+    FE_CharSelectFrameStep(0);
+    const auto roster = SentSince(before, 5);
+    ASSERT_EQ(roster.size(), 1u);
+    EXPECT_EQ(roster[0].second[1], 0) << "the host's character";
+    EXPECT_EQ(roster[0].second[5], 1) << "the other machine's character";
+    EXPECT_FALSE(GUI_IsWindowOpen(g_CharSelectWindow));
+}
+
 // The level of a network game starts with no front-end screen left open over it, on the host that
 // starts it from the character screen as on the machine the roster starts it on: the options
 // screen closes as its own close does (the edge scroll shown there becomes the one in use), and
