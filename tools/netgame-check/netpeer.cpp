@@ -48,6 +48,14 @@
 //                         host, clicks nothing of it on another screen.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
+//   NETPEER_KILL="KIND FRAME"  the host, at its level frame FRAME, has a player killed: KIND
+//                         "player" sets off a blast of player 1's character (the second player's)
+//                         at player 0's (the host's), as its thrown dynamite does; "zombie" deals
+//                         player 0 a killing bite through the character damage routine, as a
+//                         feeding zombie does. The victim then respawns as the game has it.
+// The digest goes on with the match as the players see it, after the characters: one line per
+// scoreboard row in its order, "score RANK SLOT FRAGS NAME", and one per HUD line that appeared in
+// the level, in order, "line TEXT" (a kill's line among them).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
 // by the check's close) writes DIGEST.left; one that is back in the menus then closes once
 // FILE.exit of NETPEER_STOP exists.
@@ -80,7 +88,9 @@
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud.h"
 #include "win32.h"
+#include "world/act.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -144,6 +154,11 @@ struct Click {
 };
 Click g_Click;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
+std::string g_KillKind;          // NETPEER_KILL's kind, "" none
+uint64_t g_KillFrame = 0;
+// The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
+std::vector<std::string> g_HudLinesSeen;
+std::string g_HudLinesLast[HUD_MESSAGE_LINES];
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -171,7 +186,49 @@ std::string WorldDigest() {
         add("player", i, g_PlayerBods[i], false);
     for (int k = 0; k < MSG_NPCS; ++k)
         add("npc", k, g_NpcBods[k], true);
+    // The match as the players see it: the scoreboard's rows and the HUD lines of the level.
+    HudScoreRow rows[GUI_MAX_SLOTS];
+    const int count = HUD_ScoreRows(rows);
+    for (int r = 0; r < count; ++r) {
+        std::snprintf(line, sizeof line, "score %d %d %d %.16s\n", r, rows[r].slot, int(rows[r].frags),
+                      g_Match.slotNames[rows[r].slot]);
+        out += line;
+    }
+    for (const std::string& text : g_HudLinesSeen)
+        out += "line " + text + "\n";
     return out;
+}
+
+// A line listed now that was not listed in its place in the last frame appeared in this one.
+void NoteHudLines() {
+    for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
+        const bool listed = g_HudMessages.life[i] >= 0 && g_HudMessages.text[i][0];
+        const std::string text = listed ? g_HudMessages.text[i] : "";
+        if (listed && text != g_HudLinesLast[i])
+            g_HudLinesSeen.push_back(text);
+        g_HudLinesLast[i] = text;
+    }
+}
+
+// NETPEER_KILL on the host at its frame: player 0 (the host's) is killed.
+void Kill() {
+    if (!NET_IsHost() || g_KillKind.empty())
+        return;
+    Bod* victim = g_PlayerBods[0];
+    const CharacterControl* c = victim ? BOD_CharacterOf(victim) : nullptr;
+    if (!c) {
+        std::fprintf(stderr, "netpeer: no player 0 to kill\n");
+        return;
+    }
+    const Vec3 at = BOD_PositionOf(c);
+    if (g_KillKind == "player" && g_PlayerBods[1]) {
+        // Player 1's blast where player 0 stands: player characters only, near enough for it alone.
+        BOD_BlastDamage(g_PlayerBods[1], &at, 60.0f, 0.0f, 200.0f, BOD_CLASS_PLAYER);
+    } else if (g_KillKind == "zombie") {
+        ACT_DamageCharacter(victim, 128, 0);
+    }
+    std::fprintf(stderr, "netpeer: %s kill at level frame %llu\n", g_KillKind.c_str(),
+                 (unsigned long long)g_LevelFrames);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -430,6 +487,9 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         }
     }
     ++g_LevelFrames;
+    NoteHudLines();
+    if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame)
+        Kill();
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
         plat::InputEvent e;
         e.kind = g_LevelKeys[g_NextKey].down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
@@ -514,6 +574,11 @@ int main(int argc, char** argv) {
         const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
         if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
+    }
+    if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
+        std::istringstream words(kill);
+        if (!(words >> g_KillKind >> g_KillFrame) || (g_KillKind != "player" && g_KillKind != "zombie"))
+            g_KillKind.clear(), g_KillFrame = 0;
     }
     g_Players = std::atoi(Env("NETPEER_PLAYERS").c_str());
     g_StartFrom = std::strtoull(Env("NETPEER_START").c_str(), nullptr, 10);
