@@ -397,7 +397,9 @@ void FrameCopyToPrevious() {
         last.animStatePrev = lastState;
         last.animState = now.animStatePrev;
         now.animStatePrev = now.animState;
-        now.statusReceived = 0;
+        // The status flag is not cleared here: what set it (a message of this frame's pump on a
+        // client, which comes before this copy, or the last frame's clearing of a record that may
+        // not act) is read by the application of the status further on, which clears it.
     }
 }
 }  // namespace
@@ -520,11 +522,17 @@ int MSG_FrameUpdate() {
         else
             g_MsgLevelAbandoned = 0;
     }
+    // The status stored since the last application (received, or cleared for a player that may
+    // not act) goes to the character; the flag lives until here, and is spent here, so that a
+    // client's pump at the start of the frame and the clearing at the end of the last one both
+    // reach the character.
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const MsgPlayerCache* entry = MSG_CachedPlayer(i);
+        const bool apply = g_NetPlayers[i].statusReceived != 0;
+        g_NetPlayers[i].statusReceived = 0;
         if (!entry)
             continue;
-        if (g_NetPlayers[i].statusReceived)
+        if (apply)
             ACT_SetPlayerStatus(i, &g_NetPlayers[i].status);
         if (MSG_CachedAi(i))
             PHY_MoveCharacter(entry->bod);

@@ -49,6 +49,13 @@ extern int32_t g_HoverLabelWindow;
 // type-6 match once it has ended.
 void HUD_DrawScoreboard();
 void HUD_DrawGameOver();
+// The scoreboard's rows in the order it lists them: every slot that holds a player, whatever its
+// count, higher counts first (two tied players in reverse slot order). Returns the row count.
+struct HudScoreRow {
+    int slot;
+    int32_t frags;
+};
+int HUD_ScoreRows(HudScoreRow rows[8]);
 // While the game-message layer has ended the match (g_Match.gameOver) and the level is neither won nor
 // failed: the match-over text, and after 30 level frames the prompt below it.
 void HUD_DrawMatchOver();

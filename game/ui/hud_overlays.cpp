@@ -50,50 +50,61 @@ bool HostPromptDue() {
 
 }  // namespace
 
-void HUD_DrawScoreboard() {
-    if (g_Match.settings.gameType != 5 || LevelDecided())
-        return;
+int HUD_ScoreRows(HudScoreRow rows[GUI_MAX_SLOTS]) {
+    // A slot holds a player while it has an owner; its count may be anything, a self-kill's -1
+    // too, and the player keeps its row whatever the count.
     struct Entry {
         int slot;
-        int32_t frags;  // -1 for a slot without a player
+        bool present;
+        int32_t frags;
     } entries[GUI_MAX_SLOTS];
     for (int i = 0; i < GUI_MAX_SLOTS; ++i)
-        entries[i] = {i, g_Match.slotNetIds[i] == -1 ? -1 : g_Match.slotFrags[i]};
-    // Eight bubble passes, higher counts first; equal counts swap as well, which lists two tied
-    // players in reverse slot order.
+        entries[i] = {i, g_Match.slotNetIds[i] != -1, g_Match.slotFrags[i]};
+    // Eight bubble passes, players before empty slots and higher counts first; equal counts swap
+    // as well, which lists two tied players in reverse slot order.
+    auto ranksBelowOrTies = [](const Entry& a, const Entry& b) {
+        return a.present != b.present ? !a.present : a.frags <= b.frags;
+    };
     for (int pass = 0; pass < GUI_MAX_SLOTS; ++pass)
         for (int j = 0; j + 1 < GUI_MAX_SLOTS - pass; ++j)
-            if (entries[j].frags <= entries[j + 1].frags) {
+            if (ranksBelowOrTies(entries[j], entries[j + 1])) {
                 const Entry t = entries[j];
                 entries[j] = entries[j + 1];
                 entries[j + 1] = t;
             }
+    int count = 0;
+    for (const Entry& e : entries)
+        if (e.present)
+            rows[count++] = {e.slot, e.frags};
+    return count;
+}
+
+void HUD_DrawScoreboard() {
+    if (g_Match.settings.gameType != 5 || LevelDecided())
+        return;
+    HudScoreRow rows[GUI_MAX_SLOTS];
+    const int players = HUD_ScoreRows(rows);
     char line[64];
     if (!g_Match.matchEnded) {
         if (g_Match.gameOver)
             return;
         int y = 170;
-        for (const Entry& e : entries) {
-            if (e.frags < 0)
-                continue;
+        for (int r = 0; r < players; ++r) {
+            const HudScoreRow& e = rows[r];
             std::snprintf(line, sizeof line, "%.16s = %d", g_Match.slotNames[e.slot], e.frags);
             FNT_DrawText(line, 640 - FNT_TextWidth(line, kFont), y, 0, kFont);
             y += 16;
         }
         return;
     }
-    int players = 0;
-    for (const Entry& e : entries)
-        players += e.frags >= 0 ? 1 : 0;
     int y = 240 - 10 * players;
     if (g_Match.fragLimitReached)
         Centred(Text(OVERLAY_FRAG_LIMIT), y - 40);
     else if (g_Match.timeLimitReached)
         Centred(Text(OVERLAY_TIME_LIMIT), y - 40);
     int last = y - 20;
-    for (const Entry& e : entries) {
-        if (e.frags < 0)
-            continue;
+    for (int r = 0; r < players; ++r) {
+        const HudScoreRow& e = rows[r];
         FNT_DrawText(g_Match.slotNames[e.slot], 100, y, 0, kFont);
         std::snprintf(line, sizeof line, "%d", e.frags);
         FNT_DrawText(line, 540 - FNT_TextWidth(line, kFont), y, 0, kFont);

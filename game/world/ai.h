@@ -137,7 +137,14 @@ AICharacter* AI_FindTarget(AICharacter* ai, AICharacter* list, float rangeSq, ui
 void AI_TakeTarget(AICharacter* ai, AICharacter* target);
 int AI_CanSee(const AICharacter* a, const AICharacter* b);
 // The AI's reaction to a hit: attacker's record (or the victim's own), victim's record, damage.
+// The victim's own record as the attacker stands for damage that nobody dealt (a fall, a trap,
+// a bite through the damage routine, the death that follows a blow): on a network host a kill
+// so reported gives nobody a frag.
 void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage);
+// A hit that the victim dealt itself (its own blast): on a network host a killing one is a
+// self-kill, which costs the victim's owner a frag. Otherwise as AI_OnDamaged with the victim's
+// own record as the attacker.
+void AI_OnSelfDamaged(AICharacter* victim, float damage);
 // The hurt message and speech of a damaged character.
 void AI_OnHurt(AICharacter* ai);
 // Speech and sounds of single player only (nothing in a network game), spoken by team members

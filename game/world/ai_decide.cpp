@@ -226,7 +226,45 @@ AICharacter* AI_FindTarget(AICharacter* ai, AICharacter* list, float rangeSq, ui
     return nullptr;
 }
 
+namespace {
+// The network host's frag of a killing blow. `selfDealt`: the victim dealt it itself. A report
+// whose attacker is the victim's own record otherwise names no killer: every caller that has no
+// attacker to name reports the victim's own record (a fall, a trap, a bite through the damage
+// routine, the death that follows a blow whose attacker was already credited), and such a kill
+// is the world's, which gives nobody a frag. A team member's kill is credited to its player; a
+// zombie's or the world's names no player as the killer.
+void AiRecordKill(AICharacter* attacker, AICharacter* victim, float damage, bool selfDealt) {
+    if (!(victim->health >= 1.0f && victim->health - damage < 1.0f)) return;
+    const CharacterControl* vc = victim->bod ? BOD_CharacterOf(victim->bod) : nullptr;
+    const AICharacter* by = attacker == victim && !selfDealt ? nullptr : attacker;
+    const CharacterControl* ac = by ? AiControl(by) : nullptr;
+    const int killer = ac ? ac->playerId : -1;
+    const int dead = vc ? vc->playerId : -1;
+    const uint32_t vk = victim->kind;
+    const bool member = by && by->kind == AI_KIND_MEMBER;
+    const bool unnamed = !by || by->kind == AI_KIND_ZOMBIE;
+    if (member && vk == AI_KIND_MEMBER)
+        APP_RecordFrag(killer, dead, 0, 0);
+    else if (member && vk == AI_KIND_ZOMBIE)
+        APP_RecordFrag(killer, -1, 0, 0);
+    else if (unnamed && vk == AI_KIND_MEMBER)
+        APP_RecordFrag(-1, dead, 0, 0);
+    else if (unnamed && vk == AI_KIND_ZOMBIE)
+        APP_RecordFrag(-1, -1, 0, 0);
+}
+void AiOnDamaged(AICharacter* attacker, AICharacter* victim, float damage, bool selfDealt);
+}  // namespace
+
+void AI_OnSelfDamaged(AICharacter* victim, float damage) {
+    AiOnDamaged(victim, victim, damage, true);
+}
+
 void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage) {
+    AiOnDamaged(attacker, victim, damage, false);
+}
+
+namespace {
+void AiOnDamaged(AICharacter* attacker, AICharacter* victim, float damage, bool selfDealt) {
     TRC_Trace("AI_OnDamaged", "%s,%g", !attacker ? "none" : attacker == victim ? "own" : "other", damage);
     if (!victim) return;
     const bool multiplayer = APP_IsMultiplayerGame() != 0;
@@ -237,19 +275,7 @@ void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage) {
     }
     if (multiplayer) {
         if (!NET_IsHost() || !attacker) return;
-        if (!(victim->health >= 1.0f && victim->health - damage < 1.0f)) return;
-        const CharacterControl* ac = AiControl(attacker);
-        const int killer = ac ? ac->playerId : -1;
-        const int dead = vc ? vc->playerId : -1;
-        const uint32_t ak = attacker->kind, vk = victim->kind;
-        if (ak == AI_KIND_MEMBER && vk == AI_KIND_MEMBER)
-            APP_RecordFrag(killer, dead, 0, 0);
-        else if (ak == AI_KIND_MEMBER && vk == AI_KIND_ZOMBIE)
-            APP_RecordFrag(killer, -1, 0, 0);
-        else if (ak == AI_KIND_ZOMBIE && vk == AI_KIND_MEMBER)
-            APP_RecordFrag(-1, dead, 0, 0);
-        else if (ak == AI_KIND_ZOMBIE && vk == AI_KIND_ZOMBIE)
-            APP_RecordFrag(-1, -1, 0, 0);
+        AiRecordKill(attacker, victim, damage, selfDealt);
         return;
     }
     if (victim->kind == AI_KIND_ZOMBIE && g_LevelNumber == 4 && g_MallScripted) return;
@@ -289,6 +315,7 @@ void AI_OnDamaged(AICharacter* attacker, AICharacter* victim, float damage) {
         victim->bod->hook = nullptr;
     }
 }
+}  // namespace
 
 const char* AI_Text(AiText which) {
     if (which < 0 || which >= AI_TEXT_COUNT) return "";

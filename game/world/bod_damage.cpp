@@ -47,11 +47,15 @@ float ClassFactor(const Bod* bod, bool network) {
 }
 
 // The AI is told of the hit in a network game: the attacker's record, or the victim's own when
-// there is no attacker (or it has none).
+// there is no attacker (or it has none). A victim caught in its own blast dealt the hit itself:
+// a kill so made is its self-kill, where a blast of nobody's is the world's.
 void ReportToAi(const CharacterControl* attacker, CharacterControl* victim, float damage) {
     AICharacter* victimAi = AiOf(victim);
     AICharacter* attackerAi = AiOf(attacker);
-    AI_OnDamaged(attackerAi ? attackerAi : victimAi, victimAi, damage);
+    if (attackerAi && attackerAi == victimAi)
+        AI_OnSelfDamaged(victimAi, damage);
+    else
+        AI_OnDamaged(attackerAi ? attackerAi : victimAi, victimAi, damage);
 }
 
 void Push(Bod* bod, const CharacterControl* victim, const Vec3* point) {

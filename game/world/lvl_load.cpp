@@ -101,6 +101,9 @@ int LVL_LoadLevel(int level, const int32_t characterIds[8], const int32_t health
     }
     EXP_LoadFrames();
     GAME_ResetLevelState();
+    // Players may hit players while a network game runs: its shots, blows and blasts reach every
+    // character. In single player they reach only the others (the reset leaves the flag at 0).
+    g_FriendlyFire = APP_IsMultiplayerGame() ? 1 : 0;
     GAME_PlacePlayers(level, characterIds, healths, memberRecords);
     AI_InitLevel(level);
 

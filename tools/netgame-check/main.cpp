@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] [--walking] [--respawn] INSTALL
+//                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -52,8 +52,17 @@
 // wall): the worlds are compared while every player walks on the spot, so that the other
 // machines' copies of a walking player are drawn walking.
 // --respawn: at the host's level frame 200 every player gets a deadly blow through the game's
-// damage routine (netpeer's NETPEER_KILL); the host's dying state respawns each one at a respawn
+// damage routine (netpeer's NETPEER_RESPAWN); the host's dying state respawns each one at a respawn
 // point, and the worlds are compared with every player respawned.
+// The digests also hold the match as each player sees it: the scoreboard's rows (slot, frags,
+// name, in the order listed) and the HUD lines that appeared in the level; every peer's must be
+// the host's.
+// --kill player|zombie: at level frame 250 (the walking paths are over) the host has its own
+// player killed (netpeer.cpp's NETPEER_KILL): "player" by a blast of the second player's
+// character, "zombie" by a bite through the character damage routine. Besides agreeing, the host's
+// digest must then show the kill as the match counts it: by a player, the killer's frag and its
+// kill line; by a zombie, no frag and no line; every player listed on the scoreboard, and alive
+// at the end (the victim respawned). F must leave the victim time to respawn (1000 will do).
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -63,6 +72,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,6 +103,7 @@ struct Options {
     bool hostLeaves = false;
     bool walking = false;
     bool respawn = false;
+    std::string kill;  // --kill: "player", "zombie" or none
     fs::path install;
 };
 
@@ -103,14 +114,15 @@ constexpr int kIdleFrames = 150;  // untouched frames before the end
 constexpr int kWalkHoldFrame = 180;
 // --respawn: the host's level frame at which every player is killed (after the path's last walk;
 // the dying and the respawn take about a second and a half of the 150 untouched frames).
-constexpr int kKillFrame = 200;
+constexpr int kRespawnKillFrame = 200;
 constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
+constexpr int kKillFrame = 250;  // --kill: the level frame of the kill, after the walking paths
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] INSTALL\n",
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -167,6 +179,10 @@ std::string Parse(int argc, char** argv, Options* o) {
         } else if (a == "--frames") {
             if (!Number(v, kPathFrames, 100000, &o->frames))
                 return "--frames takes 300 to 100000";
+        } else if (a == "--kill") {
+            o->kill = v;
+            if (o->kill != "player" && o->kill != "zombie")
+                return "--kill takes player or zombie";
         } else if (a == "--drop-type") {
             if (!Number(v, 0, 255, &o->dropType))
                 return "--drop-type takes 0 to 255";
@@ -182,6 +198,10 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "no install folder";
     if (o->dropType >= 0 && o->transport != "online")
         return "--drop-type needs --transport online";
+    if (!o->kill.empty() && o->hostLeaves)
+        return "--kill and --host-leaves do not go together";
+    if (!o->kill.empty() && o->respawn)
+        return "--kill and --respawn do not go together";
     return "";
 }
 
@@ -434,6 +454,74 @@ void ReadAnimations(const fs::path& path, Animations* out) {
     }
 }
 
+// The match lines of a digest as the players see it: "score RANK SLOT FRAGS NAME" and
+// "line TEXT", in their order.
+struct Match {
+    std::vector<std::string> scores, lines;
+    struct Row {
+        int slot = -1, frags = 0;
+    };
+    std::vector<Row> rows;
+};
+
+Match ReadMatch(const fs::path& path) {
+    Match m;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("score ", 0) == 0) {
+            m.scores.push_back(line);
+            std::istringstream w(line.substr(6));
+            int rank = 0;
+            Match::Row row;
+            if (w >> rank >> row.slot >> row.frags)
+                m.rows.push_back(row);
+        } else if (line.rfind("line ", 0) == 0) {
+            m.lines.push_back(line.substr(5));
+        }
+    }
+    return m;
+}
+
+// "" when the peer sees the match as the host does, else what differs.
+std::string MatchDiffers(const Match& host, const Match& peer) {
+    for (size_t k = 0; k < std::max(host.scores.size(), peer.scores.size()); ++k) {
+        const std::string h = k < host.scores.size() ? host.scores[k] : "no row";
+        const std::string p = k < peer.scores.size() ? peer.scores[k] : "no row";
+        if (h != p)
+            return "scoreboard row " + std::to_string(k) + ": \"" + p + "\", host \"" + h + "\"";
+    }
+    for (size_t k = 0; k < std::max(host.lines.size(), peer.lines.size()); ++k) {
+        const std::string h = k < host.lines.size() ? host.lines[k] : "no line";
+        const std::string p = k < peer.lines.size() ? peer.lines[k] : "no line";
+        if (h != p)
+            return "HUD line " + std::to_string(k) + ": \"" + p + "\", host \"" + h + "\"";
+    }
+    return "";
+}
+
+// --kill: "" when the host's match shows the kill as it must be counted, else what is wrong. The
+// host's player (slot 0) was the victim; "player": the second player (slot 1) killed it.
+std::string KillMisses(const Options& o, const Match& host, const Digest& world) {
+    if (int(host.rows.size()) != o.players)
+        return "the scoreboard lists " + std::to_string(host.rows.size()) + " players of " +
+               std::to_string(o.players);
+    for (const Match::Row& row : host.rows) {
+        const int want = o.kill == "player" && row.slot == 1 ? 1 : 0;
+        if (row.frags != want)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
+                   std::to_string(want);
+    }
+    const size_t lines = o.kill == "player" ? 1 : 0;
+    if (host.lines.size() != lines)
+        return "the host showed " + std::to_string(host.lines.size()) + " HUD lines, not " + std::to_string(lines) +
+               (host.lines.empty() ? std::string() : " (first \"" + host.lines[0] + "\")");
+    for (const auto& [name, e] : world)
+        if (name.rfind("player ", 0) == 0 && (e.health < 1.0 || e.dead))
+            return name + " is down at the end (health " + std::to_string(e.health) + ")";
+    return "";
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -603,7 +691,7 @@ void WriteScripts(Run& r) {
 // --respawn: the host's frame and the players it kills (every player: each machine's own is
 // killed once, the host's and the others').
 std::string KillList(const Options& o) {
-    std::string s = std::to_string(kKillFrame);
+    std::string s = std::to_string(kRespawnKillFrame);
     for (int i = 0; i < o.players; ++i)
         s += " " + std::to_string(i);
     return s;
@@ -624,7 +712,8 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_STOP", r.stop.string()},
             {"NETPEER_LEAVE", r.o.hostLeaves ? r.leave.string() : std::string()},
             {"NETPEER_HOLD", r.o.walking ? std::to_string(kWalkHoldFrame) : std::string()},
-            {"NETPEER_KILL", r.o.respawn ? KillList(r.o) : std::string()}};
+            {"NETPEER_RESPAWN", r.o.respawn ? KillList(r.o) : std::string()},
+            {"NETPEER_KILL", r.o.kill.empty() ? std::string() : r.o.kill + " " + std::to_string(kKillFrame)}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -888,6 +977,17 @@ int Compare(const Run& r) {
         std::printf("%s\n", d.c_str());
         return 1;
     }
+    const Match hostMatch = ReadMatch(PeerDir(r.o, 1) / "digest.txt");
+    for (int i = 2; i <= r.o.players; ++i)
+        if (const std::string d = MatchDiffers(hostMatch, ReadMatch(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
+            std::printf("player %d: %s\n", i, d.c_str());
+            return 1;
+        }
+    if (!r.o.kill.empty())
+        if (const std::string miss = KillMisses(r.o, hostMatch, host); !miss.empty()) {
+            std::printf("the %s kill: %s\n", r.o.kill.c_str(), miss.c_str());
+            return 1;
+        }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
@@ -897,7 +997,10 @@ int Compare(const Run& r) {
         std::printf("the world at the end is the world of the level start\n");
         return 1;
     }
-    std::printf("agree %d peers %d frames\n", r.o.players, r.o.frames);
+    if (!r.o.kill.empty())
+        std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
+    else
+        std::printf("agree %d peers %d frames\n", r.o.players, r.o.frames);
     return 0;
 }
 

@@ -52,12 +52,20 @@
 //                         step, as against a wall): one whose walk key stays down walks on the
 //                         spot to the end, so that the other machines' copies of a walking
 //                         player are compared at rest.
-//   NETPEER_KILL="FRAME I..."  the host, at its level frame FRAME, deals each listed player index
+//   NETPEER_RESPAWN="FRAME I..."  the host, at its level frame FRAME, deals each listed player index
 //                         a deadly blow through the game's damage routine (as a zombie's bite
 //                         would): the player dies, the host's dying state respawns it, and the
 //                         other machines see both through the game's messages.
 //   NETPEER_LEAVE=FILE    the host, once it has played its F level frames and FILE exists, quits
 //                         the game in the middle of the level (as a player closing the window).
+//   NETPEER_KILL="KIND FRAME"  the host, at its level frame FRAME, has a player killed: KIND
+//                         "player" sets off a blast of player 1's character (the second player's)
+//                         at player 0's (the host's), as its thrown dynamite does; "zombie" deals
+//                         player 0 a killing bite through the character damage routine, as a
+//                         feeding zombie does. The victim then respawns as the game has it.
+// The digest goes on with the match as the players see it, after the characters: one line per
+// scoreboard row in its order, "score RANK SLOT FRAGS NAME", and one per HUD line that appeared in
+// the level, in order, "line TEXT" (a kill's line among them).
 // A peer whose level ends after it began (it left the level, or the program ends in it other than
 // by the check's close) writes DIGEST.left; one that is back in the menus then closes once
 // FILE.exit of NETPEER_STOP exists.
@@ -91,6 +99,7 @@
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
+#include "ui/hud.h"
 #include "win32.h"
 #include "world/act.h"
 #include "world/act_table.h"
@@ -157,9 +166,14 @@ struct Click {
 Click g_Click;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
 uint64_t g_HoldFrom = 0;        // NETPEER_HOLD, 0 none
-uint64_t g_KillAt = 0;          // NETPEER_KILL's frame, 0 none
+uint64_t g_KillAt = 0;          // NETPEER_RESPAWN's frame, 0 none
 std::vector<int> g_KillPlayers; // and its player indexes
 std::map<int, Vec3> g_HeldAt;   // player index -> where this machine's player is held
+std::string g_KillKind;          // NETPEER_KILL's kind, "" none
+uint64_t g_KillFrame = 0;
+// The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
+std::vector<std::string> g_HudLinesSeen;
+std::string g_HudLinesLast[HUD_MESSAGE_LINES];
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -209,7 +223,49 @@ std::string WorldDigest() {
         anim("player", i, g_PlayerBods[i], false);
     for (int k = 0; k < MSG_NPCS; ++k)
         anim("npc", k, g_NpcBods[k], true);
+    // The match as the players see it: the scoreboard's rows and the HUD lines of the level.
+    HudScoreRow rows[GUI_MAX_SLOTS];
+    const int count = HUD_ScoreRows(rows);
+    for (int r = 0; r < count; ++r) {
+        std::snprintf(line, sizeof line, "score %d %d %d %.16s\n", r, rows[r].slot, int(rows[r].frags),
+                      g_Match.slotNames[rows[r].slot]);
+        out += line;
+    }
+    for (const std::string& text : g_HudLinesSeen)
+        out += "line " + text + "\n";
     return out;
+}
+
+// A line listed now that was not listed in its place in the last frame appeared in this one.
+void NoteHudLines() {
+    for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
+        const bool listed = g_HudMessages.life[i] >= 0 && g_HudMessages.text[i][0];
+        const std::string text = listed ? g_HudMessages.text[i] : "";
+        if (listed && text != g_HudLinesLast[i])
+            g_HudLinesSeen.push_back(text);
+        g_HudLinesLast[i] = text;
+    }
+}
+
+// NETPEER_KILL on the host at its frame: player 0 (the host's) is killed.
+void Kill() {
+    if (!NET_IsHost() || g_KillKind.empty())
+        return;
+    Bod* victim = g_PlayerBods[0];
+    const CharacterControl* c = victim ? BOD_CharacterOf(victim) : nullptr;
+    if (!c) {
+        std::fprintf(stderr, "netpeer: no player 0 to kill\n");
+        return;
+    }
+    const Vec3 at = BOD_PositionOf(c);
+    if (g_KillKind == "player" && g_PlayerBods[1]) {
+        // Player 1's blast where player 0 stands: player characters only, near enough for it alone.
+        BOD_BlastDamage(g_PlayerBods[1], &at, 60.0f, 0.0f, 200.0f, BOD_CLASS_PLAYER);
+    } else if (g_KillKind == "zombie") {
+        ACT_DamageCharacter(victim, 128, 0);
+    }
+    std::fprintf(stderr, "netpeer: %s kill at level frame %llu\n", g_KillKind.c_str(),
+                 (unsigned long long)g_LevelFrames);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -486,6 +542,9 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         }
     }
     ++g_LevelFrames;
+    NoteHudLines();
+    if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame)
+        Kill();
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
         plat::InputEvent e;
         e.kind = g_LevelKeys[g_NextKey].down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
@@ -575,10 +634,15 @@ int main(int argc, char** argv) {
         if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
     }
+    if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
+        std::istringstream words(kill);
+        if (!(words >> g_KillKind >> g_KillFrame) || (g_KillKind != "player" && g_KillKind != "zombie"))
+            g_KillKind.clear(), g_KillFrame = 0;
+    }
     g_Players = std::atoi(Env("NETPEER_PLAYERS").c_str());
     g_StartFrom = std::strtoull(Env("NETPEER_START").c_str(), nullptr, 10);
     g_HoldFrom = std::strtoull(Env("NETPEER_HOLD").c_str(), nullptr, 10);
-    if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
+    if (const std::string kill = Env("NETPEER_RESPAWN"); !kill.empty()) {
         std::istringstream words(kill);
         words >> g_KillAt;
         for (int i; words >> i;)

@@ -31,6 +31,7 @@
 #include "world/wo_create.h"
 #include "world/wo_slots.h"
 #include "world/game_frame.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -841,5 +842,50 @@ TEST_F(FrameUpdateTest, TheResetStopsTheAnimationThatARecordShows) {
     EXPECT_EQ(instance->loopMode, 0);
     EXPECT_EQ(g_NetPlayers[1].animState, instance);
     EXPECT_EQ(g_NetPlayers[0].animState, nullptr);
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub: machine 0 hosts and steers player 0, machine 1 steers
+// player 1. A status stored for a player reaches its character at the frame's application of the
+// status, whenever it was stored before it: on a client, a health message of the host's that the
+// pump at the start of the frame took (delivered here before the frame); on the host, the
+// clearing of a player that may not act at the end of the last frame. The status that the frame
+// reads from player 0 asks it to run; player 1 is down and stands, its walk order cleared.
+TEST_F(FrameUpdateTest, AStoredStatusReachesTheCharacterInTheFrameThatReadsIt) {
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);
+    g_LevelFrameCount = 50;
+    g_FrameScriptedStatus[0].runFlag = 1;
+    CharacterControl* runner = WH_Character(players[0]);
+    CharacterControl* down = WH_Character(players[1]);
+    hub.Use(0);
+    MSG_FrameUpdate();  // the machines take their handlers
+    hub.Use(1);
+    MSG_FrameUpdate();
+    hub.Deliver();
+
+    // The client's pump takes the host's health of player 0 before the frame's copy.
+    runner->gait = 1;
+    hub.Use(0);
+    const std::vector<uint8_t> health = MsgBytes({0x3c, 0, 0, 0}).f32(40.0f);
+    NET_Broadcast(0, health.data(), int(health.size()));
+    hub.Use(1);
+    hub.Deliver();
+    ASSERT_EQ(g_NetPlayers[0].statusReceived, 1);
+    MSG_FrameUpdate();
+    EXPECT_EQ(runner->gait, 2) << "the client's copy of player 0 runs";
+    EXPECT_EQ(g_NetPlayers[0].statusReceived, 0) << "spent";
+
+    // On the host, player 1 goes down: the end of the frame clears its record; the next frame
+    // hands the cleared status to the character, whose walk order the owner's message had set.
+    hub.Use(0);
+    hub.Deliver();
+    WH_Ai(players[1])->health = 0.0f;
+    MSG_FrameUpdate();
+    ASSERT_EQ(g_NetPlayers[1].statusReceived, 1);
+    down->moveCommand = 3;
+    MSG_FrameUpdate();
+    EXPECT_EQ(down->moveCommand, 0) << "the host's copy of player 1 no longer walks";
 }
 }  // namespace

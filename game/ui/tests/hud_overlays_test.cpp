@@ -94,6 +94,21 @@ TEST_F(Overlays, RunningScoreboardListsPresentPlayersByFragsWithTiesReversed) {
     EXPECT_TRUE(Texts().empty());
 }
 
+// A player's row stays whatever its count: a self-kill's -1 lists it last, before the match ends
+// and after.
+TEST_F(Overlays, APlayerBelowNoFragsKeepsItsRow) {
+    g_Match.settings.gameType = 5;
+    Player(0, "Ann", -1);
+    Player(3, "Bob", 0);
+    HUD_DrawScoreboard();
+    EXPECT_EQ(Texts(), (Calls{Right("Bob = 0", 640, 170), Right("Ann = -1", 640, 186)}));
+    TRC_TraceClear();
+    g_Match.matchEnded = 1;
+    HUD_DrawScoreboard();
+    EXPECT_EQ(Texts(), (Calls{At("Bob", 100, 220, 0), Right("0", 540, 220), At("Ann", 100, 240, 0),
+                              Right("-1", 540, 240)}));
+}
+
 TEST_F(Overlays, FinalScoreboardNamesTheLimitAndPromptsTheHost) {
     g_Match.settings.gameType = 5;
     g_Match.matchEnded = 1;

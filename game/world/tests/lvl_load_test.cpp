@@ -10,12 +10,14 @@
 
 #include "common/app_services.h"
 #include "common/calltrace.h"
+#include "common/match.h"
 #include "datakit/map_demo.h"
 #include "datakit/map_zlm.h"
 #include "datakit/waypoints.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
 #include "ui/gui.h"
+#include "world/act.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/game_frame.h"
@@ -100,6 +102,32 @@ TEST_F(LevelLoadTest, LoadRunsItsStepsInOrderAndMarksTheLevelLoadedLast) {
     ASSERT_NE(g_Landscape, nullptr);
     EXPECT_EQ(g_FocusBod, g_PlayerBods[0]);
     EXPECT_EQ(g_LevelNumber, 0);
+}
+
+// Players may hit players in every level of a network game, and in no level of single player,
+// whatever the last level left.
+TEST_F(LevelLoadTest, PlayersMayHitPlayersInEveryNetworkLevelOnly) {
+    struct Case {
+        const char* what;
+        uint32_t network;
+        int32_t before, expected;
+    } cases[] = {
+        {"network game", 1, 0, 1},
+        {"single player after a network game", 0, 1, 0},
+        {"network game again", 1, 1, 1},
+    };
+    // A network level reads the multiplayer waypoint file.
+    fs::create_directories("data/mpwp2");
+    ASSERT_TRUE(dk::WriteWaypoints("data/mpwp2/mpgrave.wp2", dk::WpFile{}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LVL_UnloadLevel();
+        g_Match.mpGameRunning = c.network;
+        g_FriendlyFire = c.before;
+        ASSERT_EQ(Load(0), 1);
+        EXPECT_EQ(g_FriendlyFire, c.expected);
+    }
+    g_Match.mpGameRunning = 0;
 }
 
 TEST_F(LevelLoadTest, UnloadReleasesInOrderAndOnlyOnce) {
