@@ -237,6 +237,11 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};
         }
+        // Nothing stands between the shooter and the zombie it shoots at: a team member or human
+        // cries out at it, once for that zombie however long the burst (the member the player
+        // steers takes no target, so its shots are where it meets the zombie).
+        if (!blocked)
+            AI_CryAtZombie(ACT_AiOf(shooter), AI_Of(target));
     }
     if (APP_IsMultiplayerGame() && !NET_IsHost())
         return 1;

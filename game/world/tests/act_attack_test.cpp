@@ -439,6 +439,65 @@ TEST_F(AttackTest, AZombieTakenAsTargetIsCriedAtOnceNotAtEachShot) {
     }
 }
 
+// The member the player steers takes no target: it meets a zombie with its shots. A burst of
+// eight rifle shots at a zombie cries "Rush1" (phrase 10 of the shared cycle 10, 0, 0, 10, 10, 0,
+// 10, 0) at most once; eight such bursts, each at a zombie of its own, run the cycle once round:
+// four cries wherever it stood. Humans, and zombies in a network game, give no cry.
+TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
+    struct {
+        const char* what;
+        uint32_t targetClass;
+        uint32_t targetKind;
+        bool network;
+        size_t cries;
+    } const cases[] = {
+        {"zombies", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, 4},
+        {"humans", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, 0},
+        {"zombies in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t cries = 0;
+        for (int n = 0; n < 8; ++n) {
+            SCOPED_TRACE(n);
+            WH_Reset();
+            SetUp();
+            WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+            if (c.network)
+                WH_SetNetworkGame(true, 0);
+            g_FriendlyFire = 1;
+            Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+            WH_SetPlayer(0, bod, 0);
+            g_FocusBod = bod;
+            g_FocusAiMode = 0;
+            g_ActiveSlot = 0;
+            AICharacter* member = GiveAi(bod, AI_KIND_MEMBER, 64.0f);
+            const Vec3 origin{0, 0, 0};
+            CharacterControl* control = WH_Character(bod);
+            control->surface = uint32_t(LND_LocateSurface(0, &origin));
+            Bod* target = Character(c.targetClass, kFemale, {0, 0, 400});
+            GiveAi(target, c.targetKind, 1.0e6f);
+            Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 40);
+            control->selectedSlot = 1;
+            control->attackCommand = 1;
+            control->head.action = ACTION_START_FIRE;
+            const size_t mark = WH_TraceMark();
+            for (int i = 0; i < 400 && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() < 8; ++i)
+                Step(bod);
+            const std::vector<std::string> burst = WH_TraceSince(mark);
+            ASSERT_EQ(WH_Calls(burst, "CMB_FireWeapon").size(), 8u);
+            EXPECT_EQ(WH_Calls(burst, "PTC_BloodBurst").size(), 8u) << "the shots hit";
+            EXPECT_EQ(member->target, nullptr) << "the steered member takes no target";
+            const std::vector<std::string> said = SpeechOf(burst, "player0");
+            ASSERT_LE(said.size(), 1u);
+            for (const std::string& s : said)
+                EXPECT_EQ(s, "SND_PlayCharacterSpeech(player0,10)");
+            cries += said.size();
+        }
+        EXPECT_EQ(cries, c.cries);
+    }
+}
+
 // The rifle's and the automatic's repeat starters stand the character (18) when no object is
 // selected any more; with one the repeat loops and fires once a loop, and the release fires one
 // last shot and plays the end animation.
