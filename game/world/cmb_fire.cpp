@@ -232,7 +232,10 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         hitPoint = to;
         if (result == BOD_TRACE_LANDSCAPE || (result >= 0 && hit.hitBod != target)) {
             blocked = true;
-            PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
+            // The wall or object in the way sparks; another character in the way only stops
+            // the shot.
+            if (!hit.hitBod || !(hit.hitBod->classMask & BOD_MASK_CHARACTERS))
+                PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
         } else if (result >= 0) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};

@@ -22,6 +22,7 @@
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/cmb.h"
 #include "world/game_frame.h"
 #include "world/mdl_world.h"
 #include "world/wo.h"
@@ -495,6 +496,59 @@ TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
             cries += said.size();
         }
         EXPECT_EQ(cries, c.cries);
+    }
+}
+
+// A shot whose way to its target is blocked: a wall sparks (80 particles where the shot meets
+// it, and again where the line of fire meets it); another character in the way stops the shot
+// without a spark and takes no harm. Nothing in the way: the target bleeds, nothing sparks.
+TEST_F(AttackTest, AShotBlockedByAnotherCharacterDoesNotSpark) {
+    struct {
+        const char* what;
+        bool wall;
+        bool bystander;
+        size_t sparks;
+        size_t blood;
+    } const cases[] = {
+        {"nothing in the way", false, false, 0, 1},
+        {"a wall in the way", true, false, 2, 0},
+        {"another character in the way", false, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        std::vector<WhWall> walls;
+        if (c.wall)
+            walls.push_back({-300, 300, 300, 300, -100, 400});
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
+        g_FriendlyFire = 0;
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        const Vec3 origin{0, 0, 0};
+        CharacterControl* control = WH_Character(bod);
+        control->surface = uint32_t(LND_LocateSurface(0, &origin));
+        // A team member is no target of the player's shot while friendly fire is off.
+        Bod* bystander = nullptr;
+        if (c.bystander) {
+            bystander = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 300});
+            WH_SetPlayer(1, bystander, 1);
+        }
+        Bod* target = Character(BOD_CLASS_NPC, kFemale, {0, 0, 600});
+        GiveAi(target, AI_KIND_ZOMBIE, 1.0e6f);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 10);
+        control->selectedSlot = 1;
+        const size_t mark = WH_TraceMark();
+        ASSERT_EQ(CMB_FireWeapon(bod, 1), 1);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        size_t sparks = 0;
+        for (const std::string& call : WH_Calls(trace, "PTC_EmitBurst("))
+            sparks += call.size() > 6 && call.compare(call.size() - 6, 6, ",80,8)") == 0 ? 1u : 0u;
+        EXPECT_EQ(sparks, c.sparks);
+        EXPECT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), c.blood);
+        if (bystander) {
+            EXPECT_EQ(WH_Ai(bystander)->health, 64.0f) << "the bystander is not hurt";
+        }
     }
 }
 
