@@ -552,6 +552,52 @@ TEST_F(AttackTest, AShotBlockedByAnotherCharacterDoesNotSpark) {
     }
 }
 
+// The projectile of a rigid character leaves from the current frame's attachment matrix carried
+// by the character's transform (turned and moved with it); a frame without one launches from the
+// character's own place.
+TEST_F(AttackTest, ARigidCharacterLaunchesFromItsFramesHoldMatrix) {
+    const char* const kRobot = "graphics\\models\\robot.qmd";
+    static const Matrix34 kHold = {{1, 0, 0, 0, 1, 0, 0, 0, 1, 30, 120, 80}};
+    struct {
+        const char* what;
+        bool hold;
+        Vec3 muzzle;
+    } const cases[] = {
+        // Heading pi/2 about y turns (30, 120, 80) into (80, 120, -30).
+        {"a frame with a hold matrix", true, {1000 + 80, 120, 500 - 30}},
+        {"a frame without one", false, {1000, 0, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_AddModel(WH_Rigid(kRobot));
+        Bod* shooter = WH_MakeCharacter(BOD_CLASS_PLAYER, {1000, 0, 500}, 0.0f, 64.0f);
+        static_cast<BodControl*>(shooter->control)->actionTable = g_ActionTable.data();
+        WH_GiveModel(shooter, kRobot);
+        WOClearInventory(shooter);
+        CharacterControl* control = WH_Character(shooter);
+        MDL_SetHeading(control, 1.5707963f);
+        ASSERT_EQ(control->instance->kind, MDL_KIND_RIGID);
+        RigidModel* model = control->instance->model.rigid;
+        model->frames[control->instance->frame].attachA = c.hold ? const_cast<Matrix34*>(&kHold) : nullptr;
+        WH_SetPlayer(0, shooter, 0);
+        WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+        Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
+        ASSERT_EQ(ACT_FireProjectileRemote(shooter, ACT_TYPE_FORCE_GUN), 1);
+        Bod* bolt = nullptr;
+        for (Bod* b = g_WorldBods.head; b; b = b->next)
+            if (WH_Object(b) && WH_Object(b)->head.firstWord == ACT_TYPE_FORCE_BOLT)
+                bolt = b;
+        ASSERT_NE(bolt, nullptr);
+        const Matrix34& at = WH_Object(bolt)->transform;
+        EXPECT_NEAR(at.m[9], c.muzzle.x, 0.01f);
+        EXPECT_NEAR(at.m[10], c.muzzle.y, 0.01f);
+        EXPECT_NEAR(at.m[11], c.muzzle.z, 0.01f);
+        model->frames[control->instance->frame].attachA = nullptr;
+    }
+}
+
 // The rifle's and the automatic's repeat starters stand the character (18) when no object is
 // selected any more; with one the repeat loops and fires once a loop, and the release fires one
 // last shot and plays the end animation.
