@@ -10,6 +10,7 @@
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "datakit/waypoints.h"
+#include "engine/anm.h"
 #include "engine/mdl.h"
 #include "plat.h"
 #include "ui/txt.h"
@@ -216,20 +217,42 @@ TEST_F(AiTest, TakingAZombieCriesOutOncePerZombie) {
     }
 }
 
+// The crawler goes idle as a crawler: at once in its idle "crawl chew" at its own speed, in single
+// player as on a network host. (Idle before it is one, it would stand up on the legs just lost, or
+// on the host, still dead then, walk on in its old animation.)
 TEST_F(AiTest, AKilledStyleSixZombieCrawlsOnWithTwoHealth) {
-    AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
-    z->attackStyle = 6;
-    z->health = 0.0f;
-    z->state = AI_DYING;
-    EXPECT_EQ(AI_StateDying(z), 1);
-    EXPECT_EQ(z->variant, AI_VARIANT_CRAWLER);
-    EXPECT_FLOAT_EQ(z->health, 2.0f);
-    EXPECT_FLOAT_EQ(z->walkSpeed, 1.1f);
-    EXPECT_FLOAT_EQ(z->runSpeed, 0.82f);
-    EXPECT_EQ(z->attackInterval, 1700);
-    EXPECT_EQ(z->attackStyle, 5u);
-    EXPECT_EQ(z->state, uint32_t(AI_IDLE));
-    EXPECT_EQ(BOD_CharacterOf(z->bod)->dead, 0u);
+    const char* const kZombieBody = "graphics\\models\\crawlbody.qkm";
+    WhModel body = WH_Skinned(kZombieBody, {"root", "lthi", "rthi", "lshin", "rshin", "lfoot", "rfoot"});
+    body.animations = {"zomwalk3", "stand", "crawl chew", "crawl along"};
+    WH_AddModel(body);
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "network host" : "single player");
+        if (host)
+            WH_SetNetworkGame(true, 0);
+        AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
+        WH_GiveModel(z->bod, kZombieBody);
+        ModelInstance* instance = BOD_CharacterOf(z->bod)->instance;
+        ASSERT_NE(instance, nullptr);
+        ANM_SetByName(instance, "zomwalk3", 1);
+        ASSERT_STREQ(instance->model.skinned->animations[instance->animation].name, "zomwalk3");
+        z->variant = 4;
+        z->walkSpeed = z->speed = 0.6f;
+        z->attackStyle = 6;
+        z->health = 0.0f;
+        z->state = AI_DYING;
+        EXPECT_EQ(AI_StateDying(z), 1);
+        EXPECT_EQ(z->variant, AI_VARIANT_CRAWLER);
+        EXPECT_FLOAT_EQ(z->health, 2.0f);
+        EXPECT_FLOAT_EQ(z->walkSpeed, 1.1f);
+        EXPECT_FLOAT_EQ(z->runSpeed, 0.82f);
+        EXPECT_EQ(z->attackInterval, 1700);
+        EXPECT_EQ(z->attackStyle, 5u);
+        EXPECT_EQ(z->state, uint32_t(AI_IDLE));
+        EXPECT_EQ(BOD_CharacterOf(z->bod)->dead, 0u);
+        EXPECT_STREQ(instance->model.skinned->animations[instance->animation].name, "crawl chew");
+        EXPECT_FLOAT_EQ(z->speed, 1.1f);
+        WH_SetSinglePlayer();
+    }
 }
 
 TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
