@@ -25,11 +25,24 @@ constexpr float kBoltSpeed = 4000.0f;
 constexpr float kLaserSpeed = 3000.0f;
 constexpr int32_t kLaserLifeMs = 10000;
 
-// The muzzle: the far end of the weapon's bounds in the hand of a skinned body, else the
-// character's own place.
+// The muzzle: the far end of the weapon's bounds in the hand of a skinned body; for a rigid body
+// the current frame's attachment matrix carried by the character's transform (its own place when
+// the frame has none).
 void Muzzle(const CharacterControl* control, const WorldObjectControl* weapon, Matrix34* matrix, Pose* pose) {
     ACT_HoldPlace(control, matrix, pose);
-    if (!weapon->instance || !control->instance || control->instance->kind != MDL_KIND_SKINNED)
+    const ModelInstance* instance = control->instance;
+    if (instance && instance->kind == MDL_KIND_RIGID) {
+        const RigidModel* model = instance->model.rigid;
+        const Matrix34* hold = model && instance->frame >= 0 && instance->frame < model->frameCount
+                                   ? model->frames[instance->frame].attachA
+                                   : nullptr;
+        if (hold) {
+            MTH_MatrixMultiply(matrix, &control->transform, hold);
+            pose->translation = {matrix->m[9], matrix->m[10], matrix->m[11]};
+        }
+        return;
+    }
+    if (!weapon->instance || !instance || instance->kind != MDL_KIND_SKINNED)
         return;
     Vec3 lo{0, 0, 0}, hi{0, 0, 0};
     MDL_GetCurrentBounds(weapon->instance, &lo, &hi);

@@ -131,9 +131,12 @@ void AI_WrapDegrees(float* degrees);
 // lo + (hi - lo) x rand() / 32767.
 float AI_Random(float lo, float hi);
 AICharacter* AI_FindTarget(AICharacter* ai, AICharacter* list, float rangeSq, uint32_t kindMask);
-// The record takes `target` as the character it goes for. A team member or human that takes a
-// zombie cries out that it has seen one (AI_SpeakZombieSeen), once for each zombie: taking the
-// same zombie again, however often, says nothing more.
+// A team member or human cries out that it has seen `zombie` (AI_SpeakZombieSeen), once for each
+// zombie (the record's zombieSeen): meeting the same zombie again, however often, says nothing
+// more. Anyone else, or another kind of character, says nothing.
+void AI_CryAtZombie(AICharacter* ai, const AICharacter* zombie);
+// The record takes `target` as the character it goes for, crying out at a zombie so taken
+// (AI_CryAtZombie).
 void AI_TakeTarget(AICharacter* ai, AICharacter* target);
 int AI_CanSee(const AICharacter* a, const AICharacter* b);
 // The AI's reaction to a hit: attacker's record (or the victim's own), victim's record, damage.

@@ -378,11 +378,16 @@ void AI_SpeakZombieSeen(AICharacter* ai, const AICharacter* other) {
     g_AiZombieSeenCursor = (g_AiZombieSeenCursor + 1) % 8;
 }
 
+void AI_CryAtZombie(AICharacter* ai, const AICharacter* zombie) {
+    if (!ai || !zombie || zombie->kind != AI_KIND_ZOMBIE || ai->kind == AI_KIND_ZOMBIE) return;
+    if (ai->zombieSeen == zombie) return;
+    ai->zombieSeen = zombie;
+    AI_SpeakZombieSeen(ai, zombie);
+}
+
 void AI_TakeTarget(AICharacter* ai, AICharacter* target) {
     ai->target = target;
-    if (!target || target->kind != AI_KIND_ZOMBIE || ai->kind == AI_KIND_ZOMBIE || ai->zombieSeen == target) return;
-    ai->zombieSeen = target;
-    AI_SpeakZombieSeen(ai, target);
+    AI_CryAtZombie(ai, target);
 }
 
 void AI_HitSound(AICharacter* ai) {

@@ -185,7 +185,11 @@ int AI_StateDying(AICharacter* ai) {
     const int32_t now = g_GameClock.nowMs;
     if (!c->dead) {
         if (ai->kind == AI_KIND_ZOMBIE && ai->attackStyle == 6) {
-            // It loses its legs and crawls on.
+            // It loses its legs and crawls on. It is made a crawler before it goes idle: going
+            // idle starts the idle animation of its variant and takes its walk speed. Idle first
+            // would stand the legless body upright ("stand") at its old speed, or on a network
+            // host, where its health is still 0 and going idle starts no animation, leave it
+            // walking on in its old one.
             CMB_TearLegs(ai->bod);
             ai->health = 2.0f;
             ai->walkSpeed = 1.1f;

@@ -232,11 +232,19 @@ int CMB_FireWeapon(Bod* shooterBod, int playSound) {
         hitPoint = to;
         if (result == BOD_TRACE_LANDSCAPE || (result >= 0 && hit.hitBod != target)) {
             blocked = true;
-            PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
+            // The wall or object in the way sparks; another character in the way only stops
+            // the shot.
+            if (!hit.hitBod || !(hit.hitBod->classMask & BOD_MASK_CHARACTERS))
+                PTC_EmitBurst(&hit.point, &hit.normal, kFireImpactParticles, kFireFireColourKind);
         } else if (result >= 0) {
             hitPoint = hit.point;
             normal = Vec3{-direction.x, -direction.y, -direction.z};
         }
+        // Nothing stands between the shooter and the zombie it shoots at: a team member or human
+        // cries out at it, once for that zombie however long the burst (the member the player
+        // steers takes no target, so its shots are where it meets the zombie).
+        if (!blocked)
+            AI_CryAtZombie(ACT_AiOf(shooter), AI_Of(target));
     }
     if (APP_IsMultiplayerGame() && !NET_IsHost())
         return 1;

@@ -224,15 +224,17 @@ void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) 
     const uint32_t type = weapon->head.firstWord;
     if (type == kMeleeChainsaw || type == kMeleeAxe || type == kMeleePickaxe) {
         MeleeHeavyBlow(attackerBod, victimBod, victim, weapon);
-    } else if (MeleeDecidesDamage()) {
+    } else {
+        // Any other weapon bloodies the body only with the blow that kills it; a blow it
+        // survives (or one that a network client, which deals no damage, shows) leaves none.
         const int damage = firearm ? int(weapon->damage >> 2) : int(weapon->damage);
-        if (ACT_Damage(victimBod, damage)) {
-            MeleeKillByBlow(victimBod, attackerBod, weapon);
-            if (ACT_Health(victim) == 0.0f && (plat::rand() & 15) < kMeleeMeleeBeheadBelow &&
-                (weapon->woFlags & kMeleeMeleeBeheads)) {
-                CMB_DecapitateMelee(victimBod);
-                MeleeTearOff(victimBod, MeleeNamedBone(victim, "head"));
-            }
+        if (!MeleeDecidesDamage() || !ACT_Damage(victimBod, damage))
+            return;
+        MeleeKillByBlow(victimBod, attackerBod, weapon);
+        if (ACT_Health(victim) == 0.0f && (plat::rand() & 15) < kMeleeMeleeBeheadBelow &&
+            (weapon->woFlags & kMeleeMeleeBeheads)) {
+            CMB_DecapitateMelee(victimBod);
+            MeleeTearOff(victimBod, MeleeNamedBone(victim, "head"));
         }
     }
     for (const char* name : kCmbBloodBones)

@@ -359,14 +359,17 @@ int WOPickupHealth(Bod* characterBod, Bod* objectBod, int remote) {
     return 1;
 }
 
-// The serum is taken like any object, and taking it stops the hospital's gas and heals the
-// team; once carried it no longer lies in the world, so it heals once.
+// The serum is taken like any object. Touching it stops the hospital's gas and heals the team
+// whether or not it could be taken: a player whose hands are full, or a network client (whose
+// pickup is the host's to make), finds the cure all the same. It heals once: a serum left lying
+// is touched again every frame, and a carried one may be touched again, but once the gas is
+// stopped the touch heals no more.
 int WOPickupSerum(Bod* takerBod, Bod* objectBod) {
     const WorldObjectControl* object = BOD_ObjectOf(objectBod);
     if (!object || object->head.action == kStateFuse)
         return 0;
     const int result = pickupweapobj(objectBod, takerBod);
-    if (result != 0)
+    if (g_WOGasStopped)
         return result;
     g_WOGasStopped = 1;
     for (Bod* player : g_PlayerBods) {
@@ -374,7 +377,7 @@ int WOPickupSerum(Bod* takerBod, Bod* objectBod) {
         if (ai && ai->health > 0.0f)
             ai->health = kFullHealth;
     }
-    return 0;
+    return result;
 }
 
 int WODestroyCarried(WorldObjectControl* control) {

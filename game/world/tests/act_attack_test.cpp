@@ -22,6 +22,7 @@
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/cmb.h"
 #include "world/game_frame.h"
 #include "world/mdl_world.h"
 #include "world/wo.h"
@@ -436,6 +437,164 @@ TEST_F(AttackTest, AZombieTakenAsTargetIsCriedAtOnceNotAtEachShot) {
             target->active = 0;  // out of the way of the next
         }
         EXPECT_EQ(cries, c.cries);
+    }
+}
+
+// The member the player steers takes no target: it meets a zombie with its shots. A burst of
+// eight rifle shots at a zombie cries "Rush1" (phrase 10 of the shared cycle 10, 0, 0, 10, 10, 0,
+// 10, 0) at most once; eight such bursts, each at a zombie of its own, run the cycle once round:
+// four cries wherever it stood. Humans, and zombies in a network game, give no cry.
+TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
+    struct {
+        const char* what;
+        uint32_t targetClass;
+        uint32_t targetKind;
+        bool network;
+        size_t cries;
+    } const cases[] = {
+        {"zombies", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, 4},
+        {"humans", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, 0},
+        {"zombies in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t cries = 0;
+        for (int n = 0; n < 8; ++n) {
+            SCOPED_TRACE(n);
+            WH_Reset();
+            SetUp();
+            WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+            if (c.network)
+                WH_SetNetworkGame(true, 0);
+            g_FriendlyFire = 1;
+            Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+            WH_SetPlayer(0, bod, 0);
+            g_FocusBod = bod;
+            g_FocusAiMode = 0;
+            g_ActiveSlot = 0;
+            AICharacter* member = GiveAi(bod, AI_KIND_MEMBER, 64.0f);
+            const Vec3 origin{0, 0, 0};
+            CharacterControl* control = WH_Character(bod);
+            control->surface = uint32_t(LND_LocateSurface(0, &origin));
+            Bod* target = Character(c.targetClass, kFemale, {0, 0, 400});
+            GiveAi(target, c.targetKind, 1.0e6f);
+            Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 40);
+            control->selectedSlot = 1;
+            control->attackCommand = 1;
+            control->head.action = ACTION_START_FIRE;
+            const size_t mark = WH_TraceMark();
+            for (int i = 0; i < 400 && WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size() < 8; ++i)
+                Step(bod);
+            const std::vector<std::string> burst = WH_TraceSince(mark);
+            ASSERT_EQ(WH_Calls(burst, "CMB_FireWeapon").size(), 8u);
+            EXPECT_EQ(WH_Calls(burst, "PTC_BloodBurst").size(), 8u) << "the shots hit";
+            EXPECT_EQ(member->target, nullptr) << "the steered member takes no target";
+            const std::vector<std::string> said = SpeechOf(burst, "player0");
+            ASSERT_LE(said.size(), 1u);
+            for (const std::string& s : said)
+                EXPECT_EQ(s, "SND_PlayCharacterSpeech(player0,10)");
+            cries += said.size();
+        }
+        EXPECT_EQ(cries, c.cries);
+    }
+}
+
+// A shot whose way to its target is blocked: a wall sparks (80 particles where the shot meets
+// it, and again where the line of fire meets it); another character in the way stops the shot
+// without a spark and takes no harm. Nothing in the way: the target bleeds, nothing sparks.
+TEST_F(AttackTest, AShotBlockedByAnotherCharacterDoesNotSpark) {
+    struct {
+        const char* what;
+        bool wall;
+        bool bystander;
+        size_t sparks;
+        size_t blood;
+    } const cases[] = {
+        {"nothing in the way", false, false, 0, 1},
+        {"a wall in the way", true, false, 2, 0},
+        {"another character in the way", false, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        std::vector<WhWall> walls;
+        if (c.wall)
+            walls.push_back({-300, 300, 300, 300, -100, 400});
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
+        g_FriendlyFire = 0;
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        const Vec3 origin{0, 0, 0};
+        CharacterControl* control = WH_Character(bod);
+        control->surface = uint32_t(LND_LocateSurface(0, &origin));
+        // A team member is no target of the player's shot while friendly fire is off.
+        Bod* bystander = nullptr;
+        if (c.bystander) {
+            bystander = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 300});
+            WH_SetPlayer(1, bystander, 1);
+        }
+        Bod* target = Character(BOD_CLASS_NPC, kFemale, {0, 0, 600});
+        GiveAi(target, AI_KIND_ZOMBIE, 1.0e6f);
+        Carry(bod, 1, ACT_TYPE_HUNTING_RIFLE, 10);
+        control->selectedSlot = 1;
+        const size_t mark = WH_TraceMark();
+        ASSERT_EQ(CMB_FireWeapon(bod, 1), 1);
+        const std::vector<std::string> trace = WH_TraceSince(mark);
+        size_t sparks = 0;
+        for (const std::string& call : WH_Calls(trace, "PTC_EmitBurst("))
+            sparks += call.size() > 6 && call.compare(call.size() - 6, 6, ",80,8)") == 0 ? 1u : 0u;
+        EXPECT_EQ(sparks, c.sparks);
+        EXPECT_EQ(WH_Calls(trace, "PTC_BloodBurst").size(), c.blood);
+        if (bystander) {
+            EXPECT_EQ(WH_Ai(bystander)->health, 64.0f) << "the bystander is not hurt";
+        }
+    }
+}
+
+// The projectile of a rigid character leaves from the current frame's attachment matrix carried
+// by the character's transform (turned and moved with it); a frame without one launches from the
+// character's own place.
+TEST_F(AttackTest, ARigidCharacterLaunchesFromItsFramesHoldMatrix) {
+    const char* const kRobot = "graphics\\models\\robot.qmd";
+    static const Matrix34 kHold = {{1, 0, 0, 0, 1, 0, 0, 0, 1, 30, 120, 80}};
+    struct {
+        const char* what;
+        bool hold;
+        Vec3 muzzle;
+    } const cases[] = {
+        // Heading pi/2 about y turns (30, 120, 80) into (80, 120, -30).
+        {"a frame with a hold matrix", true, {1000 + 80, 120, 500 - 30}},
+        {"a frame without one", false, {1000, 0, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_Reset();
+        SetUp();
+        WH_AddModel(WH_Rigid(kRobot));
+        Bod* shooter = WH_MakeCharacter(BOD_CLASS_PLAYER, {1000, 0, 500}, 0.0f, 64.0f);
+        static_cast<BodControl*>(shooter->control)->actionTable = g_ActionTable.data();
+        WH_GiveModel(shooter, kRobot);
+        WOClearInventory(shooter);
+        CharacterControl* control = WH_Character(shooter);
+        MDL_SetHeading(control, 1.5707963f);
+        ASSERT_EQ(control->instance->kind, MDL_KIND_RIGID);
+        RigidModel* model = control->instance->model.rigid;
+        model->frames[control->instance->frame].attachA = c.hold ? const_cast<Matrix34*>(&kHold) : nullptr;
+        WH_SetPlayer(0, shooter, 0);
+        WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
+        Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
+        ASSERT_EQ(ACT_FireProjectileRemote(shooter, ACT_TYPE_FORCE_GUN), 1);
+        Bod* bolt = nullptr;
+        for (Bod* b = g_WorldBods.head; b; b = b->next)
+            if (WH_Object(b) && WH_Object(b)->head.firstWord == ACT_TYPE_FORCE_BOLT)
+                bolt = b;
+        ASSERT_NE(bolt, nullptr);
+        const Matrix34& at = WH_Object(bolt)->transform;
+        EXPECT_NEAR(at.m[9], c.muzzle.x, 0.01f);
+        EXPECT_NEAR(at.m[10], c.muzzle.y, 0.01f);
+        EXPECT_NEAR(at.m[11], c.muzzle.z, 0.01f);
+        model->frames[control->instance->frame].attachA = nullptr;
     }
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "datakit/waypoints.h"
+#include "engine/anm.h"
 #include "engine/mdl.h"
 #include "plat.h"
 #include "ui/txt.h"
@@ -151,20 +153,106 @@ TEST_F(AiTest, ATeamMemberStruckTwiceByAnotherStrikesBackOnce) {
     EXPECT_EQ(z->aiDrives, 1);
 }
 
+// A team member or human that takes a zombie as its target cries out at it ("Rush1", phrase 10
+// of the cycle 10, 0, 0, 10, 10, 0, 10, 0 that everyone shares), once for each zombie: a member
+// struck by a zombie fighting back, an idle ally coming to the help of a struck human (both take
+// the zombie), and a member walking into a zombie. Eight zombies taken run the cycle once round:
+// four cries wherever it stood. The same zombie taken again says nothing.
+TEST_F(AiTest, TakingAZombieCriesOutOncePerZombie) {
+    enum How { kStruck, kAlly, kBump };
+    struct Case {
+        const char* what;
+        How how;
+        int rounds;  // a fresh zombie each round
+    } const cases[] = {
+        {"a member struck by a zombie fights back", kStruck, 8},
+        {"an ally helps a struck human", kAlly, 4},
+        {"a member bumps into a zombie", kBump, 8},
+    };
+    g_ActiveSlot = 7;  // nobody is the player's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_AiList = nullptr;
+        // The one struck or bumping (a human when an ally comes to help it).
+        AICharacter* member = c.how == kAlly ? Make(AI_KIND_HUMAN, 0, 0, BOD_CLASS_HUMAN)
+                                             : Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+        AICharacter* ally = c.how == kAlly ? Make(AI_KIND_MEMBER, 300, 0, BOD_CLASS_PLAYER) : nullptr;
+        AICharacter* zombie = nullptr;
+        auto take = [&] {
+            if (ally) {
+                ally->state = AI_IDLE;
+                ally->target = nullptr;
+            }
+            if (c.how == kBump)
+                AI_OnBumpCharacter(member->bod, zombie->bod);
+            else
+                AI_OnDamaged(zombie, member, 5.0f);
+            EXPECT_EQ(member->target, zombie);
+            if (ally) {
+                EXPECT_EQ(ally->target, zombie) << "the ally goes for the zombie";
+            }
+        };
+        auto cries = [](size_t mark) {
+            size_t n = 0;
+            for (const std::string& s : WH_Calls(WH_TraceSince(mark), "SND_PlayCharacterSpeech(")) {
+                EXPECT_EQ(s.substr(s.size() - 4), ",10)") << s;
+                ++n;
+            }
+            return n;
+        };
+        size_t mark = WH_TraceMark();
+        for (int n = 0; n < c.rounds; ++n) {
+            zombie = Make(AI_KIND_ZOMBIE, 0, 60);
+            take();
+            zombie->bod->active = 0;
+        }
+        EXPECT_EQ(cries(mark), 4u);
+        mark = WH_TraceMark();
+        for (int n = 0; n < 8; ++n) {
+            member->state = AI_IDLE;
+            member->target = nullptr;
+            take();
+        }
+        EXPECT_EQ(cries(mark), 0u) << "the same zombie again";
+    }
+}
+
+// The crawler goes idle as a crawler: at once in its idle "crawl chew" at its own speed, in single
+// player as on a network host. (Idle before it is one, it would stand up on the legs just lost, or
+// on the host, still dead then, walk on in its old animation.)
 TEST_F(AiTest, AKilledStyleSixZombieCrawlsOnWithTwoHealth) {
-    AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
-    z->attackStyle = 6;
-    z->health = 0.0f;
-    z->state = AI_DYING;
-    EXPECT_EQ(AI_StateDying(z), 1);
-    EXPECT_EQ(z->variant, AI_VARIANT_CRAWLER);
-    EXPECT_FLOAT_EQ(z->health, 2.0f);
-    EXPECT_FLOAT_EQ(z->walkSpeed, 1.1f);
-    EXPECT_FLOAT_EQ(z->runSpeed, 0.82f);
-    EXPECT_EQ(z->attackInterval, 1700);
-    EXPECT_EQ(z->attackStyle, 5u);
-    EXPECT_EQ(z->state, uint32_t(AI_IDLE));
-    EXPECT_EQ(BOD_CharacterOf(z->bod)->dead, 0u);
+    const char* const kZombieBody = "graphics\\models\\crawlbody.qkm";
+    WhModel body = WH_Skinned(kZombieBody, {"root", "lthi", "rthi", "lshin", "rshin", "lfoot", "rfoot"});
+    body.animations = {"zomwalk3", "stand", "crawl chew", "crawl along"};
+    WH_AddModel(body);
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "network host" : "single player");
+        if (host)
+            WH_SetNetworkGame(true, 0);
+        AICharacter* z = Make(AI_KIND_ZOMBIE, 0, 0);
+        WH_GiveModel(z->bod, kZombieBody);
+        ModelInstance* instance = BOD_CharacterOf(z->bod)->instance;
+        ASSERT_NE(instance, nullptr);
+        ANM_SetByName(instance, "zomwalk3", 1);
+        ASSERT_STREQ(instance->model.skinned->animations[instance->animation].name, "zomwalk3");
+        z->variant = 4;
+        z->walkSpeed = z->speed = 0.6f;
+        z->attackStyle = 6;
+        z->health = 0.0f;
+        z->state = AI_DYING;
+        EXPECT_EQ(AI_StateDying(z), 1);
+        EXPECT_EQ(z->variant, AI_VARIANT_CRAWLER);
+        EXPECT_FLOAT_EQ(z->health, 2.0f);
+        EXPECT_FLOAT_EQ(z->walkSpeed, 1.1f);
+        EXPECT_FLOAT_EQ(z->runSpeed, 0.82f);
+        EXPECT_EQ(z->attackInterval, 1700);
+        EXPECT_EQ(z->attackStyle, 5u);
+        EXPECT_EQ(z->state, uint32_t(AI_IDLE));
+        EXPECT_EQ(BOD_CharacterOf(z->bod)->dead, 0u);
+        EXPECT_STREQ(instance->model.skinned->animations[instance->animation].name, "crawl chew");
+        EXPECT_FLOAT_EQ(z->speed, 1.1f);
+        WH_SetSinglePlayer();
+    }
 }
 
 TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {

@@ -120,33 +120,36 @@ TEST_F(CombatTest, FirearmDamageByDistance) {
 }
 
 // The blow's damage by weapon: bare hands 4 (row 0), a swung weapon its damage, a firearm used
-// as a club a quarter of it (with the club sound), the axe its damage.
+// as a club a quarter of it (with the club sound), the axe its damage. A weapon's blow that does
+// not kill leaves no blood on the body; one that kills does, and the axe's always does.
 TEST_F(CombatTest, MeleeDamageByWeapon) {
     struct Case {
         const char* what;
         int type;  // -1 bare hands
-        int damage;
+        float health;
+        float after;
         bool clubSound;
+        bool blood;
     } const cases[] = {
-        {"bare hands", -1, 4, false},
-        {"baseball bat", int(kBat), int(MASTERWO[kBat].damage), false},
-        {"pistol as a club", int(kPistol), int(MASTERWO[kPistol].damage) >> 2, true},
-        {"axe", int(kAxe), int(MASTERWO[kAxe].damage), false},
+        {"bare hands", -1, 64, 60, false, false},
+        {"baseball bat", int(kBat), 64, 64.0f - float(MASTERWO[kBat].damage), false, false},
+        {"baseball bat that kills", int(kBat), float(MASTERWO[kBat].damage) - 1.0f, 0, false, true},
+        {"pistol as a club", int(kPistol), 64, 64.0f - float(int(MASTERWO[kPistol].damage) >> 2), true, false},
+        {"axe", int(kAxe), 64, 64.0f - float(MASTERWO[kAxe].damage), false, true},
     };
     ASSERT_EQ(MASTERWO[0].damage, 4u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bod* attacker = Body(BOD_CLASS_PLAYER, {0, 0, 0});
-        Bod* victim = Body(BOD_CLASS_NPC, {0, 0, 60});
+        Bod* victim = Body(BOD_CLASS_NPC, {0, 0, 60}, 0.0f, c.health);
         WorldObjectControl* weapon = c.type < 0 ? nullptr : Carry(attacker, uint32_t(c.type), 0);
         const size_t mark = WH_TraceMark();
         CMB_MeleeHit(attacker, victim, weapon);
-        EXPECT_EQ(WH_Ai(victim)->health, 64.0f - float(c.damage));
+        EXPECT_EQ(WH_Ai(victim)->health, c.after);
         const std::vector<std::string> sounds = WH_Calls(WH_TraceSince(mark), "SND_PlayAt(0x10040");
         EXPECT_EQ(sounds.size(), c.clubSound ? 1u : 0u);
-        if (weapon) {
-            EXPECT_NE(Word(victim, "chest") & CMB_BONE_BLOOD, 0u) << "a weapon's blow leaves blood";
-        }
+        for (const char* bone : {"chest", "abdomen", "lfarm", "rfarm"})
+            EXPECT_EQ((Word(victim, bone) & CMB_BONE_BLOOD) != 0, c.blood) << bone;
         BOD_DestroyAll(&g_WorldBods);
     }
 }

@@ -244,6 +244,7 @@ TEST_F(CarryTest, HealthAndSerum) {
     EXPECT_EQ(WOPickupHealth(npc, Make(kHealth), 0), 0) << "players only";
 
     // The serum heals every living player to 64 and leaves the dead as they are.
+    g_WOGasStopped = 0;
     Bod* second = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0, 5);
     Bod* dead = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0, 0);
     WH_SetPlayer(1, second, 1);
@@ -264,13 +265,35 @@ TEST_F(CarryTest, HealthAndSerum) {
     WOPickupOnTouch(player, serum);
     EXPECT_FLOAT_EQ(WH_Ai(player)->health, 20);
     EXPECT_FLOAT_EQ(WH_Ai(second)->health, 5);
-    // A serum that cannot be taken (nine items: no free entry) heals nobody either.
-    for (int i = 0; i < 8; ++i)
-        WOPickupOnTouch(second, Make(kKey + uint32_t(i)));
-    Bod* another = Make(kSerum);
-    WOPickupOnTouch(second, another);
-    EXPECT_NE(WH_Object(another)->holder, second);
-    EXPECT_FLOAT_EQ(WH_Ai(second)->health, 5);
+}
+
+// A serum that cannot be taken, by a player whose eight entries are full or on a network client
+// (where the host makes the pickup), still stops the gas and heals every living player, once: it
+// stays in the world, and touching it again heals no more.
+TEST_F(CarryTest, ASerumNotTakenStillStopsTheGasAndHealsOnce) {
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "network client" : "hands full");
+        if (client)
+            WH_SetNetworkGame(false, 1);
+        Bod* second = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0, 5);
+        WH_SetPlayer(1, second, 1);
+        if (!client)
+            for (int i = 0; i < 8; ++i)
+                WOPickupOnTouch(player, Make(kKey + uint32_t(i)));
+        g_WOGasStopped = 0;
+        WH_Ai(player)->health = 20;
+        Bod* serum = Make(kSerum);
+        WOPickupOnTouch(player, serum);
+        EXPECT_EQ(WH_Object(serum)->where, uint32_t(WO_IN_WORLD)) << "not taken";
+        EXPECT_EQ(g_WOGasStopped, 1);
+        EXPECT_FLOAT_EQ(WH_Ai(player)->health, 64);
+        EXPECT_FLOAT_EQ(WH_Ai(second)->health, 64);
+        WH_Ai(player)->health = 20;
+        WOPickupOnTouch(player, serum);
+        EXPECT_FLOAT_EQ(WH_Ai(player)->health, 20) << "a second touch heals no more";
+        WOClearInventory(player);
+        WH_SetSinglePlayer();
+    }
 }
 
 TEST_F(CarryTest, TouchPicksUpUnlessDeadOrDying) {
