@@ -552,7 +552,12 @@ int MSG_FrameUpdate() {
     }
     for (int k = 0; k < MSG_NPCS; ++k)
         FrameFillNpc(k);
-    s_GameOverLast = g_Match.gameOver;
+    // The match end as this machine sees it: the host's own end sets matchEnded (APP_EndMatch),
+    // a client's end is the host's match-end message (gameOver). The message goes out once, in
+    // the frame in which the host's match has ended; gameOver alone, which only that message
+    // sets, never changed on any machine, so no machine ever sent it. A match end cleared by the
+    // host's key sends nothing (the receiver would take any match-end message for an end).
+    s_GameOverLast = g_Match.matchEnded || g_Match.gameOver ? 1 : 0;
     for (int i = 0; i < MSG_PLAYERS; ++i)
         FrameFillPlayer(i);
     FrameCopyTeamSlots();
@@ -581,6 +586,6 @@ int MSG_FrameUpdate() {
         }
     }
     MSG_FormatEventLine();
-    MSG_BuildAndSend(g_Match.gameOver != gameOverBefore);
+    MSG_BuildAndSend(s_GameOverLast != 0 && gameOverBefore == 0);
     return 1;
 }

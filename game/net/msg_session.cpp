@@ -17,6 +17,7 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
 #include "ui/txt.h"
+#include "world/game_state.h"
 
 namespace {
 constexpr uint8_t kGameEndAck = 0x03;
@@ -160,12 +161,16 @@ void MSG_CaseKick(int, const uint8_t* b) {
     CHAT_ReceiveLine(TXT_Str(TXT_Menu(reason ? TXT_mt_d0 : TXT_mt_dc)), -1);
 }
 
+// The host's match has ended: this machine takes the end with its own result. The level frame
+// count starts again, as at the host's own end: the end screen's prompt and the key that leaves
+// it wait 30 frames, so that a key still held from play does not leave at once.
 void MSG_CaseMatchEnd(int, const uint8_t* b) {
     g_Match.gameOverThisFrame = 1;
     g_Match.gameOver = 1;
     g_Match.gameResult = b[1];
     g_Match.fragLimitReached = b[2];
     g_Match.timeLimitReached = b[3];
+    g_LevelFrameCount = 0;
 }
 
 void MSG_CaseFragCounts(int, const uint8_t* b) {
@@ -173,7 +178,12 @@ void MSG_CaseFragCounts(int, const uint8_t* b) {
         g_Match.slotFrags[s] = MSG_ReadI32(b, 4 + 4 * s);
 }
 
+// A machine answers from a level that runs. One whose level is ending (won, lost, or its match
+// over) is on its way out of it: its answer would tell a host that has already loaded the next
+// match's level that this machine is there too, and the host would start without it.
 void MSG_CaseLoadPing(int senderSlot, const uint8_t*) {
+    if (g_Match.levelWon || g_Match.levelFailed || g_Match.matchEnded || g_Match.gameOver)
+        return;
     const uint8_t pong = kLoadPong;
     NET_Send(NET_GetLocalSlot(), senderSlot, &pong, 1);
 }

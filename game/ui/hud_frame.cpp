@@ -59,6 +59,7 @@ constexpr int kFailEndMs = 6501;
 constexpr int kWonEndMs = 1500;
 constexpr int kMatchEndSwallowFrames = 31;
 constexpr int kAbandonedEndFrames = 5;
+constexpr int kLevelEndMinFrames = 5;  // a level end takes only from the level's fifth frame on
 
 bool NetworkGame() {
     return g_Match.mpGameRunning != 0;
@@ -285,6 +286,25 @@ bool MatchEnd() {
     return true;
 }
 
+// A client goes on to the next match with its host. The host's key on its match-end screen
+// broadcasts the end of the game (message 2) and takes the host out of the ended level into the
+// next level of the rotation; a client that stayed would play on in the old level while the host
+// places the players in another. So the host's message ends a client's level as a match that
+// goes on (won), whose end sequence loads the same next level and starts it through the load
+// barrier, as the host's does. A level that is already ending (lost, or left) goes its own way.
+// 1 when the frame ends.
+bool FollowHostToNextMatch() {
+    if (!NetworkGame() || NET_IsHost() || !g_Match.gameEndSeen)
+        return false;
+    if (g_Match.levelWon || g_Match.levelFailed || APP_GetLevelFrameCount() < kLevelEndMinFrames)
+        return false;
+    // The handshake's flag stays as the message set it (the level start clears it); the won level
+    // takes this way only once.
+    g_Match.gameOver = g_Match.matchEnded = 0;
+    LVL_FinishLevel(1, g_ChosenLevel);
+    return true;
+}
+
 // The network update found the host gone, or a humans-against-zombies match down to this machine
 // alone: the level ends as lost, as the character screen ends for a lost host, with its text
 // ("mt_ds", which the staging and character screens show when the host has gone). The level
@@ -316,6 +336,7 @@ void HUD_ResetFrameState() {
     g_HaltedTimeMs = 0;
     g_LevelEndDue = 0;
     g_Match.matchEnded = g_Match.gameOver = 0;
+    g_Match.gameEndSeen = 0;  // an end of the game is always of the level that runs
     g_MatchEndRequest = 0;
     g_ViewShrinkSteps = g_ViewShrunk = g_ViewBorderRedraw = 0;
     g_ChatTyping = 0;
@@ -358,6 +379,8 @@ int HUD_Frame() {
         g_MatchEndRequest = 0;
         return 1;
     }
+    if (FollowHostToNextMatch())
+        return 1;
     if (NetworkGame() && g_MsgLevelAbandoned)
         EndAbandonedLevel();
     // 6, 7.

@@ -107,7 +107,10 @@ void NetworkEnd() {
     if (g_LevelEndNext) {
         INP_SetMouseButton(0);
         GUI_CloseWindow(g_MainMenuWindow);
-        const int next = HUD_NextRotationLevel(g_GameSetupCopies.level);
+        // Every machine goes on from the level just played, which the host's settings gave them
+        // all: the set-up screen's copy is the host's alone (a joining machine never opens that
+        // screen, and a lobby launch skips it), and would send the machines to different levels.
+        const int next = HUD_NextRotationLevel(g_Match.settings.level);
         g_GameSetupCopies.level = next;
         g_Match.settings.level = next;
         FE_StartMultiplayerGame();

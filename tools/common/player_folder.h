@@ -34,7 +34,8 @@ struct Owner {
 // each peer's log.
 inline constexpr const char* kNetgameCheckOutputs[] = {"digest.txt",         "digest.txt.start", "digest.txt.ready",
                                                        "digest.txt.stopped", "digest.txt.left",  "digest.txt.ended",
-                                                       "log.txt"};
+                                                       "log.txt",            "digest.txt.matchend",
+                                                       "digest.txt.fewer"};
 inline constexpr Owner kFakeLobby{"fake-lobby", "fake-lobby-player", {}};
 inline constexpr Owner kNetgameCheck{"netgame-check", "netgame-check-player", kNetgameCheckOutputs};
 inline constexpr const Owner* kOwners[] = {&kFakeLobby, &kNetgameCheck};

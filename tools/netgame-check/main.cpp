@@ -1,7 +1,8 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie] INSTALL
+//                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
+//                 [--time-limit M [--next-match]] [--client-leaves] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -63,6 +64,23 @@
 // digest must then show the kill as the match counts it: by a player, the killer's frag and its
 // kill line; by a zombie, no frag and no line; every player listed on the scoreboard, and alive
 // at the end (the victim respawned). F must leave the victim time to respawn (1000 will do).
+// --time-limit M: the match has a time limit of M minutes (online the lobby's, over DirectPlay the
+// host's set-up screen takes it before its start), and the host's match clock starts 59 s early
+// in the first level, so that a one-minute limit ends the match a second in, before a zombie reaches
+// anybody. Every peer's match must end (each writes digest.txt.matchend; a peer that has not, a
+// minute after the first, fails the run), and the digests, taken at the end screens, must agree
+// on the end: "match" lines over on every machine with the same limits reached, each client
+// holding the result the host sent it (the opposite of the host's own), and the host's time limit
+// reached. With --next-match the host's player then presses a key on the end screen
+// (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
+// of the key), and the digests, taken there, must agree on the level ("level" lines), which is
+// not --level.
+// --client-leaves: once every peer has played its frames, the last player leaves the game (Esc,
+// yes; INSTALL/netgame-quit); once its level has ended (digest.txt.left; online its program has
+// ended, digest.txt.ended) and each other peer has played 500 frames with fewer players listed
+// (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
+// compared, and the host must have taken the leaver's character out of its world ("active" line
+// 0).
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -104,6 +122,9 @@ struct Options {
     bool walking = false;
     bool respawn = false;
     std::string kill;  // --kill: "player", "zombie" or none
+    int timeLimit = 0;
+    bool nextMatch = false;
+    bool clientLeaves = false;
     fs::path install;
 };
 
@@ -117,12 +138,19 @@ constexpr int kWalkHoldFrame = 180;
 constexpr int kRespawnKillFrame = 200;
 constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
 constexpr int kKillFrame = 250;  // --kill: the level frame of the kill, after the walking paths
+constexpr int kClockAheadSeconds = 59;  // --time-limit: the host's match clock starts this early
+// A step of the match-end, next-match and leaving runs that one peer has done (or, for one peer,
+// that has begun) must be done by every peer within this time.
+constexpr auto kStepLimit = std::chrono::seconds(60);
+// --next-match: every peer has played its frames in the next level this long after the host's key.
+constexpr int kNextLevelLimit = 150;
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] INSTALL\n",
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
+                 "[--time-limit M [--next-match]] [--client-leaves] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -163,6 +191,14 @@ std::string Parse(int argc, char** argv, Options* o) {
             o->respawn = true;
             continue;
         }
+        if (a == "--next-match") {
+            o->nextMatch = true;
+            continue;
+        }
+        if (a == "--client-leaves") {
+            o->clientLeaves = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return a + " needs a value";
         const char* v = argv[++i];
@@ -183,6 +219,9 @@ std::string Parse(int argc, char** argv, Options* o) {
             o->kill = v;
             if (o->kill != "player" && o->kill != "zombie")
                 return "--kill takes player or zombie";
+        } else if (a == "--time-limit") {
+            if (!Number(v, 1, 60, &o->timeLimit))
+                return "--time-limit takes 1 to 60";
         } else if (a == "--drop-type") {
             if (!Number(v, 0, 255, &o->dropType))
                 return "--drop-type takes 0 to 255";
@@ -198,10 +237,11 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "no install folder";
     if (o->dropType >= 0 && o->transport != "online")
         return "--drop-type needs --transport online";
-    if (!o->kill.empty() && o->hostLeaves)
-        return "--kill and --host-leaves do not go together";
-    if (!o->kill.empty() && o->respawn)
-        return "--kill and --respawn do not go together";
+    if (o->nextMatch && o->timeLimit == 0)
+        return "--next-match needs --time-limit";
+    if (int(o->hostLeaves) + int(o->clientLeaves) + int(o->timeLimit != 0) + int(o->walking) + int(o->respawn) +
+            int(!o->kill.empty()) > 1)
+        return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn and --kill go one at a time";
     return "";
 }
 
@@ -456,7 +496,7 @@ void ReadAnimations(const fs::path& path, Animations* out) {
 
 // The match lines of a digest as the players see it: "score RANK SLOT FRAGS NAME" and
 // "line TEXT", in their order.
-struct Match {
+struct Scoreboard {
     std::vector<std::string> scores, lines;
     struct Row {
         int slot = -1, frags = 0;
@@ -464,8 +504,8 @@ struct Match {
     std::vector<Row> rows;
 };
 
-Match ReadMatch(const fs::path& path) {
-    Match m;
+Scoreboard ReadScoreboard(const fs::path& path) {
+    Scoreboard m;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -473,7 +513,7 @@ Match ReadMatch(const fs::path& path) {
             m.scores.push_back(line);
             std::istringstream w(line.substr(6));
             int rank = 0;
-            Match::Row row;
+            Scoreboard::Row row;
             if (w >> rank >> row.slot >> row.frags)
                 m.rows.push_back(row);
         } else if (line.rfind("line ", 0) == 0) {
@@ -484,7 +524,7 @@ Match ReadMatch(const fs::path& path) {
 }
 
 // "" when the peer sees the match as the host does, else what differs.
-std::string MatchDiffers(const Match& host, const Match& peer) {
+std::string ScoreboardDiffers(const Scoreboard& host, const Scoreboard& peer) {
     for (size_t k = 0; k < std::max(host.scores.size(), peer.scores.size()); ++k) {
         const std::string h = k < host.scores.size() ? host.scores[k] : "no row";
         const std::string p = k < peer.scores.size() ? peer.scores[k] : "no row";
@@ -500,13 +540,80 @@ std::string MatchDiffers(const Match& host, const Match& peer) {
     return "";
 }
 
+// The digest's lines about the match rather than the characters: the level played, the match end
+// ("match ENDED GAMEOVER RESULT FRAGLIMIT TIMELIMIT") and whether each player's character is in
+// the world ("active I A").
+struct MatchDigest {
+    int level = -1;
+    bool hasMatch = false;
+    int ended = 0, gameOver = 0, result = 0, fragLimit = 0, timeLimit = 0;
+    std::map<int, int> active;
+    bool Over() const { return ended || gameOver; }
+};
+
+bool ReadMatchDigest(const fs::path& path, MatchDigest* out) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string kind;
+        w >> kind;
+        if (kind == "level") {
+            w >> out->level;
+        } else if (kind == "match") {
+            out->hasMatch = bool(w >> out->ended >> out->gameOver >> out->result >> out->fragLimit >> out->timeLimit);
+        } else if (kind == "active") {
+            int index = 0, active = 0;
+            if (w >> index >> active)
+                out->active[index] = active;
+        }
+    }
+    return true;
+}
+
+// "" when a peer's match lines agree with the host's, else what differs. A client learns the end
+// from the host's message, which carries the client's own result: the opposite of the host's.
+std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
+    char text[256];
+    if (h.level != p.level) {
+        std::snprintf(text, sizeof text, "level %d, host %d", p.level, h.level);
+        return text;
+    }
+    if (h.hasMatch != p.hasMatch)
+        return "no match line";
+    if (h.Over() != p.Over() || h.fragLimit != p.fragLimit || h.timeLimit != p.timeLimit) {
+        std::snprintf(text, sizeof text, "match over %d frag limit %d time limit %d, host %d %d %d", int(p.Over()),
+                      p.fragLimit, p.timeLimit, int(h.Over()), h.fragLimit, h.timeLimit);
+        return text;
+    }
+    if (h.Over()) {
+        const int want = h.ended ? (h.result == 0 ? 1 : 0) : h.result;
+        if (p.result != want) {
+            std::snprintf(text, sizeof text, "match result %d, host %d (the peer's should be %d)", p.result,
+                          h.result, want);
+            return text;
+        }
+    }
+    for (const auto& [index, active] : h.active) {
+        const auto it = p.active.find(index);
+        if (it == p.active.end() || it->second != active) {
+            std::snprintf(text, sizeof text, "player %d active %d, host %d", index,
+                          it == p.active.end() ? -1 : it->second, active);
+            return text;
+        }
+    }
+    return "";
+}
+
 // --kill: "" when the host's match shows the kill as it must be counted, else what is wrong. The
 // host's player (slot 0) was the victim; "player": the second player (slot 1) killed it.
-std::string KillMisses(const Options& o, const Match& host, const Digest& world) {
+std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& world) {
     if (int(host.rows.size()) != o.players)
         return "the scoreboard lists " + std::to_string(host.rows.size()) + " players of " +
                std::to_string(o.players);
-    for (const Match::Row& row : host.rows) {
+    for (const Scoreboard::Row& row : host.rows) {
         const int want = o.kill == "player" && row.slot == 1 ? 1 : 0;
         if (row.frags != want)
             return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
@@ -569,7 +676,7 @@ constexpr int kDplaySelectFrame = 1000;
 
 struct Run {
     Options o;
-    fs::path bin, install, scripts, stop, leave;
+    fs::path bin, install, scripts, stop, leave, next, ended, quit, left;
     std::vector<Process> peers;  // dplay: one per player; online: fake-lobby alone
     Process server;
 };
@@ -588,7 +695,8 @@ int ReadyFrame(const Options& o) {
 // The files each run writes at the top of the install (the stop and leave files, the logs), and the
 // folder of its input scripts, which holds the players' scripts pI.txt and pI.level.txt alone.
 constexpr const char* kRunFiles[] = {"netgame-stop",  "netgame-stop.npcs",  "netgame-stop.host", "netgame-stop.exit",
-                                     "netgame-leave", "netgame-server.log", "netgame-lobby.log"};
+                                     "netgame-leave", "netgame-server.log", "netgame-lobby.log", "netgame-next",
+                                     "netgame-ended", "netgame-quit",       "netgame-left"};
 constexpr const char* kScriptsFolder = "netgame-scripts";
 
 // Whether `name` in the scripts folder is one of the check's scripts: pI.txt or pI.level.txt.
@@ -713,7 +821,15 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_LEAVE", r.o.hostLeaves ? r.leave.string() : std::string()},
             {"NETPEER_HOLD", r.o.walking ? std::to_string(kWalkHoldFrame) : std::string()},
             {"NETPEER_RESPAWN", r.o.respawn ? KillList(r.o) : std::string()},
-            {"NETPEER_KILL", r.o.kill.empty() ? std::string() : r.o.kill + " " + std::to_string(kKillFrame)}};
+            {"NETPEER_KILL", r.o.kill.empty() ? std::string() : r.o.kill + " " + std::to_string(kKillFrame)},
+
+            // The time limit over DirectPlay: the host's set-up screen steps it by five minutes,
+            // so the host takes it before its start click (online the lobby gives it).
+            {"NETPEER_TIME_LIMIT", dplay && r.o.timeLimit ? std::to_string(r.o.timeLimit) : std::string()},
+            {"NETPEER_CLOCK_AHEAD", r.o.timeLimit ? std::to_string(kClockAheadSeconds) : std::string()},
+            {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
+            {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
+            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -746,10 +862,13 @@ bool StartPeers(Run& r, std::string* error) {
         if (r.o.dropType >= 0)
             Say(r.server, "drop-type " + std::to_string(r.o.dropType));
         // The lobby's player folders are the check's too: they link its mark.
-        r.peers.push_back(Spawn({(r.bin / "fake-lobby").string(), "--server", "127.0.0.1:" + port, "--players",
-                                 std::to_string(r.o.players), "--type", "5", "--level", std::to_string(r.o.level),
-                                 "--for", kOwner.tool, r.install.string(), "--", netpeer, "digest.txt"},
-                                r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
+        std::vector<std::string> lobby = {(r.bin / "fake-lobby").string(), "--server", "127.0.0.1:" + port,
+                                          "--players", std::to_string(r.o.players), "--type", "5", "--level",
+                                          std::to_string(r.o.level)};
+        if (r.o.timeLimit)
+            lobby.insert(lobby.end(), {"--timelimit", std::to_string(r.o.timeLimit)});
+        lobby.insert(lobby.end(), {"--for", kOwner.tool, r.install.string(), "--", netpeer, "digest.txt"});
+        r.peers.push_back(Spawn(lobby, r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
         return r.peers.back().pid > 0;
     }
     for (int i = 1; i <= r.o.players; ++i)
@@ -777,10 +896,10 @@ std::string Log(const Run& r) {
     return all;
 }
 
-// The players from..N that have not written `file` in their folders.
-std::vector<int> Missing(const Run& r, const std::string& file, int from) {
+// The players from..to (0: N) that have not written `file` in their folders.
+std::vector<int> Missing(const Run& r, const std::string& file, int from, int to = 0) {
     std::vector<int> missing;
-    for (int i = from; i <= r.o.players; ++i)
+    for (int i = from; i <= (to ? to : r.o.players); ++i)
         if (!fs::exists(PeerDir(r.o, i) / file))
             missing.push_back(i);
     return missing;
@@ -802,9 +921,30 @@ struct Step {
     int from;
     fs::path next;
     const char* text;
+    int to = 0;            // the last player of the step, 0: N
+    bool bounded = false;  // every peer has done it within kStepLimit (below)
+    int limit = 0;         // seconds from the step's begin within which every peer has done it, 0: none
 };
 
 std::vector<Step> Steps(const Run& r) {
+    const int n = r.o.players;
+    if (r.o.clientLeaves)
+        // Once every peer has played its frames the last player leaves; once its level has ended
+        // (online its program), the others stop and are compared as usual.
+        return {{"played its frames in the level", "digest.txt.ready", 1, r.quit, "quit\n"},
+                {"left the game", r.o.transport == "online" ? "digest.txt.ended" : "digest.txt.left", n, r.left,
+                 "left\n", n, true},
+                {"played 500 frames with fewer players listed", "digest.txt.fewer", 1, r.stop, "stop\n", n - 1, true},
+                {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n", n - 1},
+                {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n", n - 1}};
+    if (r.o.timeLimit)
+        // Every peer's match ends (then, with --next-match, the host's player goes on); every
+        // peer plays its frames (in the next level with --next-match), then the usual stop.
+        return {{"saw the match end", "digest.txt.matchend", 1, r.o.nextMatch ? r.next : r.ended, "end\n", 0, true},
+                {"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", 0, r.o.nextMatch,
+                 r.o.nextMatch ? kNextLevelLimit : 0},
+                {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
+                {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
     if (r.o.hostLeaves)
         // Once every peer has played its frames the host leaves; once every other peer's level has
         // ended, they may all go.
@@ -823,7 +963,8 @@ std::string Waiting(Run& r, const std::vector<Step>& steps, size_t done) {
     const std::string after = done ? " after " + steps[done - 1].next.filename().string() : std::string();
     if (done < steps.size()) {
         const Step& s = steps[done];
-        return std::string("not every peer ") + s.did + after + ": waited for " + Named(Missing(r, s.file, s.from)) +
+        return std::string("not every peer ") + s.did + after + ": waited for " +
+               Named(Missing(r, s.file, s.from, s.to)) +
                " (" + s.file + ")";
     }
     // Every step is done: the peers were let go. A DirectPlay peer is a process of ours; behind
@@ -849,6 +990,10 @@ bool Play(Run& r, std::string* error) {
     const std::vector<Step> steps = Steps(r);
     size_t done = 0;    // the steps done
     auto left = start;  // when the host was told to leave (--host-leaves)
+    // A bounded step's clock: from its first peer's file, or for a step of one peer from the step
+    // before's end.
+    auto stepBegan = start, stepStart = start;
+    bool stepSeen = false;
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -856,10 +1001,34 @@ bool Play(Run& r, std::string* error) {
                     SetPort(PeerDir(r.o, i) / "registry.ini", port);
                 portCopied = true;
             }
-        while (done < steps.size() && Missing(r, steps[done].file, steps[done].from).empty()) {
+        while (done < steps.size() && Missing(r, steps[done].file, steps[done].from, steps[done].to).empty()) {
             WriteText(steps[done].next, steps[done].text);
             if (++done == 1)
                 left = std::chrono::steady_clock::now();
+            stepBegan = stepStart = std::chrono::steady_clock::now();
+            stepSeen = false;
+        }
+        if (done < steps.size() && steps[done].limit &&
+            std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(steps[done].limit)) {
+            *error = Waiting(r, steps, done) + ", " + std::to_string(steps[done].limit) + " s after the step began";
+            for (Process& p : r.peers)
+                KillGroup(p);
+            return false;
+        }
+        if (done < steps.size() && steps[done].bounded) {
+            const Step& s = steps[done];
+            const int peers = (s.to ? s.to : r.o.players) - s.from + 1;
+            const size_t missing = Missing(r, s.file, s.from, s.to).size();
+            if (!stepSeen && (peers == 1 || missing < size_t(peers))) {
+                stepSeen = true;
+                stepBegan = std::chrono::steady_clock::now();
+            }
+            if (stepSeen && std::chrono::steady_clock::now() - stepBegan > kStepLimit) {
+                *error = Waiting(r, steps, done) + ", a minute after " + (peers == 1 ? "the step began" : "the first");
+                for (Process& p : r.peers)
+                    KillGroup(p);
+                return false;
+            }
         }
         // --host-leaves: a level ends a few seconds after its host has gone (the fade of a lost
         // level); one still running a minute on (a loaded machine's pace) plays on alone.
@@ -949,7 +1118,11 @@ int Compare(const Run& r) {
         std::printf("player 1 (host) left no digest of the level start\n");
         return 1;
     }
-    for (int i = 2; i <= r.o.players; ++i) {
+    MatchDigest hostMatch;
+    ReadMatchDigest(PeerDir(r.o, 1) / "digest.txt", &hostMatch);
+    // The player who left (--client-leaves) has no world to compare.
+    const int compared = r.o.clientLeaves ? r.o.players - 1 : r.o.players;
+    for (int i = 2; i <= compared; ++i) {
         Digest peer;
         if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {
             std::printf("player %d left no world digest\n", i);
@@ -972,19 +1145,43 @@ int Compare(const Run& r) {
                 std::printf("player %d: %s, which the host does not have\n", i, entry.first.c_str());
                 return 1;
             }
+        MatchDigest peerMatch;
+        ReadMatchDigest(PeerDir(r.o, i) / "digest.txt", &peerMatch);
+        if (const std::string d = MatchDiffers(hostMatch, peerMatch); !d.empty()) {
+            std::printf("player %d: %s\n", i, d.c_str());
+            return 1;
+        }
+    }
+    if (r.o.timeLimit && !r.o.nextMatch && !(hostMatch.ended && hostMatch.timeLimit)) {
+        std::printf("player 1 (host): the match did not end by its time limit (match %d %d %d %d %d)\n",
+                    hostMatch.ended, hostMatch.gameOver, hostMatch.result, hostMatch.fragLimit, hostMatch.timeLimit);
+        return 1;
+    }
+    if (r.o.nextMatch && (hostMatch.level == r.o.level || hostMatch.Over())) {
+        std::printf("player 1 (host): in level %d (match over %d), not in the next match\n", hostMatch.level,
+                    int(hostMatch.Over()));
+        return 1;
+    }
+    // The leaver's character: player N-1 on every machine (player I steers player index I-1).
+    if (r.o.clientLeaves) {
+        const auto it = hostMatch.active.find(r.o.players - 1);
+        if (it != hostMatch.active.end() && it->second != 0) {
+            std::printf("player 1 (host): player %d, whose player left, is still in the world\n", r.o.players - 1);
+            return 1;
+        }
     }
     if (const std::string d = AnimationsDiffer(r); !d.empty()) {
         std::printf("%s\n", d.c_str());
         return 1;
     }
-    const Match hostMatch = ReadMatch(PeerDir(r.o, 1) / "digest.txt");
+    const Scoreboard hostScores = ReadScoreboard(PeerDir(r.o, 1) / "digest.txt");
     for (int i = 2; i <= r.o.players; ++i)
-        if (const std::string d = MatchDiffers(hostMatch, ReadMatch(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
+        if (const std::string d = ScoreboardDiffers(hostScores, ReadScoreboard(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
             std::printf("player %d: %s\n", i, d.c_str());
             return 1;
         }
     if (!r.o.kill.empty())
-        if (const std::string miss = KillMisses(r.o, hostMatch, host); !miss.empty()) {
+        if (const std::string miss = KillMisses(r.o, hostScores, host); !miss.empty()) {
             std::printf("the %s kill: %s\n", r.o.kill.c_str(), miss.c_str());
             return 1;
         }
@@ -999,6 +1196,12 @@ int Compare(const Run& r) {
     }
     if (!r.o.kill.empty())
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
+    if (r.o.clientLeaves)
+        std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.nextMatch)
+        std::printf("next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players, r.o.frames);
+    else if (r.o.timeLimit)
+        std::printf("match over, agree %d peers %d frames\n", r.o.players, r.o.frames);
     else
         std::printf("agree %d peers %d frames\n", r.o.players, r.o.frames);
     return 0;
@@ -1019,6 +1222,10 @@ int main(int argc, char** argv) {
     r.scripts = r.install / "netgame-scripts";
     r.stop = r.install / "netgame-stop";
     r.leave = r.install / "netgame-leave";
+    r.next = r.install / "netgame-next";
+    r.ended = r.install / "netgame-ended";
+    r.quit = r.install / "netgame-quit";
+    r.left = r.install / "netgame-left";
     signal(SIGINT, Interrupt);
     signal(SIGTERM, Interrupt);
     signal(SIGHUP, Interrupt);

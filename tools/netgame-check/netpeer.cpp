@@ -63,6 +63,24 @@
 //                         at player 0's (the host's), as its thrown dynamite does; "zombie" deals
 //                         player 0 a killing bite through the character damage routine, as a
 //                         feeding zombie does. The victim then respawns as the game has it.
+//   NETPEER_TIME_LIMIT=M  the host's game set-up screen takes a time limit of M minutes just before
+//                         its start click (the screen's own buttons step it by five).
+//   NETPEER_CLOCK_AHEAD=S  the host's match clock in its first level starts S seconds early (set at
+//                         its first level frame), so that a time limit of one minute (the
+//                         smallest) is reached S seconds sooner; the end itself is the game's.
+//   NETPEER_NEXT=FILE     the host, once its match has ended, 60 frames have passed since the end
+//                         (its end screen takes a key from frame 31 on) and FILE exists, presses a
+//                         key (Space) on the end screen, as its player goes on to the next match.
+//   NETPEER_LEVELS=N      the peer's F frames are those of its N-th level (default 1): it is
+//                         ready only there. In each level it plays its level script again from
+//                         the level's first frame, and writes DIGEST.start anew.
+//   NETPEER_QUIT="FILE I" peer "pI", once it has played its F level frames and FILE exists, leaves
+//                         the game as a player does: Esc, then a click on the confirm window's yes.
+//                         Every peer that plays on writes DIGEST.fewer once it has played 500
+//                         level frames (10 s, the dying and respawn of a character take less)
+//                         since its transport listed fewer players than before in the level.
+// Whenever this machine's match has ended in a level (its end screen shows) the peer writes
+// DIGEST.matchend, a digest of that moment.
 // The digest goes on with the match as the players see it, after the characters: one line per
 // scoreboard row in its order, "score RANK SLOT FRAGS NAME", and one per HUD line that appeared in
 // the level, in order, "line TEXT" (a kill's line among them).
@@ -100,6 +118,7 @@
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "win32.h"
 #include "world/act.h"
 #include "world/act_table.h"
@@ -108,6 +127,7 @@
 #include "world/bod_record.h"
 #include "world/character.h"
 #include "world/game_frame.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -174,10 +194,32 @@ uint64_t g_KillFrame = 0;
 // The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
 std::vector<std::string> g_HudLinesSeen;
 std::string g_HudLinesLast[HUD_MESSAGE_LINES];
+int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
+int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
+bool g_ClockMoved = false;
+std::string g_Next;                // NETPEER_NEXT
+int g_Levels = 1;                  // NETPEER_LEVELS
+int g_Level = 0;                   // the levels this peer has begun
+bool g_InLevel = false;            // as the last frame saw it
+bool g_ReadyWritten = false;
+bool g_MatchEndWritten = false;
+std::string g_Quit;                // NETPEER_QUIT's file, for this peer only
+bool g_QuitRun = false;            // NETPEER_QUIT is set: some peer leaves
+int g_MostPlayers = 0;             // the most players the transport listed in this level
+int g_FewerFrames = 0;             // level frames played since it listed fewer
+constexpr int kAfterLeaveFrames = 500;
+int g_QuitStep = 0;                // frames since the quit began, 0 not begun
+int g_NextKeyStep = 0;             // frames since the host's key on the end screen, 0 none
+constexpr uint8_t kKeyEsc = 1, kKeySpace = 57;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// The match words of this machine, as the digest's "match" line gives them.
+bool MatchOver() {
+    return g_Match.matchEnded || g_Match.gameOver;
 }
 
 // The digest of the world as it stands.
@@ -233,6 +275,19 @@ std::string WorldDigest() {
     }
     for (const std::string& text : g_HudLinesSeen)
         out += "line " + text + "\n";
+    // The level this machine plays, its match end (ended here, game over from the host's
+    // message, the result, frag limit and time limit reached) and whether each player's
+    // character is still in the world (a machine that left has its characters taken out).
+    std::snprintf(line, sizeof line, "level %d\n", APP_GetChosenLevel());
+    out += line;
+    std::snprintf(line, sizeof line, "match %d %d %d %d %d\n", int(g_Match.matchEnded), int(g_Match.gameOver),
+                  int(g_Match.gameResult), int(g_Match.fragLimitReached), int(g_Match.timeLimitReached));
+    out += line;
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
+        if (const Bod* bod = g_PlayerBods[i]; bod && BOD_CharacterOf(bod)) {
+            std::snprintf(line, sizeof line, "active %d %d\n", i, int(bod->active));
+            out += line;
+        }
     return out;
 }
 
@@ -487,6 +542,8 @@ bool ClickStart(uint64_t frame) {
                      (unsigned long long)frame);
         return false;
     }
+    if (g_TimeLimit > 0)
+        g_Match.settings.timeLimit = g_TimeLimit;
     StartClick(kStartX, kStartY);
     return true;
 }
@@ -517,6 +574,41 @@ bool ClickSelect(uint64_t frame) {
     return true;
 }
 
+void PushKey(uint8_t scanCode, bool down) {
+    plat::InputEvent e;
+    e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+    e.scanCode = scanCode;
+    e.time = GetTickCount();
+    plat::PushInput(e);
+}
+
+// The host's player goes on from the end screen: Space down, up three frames later.
+void PressNext() {
+    if (g_Next.empty() || !NET_IsHost() || !MatchOver() || g_NextKeyStep > 4)
+        return;
+    if (g_NextKeyStep == 0 && (APP_GetLevelFrameCount() < 50 || !fs::exists(g_Next)))
+        return;
+    if (g_NextKeyStep == 0)
+        PushKey(kKeySpace, true);
+    else if (g_NextKeyStep == 3)
+        PushKey(kKeySpace, false);
+    ++g_NextKeyStep;
+}
+
+// The player of this peer leaves the game: Esc opens the confirm window, a click on its yes
+// button (21 units right of the window's centre) ends the level.
+void Quit() {
+    if (g_Quit.empty() || (g_QuitStep == 0 && !fs::exists(g_Quit)) || g_QuitStep > 12)
+        return;
+    if (g_QuitStep == 0)
+        PushKey(kKeyEsc, true);
+    else if (g_QuitStep == 2)
+        PushKey(kKeyEsc, false);
+    else if (g_QuitStep == 6 && g_ConfirmWindow != -1 && GUI_IsWindowOpen(g_ConfirmWindow))
+        StartClick(GUI_GetWindowX(g_ConfirmWindow) + 21, GUI_GetWindowY(g_ConfirmWindow));
+    ++g_QuitStep;
+}
+
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
@@ -525,12 +617,25 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (!StepClick() && !RetryJoin(frame) && !ClickStart(frame))
         ClickSelect(frame);
     if (!APP_IsLevelActive()) {
+        g_InLevel = false;
         MarkLeft();
         if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
             g_Closing = true;
             PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
         }
         return;
+    }
+    // A new level: its frames, its script and its start digest are its own.
+    if (!g_InLevel) {
+        g_InLevel = true;
+        ++g_Level;
+        if (g_Level > 1) {
+            g_LevelFrames = 0;
+            g_NextKey = 0;
+            g_StartWritten = false;
+            g_NextKeyStep = 0;
+            g_MostPlayers = g_FewerFrames = 0;
+        }
     }
     // The level's first frames may come before its characters exist: the start is the first
     // frame that has some.
@@ -545,22 +650,41 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     NoteHudLines();
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame)
         Kill();
+    // The match clock starts with the level's first interface step, which may come after the
+    // level's first presented frame.
+    if (!g_ClockMoved && g_Level == 1 && g_ClockAhead > 0 && NET_IsHost() && g_MatchClock.start != -1) {
+        g_MatchClock.start -= g_ClockAhead * 1000;
+        g_ClockMoved = true;
+    }
+    if (MatchOver() && !g_MatchEndWritten) {
+        WriteFile(g_Digest + ".matchend", WorldDigest());
+        g_MatchEndWritten = true;
+    }
+    PressNext();
+    if (g_QuitRun) {
+        const int listed = NET_GetPlayerCount();
+        g_MostPlayers = std::max(g_MostPlayers, listed);
+        if (listed < g_MostPlayers && ++g_FewerFrames == kAfterLeaveFrames)
+            WriteFile(g_Digest + ".fewer", "");
+    }
+    // Once the match has ended the player stops walking: a key pressed then would leave the end
+    // screen (on the host, for the next match). Keys that are down still go up.
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
-        plat::InputEvent e;
-        e.kind = g_LevelKeys[g_NextKey].down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
-        e.scanCode = g_LevelKeys[g_NextKey].scanCode;
-        e.time = GetTickCount();
-        plat::PushInput(e);
-        ++g_NextKey;
+        const LevelKey& k = g_LevelKeys[g_NextKey++];
+        if (!(k.down && MatchOver()))
+            PushKey(k.scanCode, k.down);
     }
     if (g_KillAt != 0 && g_LevelFrames == g_KillAt && NET_IsHost())
         for (int i : g_KillPlayers)
             if (i >= 0 && i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && g_PlayerBods[i])
                 ACT_DamageCharacter(g_PlayerBods[i], 1000, 2);
-    if (g_ReadyAfter == 0 || g_LevelFrames < g_ReadyAfter)
+    if (g_ReadyAfter == 0 || g_LevelFrames < g_ReadyAfter || g_Level < g_Levels)
         return;
-    if (g_LevelFrames == g_ReadyAfter)
+    if (!g_ReadyWritten) {
         WriteFile(g_Digest + ".ready", WorldDigest());
+        g_ReadyWritten = true;
+    }
+    Quit();
     if (!g_Leave.empty() && NET_IsHost() && fs::exists(g_Leave) && g_MainWindow) {
         g_Closing = true;
         PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
@@ -647,6 +771,19 @@ int main(int argc, char** argv) {
         words >> g_KillAt;
         for (int i; words >> i;)
             g_KillPlayers.push_back(i);
+    }
+    g_ClockAhead = std::atoi(Env("NETPEER_CLOCK_AHEAD").c_str());
+    g_TimeLimit = std::atoi(Env("NETPEER_TIME_LIMIT").c_str());
+    g_Next = Env("NETPEER_NEXT");
+    g_Levels = std::max(1, std::atoi(Env("NETPEER_LEVELS").c_str()));
+    if (const std::string quit = Env("NETPEER_QUIT"); !quit.empty()) {
+        std::istringstream words(quit);
+        std::string file;
+        int peer = 0;
+        const std::string name = fs::current_path().filename().string();
+        g_QuitRun = true;
+        if (words >> file >> peer && name == "p" + std::to_string(peer))
+            g_Quit = file;
     }
     if (const std::string dir = Env("NETPEER_SCRIPTS"); !dir.empty()) {
         const std::string name = fs::current_path().filename().string();
