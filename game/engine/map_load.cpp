@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "engine/lnd.h"
 #include "engine/map_check.h"
 #include "engine/map_read.h"
@@ -135,6 +137,18 @@ void CompleteTextMap(Landscape* l) {
     }
 }
 
+// Opens a file on the disk for reading, only when it is a regular file.
+FILE* OpenRegularFile(const char* diskPath) {
+    FILE* f = std::fopen(diskPath, "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
 }  // namespace
 
 int32_t MAP_LoadMap(Matrix34* camera, const char* path) {
@@ -188,17 +202,18 @@ bool MAP_ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     bytes->clear();
     uint8_t chunk[16384];
     // A text map is the user's own editable file: the one on the disk is read, even when an
-    // archive holds a map of the same name.
+    // archive holds a map of the same name. Only a regular file counts: a folder of the map's
+    // name opens on Linux but reads nothing, and must not hide the archived map.
     if (KindOf(path) != MAP_KIND_ZLM && KindOf(path) != MAP_KIND_OTHER) {
-        if (FILE* f = std::fopen(plat::ResolvePath(path).c_str(), "rb")) {
+        if (FILE* f = OpenRegularFile(plat::ResolvePath(path).c_str())) {
             for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
                 bytes->insert(bytes->end(), chunk, chunk + n);
             const bool read = !std::ferror(f);
             std::fclose(f);
             return read;
         }
-        // No such file on the disk: an install that ships its text maps packed still loads them
-        // from the archive, below.
+        // No such file on the disk (or no regular file): an install that ships its text maps
+        // packed still loads them from the archive, below.
     }
     MufStream* stream = MUF_Open(path, "rb");
     if (!stream) return false;

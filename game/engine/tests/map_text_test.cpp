@@ -244,7 +244,8 @@ const char kBase[] =
     "extension = 0\n";
 
 // A user's edited text map on the disk is the one loaded, though an archive holds the shipped
-// map of the same name; without the disk file the archive's map loads. One row per dialect.
+// map of the same name; without the disk file, or with a folder of that name, the archive's map
+// loads. One row per dialect.
 TEST_F(TextMap, EditedMapOnTheDiskIsReadBeforeTheArchivedOne) {
     const struct {
         const char* name;
@@ -274,6 +275,12 @@ TEST_F(TextMap, EditedMapOnTheDiskIsReadBeforeTheArchivedOne) {
         ASSERT_EQ(Load(path), 1) << refusal;
         EXPECT_EQ(g_Landscape->vertices[1].position.x, 0.0f);
         MAP_UnloadMap();
+        // A folder of the map's name is no map: the archive's map loads.
+        fs::create_directory(root / "graphics" / "maps" / row.name);
+        ASSERT_EQ(Load(path), 1) << "a folder on the disk hides the archived map: " << refusal;
+        EXPECT_EQ(g_Landscape->vertices[1].position.x, 0.0f);
+        MAP_UnloadMap();
+        fs::remove(root / "graphics" / "maps" / row.name);
     }
 }
 
