@@ -64,11 +64,13 @@ void LsBack() {
     LsGoBack();
 }
 
-// A save that was not written: the screen stays, with no slot marked for the question, and its
-// heading tells the player; SAVE_SaveGame has given the reason on standard error.
+// A save that was not written: the screen stays, with no slot marked and no question open (a
+// failed save into an empty slot drops the question over the used ones, as a written one does),
+// and its heading tells the player; SAVE_SaveGame has given the reason on standard error.
 void LsSaveFailed() {
     for (int n = 0; n < FE_SAVE_SLOTS; ++n)
         GUI_SetItemState(g_LoadSaveItems[n], 3);
+    g_LoadSaveConfirm = 0;
     g_LsSaveFailed = 1;
     g_LoadSaveRedraw = 3;
     HUD_PlayRefusal();

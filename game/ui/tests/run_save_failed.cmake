@@ -3,6 +3,8 @@
 # save screen stays, its heading says that the game could not be saved (the text file's words,
 # against a golden picture of the heading), standard error says why, and no file is made. Over a
 # slot saved before, after the question's yes, the same, and the old file is kept byte for byte.
+# With the question open over that slot, a click on the empty slot 1 fails the same way and drops
+# the question: the screen shows what the failed yes shows, and a yes after it saves nothing.
 # The same script on a writable install saves the slot and goes back to the map.
 # Permission bits do not stop root: run as root, the game runs in a user namespace of its own,
 # where the folder's owner has no right beyond its permission bits; a probe write into the folder
@@ -28,6 +30,10 @@ string(REPLACE ";" "" to_slot "${to_slot}")
 file(WRITE "${WORK}/empty.txt" "${to_slot}")
 # Over the occupied slot: the question's yes (590, 460).
 file(WRITE "${WORK}/over.txt" "${to_slot}" "340 mouse move 524 350\n342 mouse down 0\n343 mouse up 0\n")
+# The question open over slot 0, the empty slot 1 (193, 110), then yes (590, 460).
+file(WRITE "${WORK}/over_empty.txt" "${to_slot}"
+  "340 mouse move 127 0\n342 mouse down 0\n343 mouse up 0\n"
+  "350 mouse move 397 350\n352 mouse down 0\n353 mouse up 0\n")
 
 # The folder made read-only; `runner` becomes what the game must run under for it to hold.
 set(runner)
@@ -70,8 +76,8 @@ function(run name from script)
   set(err "${errors}" PARENT_SCOPE)
 endfunction()
 
-function(expect_refused name)
-  if(NOT err MATCHES "Cannot save the game to data.game\\.0: [^\n]+")
+function(expect_refused name slot)
+  if(NOT err MATCHES "Cannot save the game to data.game\\.${slot}: [^\n]+")
     message(FATAL_ERROR "${name}: standard error does not say why the save failed:\n${err}")
   endif()
   if(UPDATE)
@@ -105,7 +111,7 @@ run(refused pristine "${WORK}/empty.txt" read-only)
 if(EXISTS "${WORK}/refused/data/game.0")
   message(FATAL_ERROR "the read-only folder holds a save")
 endif()
-expect_refused(refused)
+expect_refused(refused 0)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/refused/frame.png" "${WORK}/saved/frame.png"
                 RESULT_VARIABLE differs)
 if(NOT differs)
@@ -119,6 +125,29 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/kept/data/gam
 if(changed)
   message(FATAL_ERROR "the failed save over slot 0 changed the old save")
 endif()
-expect_refused(kept)
+expect_refused(kept 0)
+
+# Read-only, the question open over slot 0, the empty slot 1, then yes: slot 1's save fails and the
+# question goes with it, so the yes after it does nothing; the screen is the one the failed yes
+# over slot 0 left, heading, slots and all, and no question on it.
+run(dropped saved "${WORK}/over_empty.txt" read-only)
+if(EXISTS "${WORK}/dropped/data/game.1")
+  message(FATAL_ERROR "the read-only folder holds a save in slot 1")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/dropped/data/game.0" "${WORK}/saved/data/game.0"
+                RESULT_VARIABLE changed)
+if(changed)
+  message(FATAL_ERROR "the yes after the failed save into slot 1 changed slot 0's save")
+endif()
+expect_refused(dropped 1)
+if(err MATCHES "data.game\\.0")
+  message(FATAL_ERROR "the yes after the failed save into slot 1 still tried slot 0:\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/dropped/frame.png" "${WORK}/kept/frame.png"
+                RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "after the failed save into slot 1 and yes, the screen differs from the failed save "
+                      "over slot 0: ${WORK}/dropped/frame.png, ${WORK}/kept/frame.png")
+endif()
 
 execute_process(COMMAND chmod -R u+w "${WORK}")
