@@ -230,9 +230,12 @@ namespace {
 // The network host's frag of a killing blow. `selfDealt`: the victim dealt it itself. A report
 // whose attacker is the victim's own record otherwise names no killer: every caller that has no
 // attacker to name reports the victim's own record (a fall, a trap, a bite through the damage
-// routine, the death that follows a blow whose attacker was already credited), and such a kill
-// is the world's, which gives nobody a frag. A team member's kill is credited to its player; a
-// zombie's or the world's names no player as the killer.
+// routine), and such a kill is the world's, which gives nobody a frag. A shot or a blow (bare
+// hand, kick or weapon) is reported with its striker's record before its damage is dealt, and
+// that report credits the kill; the death that follows it (ACT_KillByBlow, ACT_KillByChainsaw,
+// ACT_KillCharacter) reports the victim's own record only once its health is gone, which is no
+// killing blow. A team member's kill is credited to its player; a zombie's or the world's names
+// no player as the killer.
 void AiRecordKill(AICharacter* attacker, AICharacter* victim, float damage, bool selfDealt) {
     if (!(victim->health >= 1.0f && victim->health - damage < 1.0f)) return;
     const CharacterControl* vc = victim->bod ? BOD_CharacterOf(victim->bod) : nullptr;

@@ -126,6 +126,16 @@ int MeleeWeaponReach(Bod* attackerBod, CharacterControl* attacker, const WorldOb
     return 0;
 }
 
+// A weapon's blow in a network game, reported by the host before its damage is dealt: a blow
+// that kills is credited to its striker here. The death that follows reports the victim's own
+// record, which names nobody, and its health is already gone by then.
+void MeleeReportWeaponBlow(Bod* attackerBod, AICharacter* victimAi, int damage) {
+    if (!APP_IsMultiplayerGame())
+        return;
+    AICharacter* attackerAi = ACT_AiOf(BOD_CharacterOf(attackerBod));
+    AI_OnDamaged(attackerAi ? attackerAi : victimAi, victimAi, float(damage));
+}
+
 void MeleeKillByBlow(Bod* victimBod, Bod* attackerBod, const WorldObjectControl* weapon) {
     if (weapon && weapon != WO_BARE_HANDS && weapon->head.firstWord == kMeleeChainsaw)
         ACT_KillByChainsaw(victimBod, attackerBod);
@@ -146,7 +156,10 @@ int MeleeNamedBone(const CharacterControl* c, const char* name) {
 
 // The heavy hand weapons: a kill tears off a limb, then a leg or the head.
 void MeleeHeavyBlow(Bod* attackerBod, Bod* victimBod, CharacterControl* victim, const WorldObjectControl* weapon) {
-    if (!MeleeDecidesDamage() || !ACT_DamageSilent(victimBod, int(weapon->damage)))
+    if (!MeleeDecidesDamage())
+        return;
+    MeleeReportWeaponBlow(attackerBod, ACT_AiOf(victim), int(weapon->damage));
+    if (!ACT_DamageSilent(victimBod, int(weapon->damage)))
         return;
     if (!APP_IsMultiplayerGame()) {
         const int draw = plat::rand() & 15;
@@ -228,7 +241,10 @@ void CMB_MeleeHit(Bod* attackerBod, Bod* victimBod, WorldObjectControl* weapon) 
         // Any other weapon bloodies the body only with the blow that kills it; a blow it
         // survives (or one that a network client, which deals no damage, shows) leaves none.
         const int damage = firearm ? int(weapon->damage >> 2) : int(weapon->damage);
-        if (!MeleeDecidesDamage() || !ACT_Damage(victimBod, damage))
+        if (!MeleeDecidesDamage())
+            return;
+        MeleeReportWeaponBlow(attackerBod, victimAi, damage);
+        if (!ACT_Damage(victimBod, damage))
             return;
         MeleeKillByBlow(victimBod, attackerBod, weapon);
         if (ACT_Health(victim) == 0.0f && (plat::rand() & 15) < kMeleeMeleeBeheadBelow &&

@@ -2,8 +2,9 @@
 // hosts and steers player 0, machine 1 steers player 1. The host decides every kill and tells the
 // client with message 16; both machines must then show the same frag counts and the same kill
 // line. A kill by the world or a zombie (the victim's own report of the damage) gives nobody a
-// frag and names nobody as the killer; a player's kill of another is the killer's frag and the
-// line "killer, phrase, victim"; a player caught in its own blast loses a frag.
+// frag and names nobody as the killer; a player's kill of another, with a bare hand or a
+// hand weapon, is the killer's frag and the line "killer, phrase, victim"; a player caught in its
+// own blast loses a frag.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "world/wo_create.h"
 
 namespace {
+
+// Hand weapons: the axe and the chainsaw take the heavy blow's way (the chainsaw's own death), the
+// bat every other weapon's.
+constexpr uint32_t kAxe = 2, kBat = 4, kChainsaw = 13;
 
 class FragOverNetworkTest : public MsgWorldTest {
 protected:
@@ -55,6 +60,16 @@ protected:
         }
         return lines;
     }
+    // A hand weapon of `type` held by player 0.
+    WorldObjectControl* Weapon(uint32_t type) {
+        WorldObjectControl* object = nullptr;
+        const Vec3 at{0, 0, 0};
+        Bod* bod = WOCreateAt(&at, 0, type, nullptr, &object);
+        object->where = WO_CARRIED;
+        object->holder = players[0];
+        bod->active = 0;
+        return object;
+    }
     // Player 1 alive again at `health`, no frags anywhere.
     void Revive(float health) {
         CharacterControl* victim = WH_Character(players[1]);
@@ -82,6 +97,12 @@ TEST_F(FragOverNetworkTest, EachMachineCountsAndNamesTheKillAsTheHostDecidedIt) 
     } cases[] = {
         {"a bite through the damage routine", 20.0f, [&] { ACT_DamageCharacter(players[1], 70, 0); }, {0, 0}, {}},
         {"player 0's last blow", 3.0f, [&] { CMB_MeleeHit(players[0], players[1], nullptr); }, {1, 0},
+         {"Player 0 " + phrase + " Player 1"}},
+        {"player 0's bat blow", 3.0f, [&] { CMB_MeleeHit(players[0], players[1], Weapon(kBat)); }, {1, 0},
+         {"Player 0 " + phrase + " Player 1"}},
+        {"player 0's axe blow", 3.0f, [&] { CMB_MeleeHit(players[0], players[1], Weapon(kAxe)); }, {1, 0},
+         {"Player 0 " + phrase + " Player 1"}},
+        {"player 0's chainsaw", 3.0f, [&] { CMB_MeleeHit(players[0], players[1], Weapon(kChainsaw)); }, {1, 0},
          {"Player 0 " + phrase + " Player 1"}},
         {"player 1's own blast", 20.0f,
          [&] { BOD_BlastDamage(players[1], &atVictim, 50.0f, 0.0f, 100.0f, BOD_CLASS_PLAYER); }, {0, -1},

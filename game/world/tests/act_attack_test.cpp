@@ -553,34 +553,49 @@ TEST_F(AttackTest, AShotBlockedByAnotherCharacterDoesNotSpark) {
 }
 
 // The projectile of a rigid character leaves from the current frame's attachment matrix carried
-// by the character's transform (turned and moved with it); a frame without one launches from the
-// character's own place.
+// by the character's transform (turned and moved with it, the attachment's own turn kept in the
+// projectile's orientation); the other frames' matrices play no part; a current frame without
+// one launches from the character's own place.
 TEST_F(AttackTest, ARigidCharacterLaunchesFromItsFramesHoldMatrix) {
     const char* const kRobot = "graphics\\models\\robot.qmd";
-    static const Matrix34 kHold = {{1, 0, 0, 0, 1, 0, 0, 0, 1, 30, 120, 80}};
+    // The current frame's attachment: turned a quarter about z (x to y, y to -x), at (30, 120, 80).
+    static const Matrix34 kHold = {{0, 1, 0, -1, 0, 0, 0, 0, 1, 30, 120, 80}};
+    // Frame 0's attachment, which must not be taken while frame 1 shows.
+    static const Matrix34 kFirstFrameHold = {{1, 0, 0, 0, 1, 0, 0, 0, 1, -70, 10, -20}};
+    // The character faces heading pi/2 about y: x to -z, z to x.
+    static const float kCharacterTurn[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
     struct {
         const char* what;
         bool hold;
         Vec3 muzzle;
+        float turn[9];  // the projectile's orientation, column by column
     } const cases[] = {
-        // Heading pi/2 about y turns (30, 120, 80) into (80, 120, -30).
-        {"a frame with a hold matrix", true, {1000 + 80, 120, 500 - 30}},
-        {"a frame without one", false, {1000, 0, 500}},
+        // (30, 120, 80) turned by the heading is (80, 120, -30); the orientation is the
+        // attachment's turn followed by the heading's: x to y, y to z, z to x.
+        {"a frame with a hold matrix", true, {1000 + 80, 120, 500 - 30}, {0, 1, 0, 0, 0, 1, 1, 0, 0}},
+        {"a frame without one", false, {1000, 0, 500}, {0, 0, -1, 0, 1, 0, 1, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WH_Reset();
         SetUp();
-        WH_AddModel(WH_Rigid(kRobot));
+        WhModel robot = WH_Rigid(kRobot);
+        robot.animations = {"stand", "shotgun shoot"};
+        WH_AddModel(robot);
         Bod* shooter = WH_MakeCharacter(BOD_CLASS_PLAYER, {1000, 0, 500}, 0.0f, 64.0f);
         static_cast<BodControl*>(shooter->control)->actionTable = g_ActionTable.data();
         WH_GiveModel(shooter, kRobot);
         WOClearInventory(shooter);
         CharacterControl* control = WH_Character(shooter);
         MDL_SetHeading(control, 1.5707963f);
+        for (int k = 0; k < 9; ++k)
+            ASSERT_NEAR(control->transform.m[k], kCharacterTurn[k], 1e-5f) << k;
         ASSERT_EQ(control->instance->kind, MDL_KIND_RIGID);
         RigidModel* model = control->instance->model.rigid;
-        model->frames[control->instance->frame].attachA = c.hold ? const_cast<Matrix34*>(&kHold) : nullptr;
+        ASSERT_EQ(model->frameCount, 2);
+        control->instance->frame = 1;
+        model->frames[0].attachA = const_cast<Matrix34*>(&kFirstFrameHold);
+        model->frames[1].attachA = c.hold ? const_cast<Matrix34*>(&kHold) : nullptr;
         WH_SetPlayer(0, shooter, 0);
         WH_WriteCube(WO_TypeModelFile(ACT_TYPE_FORCE_BOLT), 5.0f);
         Carry(shooter, 1, ACT_TYPE_FORCE_GUN, 10);
@@ -594,7 +609,10 @@ TEST_F(AttackTest, ARigidCharacterLaunchesFromItsFramesHoldMatrix) {
         EXPECT_NEAR(at.m[9], c.muzzle.x, 0.01f);
         EXPECT_NEAR(at.m[10], c.muzzle.y, 0.01f);
         EXPECT_NEAR(at.m[11], c.muzzle.z, 0.01f);
-        model->frames[control->instance->frame].attachA = nullptr;
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(at.m[k], c.turn[k], 1e-5f) << "orientation " << k;
+        model->frames[0].attachA = nullptr;
+        model->frames[1].attachA = nullptr;
     }
 }
 
