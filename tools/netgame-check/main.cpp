@@ -1109,19 +1109,25 @@ bool Play(Run& r, std::string* error) {
 }
 
 // "" when every peer draws each character in its owner's animation, else the first difference.
-std::string AnimationsDiffer(const Run& r) {
-    std::vector<Animations> peers(size_t(r.o.players) + 1);
-    for (int i = 1; i <= r.o.players; ++i)
+// The players 1..`compared`: a player who left (--client-leaves) has no world to draw, and its
+// character, which every other machine has taken out of its world (the host's "active" line says
+// so), has no owner left to give it an animation.
+std::string AnimationsDiffer(const Run& r, int compared) {
+    std::vector<Animations> peers(size_t(compared) + 1);
+    for (int i = 1; i <= compared; ++i) {
         ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
+        if (compared < r.o.players)
+            peers[size_t(i)].erase("player " + std::to_string(r.o.players - 1));
+    }
     for (const auto& [name, first] : peers[1]) {
         int owner = 0;
-        for (int i = 1; i <= r.o.players; ++i)
+        for (int i = 1; i <= compared; ++i)
             if (const auto it = peers[size_t(i)].find(name); it != peers[size_t(i)].end() && it->second.own)
                 owner = owner ? -1 : i;
         if (owner <= 0)
             return name + ": " + (owner ? "owned by more than one machine" : "owned by no machine");
         const std::string& given = peers[size_t(owner)][name].anim;
-        for (int i = 1; i <= r.o.players; ++i) {
+        for (int i = 1; i <= compared; ++i) {
             const auto it = peers[size_t(i)].find(name);
             if (it == peers[size_t(i)].end() || it->second.anim != given)
                 return "player " + std::to_string(i) + ": " + name + ": animation " +
@@ -1129,7 +1135,7 @@ std::string AnimationsDiffer(const Run& r) {
                        std::to_string(owner) + ") " + given;
         }
     }
-    for (int i = 2; i <= r.o.players; ++i)
+    for (int i = 2; i <= compared; ++i)
         for (const auto& entry : peers[size_t(i)])
             if (!peers[1].count(entry.first))
                 return "player " + std::to_string(i) + ": " + entry.first + ": animation " + entry.second.anim +
@@ -1234,12 +1240,12 @@ int Compare(const Run& r) {
             return 1;
         }
     }
-    if (const std::string d = AnimationsDiffer(r); !d.empty()) {
+    if (const std::string d = AnimationsDiffer(r, compared); !d.empty()) {
         std::printf("%s\n", d.c_str());
         return 1;
     }
     const Scoreboard hostScores = ReadScoreboard(PeerDir(r.o, 1) / "digest.txt");
-    for (int i = 2; i <= r.o.players; ++i)
+    for (int i = 2; i <= compared; ++i)
         if (const std::string d = ScoreboardDiffers(hostScores, ReadScoreboard(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
             std::printf("player %d: %s\n", i, d.c_str());
             return 1;
