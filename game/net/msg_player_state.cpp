@@ -221,6 +221,14 @@ void StateApplyHealth(int index, float health, bool refresh) {
 bool StateHealthIgnoredHere(int index) {
     return NET_IsHost() && MSG_CachedControl(index) && MSG_IsOwnedHere(index);
 }
+
+// The health messages' guard of the level's first frames (the single form below frame `below`).
+// It is the level start's: a match end starts the level frame count again too (the end screen's
+// wait), and the health that the host sends in the frame its match ended, after its match-end
+// message (the kill that reached the frag limit), must still reach the victim.
+bool StateHealthTooEarly(int below) {
+    return g_LevelFrameCount < below && !g_Match.matchEnded && !g_Match.gameOver;
+}
 }  // namespace
 
 bool MSG_IsOwnedHere(int index) {
@@ -516,7 +524,7 @@ void MSG_CasePlayerHealth(int, const uint8_t* b) {
     float health;
     if (!StateIndexOk(index) || !MSG_SaneHealth(MSG_ReadF32(b, 4), MSG_PLAYER_MOST_HEALTH, &health))
         return;
-    if (StateHealthIgnoredHere(index) || g_LevelFrameCount < 6)
+    if (StateHealthIgnoredHere(index) || StateHealthTooEarly(6))
         return;
     StateApplyHealth(index, health, true);
 }
@@ -526,7 +534,7 @@ void MSG_CasePlayerHealthAll(int, const uint8_t* b) {
         const float value = MSG_ReadF32(b, 4 + 4 * i);
         float health;
         if (value == kStateNoneFloat || !MSG_SaneHealth(value, MSG_PLAYER_MOST_HEALTH, &health) ||
-            StateHealthIgnoredHere(i) || g_LevelFrameCount <= 4)
+            StateHealthIgnoredHere(i) || StateHealthTooEarly(5))
             continue;
         StateApplyHealth(i, health, false);
     }

@@ -2,7 +2,8 @@
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
-//                 [--time-limit M [--next-match]] [--client-leaves] INSTALL
+//                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
+//                 [--client-leaves] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -75,6 +76,15 @@
 // (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
 // of the key), and the digests, taken there, must agree on the level ("level" lines), which is
 // not --level.
+// --frag-limit N (with --kill player): the match has a frag limit of N (online the lobby's, over
+// DirectPlay the host's set-up screen takes it before its start); the second player's kill of the
+// host's player gives the killer its frag, and with N = 1 the match ends there, on the host by its
+// frag limit. As with --time-limit, every peer's match must end, and the digests, taken at the end
+// screens, must agree on the end (the frag limit reached on every machine, each client holding
+// the result the host sent it) and on the scoreboard, which must count the kill (the victim lies
+// dead: the end halts the world before its respawn). With --next-match the end screens' digests
+// (digest.txt.matchend) must agree on the end and the scoreboard too, and the host's key then
+// starts the next match as above.
 // --client-leaves: once every peer has played its frames, the last player leaves the game (Esc,
 // yes; INSTALL/netgame-quit); once its level has ended (digest.txt.left; online its program has
 // ended, digest.txt.ended) and each other peer has played 500 frames with fewer players listed
@@ -123,6 +133,7 @@ struct Options {
     bool respawn = false;
     std::string kill;  // --kill: "player", "zombie" or none
     int timeLimit = 0;
+    int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
     bool clientLeaves = false;
     fs::path install;
@@ -150,7 +161,8 @@ int Usage(const std::string& why) {
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
-                 "[--time-limit M [--next-match]] [--client-leaves] INSTALL\n",
+                 "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
+                 "[--client-leaves] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -222,6 +234,9 @@ std::string Parse(int argc, char** argv, Options* o) {
         } else if (a == "--time-limit") {
             if (!Number(v, 1, 60, &o->timeLimit))
                 return "--time-limit takes 1 to 60";
+        } else if (a == "--frag-limit") {
+            if (!Number(v, 1, 100, &o->fragLimit))
+                return "--frag-limit takes 1 to 100";
         } else if (a == "--drop-type") {
             if (!Number(v, 0, 255, &o->dropType))
                 return "--drop-type takes 0 to 255";
@@ -237,8 +252,12 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "no install folder";
     if (o->dropType >= 0 && o->transport != "online")
         return "--drop-type needs --transport online";
-    if (o->nextMatch && o->timeLimit == 0)
-        return "--next-match needs --time-limit";
+    // Only a player's kill gives a frag: the frag limit is reached by --kill player alone.
+    if (o->fragLimit && o->kill != "player")
+        return "--frag-limit needs --kill player";
+    if (o->nextMatch && o->timeLimit == 0 && o->fragLimit == 0)
+        return "--next-match needs --time-limit or --frag-limit";
+    // --kill and --frag-limit are one run together: the kill ends the match.
     if (int(o->hostLeaves) + int(o->clientLeaves) + int(o->timeLimit != 0) + int(o->walking) + int(o->respawn) +
             int(!o->kill.empty()) > 1)
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn and --kill go one at a time";
@@ -608,7 +627,9 @@ std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
 }
 
 // --kill: "" when the host's match shows the kill as it must be counted, else what is wrong. The
-// host's player (slot 0) was the victim; "player": the second player (slot 1) killed it.
+// host's player (slot 0) was the victim; "player": the second player (slot 1) killed it. With
+// --frag-limit the kill ended the match, which halts the world before the victim's respawn: the
+// victim may lie dead at the end.
 std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& world) {
     if (int(host.rows.size()) != o.players)
         return "the scoreboard lists " + std::to_string(host.rows.size()) + " players of " +
@@ -624,7 +645,7 @@ std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& w
         return "the host showed " + std::to_string(host.lines.size()) + " HUD lines, not " + std::to_string(lines) +
                (host.lines.empty() ? std::string() : " (first \"" + host.lines[0] + "\")");
     for (const auto& [name, e] : world)
-        if (name.rfind("player ", 0) == 0 && (e.health < 1.0 || e.dead))
+        if (!o.fragLimit && name.rfind("player ", 0) == 0 && (e.health < 1.0 || e.dead))
             return name + " is down at the end (health " + std::to_string(e.health) + ")";
     return "";
 }
@@ -664,7 +685,12 @@ std::string Differs(const Entry& h, const Entry& p, bool player, bool walking = 
     // health 0 is set by the host's dying state, which only the host runs.
     if (h.dead != p.dead && !(player && h.health == 0 && p.health == 0))
         return say("dead", double(h.dead), double(p.dead));
-    if (h.state != p.state && !(player && walking))
+    // Nor its action: the killing blow's action (0, the dying that the AI starts) is the host's
+    // own, never announced (a machine announces its own player's actions only where they came
+    // from the network), and a match that the kill ended halts the world before the dying
+    // begins (--frag-limit); the animation, compared below, is what every machine draws.
+    const bool down = player && h.health == 0 && p.health == 0;
+    if (h.state != p.state && !(player && walking) && !down)
         return say("action", double(h.state), double(p.state));
     return "";
 }
@@ -826,6 +852,8 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             // The time limit over DirectPlay: the host's set-up screen steps it by five minutes,
             // so the host takes it before its start click (online the lobby gives it).
             {"NETPEER_TIME_LIMIT", dplay && r.o.timeLimit ? std::to_string(r.o.timeLimit) : std::string()},
+            // The frag limit over DirectPlay likewise: the screen steps it by five.
+            {"NETPEER_FRAG_LIMIT", dplay && r.o.fragLimit ? std::to_string(r.o.fragLimit) : std::string()},
             {"NETPEER_CLOCK_AHEAD", r.o.timeLimit ? std::to_string(kClockAheadSeconds) : std::string()},
             {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
@@ -867,6 +895,8 @@ bool StartPeers(Run& r, std::string* error) {
                                           std::to_string(r.o.level)};
         if (r.o.timeLimit)
             lobby.insert(lobby.end(), {"--timelimit", std::to_string(r.o.timeLimit)});
+        if (r.o.fragLimit)
+            lobby.insert(lobby.end(), {"--fraglimit", std::to_string(r.o.fragLimit)});
         lobby.insert(lobby.end(), {"--for", kOwner.tool, r.install.string(), "--", netpeer, "digest.txt"});
         r.peers.push_back(Spawn(lobby, r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
         return r.peers.back().pid > 0;
@@ -937,7 +967,7 @@ std::vector<Step> Steps(const Run& r) {
                 {"played 500 frames with fewer players listed", "digest.txt.fewer", 1, r.stop, "stop\n", n - 1, true},
                 {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n", n - 1},
                 {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n", n - 1}};
-    if (r.o.timeLimit)
+    if (r.o.timeLimit || r.o.fragLimit)
         // Every peer's match ends (then, with --next-match, the host's player goes on); every
         // peer plays its frames (in the next level with --next-match), then the usual stop.
         return {{"saw the match end", "digest.txt.matchend", 1, r.o.nextMatch ? r.next : r.ended, "end\n", 0, true},
@@ -1079,19 +1109,25 @@ bool Play(Run& r, std::string* error) {
 }
 
 // "" when every peer draws each character in its owner's animation, else the first difference.
-std::string AnimationsDiffer(const Run& r) {
-    std::vector<Animations> peers(size_t(r.o.players) + 1);
-    for (int i = 1; i <= r.o.players; ++i)
+// The players 1..`compared`: a player who left (--client-leaves) has no world to draw, and its
+// character, which every other machine has taken out of its world (the host's "active" line says
+// so), has no owner left to give it an animation.
+std::string AnimationsDiffer(const Run& r, int compared) {
+    std::vector<Animations> peers(size_t(compared) + 1);
+    for (int i = 1; i <= compared; ++i) {
         ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
+        if (compared < r.o.players)
+            peers[size_t(i)].erase("player " + std::to_string(r.o.players - 1));
+    }
     for (const auto& [name, first] : peers[1]) {
         int owner = 0;
-        for (int i = 1; i <= r.o.players; ++i)
+        for (int i = 1; i <= compared; ++i)
             if (const auto it = peers[size_t(i)].find(name); it != peers[size_t(i)].end() && it->second.own)
                 owner = owner ? -1 : i;
         if (owner <= 0)
             return name + ": " + (owner ? "owned by more than one machine" : "owned by no machine");
         const std::string& given = peers[size_t(owner)][name].anim;
-        for (int i = 1; i <= r.o.players; ++i) {
+        for (int i = 1; i <= compared; ++i) {
             const auto it = peers[size_t(i)].find(name);
             if (it == peers[size_t(i)].end() || it->second.anim != given)
                 return "player " + std::to_string(i) + ": " + name + ": animation " +
@@ -1099,7 +1135,7 @@ std::string AnimationsDiffer(const Run& r) {
                        std::to_string(owner) + ") " + given;
         }
     }
-    for (int i = 2; i <= r.o.players; ++i)
+    for (int i = 2; i <= compared; ++i)
         for (const auto& entry : peers[size_t(i)])
             if (!peers[1].count(entry.first))
                 return "player " + std::to_string(i) + ": " + entry.first + ": animation " + entry.second.anim +
@@ -1157,6 +1193,40 @@ int Compare(const Run& r) {
                     hostMatch.ended, hostMatch.gameOver, hostMatch.result, hostMatch.fragLimit, hostMatch.timeLimit);
         return 1;
     }
+    // --frag-limit: the match's end, as each machine took it. Without --next-match the digests were
+    // taken at the end screens; with it, in the next match, and each peer's digest of the moment its
+    // match ended (digest.txt.matchend) must hold the host's end and scoreboard.
+    MatchDigest hostEnd = hostMatch;
+    Scoreboard hostEndScores = ReadScoreboard(PeerDir(r.o, 1) / "digest.txt");
+    if (r.o.fragLimit && r.o.nextMatch) {
+        const fs::path end = PeerDir(r.o, 1) / "digest.txt.matchend";
+        hostEnd = MatchDigest();
+        ReadMatchDigest(end, &hostEnd);
+        hostEndScores = ReadScoreboard(end);
+        for (int i = 2; i <= r.o.players; ++i) {
+            MatchDigest peerEnd;
+            const fs::path peer = PeerDir(r.o, i) / "digest.txt.matchend";
+            ReadMatchDigest(peer, &peerEnd);
+            std::string d = MatchDiffers(hostEnd, peerEnd);
+            if (d.empty()) {
+                // The rows only: a kill's line shows a frame after the kill, and the host's match
+                // ends in the kill's frame.
+                Scoreboard rows = ReadScoreboard(peer), hostRows = hostEndScores;
+                rows.lines.clear();
+                hostRows.lines.clear();
+                d = ScoreboardDiffers(hostRows, rows);
+            }
+            if (!d.empty()) {
+                std::printf("player %d: at the match end: %s\n", i, d.c_str());
+                return 1;
+            }
+        }
+    }
+    if (r.o.fragLimit && !(hostEnd.ended && hostEnd.fragLimit && !hostEnd.timeLimit && hostEnd.result == 1)) {
+        std::printf("player 1 (host): the match did not end by its frag limit (match %d %d %d %d %d)\n", hostEnd.ended,
+                    hostEnd.gameOver, hostEnd.result, hostEnd.fragLimit, hostEnd.timeLimit);
+        return 1;
+    }
     if (r.o.nextMatch && (hostMatch.level == r.o.level || hostMatch.Over())) {
         std::printf("player 1 (host): in level %d (match over %d), not in the next match\n", hostMatch.level,
                     int(hostMatch.Over()));
@@ -1170,18 +1240,22 @@ int Compare(const Run& r) {
             return 1;
         }
     }
-    if (const std::string d = AnimationsDiffer(r); !d.empty()) {
+    if (const std::string d = AnimationsDiffer(r, compared); !d.empty()) {
         std::printf("%s\n", d.c_str());
         return 1;
     }
     const Scoreboard hostScores = ReadScoreboard(PeerDir(r.o, 1) / "digest.txt");
-    for (int i = 2; i <= r.o.players; ++i)
+    for (int i = 2; i <= compared; ++i)
         if (const std::string d = ScoreboardDiffers(hostScores, ReadScoreboard(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
             std::printf("player %d: %s\n", i, d.c_str());
             return 1;
         }
+    // The kill's frag as the match counted it (at its end with --frag-limit: a next match starts
+    // its own count), and its line among those of the run.
+    Scoreboard counted = r.o.fragLimit ? hostEndScores : hostScores;
+    counted.lines = hostScores.lines;
     if (!r.o.kill.empty())
-        if (const std::string miss = KillMisses(r.o, hostScores, host); !miss.empty()) {
+        if (const std::string miss = KillMisses(r.o, counted, host); !miss.empty()) {
             std::printf("the %s kill: %s\n", r.o.kill.c_str(), miss.c_str());
             return 1;
         }
@@ -1194,9 +1268,14 @@ int Compare(const Run& r) {
         std::printf("the world at the end is the world of the level start\n");
         return 1;
     }
-    if (!r.o.kill.empty())
+    if (r.o.fragLimit && r.o.nextMatch)
+        std::printf("frag limit, next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players,
+                    r.o.frames);
+    else if (r.o.fragLimit)
+        std::printf("frag limit, match over, agree %d peers %d frames\n", r.o.players, r.o.frames);
+    else if (!r.o.kill.empty())
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
-    if (r.o.clientLeaves)
+    else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.nextMatch)
         std::printf("next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players, r.o.frames);

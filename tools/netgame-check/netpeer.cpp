@@ -62,9 +62,12 @@
 //                         "player" sets off a blast of player 1's character (the second player's)
 //                         at player 0's (the host's), as its thrown dynamite does; "zombie" deals
 //                         player 0 a killing bite through the character damage routine, as a
-//                         feeding zombie does. The victim then respawns as the game has it.
+//                         feeding zombie does. The victim then respawns as the game has it. Only
+//                         in the first level: a next match is played without it.
 //   NETPEER_TIME_LIMIT=M  the host's game set-up screen takes a time limit of M minutes just before
 //                         its start click (the screen's own buttons step it by five).
+//   NETPEER_FRAG_LIMIT=N  the host's game set-up screen takes a frag limit of N just before its
+//                         start click (the screen's own buttons step it by five).
 //   NETPEER_CLOCK_AHEAD=S  the host's match clock in its first level starts S seconds early (set at
 //                         its first level frame), so that a time limit of one minute (the
 //                         smallest) is reached S seconds sooner; the end itself is the game's.
@@ -196,6 +199,7 @@ std::vector<std::string> g_HudLinesSeen;
 std::string g_HudLinesLast[HUD_MESSAGE_LINES];
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
+int g_FragLimit = 0;               // NETPEER_FRAG_LIMIT
 bool g_ClockMoved = false;
 std::string g_Next;                // NETPEER_NEXT
 int g_Levels = 1;                  // NETPEER_LEVELS
@@ -544,6 +548,8 @@ bool ClickStart(uint64_t frame) {
     }
     if (g_TimeLimit > 0)
         g_Match.settings.timeLimit = g_TimeLimit;
+    if (g_FragLimit > 0)
+        g_Match.settings.fragLimit = g_FragLimit;
     StartClick(kStartX, kStartY);
     return true;
 }
@@ -648,7 +654,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     }
     ++g_LevelFrames;
     NoteHudLines();
-    if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame)
+    if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
     // The match clock starts with the level's first interface step, which may come after the
     // level's first presented frame.
@@ -774,6 +780,7 @@ int main(int argc, char** argv) {
     }
     g_ClockAhead = std::atoi(Env("NETPEER_CLOCK_AHEAD").c_str());
     g_TimeLimit = std::atoi(Env("NETPEER_TIME_LIMIT").c_str());
+    g_FragLimit = std::atoi(Env("NETPEER_FRAG_LIMIT").c_str());
     g_Next = Env("NETPEER_NEXT");
     g_Levels = std::max(1, std::atoi(Env("NETPEER_LEVELS").c_str()));
     if (const std::string quit = Env("NETPEER_QUIT"); !quit.empty()) {

@@ -757,6 +757,36 @@ TEST_F(MsgPlayerTest, HealthInTheFirstFramesAndOnTheHostsOwnCharacters) {
     EXPECT_EQ(PlayerAi(0)->health, 64.0f) << "the host keeps the health of its own characters";
 }
 
+// The kill that ends a match: the host sends its match end (0x0f) and, after it in the same frame,
+// the victim's last health. The match end starts this machine's level frame count again (its end
+// screen's wait), and the health must still be taken: the first frames' guard is the level
+// start's. A client that dropped it drew the victim standing at its old health while the host
+// had it dead, until the periodic health refresh ten seconds on.
+TEST_F(MsgPlayerTest, HealthOfTheFrameTheMatchEndsIsTaken) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> health;
+    } cases[] = {{"single", StateMsg(0x3c, 8, {3})}, {"all", StateFloatsAll(0x3d, 36, 4, 8, -1.0f, 3, 0.0f)}};
+    StatePutF(cases[0].health, 4, 0.0f);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerAi(3)->health = 64.0f;
+        g_Match.gameOver = 0;
+        g_LevelFrameCount = 50;
+        Receive({0x0f, 0, 1, 0});
+        ASSERT_EQ(g_Match.gameOver, 1);
+        ASSERT_LT(g_LevelFrameCount, 5) << "the end screen's count starts again";
+        Receive(c.health);
+        EXPECT_EQ(PlayerAi(3)->health, 0.0f) << "the victim's health of the end's frame";
+    }
+    // At a level start the guard holds.
+    g_Match.gameOver = 0;
+    PlayerAi(3)->health = 64.0f;
+    g_LevelFrameCount = 0;
+    Receive(cases[0].health);
+    EXPECT_EQ(PlayerAi(3)->health, 64.0f);
+}
+
 // An attacking NPC takes the host's ground and position on every back end: on the online service
 // too, where a client left alone would keep its attacker where it was while the host's walks on.
 TEST_F(MsgPlayerTest, NpcGroundAndPositionMoveAnAttackerOnEveryService) {
