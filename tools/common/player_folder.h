@@ -9,7 +9,11 @@
 // install would hand a folder of one tool's to the other.
 // A mark that folders the tool did not make may hold is retired and owns nothing (kRetiredMarks).
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -192,14 +196,27 @@ inline std::string Refusal(const fs::path& install, int players, const Owner& ow
 }
 
 // Writes `owner`'s mark into the install (kept from run to run: a later run knows its folders by
-// it); "" or what failed.
+// it); "" or what failed. The text goes to a new file beside it that is then renamed over the
+// mark: whatever stood there (a link of the user's, a hard link to a file elsewhere) is replaced,
+// and what it led to is never written.
 inline std::string WriteMark(const fs::path& install, const Owner& owner) {
     std::error_code ec;
     const fs::path mark = fs::absolute(install, ec).lexically_normal() / owner.mark;
-    FILE* f = std::fopen(mark.c_str(), "w");
-    bool ok = f && std::fprintf(f, "%s: the player folders pI that link this file are its own\n", owner.tool) > 0;
-    if (f && std::fclose(f) != 0) ok = false;
-    return ok ? "" : "cannot write " + mark.string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path temp = mark.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        const std::string text = std::string(owner.tool) + ": the player folders pI that link this file are its own\n";
+        bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (::close(fd) != 0) ok = false;
+        if (ok && std::rename(temp.c_str(), mark.c_str()) == 0) return "";
+        fs::remove(temp, ec);
+        break;
+    }
+    return "cannot write " + mark.string();
 }
 
 // Makes player folder `player` for `owners` (the first is the tool that makes it): a folder of the

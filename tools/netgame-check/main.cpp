@@ -734,11 +734,21 @@ bool IsScriptName(const std::string& name) {
     return false;
 }
 
+// Whether the scripts folder is the check's: it holds the check's mark, a link named like it to
+// the install's mark (written before any script), as each player folder does. A folder without it
+// is the user's, whatever its files are named.
+bool IsOwnScripts(const Run& r) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(r.scripts, ec)) &&
+           player_folder::LinksTo(r.scripts / kOwner.mark, r.install / kOwner.mark);
+}
+
 // Why the check will not work in the install, or "": the player folders' rules
 // (player_folder::Refusal), then what this run makes anew beside them. A folder of the user's
-// named like one of the run's files, a scripts folder that is a link or no folder, or one that
-// holds anything but the check's scripts (a file of the user's, a folder, a link) is not the
-// check's to remove: the reason names it, and nothing is touched.
+// named like one of the run's files, a scripts folder that is a link or no folder, one without the
+// check's mark that holds anything (even files named like the check's scripts), or a marked one
+// that holds anything but the mark and the check's scripts (a file of the user's, a folder, a
+// link) is not the check's to remove: the reason names it, and nothing is touched.
 std::string Refusal(const Run& r) {
     if (const std::string refused = player_folder::Refusal(r.install, r.o.players, kOwner); !refused.empty())
         return refused;
@@ -758,18 +768,26 @@ std::string Refusal(const Run& r) {
     const std::vector<std::string> names = player_folder::Entries(r.scripts, ec);
     if (ec)
         return "cannot list " + r.scripts.string();
-    for (const std::string& name : names)
+    const bool own = IsOwnScripts(r);
+    for (const std::string& name : names) {
+        if (!own)
+            return (r.scripts / name).string() + " was not made by netgame-check (" + r.scripts.string() +
+                   " holds no " + kOwner.mark + " link: it is not the check's scripts folder); move it away";
+        if (name == kOwner.mark)
+            continue;
         if (!IsScriptName(name) || !fs::is_regular_file(fs::symlink_status(r.scripts / name, ec)))
             return (r.scripts / name).string() + " was not made by netgame-check, which makes its scripts folder " +
                    kScriptsFolder + " anew; move it away";
+    }
     return "";
 }
 
 // Removes what an earlier run left in the install that this run would read or make again, so that
 // it starts from the install alone: the check's stop and leave files, the logs, the scripts folder
-// (script by script, then the folder), and the player folders p1..pN of this run that hold the
-// check's mark, with all that the peers wrote there (digests and their marks, logs, registry
-// files). Refusal let nothing else through: a folder holding anything else was refused, and stays.
+// (script by script, its mark last, then the folder; an empty folder without the mark goes too,
+// nothing is lost), and the player folders p1..pN of this run that hold the check's mark, with all
+// that the peers wrote there (digests and their marks, logs, registry files). Refusal let nothing
+// else through: a folder holding anything else was refused, and stays.
 // A folder beyond pN stays as it is, even one an earlier run of more players made: no peer of this
 // run reads it, and whoever kept it may still want it. Returns what it could not remove.
 std::string Clean(const Run& r) {
@@ -780,10 +798,19 @@ std::string Clean(const Run& r) {
             if (const std::string left = player_folder::Remove(PeerDir(r.o, i), kOwner); !left.empty())
                 return left;
     if (fs::is_directory(fs::symlink_status(r.scripts, ec))) {
-        for (const std::string& name : player_folder::Entries(r.scripts, ec))
-            if (!IsScriptName(name) || !fs::remove(r.scripts / name, ec))
-                return (r.scripts / name).string();
-        if (ec || !fs::remove(r.scripts, ec))
+        const bool own = IsOwnScripts(r);
+        const std::vector<std::string> names = player_folder::Entries(r.scripts, ec);
+        if (ec || (!own && !names.empty()))
+            return r.scripts.string();
+        for (const bool mark : {false, true})
+            for (const std::string& name : names) {
+                if ((name == kOwner.mark) != mark)
+                    continue;
+                const bool script = IsScriptName(name) && fs::is_regular_file(fs::symlink_status(r.scripts / name, ec));
+                if (!(mark || script) || !fs::remove(r.scripts / name, ec))
+                    return (r.scripts / name).string();
+            }
+        if (!fs::remove(r.scripts, ec))
             return r.scripts.string();
     }
     // A run's file, or a link in its place (the link goes, never what it leads to).
@@ -797,7 +824,10 @@ std::string Clean(const Run& r) {
 
 void WriteScripts(Run& r) {
     std::error_code ec;
-    fs::create_directories(r.scripts, ec);  // Clean took the last run's apart
+    // Clean took the last run's apart. The mark first, so that the folder is known as the
+    // check's as soon as it holds a script.
+    fs::create_directories(r.scripts, ec);
+    fs::create_symlink(r.install / kOwner.mark, r.scripts / kOwner.mark, ec);
     const int n = r.o.players;
     for (int i = 1; i <= n; ++i) {
         int x = 320, y = 240;

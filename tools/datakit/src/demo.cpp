@@ -30,7 +30,27 @@ constexpr DemoStep kDemoSteps[] = {
     {"movies", DemoMovies},
     {"settings", DemoSettings},
 };
+// The folders the kit makes in the install (the steps' folders, some packed away by the archives
+// later), each below the one before where it is nested.
+constexpr const char* kDemoFolders[] = {"data", "data/wp2", "data/mpwp2", "graphics", "movies",
+                                        "music", "sounds", "speech"};
 }  // namespace
+
+std::string DemoRefusal(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* folder : kDemoFolders) {
+        fs::path at(dir);
+        for (const fs::path& step : fs::path(folder)) {
+            at /= step;
+            const fs::file_status status = fs::symlink_status(at, ec);
+            // A folder, nothing yet, or a link (which gives way to the kit's folder) are fine.
+            if (!fs::exists(status) || fs::is_directory(status) || fs::is_symlink(status)) continue;
+            return at.string() + " is not a folder, and the data kit makes a folder there; move it away";
+        }
+    }
+    return "";
+}
 
 bool WriteDemo(const std::string& dir) {
     std::error_code ec;

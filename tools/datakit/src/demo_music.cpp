@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "audio_out.h"
@@ -55,9 +54,9 @@ bool DemoMusic(const std::string& dir) {
         char name[32];
         std::snprintf(name, sizeof name, "track%02d.wav", track);
         const std::vector<int16_t> samples = Melody(track);
-        std::error_code ec;
-        if (!ClaimOutputPath((music / name).string()) || (std::filesystem::create_directories(music, ec), ec) ||
-            !plat::WriteWav((music / name).string(), kRate, 1, samples.data(), samples.size()))
+        if (!ReplaceFile((music / name).string(), [&samples](const std::string& temp) {
+                return plat::WriteWav(temp, kRate, 1, samples.data(), samples.size());
+            }))
             return false;
     }
     return true;

@@ -1,5 +1,12 @@
 // File output for the kit's writers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -44,15 +51,39 @@ bool ClaimOutputPath(const std::string& path) {
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temp)>& write) {
     if (!ClaimOutputPath(path)) return false;
     std::error_code ec;
-    auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    const fs::path target(path), parent = target.parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    // A name of its own beside the path (same folder, so the rename cannot cross file systems),
+    // made here and so written by nobody else.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = (parent / ("." + target.filename().string() + ".datakit." + std::to_string(::getpid()) +
+                                            "." + std::to_string(serial++)))
+                                     .string();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        ::close(fd);
+        if (write(temp) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+        fs::remove(temp, ec);
+        return false;
+    }
+    return false;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return ReplaceFile(path, [&bytes](const std::string& temp) {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        return bool(out);
+    });
 }
 
 bool WriteText(const std::string& path, const std::string& text) {

@@ -62,21 +62,29 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
     return files;
 }
 
+enum class Link { kToFile, kToFolder, kHard };  // a symbolic link to a file or a folder, or a hard link
+
 struct LinkCase {
     const char* path;  // relative to the install
-    bool folder;       // the link leads to a folder (else to a file)
+    Link link;
     const char* what;
 };
 
 // An archive; a file under data/ that stays on disk and one that goes into data.muf; the registry
-// file; a folder that stays (music/) and one whose files all go into an archive (sounds/).
+// file; a folder that stays (music/) and one whose files all go into an archive (sounds/). A hard
+// link is the file elsewhere under a second name: the kit's file takes the name's place, and the
+// file keeps its text.
 const LinkCase kCases[] = {
-    {"maps.muf", false, "an archive"},
-    {"data/if_op.dat", false, "a settings file under data/"},
-    {"data/if_t_eng.dat", false, "a file under data/ that the kit packs"},
-    {"registry.ini", false, "the registry file"},
-    {"music", true, "a folder that stays"},
-    {"sounds", true, "a folder that the kit packs away"},
+    {"maps.muf", Link::kToFile, "an archive"},
+    {"data/if_op.dat", Link::kToFile, "a settings file under data/"},
+    {"data/if_t_eng.dat", Link::kToFile, "a file under data/ that the kit packs"},
+    {"registry.ini", Link::kToFile, "the registry file"},
+    {"music", Link::kToFolder, "a folder that stays"},
+    {"sounds", Link::kToFolder, "a folder that the kit packs away"},
+    {"sounds.muf", Link::kHard, "an archive, hard-linked"},
+    {"data/if_op.dat", Link::kHard, "a settings file under data/, hard-linked"},
+    {"music/track02.wav", Link::kHard, "a music track, hard-linked"},
+    {"registry.ini", Link::kHard, "the registry file, hard-linked"},
 };
 
 TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
@@ -89,10 +97,11 @@ TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
         SCOPED_TRACE(std::string("a link at ") + c.path + ", " + c.what);
         fs::remove_all(work);
         const fs::path dir = work / "install", elsewhere = work / "elsewhere" / fs::path(c.path).filename();
-        if (c.folder) Put(elsewhere / "mine.txt", "the user's own");
+        if (c.link == Link::kToFolder) Put(elsewhere / "mine.txt", "the user's own");
         else Put(elsewhere, "the user's own");
         fs::create_directories((dir / c.path).parent_path());
-        fs::create_symlink(elsewhere, dir / c.path);
+        if (c.link == Link::kHard) fs::create_hard_link(elsewhere, dir / c.path);
+        else fs::create_symlink(elsewhere, dir / c.path);
         const std::map<std::string, std::string> outside = Tree(work / "elsewhere");
 
         ASSERT_TRUE(dk::WriteDemo(dir.string()));

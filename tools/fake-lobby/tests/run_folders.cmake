@@ -112,6 +112,19 @@ if(NOT (p9 STREQUAL "notes.txt" AND text STREQUAL "the user's own\n"))
   string(APPEND failures "the user's p9 was changed: it holds \"${p9}\"\n")
 endif()
 
+# A link of the user's where the lobby writes its mark: the mark replaces the link, and the file it
+# led to keeps its text.
+set(install "${WORK}/mark_linked")
+file(WRITE "${install}/data.muf" "archive\n")
+file(WRITE "${install}/registry.ini" "")
+file(WRITE "${WORK}/aside/mine.txt" "the user's own\n")
+file(CREATE_LINK "${WORK}/aside/mine.txt" "${install}/fake-lobby-player" SYMBOLIC)
+run_lobby("${install}" 2)
+file(READ "${WORK}/aside/mine.txt" text)
+if(NOT rc EQUAL 0 OR IS_SYMLINK "${install}/fake-lobby-player" OR NOT text STREQUAL "the user's own\n")
+  string(APPEND failures "the lobby wrote its mark through the user's link (exit ${rc}): the file holds \"${text}\"\n")
+endif()
+
 # Made for netgame-check: the folders link both marks.
 set(install "${WORK}/for_check")
 file(WRITE "${install}/data.muf" "archive\n")

@@ -1,7 +1,8 @@
 # netgame-check run as a user runs it on folders it must not work in: a folder that is not a game
 # install (no data.muf and registry.ini), an install in which one of the player folders the run
 # would make (p1..pN) is somebody else's (no netgame-check-player link), one whose scripts folder
-# holds a file of the user's (a folder the user made, or one the check made), and one with a folder
+# holds a file of the user's (a folder the user made, without the check's mark, even one holding
+# files named like the check's scripts; or one the check made), and one with a folder
 # of the user's named like a file the check writes (netgame-stop). Each is refused with
 # exit 2 and the reason on standard error, alone (the usage line follows a usage error only), and
 # the folder is left exactly as it was.
@@ -15,6 +16,8 @@ set(cases
   "foreign_player_folder|data.muf,registry.ini,p2/notes.txt,netgame-stop|--transport dplay --players 2|p2 is not a player folder of netgame-check"
   "player_folder_a_file|data.muf,registry.ini,p2|--transport dplay --players 2|p2 is not a player folder of netgame-check \\(it is not a folder\\)"
   "users_scripts_folder|data.muf,registry.ini,netgame-scripts/mine.txt|--transport dplay --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
+  "users_script_p9|data.muf,registry.ini,netgame-scripts/p9.txt|--transport dplay --players 2|/netgame-scripts/p9.txt was not made by netgame-check \\(.*/netgame-scripts holds no netgame-check-player link"
+  "users_script_p1|data.muf,registry.ini,netgame-scripts/p1.txt,netgame-scripts/p1.level.txt|--transport online --players 2|/netgame-scripts/p1.level.txt was not made by netgame-check \\(.*/netgame-scripts holds no netgame-check-player link"
   "scripts_user_file_online|data.muf,registry.ini,netgame-scripts/p1.txt,netgame-scripts/p1.level.txt,netgame-scripts/mine.txt|--transport online --players 2|/netgame-scripts/mine.txt was not made by netgame-check"
   "stop_folder|data.muf,registry.ini,netgame-stop/notes.txt|--transport dplay --players 2|/netgame-stop is a folder, not a file of netgame-check's"
   "too_many_players|data.muf,registry.ini|--transport dplay --players 9|--players takes 2 to 8|usage")

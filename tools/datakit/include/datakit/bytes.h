@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,13 @@ private:
 // false when a link cannot be removed or a folder not made.
 bool ClaimOutputPath(const std::string& path);
 
-// Writes bytes to a file, creating parent directories (and claiming the path); false on failure.
+// Writes a file at `path` (creating parent directories and claiming the path): `write` fills a new
+// file of its own beside it, which is then renamed over the path. Whatever stood there (a file, a
+// link, a hard link to a file elsewhere) is replaced, never written into; false on failure, and the
+// path is left as it was.
+bool ReplaceFile(const std::string& path, const std::function<bool(const std::string& temp)>& write);
+
+// Writes bytes to a file as ReplaceFile does; false on failure.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const std::string& path, const std::string& text);
 

@@ -5,6 +5,10 @@
 
 namespace dk {
 
+// Why the demo data set will not be written into dir, or "": one of the folders the kit makes there
+// is a file of the user's (the kit would stop half-way, at the first file it writes into it).
+std::string DemoRefusal(const std::string& dir);
+
 // Writes the whole demo data set into dir; false with a message on stderr when a file fails.
 bool WriteDemo(const std::string& dir);
 
