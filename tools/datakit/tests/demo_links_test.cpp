@@ -13,7 +13,6 @@
 #include <string>
 
 #include "datakit/demo.h"
-#include "demo_install.h"
 #include "plat.h"
 
 namespace {
@@ -88,11 +87,14 @@ const LinkCase kCases[] = {
 };
 
 TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
-    const std::string pristine = tooltest::PristineDemoInstall();  // the kit run over an empty folder
-    ASSERT_FALSE(pristine.empty());
-    std::map<std::string, std::string> expected = Files(pristine);
-    expected.erase(".demo-install-stamp");
+    // The kit run over an empty folder of this test's own: the shared pristine install may be
+    // written anew by another test process while this one reads it.
     const fs::path work = fs::path(plat::TempDir()) / "demo-links";
+    const fs::path pristine = fs::path(plat::TempDir()) / "demo-links-pristine";
+    fs::remove_all(pristine);
+    ASSERT_TRUE(dk::WriteDemo(pristine.string()));
+    const std::map<std::string, std::string> expected = Files(pristine);
+    fs::remove_all(pristine);
     for (const LinkCase& c : kCases) {
         SCOPED_TRACE(std::string("a link at ") + c.path + ", " + c.what);
         fs::remove_all(work);
