@@ -177,6 +177,11 @@ const std::string& TempFolder() {
 
 }  // namespace
 
+FILE* MUF_OpenDiskFile(const char* gamePath, uint64_t* size) {
+    uint64_t ignored = 0;
+    return OpenRegularFile(gamePath, size ? size : &ignored);
+}
+
 int MUF_ReadInstallPaths() {
     g_SourcePath[0] = 0;
     g_TargetPath[0] = 0;

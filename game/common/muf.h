@@ -98,6 +98,10 @@ MufStream* MUF_Find(const char* name, uint32_t* sizeOut);
 // The archive entry of that name or else the disk file opened for binary reading; null when the
 // layer is not initialised or neither exists. The mode is accepted and ignored.
 MufStream* MUF_Open(const char* name, const char* mode = nullptr);
+
+// Opens the file of a game path on the disk (never the archives) for binary reading, only when it
+// is a regular file; gives its size when size is not null. Null for anything else.
+FILE* MUF_OpenDiskFile(const char* gamePath, uint64_t* size = nullptr);
 // Reads count items of size bytes: the number of whole items read (0 when not initialised or
 // stream is null). Archive streams never read past their entry.
 size_t MUF_Read(void* buffer, size_t size, size_t count, MufStream* stream);

@@ -6,15 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "engine/lnd.h"
 #include "engine/map_check.h"
 #include "engine/map_read.h"
 #include "engine/rnd_display.h"
 #include "common/muf.h"
 #include "engine/lnd_light.h"
-#include "plat.h"
 #include "win32.h"
 #include "engine/lnd_material.h"
 
@@ -137,18 +134,6 @@ void CompleteTextMap(Landscape* l) {
     }
 }
 
-// Opens a file on the disk for reading, only when it is a regular file.
-FILE* OpenRegularFile(const char* diskPath) {
-    FILE* f = std::fopen(diskPath, "rb");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return f;
-}
-
 }  // namespace
 
 int32_t MAP_LoadMap(Matrix34* camera, const char* path) {
@@ -205,7 +190,7 @@ bool MAP_ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     // archive holds a map of the same name. Only a regular file counts: a folder of the map's
     // name opens on Linux but reads nothing, and must not hide the archived map.
     if (KindOf(path) != MAP_KIND_ZLM && KindOf(path) != MAP_KIND_OTHER) {
-        if (FILE* f = OpenRegularFile(plat::ResolvePath(path).c_str())) {
+        if (FILE* f = MUF_OpenDiskFile(path)) {
             for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
                 bytes->insert(bytes->end(), chunk, chunk + n);
             const bool read = !std::ferror(f);
