@@ -14,21 +14,15 @@
 #include "datakit/demo.h"
 #include "demo_install.h"
 #include "plat.h"
+#include "test_files.h"
 #include "player_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using datakit_test::Put;
+using datakit_test::Read;
 
 // Every entry under dir, links neither followed nor resolved: regular files by their contents,
 // links by their targets, folders by a plain "dir".

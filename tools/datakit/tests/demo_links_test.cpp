@@ -14,6 +14,7 @@
 
 #include "datakit/demo.h"
 #include "plat.h"
+#include "test_files.h"
 
 namespace {
 // Its own namespace: in a unity build this test shares a batch with others of the same helpers.
@@ -21,15 +22,8 @@ namespace demo_links {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using datakit_test::Put;
+using datakit_test::Read;
 
 // A file's contents, short: its size and a hash.
 std::string Summary(const fs::path& p) {
