@@ -1080,18 +1080,23 @@ bool Play(Run& r, std::string* error) {
 
 // "" when every peer draws each character in its owner's animation, else the first difference.
 std::string AnimationsDiffer(const Run& r) {
-    std::vector<Animations> peers(size_t(r.o.players) + 1);
-    for (int i = 1; i <= r.o.players; ++i)
+    // A player who left (--client-leaves) is out of the game: its digest is not compared, and its
+    // own characters are owned by no machine still there.
+    const int machines = r.o.clientLeaves ? r.o.players - 1 : r.o.players;
+    std::vector<Animations> peers(size_t(machines) + 1);
+    for (int i = 1; i <= machines; ++i)
         ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
     for (const auto& [name, first] : peers[1]) {
         int owner = 0;
-        for (int i = 1; i <= r.o.players; ++i)
+        for (int i = 1; i <= machines; ++i)
             if (const auto it = peers[size_t(i)].find(name); it != peers[size_t(i)].end() && it->second.own)
                 owner = owner ? -1 : i;
+        if (owner == 0 && r.o.clientLeaves)
+            continue;
         if (owner <= 0)
             return name + ": " + (owner ? "owned by more than one machine" : "owned by no machine");
         const std::string& given = peers[size_t(owner)][name].anim;
-        for (int i = 1; i <= r.o.players; ++i) {
+        for (int i = 1; i <= machines; ++i) {
             const auto it = peers[size_t(i)].find(name);
             if (it == peers[size_t(i)].end() || it->second.anim != given)
                 return "player " + std::to_string(i) + ": " + name + ": animation " +
@@ -1099,7 +1104,7 @@ std::string AnimationsDiffer(const Run& r) {
                        std::to_string(owner) + ") " + given;
         }
     }
-    for (int i = 2; i <= r.o.players; ++i)
+    for (int i = 2; i <= machines; ++i)
         for (const auto& entry : peers[size_t(i)])
             if (!peers[1].count(entry.first))
                 return "player " + std::to_string(i) + ": " + entry.first + ": animation " + entry.second.anim +
