@@ -58,6 +58,46 @@ constexpr int kFrameActionUziRepeat = 86;
 constexpr int32_t kFrameUziRepeatMs = 50;
 constexpr const char* kFrameNoStatus = "no message";
 int32_t s_GameOverLast = 0;
+// Per player index: the stored status is the clearing of a player that may not act (set with the
+// status flag at the end of a frame, spent with it at the status application).
+int32_t s_StatusCleared[MSG_PLAYERS] = {};
+
+// The command words of a status record (turn, move, use, spare, push, attack, run, kick).
+void FrameCopyCommandWords(PlayerStatus& to, const PlayerStatus& from) {
+    to.turnCommand = from.turnCommand;
+    to.moveCommand = from.moveCommand;
+    to.useCommand = from.useCommand;
+    to.spareCommand = from.spareCommand;
+    to.word5 = from.word5;
+    to.pushCommand = from.pushCommand;
+    to.attackCommand = from.attackCommand;
+    to.runFlag = from.runFlag;
+    to.kickCommand = from.kickCommand;
+}
+
+// The status application of one player. A player of this machine takes its command words from
+// this machine's own input (the interface hands them to the character earlier in the frame, and a
+// player under direct control that may not act has them cleared by the correction pass): a
+// message about it (a health change, the host's echo of its own requests) must not replace this
+// frame's walk or attack with the record's words. Only the clearing of a player that may not act
+// reaches its commands too.
+void FrameApplyStatus(int i, bool cleared) {
+    CharacterControl* control = MSG_CachedControl(i);
+    if (cleared || !control || !MSG_IsOwnedHere(i)) {
+        ACT_SetPlayerStatus(i, &g_NetPlayers[i].status);
+        return;
+    }
+    const CharacterControl own = *control;
+    ACT_SetPlayerStatus(i, &g_NetPlayers[i].status);
+    control->turnCommand = own.turnCommand;
+    control->moveCommand = own.moveCommand;
+    control->useCommand = own.useCommand;
+    control->commandWord = own.commandWord;
+    control->pushCommand = own.pushCommand;
+    control->attackCommand = own.attackCommand;
+    control->kickCommand = own.kickCommand;
+    control->gait = own.gait;
+}
 
 bool FrameAmong(int value, std::initializer_list<int> values) {
     for (int v : values)
@@ -191,7 +231,15 @@ void FrameCorrectPlayer(int i) {
         if ((walk || run) && !control->directControl && !FrameAmong(action, {1, 2, 11, 17, 16, 18, 50, 51, 65}))
             BOD_SetAction(bod, walk ? 1 : 2);
     }
-    ACT_GetPlayerStatus(i, &record.status);
+    // The refill from the character keeps the command words stored since the last application
+    // (a client's pump has already run this frame): the application further on hands them over.
+    if (record.statusReceived) {
+        const PlayerStatus stored = record.status;
+        ACT_GetPlayerStatus(i, &record.status);
+        FrameCopyCommandWords(record.status, stored);
+    } else {
+        ACT_GetPlayerStatus(i, &record.status);
+    }
     FrameFillInventory(i, record);
     if (local)
         record.directControl = int32_t(control->directControl);
@@ -448,6 +496,8 @@ void MSG_ResetFrameStateForTests() {
     g_ObjectRoundRobinId = 0;
     g_MsgLevelAbandoned = 0;
     s_GameOverLast = 0;
+    for (int32_t& cleared : s_StatusCleared)
+        cleared = 0;
     for (int32_t& index : g_MsgAnimIndex)
         index = -1;
 }
@@ -529,11 +579,13 @@ int MSG_FrameUpdate() {
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         const MsgPlayerCache* entry = MSG_CachedPlayer(i);
         const bool apply = g_NetPlayers[i].statusReceived != 0;
+        const bool cleared = s_StatusCleared[i] != 0;
         g_NetPlayers[i].statusReceived = 0;
+        s_StatusCleared[i] = 0;
         if (!entry)
             continue;
         if (apply)
-            ACT_SetPlayerStatus(i, &g_NetPlayers[i].status);
+            FrameApplyStatus(i, cleared);
         if (MSG_CachedAi(i))
             PHY_MoveCharacter(entry->bod);
     }
@@ -572,6 +624,7 @@ int MSG_FrameUpdate() {
         if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && !down)) {
             FrameFullClearRecord(record);
             record.statusReceived = 1;
+            s_StatusCleared[i] = 1;
         }
     }
     const int32_t elapsed = g_GameClock.nowMs - g_GameClock.previousMs;

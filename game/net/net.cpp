@@ -326,6 +326,13 @@ const char* NET_GetPlayerName(int slot) {
 }
 
 const char* NET_GetPlayerNameById(int id) {
+    if (const NetTestTransport* seam = NET_TestTransport()) {
+        // The test transport knows its players by slot: the id's slot is the one reporting it.
+        if (id == -1 || !seam->getPlayerId || !seam->getPlayerName) return nullptr;
+        for (int slot = 0; slot < NET_MAX_SLOTS; ++slot)
+            if (seam->getPlayerId(slot) == id) return seam->getPlayerName(slot);
+        return nullptr;
+    }
     const int slot = NET_SlotOfId(id);
     return slot < 0 ? nullptr : NET_GetPlayerName(slot);
 }

@@ -51,15 +51,17 @@ bool HostPromptDue() {
 }  // namespace
 
 int HUD_ScoreRows(HudScoreRow rows[GUI_MAX_SLOTS]) {
-    // A slot holds a player while it has an owner; its count may be anything, a self-kill's -1
-    // too, and the player keeps its row whatever the count.
+    // A slot holds a player while it has an owner and the owner's machine is still in the game
+    // (the transport names it; the slot table keeps the id of a machine that left, whose name the
+    // next level start cannot find). Its count may be anything, a self-kill's -1 too, and the
+    // player keeps its row whatever the count.
     struct Entry {
         int slot;
         bool present;
         int32_t frags;
     } entries[GUI_MAX_SLOTS];
     for (int i = 0; i < GUI_MAX_SLOTS; ++i)
-        entries[i] = {i, g_Match.slotNetIds[i] != -1, g_Match.slotFrags[i]};
+        entries[i] = {i, g_Match.slotNetIds[i] != -1 && NET_GetPlayerName(i) != nullptr, g_Match.slotFrags[i]};
     // Eight bubble passes, players before empty slots and higher counts first; equal counts swap
     // as well, which lists two tied players in reverse slot order.
     auto ranksBelowOrTies = [](const Entry& a, const Entry& b) {

@@ -90,7 +90,7 @@
 // ended, digest.txt.ended) and each other peer has played 500 frames with fewer players listed
 // (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
 // compared, and the host must have taken the leaver's character out of its world ("active" line
-// 0).
+// 0) and list on its scoreboard only the players still there, each named.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -1154,6 +1154,8 @@ std::string AnimationsDiffer(const Run& r, int compared) {
         for (int i = 1; i <= compared; ++i)
             if (const auto it = peers[size_t(i)].find(name); it != peers[size_t(i)].end() && it->second.own)
                 owner = owner ? -1 : i;
+        if (owner == 0 && r.o.clientLeaves)
+            continue;
         if (owner <= 0)
             return name + ": " + (owner ? "owned by more than one machine" : "owned by no machine");
         const std::string& given = peers[size_t(owner)][name].anim;
@@ -1275,6 +1277,22 @@ int Compare(const Run& r) {
         return 1;
     }
     const Scoreboard hostScores = ReadScoreboard(PeerDir(r.o, 1) / "digest.txt");
+    // The player who left is out of the game, and so is its scoreboard; the host lists the others
+    // only, each by its name.
+    if (r.o.clientLeaves) {
+        int named = 0;
+        for (const std::string& line : hostScores.scores) {
+            std::istringstream w(line.substr(6));
+            int rank = 0, slot = 0, frags = 0;
+            std::string name;
+            named += w >> rank >> slot >> frags >> name ? 1 : 0;
+        }
+        if (int(hostScores.scores.size()) != compared || named != compared) {
+            std::printf("player 1 (host): %d scoreboard rows (%d named) for the %d players still there\n",
+                        int(hostScores.scores.size()), named, compared);
+            return 1;
+        }
+    }
     for (int i = 2; i <= compared; ++i)
         if (const std::string d = ScoreboardDiffers(hostScores, ReadScoreboard(PeerDir(r.o, i) / "digest.txt")); !d.empty()) {
             std::printf("player %d: %s\n", i, d.c_str());

@@ -16,6 +16,7 @@
 #include "engine/landscape_query.h"
 #include "engine/mdl.h"
 #include "msg_world_fixture.h"
+#include "net/msg_cases.h"
 #include "net/msg_frame.h"
 #include "net/net_seam.h"
 #include "net/net_state.h"
@@ -887,5 +888,53 @@ TEST_F(FrameUpdateTest, AStoredStatusReachesTheCharacterInTheFrameThatReadsIt) {
     down->moveCommand = 3;
     MSG_FrameUpdate();
     EXPECT_EQ(down->moveCommand, 0) << "the host's copy of player 1 no longer walks";
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub, with the status read from the characters as in a game.
+// Machine 1, a client, steers player 1: in a frame in which the host's messages set the status
+// flag of its player (a health change) and of the host's player 0 (its spare request), the
+// client's player keeps what its own input gave it that frame (walk, attack, kick, run), and the
+// host's request reaches the client's copy of player 0.
+TEST_F(FrameUpdateTest, AClientKeepsItsOwnInputWhileAReceivedStatusArrives) {
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);
+    g_LevelFrameCount = 50;
+    CharacterControl* hostPlayer = WH_Character(players[0]);
+    CharacterControl* own = WH_Character(players[1]);
+    hub.Use(0);
+    MSG_FrameUpdate();  // the machines take their handlers
+    hub.Use(1);
+    MSG_FrameUpdate();
+    hub.Deliver();
+    ASSERT_TRUE(MSG_IsOwnedHere(1));
+
+    hub.Use(0);
+    const std::vector<uint8_t> health = MsgBytes({0x3c, 1, 0, 0}).f32(40.0f);
+    NET_Broadcast(0, health.data(), int(health.size()));
+    const std::vector<uint8_t> spare = MsgBytes({0x36, 0, 3});
+    NET_Broadcast(0, spare.data(), int(spare.size()));
+    hub.Use(1);
+    hub.Deliver();
+    ASSERT_EQ(g_NetPlayers[1].statusReceived, 1);
+    ASSERT_EQ(g_NetPlayers[0].statusReceived, 1);
+    // This frame's input of the client's player, as the interface hands it to the character.
+    own->turnCommand = 1;
+    own->moveCommand = 3;
+    own->attackCommand = 1;
+    own->kickCommand = 1;
+    own->gait = 2;
+    MSG_FrameUpdate();
+    EXPECT_EQ(own->turnCommand, 1);
+    EXPECT_EQ(own->moveCommand, 3) << "the client's player still walks";
+    EXPECT_EQ(own->attackCommand, 1u) << "its attack of the frame stands";
+    EXPECT_EQ(own->kickCommand, 1u);
+    EXPECT_EQ(own->gait, 2) << "it still runs";
+    EXPECT_EQ(WH_Ai(players[1])->health, 40.0f);
+    EXPECT_EQ(hostPlayer->commandWord, 3u) << "the host's request reaches its player's copy";
+    EXPECT_EQ(g_NetPlayers[0].statusReceived, 0);
+    EXPECT_EQ(g_NetPlayers[1].statusReceived, 0);
 }
 }  // namespace

@@ -21,6 +21,8 @@
 #include "ui/gui_toolkit.h"
 #include "ui/hud_flow.h"
 #include "net/msg.h"
+#include "net/net.h"
+#include "testsupport/loopback_hub.h"
 #include "world/ai.h"
 #include "world/character.h"
 #include "world/game_state.h"
@@ -222,6 +224,47 @@ TEST_F(HudNetworkStart, PlayersStartAsTheirRecordsAndTheGameTypeSay) {
         }
     }
     EXPECT_EQ(g_TeamSlots[0].faceVariant, 1);
+}
+
+// Three machines over the loopback hub play humans against humans; client 2 leaves. Its machine
+// is gone from the transport (no name), while the slot table of the game, which only the staging
+// screens fill, keeps its id. The scoreboard lists only the players still there, each with its
+// name, on the host and on the other client, in this level and after the next level start.
+TEST_F(HudNetworkStart, AMachineThatLeftHasNoScoreboardRow) {
+    WH_SetNetworkGame(true, 0, 3);
+    g_Match.settings.gameType = 5;
+    g_Match.settings.settingsSet = 1;
+    g_ChosenLevel = 0;
+    LoopbackHub hub(3);
+    ASSERT_EQ(HUD_StartLevel(), 1);
+    auto rows = [] {
+        HudScoreRow rows[GUI_MAX_SLOTS];
+        const int count = HUD_ScoreRows(rows);
+        std::vector<std::string> out;
+        for (int r = 0; r < count; ++r)
+            out.push_back(std::to_string(rows[r].slot) + ":" + g_Match.slotNames[rows[r].slot]);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:Player 0", "1:Player 1", "2:Player 2"}));
+
+    int32_t table[GUI_MAX_SLOTS];
+    std::copy(std::begin(g_Match.slotNetIds), std::end(g_Match.slotNetIds), std::begin(table));
+    hub.SetSlot(2, -1);  // client 2 leaves the session
+    std::copy(std::begin(table), std::end(table), std::begin(g_Match.slotNetIds));
+    const std::vector<std::string> stayed = {"0:Player 0", "1:Player 1"};
+    for (int machine : {0, 1}) {
+        SCOPED_TRACE(machine);
+        hub.Use(machine);
+        EXPECT_EQ(rows(), stayed) << "this level";
+    }
+
+    hub.Use(0);
+    LVL_UnloadLevel();
+    ASSERT_EQ(HUD_StartLevel(), 1);
+    EXPECT_EQ(rows(), stayed) << "the next level, on the host";
+    hub.Use(1);
+    EXPECT_EQ(rows(), stayed) << "the next level, on the client";
 }
 
 // The level start of a campaign level: each member of the level's team group starts carrying its

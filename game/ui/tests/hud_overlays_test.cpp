@@ -23,7 +23,10 @@ using Calls = std::vector<std::string>;
 
 int g_host;
 int IsHost() { return g_host; }
-const NetTestTransport kTransport = {nullptr, nullptr, nullptr, nullptr, nullptr, IsHost, nullptr, nullptr};
+// The transport names every slot's machine but the one that has left (-1: none left).
+int g_leftSlot = -1;
+const char* PlayerName(int slot) { return slot == g_leftSlot ? nullptr : "machine"; }
+const NetTestTransport kTransport = {nullptr, nullptr, nullptr, nullptr, nullptr, IsHost, nullptr, PlayerName};
 
 struct Overlays : ::testing::Test {
     void SetUp() override {
@@ -39,6 +42,7 @@ struct Overlays : ::testing::Test {
         TRC_TraceEnable(true);
         NET_InstallTestTransport(&kTransport);
         g_host = 0;
+        g_leftSlot = -1;
         for (int i = 0; i < GUI_MAX_SLOTS; ++i) {
             g_Match.slotNetIds[i] = -1;
             g_Match.slotFrags[i] = 0;
@@ -92,6 +96,21 @@ TEST_F(Overlays, RunningScoreboardListsPresentPlayersByFragsWithTiesReversed) {
     g_Match.gameOver = 1;  // the match was ended by the game messages: the list goes
     HUD_DrawScoreboard();
     EXPECT_TRUE(Texts().empty());
+}
+
+// A slot whose machine has left keeps its id in the slot table, but not its row, before the match
+// ends and after.
+TEST_F(Overlays, AMachineThatLeftHasNoRow) {
+    g_Match.settings.gameType = 5;
+    Player(0, "Ann", 2);
+    Player(1, "", 0);
+    g_leftSlot = 1;
+    HUD_DrawScoreboard();
+    EXPECT_EQ(Texts(), (Calls{Right("Ann = 2", 640, 170)}));
+    TRC_TraceClear();
+    g_Match.matchEnded = 1;
+    HUD_DrawScoreboard();
+    EXPECT_EQ(Texts(), (Calls{At("Ann", 100, 230, 0), Right("2", 540, 230)}));
 }
 
 // A player's row stays whatever its count: a self-kill's -1 lists it last, before the match ends
