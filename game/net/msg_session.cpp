@@ -161,12 +161,18 @@ void MSG_CaseKick(int, const uint8_t* b) {
     CHAT_ReceiveLine(TXT_Str(TXT_Menu(reason ? TXT_mt_d0 : TXT_mt_dc)), -1);
 }
 
-// The host's match has ended: this machine takes the end with its own result. The level frame
-// count starts again, as at the host's own end: the end screen's prompt and the key that leaves
-// it wait 30 frames, so that a key still held from play does not leave at once.
+// The host's match has ended: this machine takes the end-of-match state as the host's own end
+// gives it (APP_EndMatch): the match-ended flag, its own result, the limit flags, and the level
+// frame count started again. With that state a client draws the host's end screen (the
+// scoreboard under the limit's text, or its own won/lost pair), without the host's prompt, and
+// its keys wait for the host's key, whose end-of-game message takes every machine to the next
+// match. The game-message end flag (gameOver) is not set here: the draw pass shows it as the
+// lost-connection text with a prompt, and a key under it ends the level as lost, which would
+// leave the game the host is about to go on with. gameOverThisFrame still marks the message's
+// frame.
 void MSG_CaseMatchEnd(int, const uint8_t* b) {
     g_Match.gameOverThisFrame = 1;
-    g_Match.gameOver = 1;
+    g_Match.matchEnded = 1;
     g_Match.gameResult = b[1];
     g_Match.fragLimitReached = b[2];
     g_Match.timeLimitReached = b[3];

@@ -593,7 +593,8 @@ bool ReadMatchDigest(const fs::path& path, MatchDigest* out) {
 }
 
 // "" when a peer's match lines agree with the host's, else what differs. A client learns the end
-// from the host's message, which carries the client's own result: the opposite of the host's.
+// from the host's message, which gives it the host's end-of-match state (the match ended, not
+// the lost-connection end) with the client's own result: the opposite of the host's.
 std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
     char text[256];
     if (h.level != p.level) {
@@ -602,9 +603,9 @@ std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
     }
     if (h.hasMatch != p.hasMatch)
         return "no match line";
-    if (h.Over() != p.Over() || h.fragLimit != p.fragLimit || h.timeLimit != p.timeLimit) {
-        std::snprintf(text, sizeof text, "match over %d frag limit %d time limit %d, host %d %d %d", int(p.Over()),
-                      p.fragLimit, p.timeLimit, int(h.Over()), h.fragLimit, h.timeLimit);
+    if (h.ended != p.ended || h.gameOver != p.gameOver || h.fragLimit != p.fragLimit || h.timeLimit != p.timeLimit) {
+        std::snprintf(text, sizeof text, "match ended %d over %d frag limit %d time limit %d, host %d %d %d %d",
+                      p.ended, p.gameOver, p.fragLimit, p.timeLimit, h.ended, h.gameOver, h.fragLimit, h.timeLimit);
         return text;
     }
     if (h.Over()) {

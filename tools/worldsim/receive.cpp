@@ -54,7 +54,8 @@ std::vector<std::string> NetState(const std::map<std::string, Bod*>& bods) {
     state.push_back(NetNumbers("loaded", m.slotLoaded, GUI_MAX_SLOTS));
     state.push_back(NetNumbers("game end acks", m.gameEndAcks, GUI_MAX_SLOTS) + " seen " + std::to_string(m.gameEndSeen));
     state.push_back(NetNumbers("lobby", m.lobbyPresent, GUI_MAX_SLOTS) + " all " + std::to_string(m.lobbyAllPresent));
-    std::snprintf(line, sizeof line, "match over %d result %d frag limit %d time limit %d clock %d:%02d", m.gameOver,
+    std::snprintf(line, sizeof line, "match over %d result %d frag limit %d time limit %d clock %d:%02d",
+                  m.matchEnded || m.gameOver ? 1 : 0,
                   m.gameResult, m.fragLimitReached, m.timeLimitReached, g_MatchClock.minutes, g_MatchClock.seconds);
     state.push_back(line);
     state.push_back(NetNumbers("direct control", g_MsgPlayerFlags, MSG_PLAYERS));

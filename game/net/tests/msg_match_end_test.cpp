@@ -150,9 +150,10 @@ protected:
     int machineCount_ = 0;
 };
 
-// The host's time limit ends its match: the match end goes out once, and every client takes it
-// with the result meant for it (the host's is 1, a client's 0), the time limit reached, and the
-// frame count of its end screen started again. The host's own end stays as its interface made it.
+// The host's time limit ends its match: the match end goes out once, and every client takes the
+// end-of-match state the host's own end has (the match ended, not the lost-connection end) with
+// the result meant for it (the host's is 1, a client's 0), the time limit reached, and the frame
+// count of its end screen started again. The host's own end stays as its interface made it.
 TEST_F(MatchEndTest, TheHostsTimeLimitEndsTheMatchOnEveryMachine) {
     StartMatch(3);
     for (int f = 0; f < 10; ++f)
@@ -174,7 +175,8 @@ TEST_F(MatchEndTest, TheHostsTimeLimitEndsTheMatchOnEveryMachine) {
     for (int m = 1; m < 3; ++m) {
         SCOPED_TRACE("client " + std::to_string(m));
         const MachineWords& client = Words(m);
-        EXPECT_EQ(client.gameOver, 1);
+        EXPECT_EQ(client.matchEnded, 1) << "the host's end screen";
+        EXPECT_EQ(client.gameOver, 0) << "not the lost-connection end";
         EXPECT_EQ(client.gameResult, 0) << "the receiver's result";
         EXPECT_EQ(client.timeLimitReached, 1);
         EXPECT_EQ(client.fragLimitReached, 0);
@@ -183,10 +185,36 @@ TEST_F(MatchEndTest, TheHostsTimeLimitEndsTheMatchOnEveryMachine) {
     }
 }
 
+// A client's key on its end screen neither leaves nor ends anything: the client waits on the
+// host's end screen for the host's key.
+TEST_F(MatchEndTest, AClientsKeyOnTheEndScreenEndsNothing) {
+    StartMatch(3);
+    Frame();
+    ReachTimeLimit();
+    for (int f = 0; f < 40; ++f)
+        Frame();
+    TRC_TraceClear();
+    Words(1).spaceDown = true;
+    Load(words_[0]);
+    for (int f = 0; f < 10; ++f)
+        Frame();
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("machine " + std::to_string(m));
+        const MachineWords& w = Words(m);
+        EXPECT_EQ(w.matchEnded, 1) << "the end screen stays";
+        EXPECT_EQ(w.gameOver, 0);
+        EXPECT_EQ(w.levelWon + w.levelFailed, 0) << "the level goes on to the host's key";
+        EXPECT_EQ(w.matchEndRequest, 0);
+        EXPECT_EQ(w.levelEnd.pending, 0);
+    }
+    EXPECT_EQ(FinishCalls("LVL_FinishLevel(0,0)"), 0) << "the client's key ends no level";
+    EXPECT_EQ(FinishCalls("LVL_FinishLevel(1,0)"), 0);
+}
+
 // The host's player presses a key on the end screen: the host leaves the ended level as a match
 // that goes on (won: the next level of the rotation follows), and so does every client on the
-// host's end-of-game message, without a key of its own (a client's key on its end screen leaves
-// the game, as a lost level).
+// host's end-of-game message, without a key of its own; a client's key held meanwhile changes
+// nothing of that.
 TEST_F(MatchEndTest, TheHostsKeyEndsTheLevelOnEveryMachineForTheNextMatch) {
     StartMatch(3);
     Frame();
@@ -194,6 +222,7 @@ TEST_F(MatchEndTest, TheHostsKeyEndsTheLevelOnEveryMachineForTheNextMatch) {
     for (int f = 0; f < 40; ++f)
         Frame();
     TRC_TraceClear();
+    Words(2).spaceDown = true;
     Words(0).spaceDown = true;
     Load(words_[0]);
     for (int f = 0; f < 10; ++f)

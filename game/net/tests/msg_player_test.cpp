@@ -771,16 +771,16 @@ TEST_F(MsgPlayerTest, HealthOfTheFrameTheMatchEndsIsTaken) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayerAi(3)->health = 64.0f;
-        g_Match.gameOver = 0;
+        g_Match.matchEnded = 0;
         g_LevelFrameCount = 50;
         Receive({0x0f, 0, 1, 0});
-        ASSERT_EQ(g_Match.gameOver, 1);
+        ASSERT_EQ(g_Match.matchEnded, 1);
         ASSERT_LT(g_LevelFrameCount, 5) << "the end screen's count starts again";
         Receive(c.health);
         EXPECT_EQ(PlayerAi(3)->health, 0.0f) << "the victim's health of the end's frame";
     }
     // At a level start the guard holds.
-    g_Match.gameOver = 0;
+    g_Match.matchEnded = 0;
     PlayerAi(3)->health = 64.0f;
     g_LevelFrameCount = 0;
     Receive(cases[0].health);

@@ -129,7 +129,8 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
          [] { EXPECT_EQ(g_Match.localSlot, -1); }},
         {"match end", {0x0f, 1, 1, 0}, {},
          [] {
-             EXPECT_EQ(g_Match.gameOver, 1);
+             EXPECT_EQ(g_Match.matchEnded, 1) << "the end-of-match state of the host's end";
+             EXPECT_EQ(g_Match.gameOver, 0) << "not the lost-connection end";
              EXPECT_EQ(g_Match.gameOverThisFrame, 1);
              EXPECT_EQ(g_Match.gameResult, 1);
              EXPECT_EQ(g_Match.fragLimitReached, 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "net/msg_cases.h"
 #include "net/net_seam.h"
 #include "common/match.h"
 #include "common/mem.h"
@@ -188,6 +189,41 @@ TEST_F(Overlays, TypeSixResultPairsAndTheMatchOverText) {
     TRC_TraceClear();
     HUD_DrawMatchOver();
     EXPECT_EQ(Texts(), (Calls{At("Over", 320, 180, 1), At("Go on", 320, 280, 1)}));
+}
+
+// A client that takes the host's match end (its game message) shows the host's end screen: the
+// scoreboard under the limit's text, or its own won/lost pair, with neither the lost-connection
+// text nor the prompt, which is the host's.
+TEST_F(Overlays, AClientTakingTheHostsMatchEndShowsTheEndScreenWithoutThePrompt) {
+    Player(1, "Ann", 2);
+    Player(4, "Bob", 9);
+    const Calls table = {At("Bob", 100, 220, 0), Right("9", 540, 220), At("Ann", 100, 240, 0), Right("2", 540, 240)};
+    struct Case {
+        int type;
+        uint8_t result, frag, time;
+        Calls expected;
+    } cases[] = {
+        {5, 0, 1, 0, {At("Frag limit", 320, 180, 1)}},
+        {5, 1, 0, 1, {At("Time limit", 320, 180, 1)}},
+        {6, 1, 0, 0, {At("Won one", 320, 200, 1), At("Won two", 320, 230, 1)}},
+        {6, 0, 0, 1, {At("Lost one", 320, 200, 1), At("Lost two", 320, 230, 1)}},
+    };
+    g_host = 0;
+    for (Case& c : cases) {
+        g_Match.settings.gameType = c.type;
+        g_Match.matchEnded = g_Match.gameOver = g_Match.gameResult = 0;
+        g_LevelFrameCount = 500;
+        const uint8_t message[4] = {0x0f, c.result, c.frag, c.time};
+        MSG_CaseMatchEnd(0, message);
+        g_LevelFrameCount = 40;  // past the end screen's wait
+        TRC_TraceClear();
+        HUD_DrawScoreboard();
+        HUD_DrawGameOver();
+        HUD_DrawMatchOver();
+        if (c.type == 5)
+            c.expected.insert(c.expected.end(), table.begin(), table.end());
+        EXPECT_EQ(Texts(), c.expected) << c.type << int(c.result) << int(c.frag) << int(c.time);
+    }
 }
 
 TEST_F(Overlays, NothingOnceTheLevelIsDecided) {
