@@ -31,14 +31,17 @@ bool g_KeyboardReady = false;
 void (*g_InpTrace)(const char*) = nullptr;
 
 constexpr DWORD kDeviceBufferSize = 16;
+// The keyboard buffers more: a frame of a loaded machine can last a quarter of a second, in which
+// a quick typist or a typing tool gives far more than sixteen key events, and a key event the
+// device cannot hold is a typed letter lost.
+constexpr DWORD kKeyboardBufferSize = 256;
 constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
-// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): beyond what
-// the device itself buffers, taps of one key are shortened; beyond sixteen device buffers, all
-// are applied at once.
-constexpr size_t kKeyQueueLimit = kDeviceBufferSize;
-constexpr size_t kKeyBacklogLimit = 16 * kDeviceBufferSize;
+// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): beyond
+// sixteen, taps of one key are shortened; beyond four keyboard buffers, all are applied at once.
+constexpr size_t kKeyQueueLimit = 16;
+constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 
 void INP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
@@ -49,13 +52,13 @@ void INP_Trace(const char* name, const char* format, ...) {
     va_end(list);
 }
 
-HRESULT INP_SetBufferSize(LPDIRECTINPUTDEVICE device) {
+HRESULT INP_SetBufferSize(LPDIRECTINPUTDEVICE device, DWORD size) {
     DIPROPDWORD property = {};
     property.diph.dwSize = sizeof(DIPROPDWORD);
     property.diph.dwHeaderSize = sizeof(DIPROPHEADER);
     property.diph.dwObj = 0;
     property.diph.dwHow = DIPH_DEVICE;
-    property.dwData = kDeviceBufferSize;
+    property.dwData = size;
     return device->SetProperty(DIPROP_BUFFERSIZE, &property.diph);
 }
 
@@ -173,9 +176,9 @@ void INP_ShortenTapRuns() {
 // between two polls is held for one poll, and a reader that looks once a frame (the chat line,
 // the name fields) sees every press, in the order typed, however many keys one poll brings.
 // Typing faster than that can show makes the keys lag behind the keyboard. A key tapped again and
-// again within a poll would make the lag grow without end: when more events wait than the device
-// buffers, runs of taps of one key are shortened to two taps. Should the keys still be more than
-// sixteen device buffers behind, the whole backlog is applied at once, so the keys are as the
+// again within a poll would make the lag grow without end: when more than sixteen events wait,
+// runs of taps of one key are shortened to two taps. Should the keys still be more than
+// four keyboard buffers behind, the whole backlog is applied at once, so the keys are as the
 // keyboard left them. `all` applies every waiting event at once whatever their number.
 void INP_ApplyKeyEvents(bool all) {
     bool changed[INP_KEY_COUNT] = {};
@@ -252,7 +255,7 @@ bool INP_CreateDevice(REFGUID guid, const DIDATAFORMAT* format, HWND window, DWO
         return false;
     if (FAILED((*out)->SetCooperativeLevel(window, cooperation)))
         return false;
-    return SUCCEEDED(INP_SetBufferSize(*out));
+    return SUCCEEDED(INP_SetBufferSize(*out, format == &c_dfDIKeyboard ? kKeyboardBufferSize : kDeviceBufferSize));
 }
 }  // namespace
 

@@ -351,7 +351,8 @@ TEST_F(NamedChat, EveryTruncationAndMutationOfAMessageIsSafe) {
 // A line typed faster than the frames run, as a typing tool or a quick typist on a slow machine
 // gives it: each frame's poll brings several key taps at once (never more than the keyboard
 // buffers), and the typing step runs once a frame. Every character reaches the line in the order
-// typed, Enter sends it whole once its characters are in, and the other machine shows it.
+// typed, Enter sends it whole once its characters are in, and the other machine shows it. A frame
+// of a loaded machine can bring the whole line at once.
 class FastTyping : public inptest::InputWindowTest {
 protected:
     void SetUp() override {
@@ -396,7 +397,7 @@ TEST_F(FastTyping, EveryKeyTypedBetweenFramesReachesTheLineAndTheOtherMachine) {
                 return starts[r] + int(p - rows[r]);
         return 0;
     };
-    for (const int perFrame : {1, 3, 8}) {
+    for (const int perFrame : {1, 3, 8, 12, 40}) {
         LoopbackHub hub(2);
         hub.Use(1);
         g_Received.clear();
