@@ -31,12 +31,17 @@ bool g_KeyboardReady = false;
 void (*g_InpTrace)(const char*) = nullptr;
 
 constexpr DWORD kDeviceBufferSize = 16;
+// The keyboard buffers more: a frame of a loaded machine can last a quarter of a second, in which
+// a quick typist or a typing tool gives far more than sixteen key events, and a key event the
+// device cannot hold is a typed letter lost.
+constexpr DWORD kKeyboardBufferSize = 256;
 constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
-// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): never more
-// waiting than the device itself buffers.
-constexpr size_t kKeyQueueLimit = kDeviceBufferSize;
+// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): beyond
+// sixteen, taps of one key are shortened; beyond four keyboard buffers, all are applied at once.
+constexpr size_t kKeyQueueLimit = 16;
+constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 
 void INP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
@@ -47,13 +52,13 @@ void INP_Trace(const char* name, const char* format, ...) {
     va_end(list);
 }
 
-HRESULT INP_SetBufferSize(LPDIRECTINPUTDEVICE device) {
+HRESULT INP_SetBufferSize(LPDIRECTINPUTDEVICE device, DWORD size) {
     DIPROPDWORD property = {};
     property.diph.dwSize = sizeof(DIPROPDWORD);
     property.diph.dwHeaderSize = sizeof(DIPROPHEADER);
     property.diph.dwObj = 0;
     property.diph.dwHow = DIPH_DEVICE;
-    property.dwData = kDeviceBufferSize;
+    property.dwData = size;
     return device->SetProperty(DIPROP_BUFFERSIZE, &property.diph);
 }
 
@@ -138,18 +143,48 @@ void INP_PollMouse() {
     }
 }
 
+// Shortens a run of taps (a press directly followed by its release) of one key to two taps: when
+// the keys lag behind the keyboard, a key tapped again and again costs two polls a tap, and a
+// doubled letter of typed text still comes through as two.
+void INP_ShortenTapRuns() {
+    std::deque<DIDEVICEOBJECTDATA> kept;
+    DWORD runCode = 0;
+    int runTaps = 0;
+    for (size_t i = 0; i < g_KeyQueue.size(); ++i) {
+        const DIDEVICEOBJECTDATA& e = g_KeyQueue[i];
+        const bool tap = i + 1 < g_KeyQueue.size() && (e.dwData & kPressedBit) != 0 &&
+                         g_KeyQueue[i + 1].dwOfs == e.dwOfs && (g_KeyQueue[i + 1].dwData & kPressedBit) == 0;
+        if (!tap) {
+            runTaps = 0;
+            kept.push_back(e);
+            continue;
+        }
+        runTaps = runCode == e.dwOfs ? runTaps + 1 : 1;
+        runCode = e.dwOfs;
+        if (runTaps <= 2) {
+            kept.push_back(e);
+            kept.push_back(g_KeyQueue[i + 1]);
+        }
+        ++i;
+    }
+    g_KeyQueue.swap(kept);
+}
+
 // Applies the waiting key events in order, changing each key at most once: an event that would
 // change a key already changed by this poll (the release of a key pressed since the last poll, a
 // second press) and everything after it wait for the next poll. So a key pressed and released
 // between two polls is held for one poll, and a reader that looks once a frame (the chat line,
-// the name fields) sees every press, in the order typed. Held keys change as their events come.
-// Typing faster than that can show (one key tapped again and again within a poll) would make the
-// keys lag ever further behind the keyboard: when more events wait than the device buffers, the
-// whole backlog is applied at once, so the keys are as the keyboard left them. `all` applies
-// every waiting event at once whatever their number.
+// the name fields) sees every press, in the order typed, however many keys one poll brings.
+// Typing faster than that can show makes the keys lag behind the keyboard. A key tapped again and
+// again within a poll would make the lag grow without end: when more than sixteen events wait,
+// runs of taps of one key are shortened to two taps. Should the keys still be more than
+// four keyboard buffers behind, the whole backlog is applied at once, so the keys are as the
+// keyboard left them. `all` applies every waiting event at once whatever their number.
 void INP_ApplyKeyEvents(bool all) {
     bool changed[INP_KEY_COUNT] = {};
-    const bool backlog = all || g_KeyQueue.size() > kKeyQueueLimit;
+    if (!all && g_KeyQueue.size() > kKeyQueueLimit)
+        INP_ShortenTapRuns();
+    const bool backlog = all || g_KeyQueue.size() > kKeyBacklogLimit;
     while (!g_KeyQueue.empty()) {
         const DIDEVICEOBJECTDATA& e = g_KeyQueue.front();
         const DWORD code = e.dwOfs;
@@ -220,7 +255,7 @@ bool INP_CreateDevice(REFGUID guid, const DIDATAFORMAT* format, HWND window, DWO
         return false;
     if (FAILED((*out)->SetCooperativeLevel(window, cooperation)))
         return false;
-    return SUCCEEDED(INP_SetBufferSize(*out));
+    return SUCCEEDED(INP_SetBufferSize(*out, format == &c_dfDIKeyboard ? kKeyboardBufferSize : kDeviceBufferSize));
 }
 }  // namespace
 

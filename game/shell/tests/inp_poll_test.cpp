@@ -171,14 +171,14 @@ TEST_F(InputTest, KeysAreHeldFromPressToRelease) {
     EXPECT_EQ(INP_IsKeyDown(200), 1) << "no release, still held";
     EXPECT_EQ(INP_SetKeyState(200, 0), 1);  // consumed by the interface
     EXPECT_EQ(INP_AnyKeyDown(), 0);
-    // Eighteen presses in one poll: the device holds sixteen; the rest are lost.
+    // Eighteen presses in one poll: more than sixteen, and the keyboard holds them all.
     std::string many;
     for (int code = 2; code < 20; ++code)
         many += " K" + std::to_string(code);
     Push(many);
     INP_Poll();
     for (int code = 2; code < 20; ++code)
-        EXPECT_EQ(INP_IsKeyDown(code), code < 18 ? 1 : 0) << code;
+        EXPECT_EQ(INP_IsKeyDown(code), 1) << code;
 }
 
 // The keys held after each poll of a script of polls, as a reader that looks once a frame sees
@@ -218,9 +218,9 @@ TEST_F(InputTest, EveryPressIsSeenHeldByOnePollInTheOrderTyped) {
 }
 
 // Typing faster than the polls can show tap by tap (one key tapped four times in every poll) must
-// not make the keys lag behind the keyboard: a backlog of more than the device's buffer (16
-// events) is applied at once, so a key typed after a run of taps, however long, is seen held
-// within 16 polls, and the tapped key ends up released.
+// not make the keys lag behind the keyboard: in a backlog of more than 16 events a run of taps of
+// one key is shortened, so a key typed after a run of taps, however long, is seen held within 16
+// polls, and the tapped key ends up released.
 TEST_F(InputTest, ABacklogIsAppliedAtOnceSoTheKeysCatchUpWithTheKeyboard) {
     for (const int runs : {5, 60, 300}) {
         for (int poll = 0; poll < runs; ++poll) {

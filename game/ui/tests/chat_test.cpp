@@ -13,7 +13,9 @@
 #include "common/match.h"
 #include "net/net_seam.h"
 #include "plat.h"
+#include "plat_input.h"
 #include "shell/inp.h"
+#include "shell/tests/inp_fixture.h"
 #include "testsupport/loopback_hub.h"
 #include "ui/chat.h"
 #include "ui/fnt.h"
@@ -345,3 +347,83 @@ TEST_F(NamedChat, EveryTruncationAndMutationOfAMessageIsSafe) {
 }
 
 }  // namespace
+
+// A line typed faster than the frames run, as a typing tool or a quick typist on a slow machine
+// gives it: each frame's poll brings several key taps at once (never more than the keyboard
+// buffers), and the typing step runs once a frame. Every character reaches the line in the order
+// typed, Enter sends it whole once its characters are in, and the other machine shows it. A frame
+// of a loaded machine can bring the whole line at once.
+class FastTyping : public inptest::InputWindowTest {
+protected:
+    void SetUp() override {
+        InputWindowTest::SetUp();
+        ASSERT_EQ(INP_Init(nullptr, window, 640, 480), 1);
+        ASSERT_EQ(INP_AcquireKeyboard(), 1);
+        CHAT_Reset();
+        g_Match.inLevel = 0;
+        g_Match.mpGameRunning = 0;
+        std::strcpy(g_PlayerName, "Ann");
+    }
+    void TearDown() override {
+        CHAT_Reset();
+        NET_InstallTestTransport(nullptr);
+        g_Match.localSlot = -1;
+        std::strcpy(g_PlayerName, "Player");
+        InputWindowTest::TearDown();
+    }
+    static void Key(int code, bool down) {
+        plat::InputEvent e;
+        e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+        e.scanCode = static_cast<uint8_t>(code);
+        plat::PushInput(e);
+    }
+    // One frame: the poll, then the typing step.
+    static void Frame() {
+        INP_Poll();
+        CHAT_SendLine(-1);
+    }
+};
+
+TEST_F(FastTyping, EveryKeyTypedBetweenFramesReachesTheLineAndTheOtherMachine) {
+    // Scan codes of the letters and the space of the line typed.
+    const std::string text = "hello world see you soon";
+    auto codeOf = [](char c) {
+        static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        static const int starts[] = {16, 30, 44};
+        if (c == ' ')
+            return int(kSpace);
+        for (int r = 0; r < 3; ++r)
+            if (const char* p = std::strchr(rows[r], c))
+                return starts[r] + int(p - rows[r]);
+        return 0;
+    };
+    for (const int perFrame : {1, 3, 8, 12, 40}) {
+        LoopbackHub hub(2);
+        hub.Use(1);
+        g_Received.clear();
+        NET_SetHandler(1, ReceiveChat);
+        hub.Use(0);
+        std::vector<int> keys;
+        for (char c : text)
+            keys.push_back(codeOf(c));
+        keys.push_back(kEnter);
+        size_t next = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            for (int n = 0; n < perFrame && next < keys.size(); ++n, ++next) {
+                Key(keys[next], true);
+                Key(keys[next], false);
+            }
+            Frame();
+        }
+        ASSERT_EQ(hub.Sent().size(), 1u) << perFrame << " keys a frame";
+        const std::vector<uint8_t>& bytes = hub.Sent()[0].bytes;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 2)), text) << perFrame << " keys a frame";
+        EXPECT_EQ(LastLine(), "<Player 0> " + text) << perFrame << " keys a frame";
+        EXPECT_EQ(hub.Deliver(), 1);
+        EXPECT_EQ(g_Received, std::vector<std::string>{"<Player 0> " + text}) << perFrame << " keys a frame";
+        EXPECT_STREQ(g_ChatInput, "");
+        EXPECT_EQ(INP_AnyKeyDown(), 0);
+        NET_InstallTestTransport(nullptr);
+        CHAT_Reset();
+    }
+}
