@@ -589,6 +589,16 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
         return;
     AICharacter* ai = MSG_CachedAi(index);
     const bool deadAndDying = ai && ai->health == 0.0f && MSG_IsDeathAnimation(instance->animation);
+    // A copy lying dead keeps its death pose. An animation of the living that its owner gives
+    // meanwhile (a respawn's stand that comes before the health that brings the copy back) is held
+    // and starts once the copy lives again (MSG_StartHeldAnimation): the owner sends its animation
+    // only when it changes, so one dropped here would leave the copy lying dead for good. Any
+    // later animation replaces the held one.
+    const bool hold = deadAndDying && !MSG_IsDeathAnimation(anim);
+    record.heldFor = hold ? instance : nullptr;
+    record.heldAnim = anim;
+    record.heldLoop = loopMode;
+    record.heldSpeed = speed;
     if (!deadAndDying && (instance->animation != anim || instance->loopMode != loopMode)) {
         ANM_SetByIndex(instance, anim, loopMode);
         instance->frameMs = speed;
@@ -603,6 +613,26 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
         if (control)
             control->deathFlagA = control->deathFlagB = 1;
     }
+}
+
+void MSG_StartHeldAnimation(int index) {
+    ModelInstance* instance = MSG_CachedInstance(index);
+    const AICharacter* ai = MSG_CachedAi(index);
+    NetPlayerState& record = g_NetPlayers[index];
+    if (!record.heldFor)
+        return;
+    // Held for another model (the character was made anew, as in the next level): it is stale.
+    if (!instance || record.heldFor != instance) {
+        record.heldFor = nullptr;
+        return;
+    }
+    if (!ai || ai->health <= 0.0f)
+        return;
+    record.heldFor = nullptr;
+    if (!MSG_IsAnimationOf(instance, record.heldAnim))
+        return;
+    ANM_SetByIndex(instance, record.heldAnim, record.heldLoop);
+    instance->frameMs = record.heldSpeed;
 }
 
 void MSG_CasePlayerAnimation(int, const uint8_t* b) {

@@ -889,3 +889,78 @@ TEST_F(FrameUpdateTest, AStoredStatusReachesTheCharacterInTheFrameThatReadsIt) {
     EXPECT_EQ(down->moveCommand, 0) << "the host's copy of player 1 no longer walks";
 }
 }  // namespace
+
+namespace {
+// Two machines over the loopback hub: machine 0 hosts and owns player 0, machine 1 draws its copy.
+// The player lay dead on both; its owner's machine brings it back: the player's stand goes out
+// (0x3f) in one frame and the health that brings it back (0x3c) in a later one. The copy on
+// machine 1 still lies dead (health 0, a death animation) when the stand arrives, and keeps its
+// death pose while it is dead; once its health is back it stands, as its owner draws it: the owner
+// sends its animation only when it changes, so a stand dropped there would leave the copy lying
+// where it died for good.
+TEST_F(FrameUpdateTest, ACopyThatLayDeadTakesItsOwnersStandOnceItLives) {
+    WH_SetNetworkGame(true, 0, 2);
+    LoopbackHub hub(2);
+    // Each machine keeps its own records of what it last sent and received.
+    struct Records {
+        NetPlayerState now[MSG_PLAYERS];
+        NetPlayerState last[MSG_PLAYERS];
+    };
+    std::vector<Records> records(2);
+    for (Records& r : records) {
+        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), r.now);
+        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), r.last);
+    }
+    hub.SetMachineChangeHook([&](int from, int to) {
+        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), records[size_t(from)].now);
+        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), records[size_t(from)].last);
+        std::copy(std::begin(records[size_t(to)].now), std::end(records[size_t(to)].now), g_NetPlayers);
+        std::copy(std::begin(records[size_t(to)].last), std::end(records[size_t(to)].last), g_NetPlayersLast);
+    });
+    g_LevelFrameCount = 50;
+    WhModel model = WH_Skinned("graphics\\models\\rising.qkm", {"root", "head"});
+    model.animations = {"walk", "stand", "die"};
+    WH_AddModel(model);
+    WH_GiveModel(players[0], "graphics\\models\\rising.qkm");
+    ModelInstance* instance = WH_Character(players[0])->instance;
+    AICharacter* ai = WH_Ai(players[0]);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(ai, nullptr);
+    constexpr int32_t kStand = 1, kDie = 2;
+    // Each machine's view of player 0 before it plays a frame (the machines share one world).
+    auto view = [&](int32_t anim, float health) {
+        if (instance->animation != anim)
+            ANM_SetByIndex(instance, anim, 1);
+        ai->health = health;
+        MSG_RebuildFrameCache();
+    };
+    auto frame = [&](int machine, int32_t anim, float health) {
+        hub.Use(machine);
+        view(anim, health);
+        hub.Deliver();
+        MSG_FrameUpdate();
+    };
+    // Both lie dead; every machine takes its handlers.
+    frame(0, kDie, 0.0f);
+    frame(1, kDie, 0.0f);
+    frame(0, kDie, 0.0f);
+    struct Step {
+        const char* what;
+        float ownerHealth;     // the owner's player in the owner's frame (it stands)
+        float copyHealth;      // the copy before the owner's messages reach it
+        int32_t copyDraws;     // the copy's animation after its frame
+    } steps[] = {
+        {"the stand comes while the copy lies dead", 0.0f, 0.0f, kDie},
+        {"the copy lives again", 64.0f, 0.0f, kStand},
+        {"the copy lives on", 64.0f, 64.0f, kStand},
+    };
+    int32_t copyAnim = kDie;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        frame(0, kStand, s.ownerHealth);
+        frame(1, copyAnim, s.copyHealth);
+        EXPECT_EQ(instance->animation, s.copyDraws);
+        copyAnim = instance->animation;
+    }
+}
+}  // namespace
