@@ -580,9 +580,16 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
     if (instance ? !MSG_IsAnimationOf(instance, anim) : anim < 0)
         return;
     NetPlayerState& record = g_NetPlayers[index];
-    record.animIndex = anim;
-    record.animFinished = loopMode;
-    record.animSpeed = speed;
+    // The record of a player this machine owns holds the animation it last told the others: the
+    // next frame compares its model with it and tells them of a change. An animation taken here
+    // from the host (its stand, while the owner's own stand was on its way) changes the model
+    // only; stored in the record it would pass for told, and the host's copy, which has played
+    // on since (the owner's turning), would never hear that its owner stands.
+    if (!(client && control && MSG_IsOwnedHere(index))) {
+        record.animIndex = anim;
+        record.animFinished = loopMode;
+        record.animSpeed = speed;
+    }
     if (!instance)
         return;
     if (hostHold && !client && control && !MSG_IsOwnedHere(index) && control->remoteAnimHold)

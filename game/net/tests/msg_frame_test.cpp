@@ -891,6 +891,35 @@ TEST_F(FrameUpdateTest, AStoredStatusReachesTheCharacterInTheFrameThatReadsIt) {
 }  // namespace
 
 namespace {
+// The records of what each machine last sent and received (g_NetPlayers, g_NetPlayersLast), one
+// set per machine of a loopback hub, swapped in with the machine; the machines share the world.
+class MachineRecords {
+public:
+    explicit MachineRecords(LoopbackHub& hub) : sets_(2) {
+        for (Set& set : sets_)
+            Save(set);
+        hub.SetMachineChangeHook([this](int from, int to) {
+            Save(sets_[size_t(from)]);
+            Load(sets_[size_t(to)]);
+        });
+    }
+
+private:
+    struct Set {
+        NetPlayerState now[MSG_PLAYERS];
+        NetPlayerState last[MSG_PLAYERS];
+    };
+    static void Save(Set& set) {
+        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), set.now);
+        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), set.last);
+    }
+    static void Load(const Set& set) {
+        std::copy(std::begin(set.now), std::end(set.now), g_NetPlayers);
+        std::copy(std::begin(set.last), std::end(set.last), g_NetPlayersLast);
+    }
+    std::vector<Set> sets_;
+};
+
 // Two machines over the loopback hub: machine 0 hosts and owns player 0, machine 1 draws its copy.
 // The player lay dead on both; its owner's machine brings it back: the player's stand goes out
 // (0x3f) in one frame and the health that brings it back (0x3c) in a later one. The copy on
@@ -901,22 +930,7 @@ namespace {
 TEST_F(FrameUpdateTest, ACopyThatLayDeadTakesItsOwnersStandOnceItLives) {
     WH_SetNetworkGame(true, 0, 2);
     LoopbackHub hub(2);
-    // Each machine keeps its own records of what it last sent and received.
-    struct Records {
-        NetPlayerState now[MSG_PLAYERS];
-        NetPlayerState last[MSG_PLAYERS];
-    };
-    std::vector<Records> records(2);
-    for (Records& r : records) {
-        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), r.now);
-        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), r.last);
-    }
-    hub.SetMachineChangeHook([&](int from, int to) {
-        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), records[size_t(from)].now);
-        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), records[size_t(from)].last);
-        std::copy(std::begin(records[size_t(to)].now), std::end(records[size_t(to)].now), g_NetPlayers);
-        std::copy(std::begin(records[size_t(to)].last), std::end(records[size_t(to)].last), g_NetPlayersLast);
-    });
+    MachineRecords records(hub);
     g_LevelFrameCount = 50;
     WhModel model = WH_Skinned("graphics\\models\\rising.qkm", {"root", "head"});
     model.animations = {"walk", "stand", "die"};
@@ -962,5 +976,73 @@ TEST_F(FrameUpdateTest, ACopyThatLayDeadTakesItsOwnersStandOnceItLives) {
         EXPECT_EQ(instance->animation, s.copyDraws);
         copyAnim = instance->animation;
     }
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub: machine 0 hosts, machine 1 owns and steers player 1. The
+// player turns on machine 1 and has told the host so; meanwhile the host's copy stood for a moment
+// and the host tells machine 1 its stand. The player stops turning: machine 1 takes the host's
+// stand for its model and must still tell the host that its player stands, for the host's copy
+// has taken the turning since. A machine that counted the host's stand as told left the host
+// drawing its player turning for good, while it stood on its own machine.
+TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);
+    MachineRecords records(hub);
+    g_LevelFrameCount = 50;
+    WhModel model = WH_Skinned("graphics\\models\\turner.qkm", {"root", "head"});
+    model.animations = {"walk", "stand", "die", "rotate right"};
+    WH_AddModel(model);
+    WH_GiveModel(players[1], "graphics\\models\\turner.qkm");
+    CharacterControl* player = WH_Character(players[1]);
+    ModelInstance* instance = player->instance;
+    ASSERT_NE(instance, nullptr);
+    WH_Ai(players[1])->health = 64.0f;
+    constexpr int32_t kWalk = 0, kStand = 1, kRotate = 3;
+    // Each machine's view of player 1 before it plays a frame (the machines share one world).
+    auto view = [&](int machine, int32_t anim) {
+        hub.Use(machine);
+        if (instance->animation != anim)
+            ANM_SetByIndex(instance, anim, 1);
+        player->head.action = 11;
+        MSG_RebuildFrameCache();
+    };
+    auto told = [&](size_t from, int32_t anim) {
+        for (size_t k = from; k < hub.Sent().size(); ++k) {
+            const std::vector<uint8_t>& b = hub.Sent()[k].bytes;
+            if (hub.Sent()[k].machine == 1 && b[0] == 0x3f && b[1] == 1 && b[4] == uint8_t(anim))
+                return true;
+        }
+        return false;
+    };
+    // Every machine takes its handlers; the player stands on machine 1, and the host's copy still
+    // walks, as its owner did a moment ago.
+    view(0, kWalk);
+    MSG_FrameUpdate();
+    view(1, kStand);
+    MSG_FrameUpdate();
+    view(0, kWalk);
+    MSG_FrameUpdate();
+    // Machine 1's player turns, and machine 1 tells the host.
+    size_t mark = hub.Sent().size();
+    view(1, kRotate);
+    MSG_FrameUpdate();
+    ASSERT_TRUE(told(mark, kRotate));
+    // The host's copy stands for a moment: the host tells its stand, before the turning reaches it.
+    view(0, kStand);
+    MSG_FrameUpdate();
+    // Machine 1 (still turning) and the host each take the other's.
+    view(1, kRotate);
+    hub.Deliver();
+    ASSERT_EQ(instance->animation, kStand) << "machine 1 took the host's stand";
+    // Machine 1's player has stopped: it stands, and the host must hear it.
+    mark = hub.Sent().size();
+    view(1, kStand);
+    MSG_FrameUpdate();
+    EXPECT_TRUE(told(mark, kStand));
+    view(0, kRotate);
+    hub.Deliver();
+    EXPECT_EQ(instance->animation, kStand) << "the host's copy stands as its owner does";
 }
 }  // namespace
