@@ -574,22 +574,27 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
     CharacterControl* control = MSG_CachedControl(index);
     ModelInstance* instance = MSG_CachedInstance(index);
     const bool client = !NET_IsHost();
-    if (client && control && MSG_IsSteeredHere(index) && !MSG_TakesRemoteAnimation(anim, StateActionOf(control)))
-        return;
     // The index names an animation of the character's model; any other changes nothing.
-    if (instance ? !MSG_IsAnimationOf(instance, anim) : anim < 0)
-        return;
+    const bool known = instance ? MSG_IsAnimationOf(instance, anim) : anim >= 0;
     NetPlayerState& record = g_NetPlayers[index];
-    // The record of a player this machine owns holds the animation it last told the others: the
-    // next frame compares its model with it and tells them of a change. An animation taken here
-    // from the host (its stand, while the owner's own stand was on its way) changes the model
-    // only; stored in the record it would pass for told, and the host's copy, which has played
-    // on since (the owner's turning), would never hear that its owner stands.
-    if (!(client && control && MSG_IsOwnedHere(index))) {
+    auto store = [&] {
         record.animIndex = anim;
         record.animFinished = loopMode;
         record.animSpeed = speed;
-    }
+    };
+    // The record of a player this machine owns holds what the host's copy plays as far as this
+    // machine knows: the animation it last told the host, or the one the host last told it,
+    // whichever came later; the next frame tells the host its model's animation when it differs.
+    // The host's word is recorded even where the model does not take it: the host's copy that took
+    // the owner's turning after it had told the owner its own stand would otherwise never hear that
+    // the owner, who took that stand, stands.
+    if (client && control && MSG_IsOwnedHere(index) && known)
+        store();
+    if (client && control && MSG_IsSteeredHere(index) && !MSG_TakesRemoteAnimation(anim, StateActionOf(control)))
+        return;
+    if (!known)
+        return;
+    store();
     if (!instance)
         return;
     if (hostHold && !client && control && !MSG_IsOwnedHere(index) && control->remoteAnimHold)

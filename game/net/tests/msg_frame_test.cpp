@@ -981,11 +981,11 @@ TEST_F(FrameUpdateTest, ACopyThatLayDeadTakesItsOwnersStandOnceItLives) {
 
 namespace {
 // Two machines over the loopback hub: machine 0 hosts, machine 1 owns and steers player 1. The
-// player turns on machine 1 and has told the host so; meanwhile the host's copy stood for a moment
-// and the host tells machine 1 its stand. The player stops turning: machine 1 takes the host's
-// stand for its model and must still tell the host that its player stands, for the host's copy
-// has taken the turning since. A machine that counted the host's stand as told left the host
-// drawing its player turning for good, while it stood on its own machine.
+// player turns on machine 1, which tells the host. The host's copy stands for a moment (its own
+// step) and turns again, and the host tells both; machine 1, still turning, takes the stand for
+// its model but not the turning. Then machine 1's player stands: it must tell the host so, for the
+// host's copy turns. A machine that kept the host's stand as what the host's copy plays left the
+// host drawing its player turning for good, while it stood on its own machine.
 TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
     WH_SetNetworkGame(false, 1, 2);
     LoopbackHub hub(2);
@@ -999,6 +999,7 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
     ModelInstance* instance = player->instance;
     ASSERT_NE(instance, nullptr);
     WH_Ai(players[1])->health = 64.0f;
+    g_MsgPlayerFlags[1] = 1;  // under direct control: steered on machine 1
     constexpr int32_t kWalk = 0, kStand = 1, kRotate = 3;
     // Each machine's view of player 1 before it plays a frame (the machines share one world).
     auto view = [&](int machine, int32_t anim) {
@@ -1016,33 +1017,36 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
         }
         return false;
     };
-    // Every machine takes its handlers; the player stands on machine 1, and the host's copy still
-    // walks, as its owner did a moment ago.
-    view(0, kWalk);
-    MSG_FrameUpdate();
-    view(1, kStand);
-    MSG_FrameUpdate();
-    view(0, kWalk);
-    MSG_FrameUpdate();
-    // Machine 1's player turns, and machine 1 tells the host.
+    // Every machine takes its handlers; the player walks on both.
+    for (int machine : {0, 1, 0}) {
+        view(machine, kWalk);
+        MSG_FrameUpdate();
+    }
+    hub.Deliver();
+    // Machine 1's player turns, and machine 1 tells the host, whose copy takes it.
     size_t mark = hub.Sent().size();
     view(1, kRotate);
     MSG_FrameUpdate();
     ASSERT_TRUE(told(mark, kRotate));
-    // The host's copy stands for a moment: the host tells its stand, before the turning reaches it.
+    view(0, kWalk);
+    hub.Deliver();
+    ASSERT_EQ(instance->animation, kRotate);
+    // The host's copy stands for a frame, then turns again; the host tells each.
     view(0, kStand);
     MSG_FrameUpdate();
-    // Machine 1 (still turning) and the host each take the other's.
+    view(0, kRotate);
+    MSG_FrameUpdate();
+    // Machine 1, still turning, takes the host's stand (not its turning).
     view(1, kRotate);
     hub.Deliver();
     ASSERT_EQ(instance->animation, kStand) << "machine 1 took the host's stand";
-    // Machine 1's player has stopped: it stands, and the host must hear it.
+    // Machine 1's player stands, and the host must hear it.
     mark = hub.Sent().size();
-    view(1, kStand);
     MSG_FrameUpdate();
     EXPECT_TRUE(told(mark, kStand));
     view(0, kRotate);
     hub.Deliver();
     EXPECT_EQ(instance->animation, kStand) << "the host's copy stands as its owner does";
+    g_MsgPlayerFlags[1] = 0;
 }
 }  // namespace
