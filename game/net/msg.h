@@ -72,6 +72,12 @@ struct NetPlayerState {
     int32_t dropFlag;
     int32_t respawnArmed;
     int32_t respawnTimer;
+    // The owner's animation that a copy lying dead here did not take (heldAnim, with its loop mode
+    // and speed word), for the model instance it was refused on; it starts once the copy lives.
+    int32_t heldAnim;
+    int32_t heldLoop;
+    int32_t heldSpeed;
+    void* heldFor;  // null: none held
 };
 extern NetPlayerState g_NetPlayers[MSG_PLAYERS];      // this frame
 extern NetPlayerState g_NetPlayersLast[MSG_PLAYERS];  // as last sent

@@ -122,6 +122,9 @@ void MSG_StartLevelBleed(CharacterControl* control);
 // The animation of one player (0x3f and each entry of 0x40) with its loop mode and speed word;
 // hostHold: the host keeps the animation of a remote character that holds its own.
 void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, bool hostHold);
+// Starts the owner's animation that the copy of player `index` did not take while it lay dead,
+// once the copy lives again (health above 0); one held for another model instance is dropped.
+void MSG_StartHeldAnimation(int index);
 void MSG_CasePlayerPlacement(int senderSlot, const uint8_t* bytes);
 void MSG_CasePlayerPlacementAll(int senderSlot, const uint8_t* bytes);
 void MSG_CaseSelectWeapon(int senderSlot, const uint8_t* bytes);

@@ -372,6 +372,7 @@ void FrameFillPlayer(int i) {
     record.position[1] = at.y;
     record.position[2] = at.z;
     record.heading = control->heading;
+    MSG_StartHeldAnimation(i);
     if (instance) {
         record.animState = instance;
         record.animIndex = instance->animation;

@@ -574,21 +574,43 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
     CharacterControl* control = MSG_CachedControl(index);
     ModelInstance* instance = MSG_CachedInstance(index);
     const bool client = !NET_IsHost();
+    // The index names an animation of the character's model; any other changes nothing.
+    const bool known = instance ? MSG_IsAnimationOf(instance, anim) : anim >= 0;
+    NetPlayerState& record = g_NetPlayers[index];
+    auto store = [&] {
+        record.animIndex = anim;
+        record.animFinished = loopMode;
+        record.animSpeed = speed;
+    };
+    // The record of a player this machine owns holds what the host's copy plays as far as this
+    // machine knows: the animation it last told the host, or the one the host last told it,
+    // whichever came later; the next frame tells the host its model's animation when it differs.
+    // The host's word is recorded even where the model does not take it: the host's copy that took
+    // the owner's turning after it had told the owner its own stand would otherwise never hear that
+    // the owner, who took that stand, stands.
+    if (client && control && MSG_IsOwnedHere(index) && known)
+        store();
     if (client && control && MSG_IsSteeredHere(index) && !MSG_TakesRemoteAnimation(anim, StateActionOf(control)))
         return;
-    // The index names an animation of the character's model; any other changes nothing.
-    if (instance ? !MSG_IsAnimationOf(instance, anim) : anim < 0)
+    if (!known)
         return;
-    NetPlayerState& record = g_NetPlayers[index];
-    record.animIndex = anim;
-    record.animFinished = loopMode;
-    record.animSpeed = speed;
+    store();
     if (!instance)
         return;
     if (hostHold && !client && control && !MSG_IsOwnedHere(index) && control->remoteAnimHold)
         return;
     AICharacter* ai = MSG_CachedAi(index);
     const bool deadAndDying = ai && ai->health == 0.0f && MSG_IsDeathAnimation(instance->animation);
+    // A copy lying dead keeps its death pose. An animation of the living that its owner gives
+    // meanwhile (a respawn's stand that comes before the health that brings the copy back) is held
+    // and starts once the copy lives again (MSG_StartHeldAnimation): the owner sends its animation
+    // only when it changes, so one dropped here would leave the copy lying dead for good. Any
+    // later animation replaces the held one.
+    const bool hold = deadAndDying && !MSG_IsDeathAnimation(anim);
+    record.heldFor = hold ? instance : nullptr;
+    record.heldAnim = anim;
+    record.heldLoop = loopMode;
+    record.heldSpeed = speed;
     if (!deadAndDying && (instance->animation != anim || instance->loopMode != loopMode)) {
         ANM_SetByIndex(instance, anim, loopMode);
         instance->frameMs = speed;
@@ -603,6 +625,26 @@ void MSG_ApplyPlayerAnimation(int index, int32_t anim, int loopMode, int speed, 
         if (control)
             control->deathFlagA = control->deathFlagB = 1;
     }
+}
+
+void MSG_StartHeldAnimation(int index) {
+    ModelInstance* instance = MSG_CachedInstance(index);
+    const AICharacter* ai = MSG_CachedAi(index);
+    NetPlayerState& record = g_NetPlayers[index];
+    if (!record.heldFor)
+        return;
+    // Held for another model (the character was made anew, as in the next level): it is stale.
+    if (!instance || record.heldFor != instance) {
+        record.heldFor = nullptr;
+        return;
+    }
+    if (!ai || ai->health <= 0.0f)
+        return;
+    record.heldFor = nullptr;
+    if (!MSG_IsAnimationOf(instance, record.heldAnim))
+        return;
+    ANM_SetByIndex(instance, record.heldAnim, record.heldLoop);
+    instance->frameMs = record.heldSpeed;
 }
 
 void MSG_CasePlayerAnimation(int, const uint8_t* b) {

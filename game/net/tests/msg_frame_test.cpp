@@ -938,3 +938,164 @@ TEST_F(FrameUpdateTest, AClientKeepsItsOwnInputWhileAReceivedStatusArrives) {
     EXPECT_EQ(g_NetPlayers[1].statusReceived, 0);
 }
 }  // namespace
+
+namespace {
+// The records of what each machine last sent and received (g_NetPlayers, g_NetPlayersLast), one
+// set per machine of a loopback hub, swapped in with the machine; the machines share the world.
+class MachineRecords {
+public:
+    explicit MachineRecords(LoopbackHub& hub) : sets_(2) {
+        for (Set& set : sets_)
+            Save(set);
+        hub.SetMachineChangeHook([this](int from, int to) {
+            Save(sets_[size_t(from)]);
+            Load(sets_[size_t(to)]);
+        });
+    }
+
+private:
+    struct Set {
+        NetPlayerState now[MSG_PLAYERS];
+        NetPlayerState last[MSG_PLAYERS];
+    };
+    static void Save(Set& set) {
+        std::copy(std::begin(g_NetPlayers), std::end(g_NetPlayers), set.now);
+        std::copy(std::begin(g_NetPlayersLast), std::end(g_NetPlayersLast), set.last);
+    }
+    static void Load(const Set& set) {
+        std::copy(std::begin(set.now), std::end(set.now), g_NetPlayers);
+        std::copy(std::begin(set.last), std::end(set.last), g_NetPlayersLast);
+    }
+    std::vector<Set> sets_;
+};
+
+// Two machines over the loopback hub: machine 0 hosts and owns player 0, machine 1 draws its copy.
+// The player lay dead on both; its owner's machine brings it back: the player's stand goes out
+// (0x3f) in one frame and the health that brings it back (0x3c) in a later one. The copy on
+// machine 1 still lies dead (health 0, a death animation) when the stand arrives, and keeps its
+// death pose while it is dead; once its health is back it stands, as its owner draws it: the owner
+// sends its animation only when it changes, so a stand dropped there would leave the copy lying
+// where it died for good.
+TEST_F(FrameUpdateTest, ACopyThatLayDeadTakesItsOwnersStandOnceItLives) {
+    WH_SetNetworkGame(true, 0, 2);
+    LoopbackHub hub(2);
+    MachineRecords records(hub);
+    g_LevelFrameCount = 50;
+    WhModel model = WH_Skinned("graphics\\models\\rising.qkm", {"root", "head"});
+    model.animations = {"walk", "stand", "die"};
+    WH_AddModel(model);
+    WH_GiveModel(players[0], "graphics\\models\\rising.qkm");
+    ModelInstance* instance = WH_Character(players[0])->instance;
+    AICharacter* ai = WH_Ai(players[0]);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(ai, nullptr);
+    constexpr int32_t kStand = 1, kDie = 2;
+    // Each machine's view of player 0 before it plays a frame (the machines share one world).
+    auto view = [&](int32_t anim, float health) {
+        if (instance->animation != anim)
+            ANM_SetByIndex(instance, anim, 1);
+        ai->health = health;
+        MSG_RebuildFrameCache();
+    };
+    auto frame = [&](int machine, int32_t anim, float health) {
+        hub.Use(machine);
+        view(anim, health);
+        hub.Deliver();
+        MSG_FrameUpdate();
+    };
+    // Both lie dead; every machine takes its handlers.
+    frame(0, kDie, 0.0f);
+    frame(1, kDie, 0.0f);
+    frame(0, kDie, 0.0f);
+    struct Step {
+        const char* what;
+        float ownerHealth;     // the owner's player in the owner's frame (it stands)
+        float copyHealth;      // the copy before the owner's messages reach it
+        int32_t copyDraws;     // the copy's animation after its frame
+    } steps[] = {
+        {"the stand comes while the copy lies dead", 0.0f, 0.0f, kDie},
+        {"the copy lives again", 64.0f, 0.0f, kStand},
+        {"the copy lives on", 64.0f, 64.0f, kStand},
+    };
+    int32_t copyAnim = kDie;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        frame(0, kStand, s.ownerHealth);
+        frame(1, copyAnim, s.copyHealth);
+        EXPECT_EQ(instance->animation, s.copyDraws);
+        copyAnim = instance->animation;
+    }
+}
+}  // namespace
+
+namespace {
+// Two machines over the loopback hub: machine 0 hosts, machine 1 owns and steers player 1. The
+// player turns on machine 1, which tells the host. The host's copy stands for a moment (its own
+// step) and turns again, and the host tells both; machine 1, still turning, takes the stand for
+// its model but not the turning. Then machine 1's player stands: it must tell the host so, for the
+// host's copy turns. A machine that kept the host's stand as what the host's copy plays left the
+// host drawing its player turning for good, while it stood on its own machine.
+TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
+    WH_SetNetworkGame(false, 1, 2);
+    LoopbackHub hub(2);
+    MachineRecords records(hub);
+    g_LevelFrameCount = 50;
+    WhModel model = WH_Skinned("graphics\\models\\turner.qkm", {"root", "head"});
+    model.animations = {"walk", "stand", "die", "rotate right"};
+    WH_AddModel(model);
+    WH_GiveModel(players[1], "graphics\\models\\turner.qkm");
+    CharacterControl* player = WH_Character(players[1]);
+    ModelInstance* instance = player->instance;
+    ASSERT_NE(instance, nullptr);
+    WH_Ai(players[1])->health = 64.0f;
+    g_MsgPlayerFlags[1] = 1;  // under direct control: steered on machine 1
+    constexpr int32_t kWalk = 0, kStand = 1, kRotate = 3;
+    // Each machine's view of player 1 before it plays a frame (the machines share one world).
+    auto view = [&](int machine, int32_t anim) {
+        hub.Use(machine);
+        if (instance->animation != anim)
+            ANM_SetByIndex(instance, anim, 1);
+        player->head.action = 11;
+        MSG_RebuildFrameCache();
+    };
+    auto told = [&](size_t from, int32_t anim) {
+        for (size_t k = from; k < hub.Sent().size(); ++k) {
+            const std::vector<uint8_t>& b = hub.Sent()[k].bytes;
+            if (hub.Sent()[k].machine == 1 && b[0] == 0x3f && b[1] == 1 && b[4] == uint8_t(anim))
+                return true;
+        }
+        return false;
+    };
+    // Every machine takes its handlers; the player walks on both.
+    for (int machine : {0, 1, 0}) {
+        view(machine, kWalk);
+        MSG_FrameUpdate();
+    }
+    hub.Deliver();
+    // Machine 1's player turns, and machine 1 tells the host, whose copy takes it.
+    size_t mark = hub.Sent().size();
+    view(1, kRotate);
+    MSG_FrameUpdate();
+    ASSERT_TRUE(told(mark, kRotate));
+    view(0, kWalk);
+    hub.Deliver();
+    ASSERT_EQ(instance->animation, kRotate);
+    // The host's copy stands for a frame, then turns again; the host tells each.
+    view(0, kStand);
+    MSG_FrameUpdate();
+    view(0, kRotate);
+    MSG_FrameUpdate();
+    // Machine 1, still turning, takes the host's stand (not its turning).
+    view(1, kRotate);
+    hub.Deliver();
+    ASSERT_EQ(instance->animation, kStand) << "machine 1 took the host's stand";
+    // Machine 1's player stands, and the host must hear it.
+    mark = hub.Sent().size();
+    MSG_FrameUpdate();
+    EXPECT_TRUE(told(mark, kStand));
+    view(0, kRotate);
+    hub.Deliver();
+    EXPECT_EQ(instance->animation, kStand) << "the host's copy stands as its owner does";
+    g_MsgPlayerFlags[1] = 0;
+}
+}  // namespace
