@@ -39,8 +39,13 @@ constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
 // Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): beyond
-// sixteen, taps of one key are shortened; beyond four keyboard buffers, all are applied at once.
+// sixteen, runs of taps of one key are shortened; beyond four keyboard buffers, all are applied at
+// once.
 constexpr size_t kKeyQueueLimit = 16;
+// The taps of one key a shortened run keeps: more than typed text repeats a letter ("zzz",
+// "...."), so typed words come through whole, yet bounded, so that a key tapped without end
+// cannot make the keys lag ever further behind the keyboard.
+constexpr int kTapRunKept = 4;
 constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 
@@ -143,9 +148,9 @@ void INP_PollMouse() {
     }
 }
 
-// Shortens a run of taps (a press directly followed by its release) of one key to two taps: when
-// the keys lag behind the keyboard, a key tapped again and again costs two polls a tap, and a
-// doubled letter of typed text still comes through as two.
+// Shortens a run of taps (a press directly followed by its release) of one key to kTapRunKept
+// taps: when the keys lag behind the keyboard, a key tapped again and again costs two polls a tap,
+// and a letter that typed text repeats still comes through as often as it was typed.
 void INP_ShortenTapRuns() {
     std::deque<DIDEVICEOBJECTDATA> kept;
     DWORD runCode = 0;
@@ -161,7 +166,7 @@ void INP_ShortenTapRuns() {
         }
         runTaps = runCode == e.dwOfs ? runTaps + 1 : 1;
         runCode = e.dwOfs;
-        if (runTaps <= 2) {
+        if (runTaps <= kTapRunKept) {
             kept.push_back(e);
             kept.push_back(g_KeyQueue[i + 1]);
         }
@@ -177,7 +182,7 @@ void INP_ShortenTapRuns() {
 // the name fields) sees every press, in the order typed, however many keys one poll brings.
 // Typing faster than that can show makes the keys lag behind the keyboard. A key tapped again and
 // again within a poll would make the lag grow without end: when more than sixteen events wait,
-// runs of taps of one key are shortened to two taps. Should the keys still be more than
+// runs of taps of one key are shortened to kTapRunKept taps. Should the keys still be more than
 // four keyboard buffers behind, the whole backlog is applied at once, so the keys are as the
 // keyboard left them. `all` applies every waiting event at once whatever their number.
 void INP_ApplyKeyEvents(bool all) {

@@ -385,8 +385,9 @@ protected:
 };
 
 TEST_F(FastTyping, EveryKeyTypedBetweenFramesReachesTheLineAndTheOtherMachine) {
-    // Scan codes of the letters and the space of the line typed.
-    const std::string text = "hello world see you soon";
+    // Scan codes of the letters and the space of the line typed; a letter typed three and four
+    // times in a row must come through whole too.
+    const std::string text = "hello world zzz see you soon ssss";
     auto codeOf = [](char c) {
         static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
         static const int starts[] = {16, 30, 44};
