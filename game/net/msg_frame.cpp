@@ -606,10 +606,10 @@ int MSG_FrameUpdate() {
     for (int k = 0; k < MSG_NPCS; ++k)
         FrameFillNpc(k);
     // The match end as this machine sees it: the host's own end sets matchEnded (APP_EndMatch),
-    // a client's end is the host's match-end message (gameOver). The message goes out once, in
-    // the frame in which the host's match has ended; gameOver alone, which only that message
-    // sets, never changed on any machine, so no machine ever sent it. A match end cleared by the
-    // host's key sends nothing (the receiver would take any match-end message for an end).
+    // and a client takes the same state from the host's match-end message. The message goes out
+    // once, from the host only, in the frame in which its match has ended: watching the game-over
+    // flag alone, which nothing on the host sets, no machine ever sent it. A match end cleared by
+    // the host's key sends nothing (the receiver would take any match-end message for an end).
     s_GameOverLast = g_Match.matchEnded || g_Match.gameOver ? 1 : 0;
     for (int i = 0; i < MSG_PLAYERS; ++i)
         FrameFillPlayer(i);
