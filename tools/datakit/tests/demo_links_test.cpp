@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "datakit/demo.h"
 #include "plat.h"
@@ -67,17 +68,23 @@ struct LinkCase {
 // file; a folder that stays (music/) and one whose files all go into an archive (sounds/). A hard
 // link is the file elsewhere under a second name: the kit's file takes the name's place, and the
 // file keeps its text.
-const LinkCase kCases[] = {
-    {"maps.muf", Link::kToFile, "an archive"},
-    {"data/if_op.dat", Link::kToFile, "a settings file under data/"},
-    {"data/if_t_eng.dat", Link::kToFile, "a file under data/ that the kit packs"},
-    {"registry.ini", Link::kToFile, "the registry file"},
-    {"music", Link::kToFolder, "a folder that stays"},
-    {"sounds", Link::kToFolder, "a folder that the kit packs away"},
-    {"sounds.muf", Link::kHard, "an archive, hard-linked"},
-    {"data/if_op.dat", Link::kHard, "a settings file under data/, hard-linked"},
-    {"music/track02.wav", Link::kHard, "a music track, hard-linked"},
-    {"registry.ini", Link::kHard, "the registry file, hard-linked"},
+// Two installs, each run once with all its links in place (no two links of one install share a
+// path or the name of what they lead to): a kit run costs seconds, more under the sanitizers.
+const std::vector<LinkCase> kInstalls[] = {
+    {
+        {"maps.muf", Link::kToFile, "an archive"},
+        {"data/if_op.dat", Link::kToFile, "a settings file under data/"},
+        {"data/if_t_eng.dat", Link::kToFile, "a file under data/ that the kit packs"},
+        {"registry.ini", Link::kToFile, "the registry file"},
+        {"music", Link::kToFolder, "a folder that stays"},
+        {"sounds", Link::kToFolder, "a folder that the kit packs away"},
+        {"sounds.muf", Link::kHard, "an archive, hard-linked"},
+    },
+    {
+        {"data/if_op.dat", Link::kHard, "a settings file under data/, hard-linked"},
+        {"music/track02.wav", Link::kHard, "a music track, hard-linked"},
+        {"registry.ini", Link::kHard, "the registry file, hard-linked"},
+    },
 };
 
 TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
@@ -89,20 +96,32 @@ TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
     ASSERT_TRUE(dk::WriteDemo(pristine.string()));
     const std::map<std::string, std::string> expected = Files(pristine);
     fs::remove_all(pristine);
-    for (const LinkCase& c : kCases) {
-        SCOPED_TRACE(std::string("a link at ") + c.path + ", " + c.what);
+    for (const std::vector<LinkCase>& install : kInstalls) {
         fs::remove_all(work);
-        const fs::path dir = work / "install", elsewhere = work / "elsewhere" / fs::path(c.path).filename();
-        if (c.link == Link::kToFolder) Put(elsewhere / "mine.txt", "the user's own");
-        else Put(elsewhere, "the user's own");
-        fs::create_directories((dir / c.path).parent_path());
-        if (c.link == Link::kHard) fs::create_hard_link(elsewhere, dir / c.path);
-        else fs::create_symlink(elsewhere, dir / c.path);
+        const fs::path dir = work / "install";
+        for (const LinkCase& c : install) {
+            const fs::path elsewhere = work / "elsewhere" / fs::path(c.path).filename();
+            if (c.link == Link::kToFolder) Put(elsewhere / "mine.txt", "the user's own");
+            else Put(elsewhere, "the user's own");
+            fs::create_directories((dir / c.path).parent_path());
+            if (c.link == Link::kHard) fs::create_hard_link(elsewhere, dir / c.path);
+            else fs::create_symlink(elsewhere, dir / c.path);
+        }
         const std::map<std::string, std::string> outside = Tree(work / "elsewhere");
 
         ASSERT_TRUE(dk::WriteDemo(dir.string()));
-        EXPECT_EQ(Tree(work / "elsewhere"), outside) << "what the link led to was written";
-        EXPECT_FALSE(fs::is_symlink(dir / c.path)) << "the link is still there";
+        const std::map<std::string, std::string> after = Tree(work / "elsewhere");
+        for (const LinkCase& c : install) {
+            SCOPED_TRACE(std::string("a link at ") + c.path + ", " + c.what);
+            const std::string name = fs::path(c.path).filename().string();
+            for (const auto& [entry, summary] : outside)
+                if (entry == name || entry.rfind(name + "/", 0) == 0) {
+                    const auto it = after.find(entry);
+                    EXPECT_TRUE(it != after.end() && it->second == summary) << "what the link led to was written";
+                }
+            EXPECT_FALSE(fs::is_symlink(dir / c.path)) << "the link is still there";
+        }
+        EXPECT_EQ(after, outside) << "nothing that a link led to was written";
         EXPECT_EQ(Files(dir), expected) << "the install differs from a run's over an empty folder";
     }
     fs::remove_all(work);
