@@ -24,18 +24,7 @@ namespace fs = std::filesystem;
 using datakit_test::Put;
 using datakit_test::Read;
 
-// Every entry under dir, links neither followed nor resolved: regular files by their contents,
-// links by their targets, folders by a plain "dir".
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-        const std::string name = e.path().lexically_relative(dir).generic_string();
-        if (e.is_symlink()) tree[name] = "link to " + fs::read_symlink(e.path()).string();
-        else if (e.is_directory()) tree[name] = "dir";
-        else tree[name] = Read(e.path());
-    }
-    return tree;
-}
+using datakit_test::Tree;
 
 // The names of the regular files under dir that are not links.
 std::set<std::string> FileNames(const fs::path& dir) {

@@ -32,16 +32,8 @@ std::string Summary(const fs::path& p) {
     return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(text));
 }
 
-// Every entry under dir, links neither followed nor resolved.
 std::map<std::string, std::string> Tree(const fs::path& dir) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-        const std::string name = e.path().lexically_relative(dir).generic_string();
-        if (e.is_symlink()) tree[name] = "link to " + fs::read_symlink(e.path()).string();
-        else if (e.is_directory()) tree[name] = "dir";
-        else tree[name] = Summary(e.path());
-    }
-    return tree;
+    return datakit_test::Tree(dir, Summary);
 }
 
 // The regular files under dir that are not links, with their size and a hash of their contents
