@@ -191,24 +191,18 @@ std::string Parse(int argc, char** argv, Options* o) {
             o->install = a;
             continue;
         }
-        if (a == "--host-leaves") {
-            o->hostLeaves = true;
-            continue;
-        }
-        if (a == "--walking") {
-            o->walking = true;
-            continue;
-        }
-        if (a == "--respawn") {
-            o->respawn = true;
-            continue;
-        }
-        if (a == "--next-match") {
-            o->nextMatch = true;
-            continue;
-        }
-        if (a == "--client-leaves") {
-            o->clientLeaves = true;
+        // The switches that take no value.
+        const std::pair<const char*, bool*> flags[] = {{"--host-leaves", &o->hostLeaves},
+                                                       {"--walking", &o->walking},
+                                                       {"--respawn", &o->respawn},
+                                                       {"--next-match", &o->nextMatch},
+                                                       {"--client-leaves", &o->clientLeaves}};
+        bool* flag = nullptr;
+        for (const auto& [name, where] : flags)
+            if (a == name)
+                flag = where;
+        if (flag) {
+            *flag = true;
             continue;
         }
         if (i + 1 >= argc)
