@@ -205,6 +205,16 @@ std::vector<ReceiveCase> MsgReceiveTest::Cases() {
              EXPECT_EQ(WH_Messages()[0].to, kSender);
              EXPECT_EQ(WH_Messages()[0].bytes, std::vector<uint8_t>{0x20});
          }},
+        // A machine whose level is ending is on its way out of it: its answer would tell a host
+        // that has loaded the next match's level that this machine is there too.
+        {"load ping from a won level unanswered", {0x1f}, {}, [] { EXPECT_TRUE(WH_Messages().empty()); },
+         [] { g_Match.levelWon = 1; }},
+        {"load ping from a failed level unanswered", {0x1f}, {}, [] { EXPECT_TRUE(WH_Messages().empty()); },
+         [] { g_Match.levelFailed = 1; }},
+        {"load ping after the match end unanswered", {0x1f}, {}, [] { EXPECT_TRUE(WH_Messages().empty()); },
+         [] { g_Match.matchEnded = 1; }},
+        {"load ping after the game over unanswered", {0x1f}, {}, [] { EXPECT_TRUE(WH_Messages().empty()); },
+         [] { g_Match.gameOver = 1; }},
         {"load pong while waiting", {0x20}, {},
          [] {
              for (uint32_t loaded : g_Match.slotLoaded)
