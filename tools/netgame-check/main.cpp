@@ -40,7 +40,8 @@
 // of mantissa), y within 0.01, heading within 0.01 rad (around the circle), health, dead flag
 // (but for a player at health 0: only the host runs the dying that sets it) and action equal, and
 // each character's animation on every machine the one its owner's machine draws it in (the
-// player's own machine; the host for an NPC). The host's digest must also differ from its own at
+// player's own machine; the host for an NPC), a living player's run by the owner's clock and loop
+// mode, its frame moving on in the still frames where the owner's does. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage, with the usage line, or for an install it
 // refuses, with the reason alone).
@@ -75,7 +76,8 @@
 // reached. With --next-match the host's player then presses a key on the end screen
 // (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
 // of the key), and the digests, taken there, must agree on the level ("level" lines), which is
-// not --level.
+// the network rotation's next after --level (the host's settings'), whatever each machine's set-up
+// screen holds.
 // --frag-limit N (with --kill player): the match has a frag limit of N (online the lobby's, over
 // DirectPlay the host's set-up screen takes it before its start); the second player's kill of the
 // host's player gives the killer its frag, and with N = 1 the match ends there, on the host by its
@@ -486,12 +488,16 @@ bool ReadDigest(const fs::path& path, Digest* out) {
     return true;
 }
 
-// The animation lines of a digest, "anim player 3 own 16 walk": "player 3" -> {own, "16 walk"}
-// (the index in the character's model and its name). Each machine draws every character in the
-// animation that its owner's machine gives it (the player's own machine; the host for an NPC).
+// The animation lines of a digest, "anim player 3 own 16 100 1 245 240 269 1 walk":
+// "player 3" -> {own, "16 walk"} (the index in the character's model and its name), its clock (a
+// frame's length in ms, 0 stopped), its loop mode, the frame it shows, the animation's first and
+// last frames, and whether the frame moved on in the peer's still frames before its digest. Each
+// machine draws every character in the animation that its owner's machine gives it (the player's
+// own machine; the host for an NPC), and a player's running as its owner runs it.
 struct Animation {
     bool own = false;
     std::string anim;
+    int ms = 0, loop = 0, frame = 0, first = 0, last = 0, moved = 0;
 };
 using Animations = std::map<std::string, Animation>;
 
@@ -501,10 +507,35 @@ void ReadAnimations(const fs::path& path, Animations* out) {
     while (std::getline(in, line)) {
         std::istringstream w(line);
         std::string tag, kind, owner, rest;
-        int index = 0;
-        if (w >> tag >> kind >> index >> owner && tag == "anim" && std::getline(w >> std::ws, rest))
-            (*out)[kind + " " + std::to_string(index)] = {owner == "own", rest};
+        int index = 0, anim = 0;
+        Animation a;
+        if (w >> tag >> kind >> index >> owner >> anim >> a.ms >> a.loop >> a.frame >> a.first >> a.last >> a.moved &&
+            tag == "anim" && std::getline(w >> std::ws, rest)) {
+            a.own = owner == "own";
+            a.anim = std::to_string(anim) + " " + rest;
+            (*out)[kind + " " + std::to_string(index)] = a;
+        }
     }
+}
+
+// "" when a copy of a player runs its animation as its owner does, else how it differs: the same
+// clock and loop mode, a frame inside the animation, and a frame that moved on in the still frames
+// on every machine where it does on the owner's (a copy frozen mid-animation shows a frame that
+// stands). The frames themselves are each machine's own: a copy starts the animation when the
+// owner's message arrives and each machine's digest comes at its own time.
+std::string AnimationClockDiffers(const Animation& owner, const Animation& copy) {
+    char text[256];
+    if (copy.ms != owner.ms || copy.loop != owner.loop || copy.moved != owner.moved) {
+        std::snprintf(text, sizeof text, "frame length %d ms, loop %d, frame moving %d; its owner's %d, %d, %d",
+                      copy.ms, copy.loop, copy.moved, owner.ms, owner.loop, owner.moved);
+        return text;
+    }
+    if (copy.frame < copy.first || copy.frame > copy.last) {
+        std::snprintf(text, sizeof text, "frame %d outside the animation's %d to %d", copy.frame, copy.first,
+                      copy.last);
+        return text;
+    }
+    return "";
 }
 
 // The match lines of a digest as the players see it: "score RANK SLOT FRAGS NAME" and
@@ -1137,7 +1168,7 @@ bool Play(Run& r, std::string* error) {
 // The players 1..`compared`: a player who left (--client-leaves) has no world to draw, and its
 // character, which every other machine has taken out of its world (the host's "active" line says
 // so), has no owner left to give it an animation.
-std::string AnimationsDiffer(const Run& r, int compared) {
+std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
     std::vector<Animations> peers(size_t(compared) + 1);
     for (int i = 1; i <= compared; ++i) {
         ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
@@ -1160,6 +1191,12 @@ std::string AnimationsDiffer(const Run& r, int compared) {
                 return "player " + std::to_string(i) + ": " + name + ": animation " +
                        (it == peers[size_t(i)].end() ? std::string("none") : it->second.anim) + ", its owner (player " +
                        std::to_string(owner) + ") " + given;
+            // A player's running too, as the digests were taken after the stop; not for one lying
+            // dead (only the host runs the dying, and the world may halt in it).
+            const auto health = host.find(name);
+            if (name.rfind("player ", 0) == 0 && health != host.end() && health->second.health > 0)
+                if (const std::string d = AnimationClockDiffers(peers[size_t(owner)][name], it->second); !d.empty())
+                    return "player " + std::to_string(i) + ": " + name + ": animation " + given + ": " + d;
         }
     }
     for (int i = 2; i <= compared; ++i)
@@ -1259,6 +1296,22 @@ int Compare(const Run& r) {
                     int(hostMatch.Over()));
         return 1;
     }
+    // The next match is the network rotation's next level after the one the host's settings gave
+    // the first (every machine's level is the host's, above): one past it, skipping 3, 8 and 11, 0
+    // after 14. The first is --level online (the lobby's); over DirectPlay the set-up screen's.
+    if (r.o.nextMatch) {
+        MatchDigest first;
+        ReadMatchDigest(PeerDir(r.o, 1) / "digest.txt.matchend", &first);
+        int next = first.level + 1;
+        for (const int skipped : {3, 8, 11})
+            next += next == skipped ? 1 : 0;
+        next = next > 14 ? 0 : next;
+        if (first.level < 0 || (r.o.transport == "online" && first.level != r.o.level) || hostMatch.level != next) {
+            std::printf("player 1 (host): next match in level %d, not %d (the one after level %d, --level %d)\n",
+                        hostMatch.level, next, first.level, r.o.level);
+            return 1;
+        }
+    }
     // The leaver's character: player N-1 on every machine (player I steers player index I-1).
     if (r.o.clientLeaves) {
         const auto it = hostMatch.active.find(r.o.players - 1);
@@ -1267,7 +1320,7 @@ int Compare(const Run& r) {
             return 1;
         }
     }
-    if (const std::string d = AnimationsDiffer(r, compared); !d.empty()) {
+    if (const std::string d = AnimationsDiffer(r, compared, host); !d.empty()) {
         std::printf("%s\n", d.c_str());
         return 1;
     }

@@ -214,6 +214,9 @@ int g_FewerFrames = 0;             // level frames played since it listed fewer
 constexpr int kAfterLeaveFrames = 500;
 int g_QuitStep = 0;                // frames since the quit began, 0 not begun
 int g_NextKeyStep = 0;             // frames since the host's key on the end screen, 0 none
+// Each player character's animation frame as the still frames saw it last, and whether it moved
+// on in them (its clock runs): player index -> {frame, moved}.
+std::map<int, std::pair<int, bool>> g_AnimFramesSeen;
 constexpr uint8_t kKeyEsc = 1, kKeySpace = 57;
 
 std::string Env(const char* name) {
@@ -248,9 +251,11 @@ std::string WorldDigest() {
     for (int k = 0; k < MSG_NPCS; ++k)
         add("npc", k, g_NpcBods[k], true);
     // The animation each character is drawn in, one line each after the places:
-    // "anim player I OWNER INDEX NAME", OWNER "own" on the machine that gives the character its
-    // animation (a player's owner, the host for an NPC) and "copy" elsewhere, INDEX in its model's
-    // table, NAME the rest of the line.
+    // "anim player I OWNER INDEX MS LOOP FRAME FIRST LAST MOVED NAME", OWNER "own" on the machine
+    // that gives the character its animation (a player's owner, the host for an NPC) and "copy"
+    // elsewhere, INDEX in its model's table, its clock (MS, a frame's length in ms, 0 stopped),
+    // its loop mode, the frame it shows and the animation's first and last, MOVED 1 when its frame
+    // moved on in the still frames before the digest (players only), NAME the rest of the line.
     auto anim = [&](const char* kind, int index, const Bod* bod, bool npc) {
         const CharacterControl* c = bod ? BOD_CharacterOf(bod) : nullptr;
         const ModelInstance* instance = c ? c->instance : nullptr;
@@ -262,7 +267,12 @@ std::string WorldDigest() {
         const ModelAnimation* table =
             instance->kind == MDL_KIND_SKINNED ? instance->model.skinned->animations : instance->model.rigid->animations;
         const std::string name = a >= 0 && a < count && table ? std::string(table[a].name, strnlen(table[a].name, sizeof table[a].name)) : "?";
-        std::snprintf(line, sizeof line, "anim %s %d %s %d %s\n", kind, index, own ? "own" : "copy", a, name.c_str());
+        const bool known = a >= 0 && a < count && table;
+        const auto seen = npc ? g_AnimFramesSeen.end() : g_AnimFramesSeen.find(index);
+        std::snprintf(line, sizeof line, "anim %s %d %s %d %d %d %d %d %d %d %s\n", kind, index, own ? "own" : "copy", a,
+                      int(instance->frameMs), int(instance->loopMode != 0), int(instance->frame),
+                      known ? int(table[a].firstFrame) : -1, known ? int(table[a].lastFrame) : -1,
+                      int(seen != g_AnimFramesSeen.end() && seen->second.second), name.c_str());
         out += line;
     };
     for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
@@ -293,6 +303,18 @@ std::string WorldDigest() {
             out += line;
         }
     return out;
+}
+
+// In each still frame: whether each player character's animation frame moved on since the last.
+void NoteAnimFrames() {
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !c->instance)
+            continue;
+        const auto [it, first] = g_AnimFramesSeen.try_emplace(i, c->instance->frame, false);
+        if (!first && it->second.first != c->instance->frame)
+            it->second = {c->instance->frame, true};
+    }
 }
 
 // A line listed now that was not listed in its place in the last frame appeared in this one.
@@ -716,6 +738,8 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         return;
     if (host)
         StopNpcs();
+    if (!g_DigestWritten)
+        NoteAnimFrames();
     // The host's still frames start again while a grab is under way (for at most kGrabWaitFrames
     // frames: a hold that never ends is the check's to report, with the world as it stands).
     if (host && !g_DigestWritten && g_GrabWaitFrames < kGrabWaitFrames && GrabUnderWay()) {
