@@ -519,13 +519,16 @@ void ReadAnimations(const fs::path& path, Animations* out) {
 }
 
 // "" when a copy of a player runs its animation as its owner does, else how it differs: the same
-// clock and loop mode, a frame inside the animation, and a frame that moved on in the still frames
-// on every machine where it does on the owner's (a copy frozen mid-animation shows a frame that
-// stands). The frames themselves are each machine's own: a copy starts the animation when the
-// owner's message arrives and each machine's digest comes at its own time.
+// clock and (while it runs) loop mode, a frame inside the animation, and a frame that moved on in
+// the still frames on every machine where it does on the owner's (a copy frozen mid-animation
+// shows a frame that stands). The frames themselves are each machine's own: a copy starts the
+// animation when the owner's message arrives and each machine's digest comes at its own time.
 std::string AnimationClockDiffers(const Animation& owner, const Animation& copy) {
     char text[256];
-    if (copy.ms != owner.ms || copy.loop != owner.loop || copy.moved != owner.moved) {
+    // The loop mode of an animation that stands (a one-frame one, or a play-once one at its end)
+    // shows nothing: the owner's stand may loop and its copy's not.
+    const bool runs = owner.ms != 0 || copy.ms != 0;
+    if (copy.ms != owner.ms || (runs && copy.loop != owner.loop) || copy.moved != owner.moved) {
         std::snprintf(text, sizeof text, "frame length %d ms, loop %d, frame moving %d; its owner's %d, %d, %d",
                       copy.ms, copy.loop, copy.moved, owner.ms, owner.loop, owner.moved);
         return text;

@@ -4,8 +4,9 @@
 // The switches after DIGEST are the game's command line (fake-lobby appends the lobby's). The
 // world digest is one line per player character and per networked NPC that exists,
 //   "player I x y z heading health dead action" and "npc K x y z heading health dead action",
-// floats as %.9g, then per character with a model "anim player I own|copy INDEX NAME" (and
-// "anim npc K ..."): the animation it is drawn in, "own" on the machine that gives it. On the level's first frame with characters it goes to DIGEST.start; the one
+// floats as %.9g, then per character with a model "anim player I own|copy INDEX MS LOOP FRAME FIRST
+// LAST MOVED NAME" (and "anim npc K ..."): the animation it is drawn in and how it runs, "own" on
+// the machine that gives it (WorldDigest). On the level's first frame with characters it goes to DIGEST.start; the one
 // compared goes to DIGEST once the NPCs stand still (see NETPEER_STOP), or at exit when the peer
 // never got that far. At the program's end, whichever way it ends but a signal, it writes
 // DIGEST.ended (netgame-check names the peers that have not ended; behind fake-lobby it sees
