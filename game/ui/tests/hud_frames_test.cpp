@@ -11,10 +11,12 @@
 
 #include "interface_fixture.h"
 #include "common/calltrace.h"
+#include "common/mth.h"
 #include "common/game_clock.h"
 #include "common/match.h"
 #include "datakit/bmp.h"
 #include "datakit/demo_steps.h"
+#include "engine/rnd_bitmap.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
 #include "engine/rnd_view.h"
