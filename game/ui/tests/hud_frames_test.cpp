@@ -179,7 +179,9 @@ TEST_F(HudFrames, TheRadarsGroundShowsWhatTheMemberFacesAtTheTopAndItsLeftOnTheL
     const struct {
         const char* name;
         uint32_t rgb;
-    } colours[] = {{"grey", 0x808080}, {"red", 0xFF0000}, {"green", 0x00FF00}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00}};
+    } colours[] = {
+        {"grey", 0x808080}, {"red", 0xFF0000}, {"green", 0x00FF00}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
+    };
     auto nameAt = [&](int x, int y) {
         const uint32_t v = Rgb(x, y);
         std::string best;
@@ -223,7 +225,9 @@ TEST_F(HudFrames, TheRadarsGroundShowsWhatTheMemberFacesAtTheTopAndItsLeftOnTheL
         int32_t aiMode = g_FocusAiMode;
         float params[GAME_MAP_PARAMS];
         Bitmap* ground;
-        explicit Saved(Bitmap* g) : ground(g) { std::copy(g_LevelMapParams, g_LevelMapParams + GAME_MAP_PARAMS, params); }
+        explicit Saved(Bitmap* g) : ground(g) {
+            std::copy(g_LevelMapParams, g_LevelMapParams + GAME_MAP_PARAMS, params);
+        }
         ~Saved() {
             g_ImgLocationMap[0].bitmap = maps[0];
             g_ImgLocationMap[1].bitmap = maps[1];

@@ -180,7 +180,11 @@ TEST_F(BodRadarTest, WhatTheMemberFacesIsAtTheTopAndItsLeftOnTheLeft) {
             const char* what;
             int entry;
             float ox, oy;
-        } blips[] = {{"the member at the centre", 0, 0, 0}, {"ahead: the top", 1, 0, 100}, {"left: the left", 2, 100, 0}};
+        } blips[] = {
+            {"the member at the centre", 0, 0, 0},
+            {"ahead: the top", 1, 0, 100},
+            {"left: the left", 2, 100, 0},
+        };
         for (const auto& b : blips) {
             EXPECT_NEAR(state->radar[b.entry][0], b.ox, 1e-3f) << b.what;
             EXPECT_NEAR(state->radar[b.entry][2], b.oy, 1e-3f) << b.what;
