@@ -23,6 +23,8 @@ constexpr Matrix34 kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}};
 // Flattened bones lie this far above the flat plane.
 constexpr float kFlatLift = 10.0f;
 constexpr int kSprayCount = 4;
+constexpr uint32_t kSprayBits =
+    MDL_BONE_SPRAY_BLOOD | MDL_BONE_SPRAY_DEBRIS | MDL_BONE_SPRAY_BACK_A | MDL_BONE_SPRAY_BACK_B;
 
 // Everything of one walk that the bones share.
 struct Walk {
@@ -175,13 +177,17 @@ void DrawBoneMesh(Walk& w, const ModelBone& b, const Matrix34& m, uint32_t state
 
 // Quaternion-key walk: the pose between frame and nextFrame (rotation by slerp, position by
 // lerp), composed with the parent's (conjugated) pose; then effect, mesh, children and sprays.
+// A bone that is not present is still placed when it has an effect or sprays: the stump of a cut
+// limb is such a bone (its word holds the blood spray alone), and it sprays where the limb hung;
+// its children are not visited.
 void QuatWalk(Walk& w, int32_t bone, const Pose& parent, const Matrix34& parentMatrix) {
     ModelInstance* instance = w.instance;
     const ModelBone& b = w.model->bones[bone];
     const uint32_t state = instance->boneStates[bone];
     const ModelBoneEffect effect = instance->boneEffects[bone];
     const bool present = state & MDL_BONE_PRESENT;
-    if (!present && !effect) return;
+    const bool sprays = state & kSprayBits;
+    if (!present && !effect && !sprays) return;
 
     const BoneKeyQuat& a = b.quatKeys[instance->frame];
     const BoneKeyQuat& z = b.quatKeys[instance->nextFrame];
@@ -206,7 +212,10 @@ void QuatWalk(Walk& w, int32_t bone, const Pose& parent, const Matrix34& parentM
         g_EffectBonePose = outer;
         if (!go) return;
     }
-    if (!present) return;
+    if (!present) {
+        Spray(parentMatrix, m, state);
+        return;
+    }
     if (b.vertexCount > 0) DrawBoneMesh(w, b, m, state);
     for (int32_t c = 0; c < b.childCount; ++c) QuatWalk(w, b.children[c], pose, m);
     Spray(parentMatrix, m, state);

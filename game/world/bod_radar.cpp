@@ -1,6 +1,7 @@
 // The radar block of the HUD state, filled once per frame: the view heading, the blips of the bods
 // around the reference point (the camera target while the team is given orders, else the focus
-// character) and the view wedge turned by the reference heading.
+// character) and the view wedge, both turned against the reference heading so that the radar
+// turns with the 3D view: what the reference faces is at the radar's top.
 #include "world/bod_radar.h"
 
 #include <cmath>
@@ -57,8 +58,13 @@ void BOD_FillRadar(HudState* state) {
     for (int i = 0; i < HUD_RADAR_ENTRIES; ++i)
         for (int k = 0; k < 3; ++k)
             state->radar[i][k] = state->map[i][k] = kUnusedEntry[k];
+    // A heading h faces (sin h, cos h) in x and z, and the 3D view looking that way has
+    // (-cos h, sin h) on its left. Turned by -h about y, the first comes to (0, 1), the radar's
+    // top, and the second to (-1, 0), its left. Turned by +h they would come to (sin 2h, cos 2h)
+    // and (-cos 2h, sin 2h): the radar would agree with the view only at 0 and 180 degrees.
+    const float turn = -heading;
     Matrix34 view;
-    MTH_MatrixRotation(&view, heading, MTH_AXIS_Y);
+    MTH_MatrixRotation(&view, turn, MTH_AXIS_Y);
     view.m[9] = refX;
     view.m[10] = 0.0f;
     view.m[11] = refZ;
@@ -66,7 +72,8 @@ void BOD_FillRadar(HudState* state) {
     state->radarCount = BOD_CollectMapBlips(&view, state->radar, state->map, scaleX, scaleZ, &view, HUD_RADAR_ENTRIES);
 
     const float corners[3][2] = {{-width / 2, -height / 2}, {width / 2, -height / 2}, {-width / 2, height / 2}};
-    const float c = std::cos(heading), s = std::sin(heading);
+    // The wedge turned the same way, so that the ground stays under the blips.
+    const float c = std::cos(turn), s = std::sin(turn);
     const float targetDz = target.z * mapZ - refZ;
     for (int i = 0; i < 3; ++i) {
         const float x = corners[i][0], z = corners[i][1];

@@ -304,6 +304,17 @@ TEST_F(MdlDrawChain, SpraysAfterTheBoneIsDrawn) {
     EXPECT_EQ(Calls("PTC_"), want);
 }
 
+// A bone that is not present but carries spray bits (the stump of a cut limb) sprays where it
+// hangs; its children are not visited, whatever their words say, and nothing of it is drawn.
+TEST_F(MdlDrawChain, ABoneThatIsNotPresentSpraysButItsChildrenAreNotVisited) {
+    TRC_TraceEnable(true);
+    chain->boneStates[1] = MDL_BONE_SPRAY_BLOOD;
+    chain->boneStates[2] |= MDL_BONE_SPRAY_DEBRIS;
+    MDL_DrawInstanceQuat(nullptr, chain, &pose, 0);
+    EXPECT_EQ(Calls("PTC_"), std::vector<std::string>{"PTC_EmitBurst(10.00,0.00,50.00,1.00,0.00,0.00,4,1)"});
+    EXPECT_EQ(meshes.size(), 1u) << "the root alone is drawn";
+}
+
 TEST_F(MdlDrawChain, EffectRoutinesRunAndMayStopASubtree) {
     static std::vector<int> visited;
     static int32_t answer;

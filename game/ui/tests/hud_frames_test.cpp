@@ -11,9 +11,12 @@
 
 #include "interface_fixture.h"
 #include "common/calltrace.h"
+#include "common/mth.h"
 #include "common/game_clock.h"
 #include "common/match.h"
+#include "datakit/bmp.h"
 #include "datakit/demo_steps.h"
+#include "engine/rnd_bitmap.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
 #include "engine/rnd_view.h"
@@ -32,6 +35,7 @@
 #include "ui/txt.h"
 #include "world/act_table.h"
 #include "world/bod.h"
+#include "world/cam.h"
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
@@ -160,6 +164,117 @@ TEST_F(HudFrames, RadarDrawsBlipsStrictlyInsideItsCircle) {
     g_TeamSlots[1].selected = 1;
     ExpectWindow("radar_two_selected", 480, 0, 160, 146);
     EXPECT_EQ(g_RadarBlips, 0);
+}
+
+// The small radar's ground turns with the view as its blips do. The world fills the radar for the
+// steered member at map point (128, 128) on a location map of one map unit a pixel that is grey
+// but for four coloured marks 20 units from the member: red towards +z, green towards +x, blue
+// towards -z, yellow towards -x. A heading h faces (sin h, cos h), and the camera looking that
+// way has (-cos h, sin h) on its left: so at every heading the mark ahead of the member must show
+// 20 pixels above the radar's centre (585, 55), where a blip ahead is drawn, and the mark on its
+// left 20 pixels left of it (and the mark on its right 20 pixels right of it).
+TEST_F(HudFrames, TheRadarsGroundShowsWhatTheMemberFacesAtTheTopAndItsLeftOnTheLeft) {
+    // The marks' colours as the 16-bit screen shows them: each screen pixel is named by the
+    // nearest of them.
+    const struct {
+        const char* name;
+        uint32_t rgb;
+    } colours[] = {
+        {"grey", 0x808080}, {"red", 0xFF0000}, {"green", 0x00FF00}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
+    };
+    auto nameAt = [&](int x, int y) {
+        const uint32_t v = Rgb(x, y);
+        std::string best;
+        int bestDistance = 1 << 30;
+        for (const auto& c : colours) {
+            int d = 0;
+            for (int shift : {16, 8, 0}) {
+                const int diff = int((v >> shift) & 255) - int((c.rgb >> shift) & 255);
+                d += diff * diff;
+            }
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = c.name;
+            }
+        }
+        return best;
+    };
+    dk::Bmp8 picture(256, 256);
+    picture.palette[1] = {128, 128, 128};
+    picture.palette[2] = {255, 0, 0};
+    picture.palette[3] = {0, 255, 0};
+    picture.palette[4] = {0, 0, 255};
+    picture.palette[5] = {255, 255, 0};
+    for (uint8_t& p : picture.pixels)
+        p = 1;
+    // Map point (x, z) is the picture's column x and row 256 - z (no dark rows at the bottom).
+    const struct {
+        int x, z;
+        uint8_t index;
+    } marks[] = {{128, 148, 2}, {148, 128, 3}, {128, 108, 4}, {108, 128, 5}};
+    for (const auto& m : marks)
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx)
+                picture.at(m.x + dx, 256 - m.z + dy) = m.index;
+    ASSERT_TRUE(dk::WriteBmp8("radar_ground.bmp", picture));
+    Bitmap* ground = DSP_LoadBitmap("radar_ground.bmp");
+    ASSERT_NE(ground, nullptr);
+    struct Saved {
+        Bitmap* maps[2] = {g_ImgLocationMap[0].bitmap, g_ImgLocationMap[1].bitmap};
+        Bod* focus = g_FocusBod;
+        int32_t aiMode = g_FocusAiMode;
+        float params[GAME_MAP_PARAMS];
+        Bitmap* ground;
+        explicit Saved(Bitmap* g) : ground(g) {
+            std::copy(g_LevelMapParams, g_LevelMapParams + GAME_MAP_PARAMS, params);
+        }
+        ~Saved() {
+            g_ImgLocationMap[0].bitmap = maps[0];
+            g_ImgLocationMap[1].bitmap = maps[1];
+            g_FocusBod = focus;
+            g_FocusAiMode = aiMode;
+            std::copy(params, params + GAME_MAP_PARAMS, g_LevelMapParams);
+            DSP_FreeBitmap(ground);
+        }
+    } saved(ground);
+    g_ImgLocationMap[0].bitmap = g_ImgLocationMap[1].bitmap = ground;
+    // One map unit a world unit: the radar's 110 design pixels show 110 map units.
+    const float params[GAME_MAP_PARAMS] = {0, 0, 1, 1, 1, 1, 1, 1};
+    std::copy(params, params + GAME_MAP_PARAMS, g_LevelMapParams);
+    CharacterControl control{};
+    MTH_MatrixIdentity(&control.transform);
+    control.transform.m[9] = 128.0f;
+    control.transform.m[11] = 128.0f;
+    Bod member{};
+    member.classMask = BOD_CLASS_PLAYER;
+    member.control = &control;
+    g_FocusBod = &member;
+    g_FocusAiMode = 0;
+    const Vec3 target{128, 0, 128};
+    CAM_SetTarget(&target);
+    GUI_OpenWindow(g_PanelWindow);
+    GUI_OpenWindow(g_RadarWindow);
+    const struct {
+        float degrees;
+        const char *ahead, *left, *right;
+    } cases[] = {{0, "red", "yellow", "green"},
+                 {90, "green", "red", "blue"},
+                 {180, "blue", "green", "yellow"},
+                 {270, "yellow", "blue", "red"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        control.heading = c.degrees * 3.14159265f / 180.0f;
+        ASSERT_EQ(HUD_UpdateFromGame(), 1);
+        const float black[3] = {0, 0, 0};
+        RND_SetBackgroundColour(black);
+        RND_BeginFrame();
+        RND_EndScene();
+        GUI_DrawWindows();
+        EXPECT_EQ(nameAt(585, 45), "grey") << "between the member and the mark ahead";
+        EXPECT_EQ(nameAt(585, 35), c.ahead) << "ahead: the radar's top";
+        EXPECT_EQ(nameAt(565, 55), c.left) << "left: the radar's left";
+        EXPECT_EQ(nameAt(605, 55), c.right) << "right: the radar's right";
+    }
 }
 
 TEST_F(HudFrames, TheFullScreenMapCentresItsContent) {

@@ -443,18 +443,22 @@ TEST_F(AttackTest, AZombieTakenAsTargetIsCriedAtOnceNotAtEachShot) {
 // The member the player steers takes no target: it meets a zombie with its shots. A burst of
 // eight rifle shots at a zombie cries "Rush1" (phrase 10 of the shared cycle 10, 0, 0, 10, 10, 0,
 // 10, 0) at most once; eight such bursts, each at a zombie of its own, run the cycle once round:
-// four cries wherever it stood. Humans, and zombies in a network game, give no cry.
+// four cries wherever it stood. Humans, and zombies in a network game, give no cry; nor do
+// zombies behind a wall that blocks every shot (the wall takes the shots: no zombie bleeds).
 TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
     struct {
         const char* what;
         uint32_t targetClass;
         uint32_t targetKind;
         bool network;
+        bool wall;  // across the line of fire, halfway to the target
+        size_t hits;
         size_t cries;
     } const cases[] = {
-        {"zombies", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, 4},
-        {"humans", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, 0},
-        {"zombies in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, 0},
+        {"zombies", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, false, 8, 4},
+        {"humans", BOD_CLASS_HUMAN, AI_KIND_HUMAN, false, false, 8, 0},
+        {"zombies in a network game", BOD_CLASS_NPC, AI_KIND_ZOMBIE, true, false, 8, 0},
+        {"zombies behind a wall", BOD_CLASS_NPC, AI_KIND_ZOMBIE, false, true, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -463,7 +467,10 @@ TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
             SCOPED_TRACE(n);
             WH_Reset();
             SetUp();
-            WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {});
+            std::vector<WhWall> walls;
+            if (c.wall)
+                walls.push_back({-300, 200, 300, 200, -100, 400});
+            WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, walls);
             if (c.network)
                 WH_SetNetworkGame(true, 0);
             g_FriendlyFire = 1;
@@ -487,7 +494,7 @@ TEST_F(AttackTest, TheSteeredMemberCriesOnceAtEachZombieItShoots) {
                 Step(bod);
             const std::vector<std::string> burst = WH_TraceSince(mark);
             ASSERT_EQ(WH_Calls(burst, "CMB_FireWeapon").size(), 8u);
-            EXPECT_EQ(WH_Calls(burst, "PTC_BloodBurst").size(), 8u) << "the shots hit";
+            EXPECT_EQ(WH_Calls(burst, "PTC_BloodBurst").size(), c.hits) << "the shots that hit";
             EXPECT_EQ(member->target, nullptr) << "the steered member takes no target";
             const std::vector<std::string> said = SpeechOf(burst, "player0");
             ASSERT_LE(said.size(), 1u);

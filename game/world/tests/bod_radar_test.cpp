@@ -1,6 +1,6 @@
 // The radar fill: every entry reset, the count capped at the block's 256 entries however many bods
-// there are, the reference point and heading by who is followed, and the view wedge turned by the
-// heading.
+// there are, the reference point and heading by who is followed, the view wedge and the blips
+// turned against the heading, so that what the followed member faces is at the radar's top.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -82,8 +82,9 @@ TEST_F(BodRadarTest, EveryEntryIsResetAndTheCountCappedAt256) {
 }
 
 TEST_F(BodRadarTest, ViewWedgeFollowsTheHeading) {
-    // Corners (-100, -50), (100, -50), (-100, 50) of the 200 x 100 radar, turned about y by the
-    // heading (x' = c x + s z, z' = -s x + c z), around the focus at (400, 0, 200) -> (100, 50).
+    // Corners (-100, -50), (100, -50), (-100, 50) of the 200 x 100 radar, turned about y by minus
+    // the heading h (x' = c x - s z, z' = s x + c z with c = cos h, s = sin h), around the focus
+    // at (400, 0, 200) -> (100, 50).
     Bod* focus = WH_MakeCharacter(BOD_CLASS_PLAYER, {400, 0, 200}, 0.0f, 64.0f);
     WH_SetPlayer(0, focus, 0);
     g_FocusBod = focus;
@@ -92,7 +93,7 @@ TEST_F(BodRadarTest, ViewWedgeFollowsTheHeading) {
         float wedge[6];
     } cases[] = {
         {0.0f, {0, 0, 200, 0, 0, 100}},
-        {kPi / 2, {50, 150, 50, -50, 150, 150}},
+        {kPi / 2, {150, -50, 150, 150, 50, -50}},
         {kPi, {200, 100, 0, 100, 200, 0}},
     };
     for (const auto& c : cases) {
@@ -136,8 +137,8 @@ TEST_F(BodRadarTest, ReferenceByWhoIsFollowed) {
         g_FocusHeadingDegrees = 12.5f;
         BOD_FillRadar(state.get());
         EXPECT_FLOAT_EQ(state->viewHeading, 12.5f) << c.what;
-        // The wedge's first corner (-100, -50) turned by the heading, around the reference.
-        const float h = c.heading, co = std::cos(h), s = std::sin(h);
+        // The wedge's first corner (-100, -50) turned by minus the heading, around the reference.
+        const float h = -c.heading, co = std::cos(h), s = std::sin(h);
         const float dz = target.z * 0.25f - c.refZ;
         EXPECT_NEAR(state->mapping[0], -100 * co - 50 * s + c.refX, 1e-3f) << c.what;
         EXPECT_NEAR(state->mapping[1], 100 * s - 50 * co + c.refZ + dz, 1e-3f) << c.what;
@@ -149,6 +150,46 @@ TEST_F(BodRadarTest, ReferenceByWhoIsFollowed) {
         EXPECT_FLOAT_EQ(state->radar[1][1], 1.0f);
     }
     (void)zombie;
+}
+
+// The radar turns with the 3D view. A character with heading h faces (sin h, cos h) in x and z; the
+// camera that follows it looks the same way and has (-cos h, sin h) on the view's left (its +x,
+// the screen's right, is (cos h, -sin h)). The interface draws an entry {ox, class, oy} centred
+// at the radar's centre minus (ox, oy): so at every heading a thing ahead of the steered member
+// must have ox 0 and oy above 0 (the radar's top), and a thing on its left ox above 0 and oy 0
+// (the radar's left).
+TEST_F(BodRadarTest, WhatTheMemberFacesIsAtTheTopAndItsLeftOnTheLeft) {
+    const Vec3 at{400, 0, 200};
+    for (const float degrees : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        SCOPED_TRACE(degrees);
+        WH_Reset();
+        MapScale();
+        const float h = degrees * kPi / 180.0f, s = std::sin(h), c = std::cos(h);
+        Bod* member = WH_MakeCharacter(BOD_CLASS_PLAYER, at, h, 64.0f);
+        WH_SetPlayer(0, member, 0);
+        g_FocusBod = member;
+        g_FocusAiMode = 0;
+        WH_Character(member)->heading = h;
+        // 400 units ahead and 400 to the left: 100 on the radar.
+        WH_MakeObject(BOD_CLASS_OBJECT, 1, {at.x + 400 * s, 0, at.z + 400 * c});
+        WH_MakeCharacter(BOD_CLASS_HUMAN, {at.x - 400 * c, 0, at.z + 400 * s}, 0.0f, 64.0f);
+        CAM_SetTarget(&at);
+        BOD_FillRadar(state.get());
+        ASSERT_EQ(state->radarCount, 3);
+        const struct {
+            const char* what;
+            int entry;
+            float ox, oy;
+        } blips[] = {
+            {"the member at the centre", 0, 0, 0},
+            {"ahead: the top", 1, 0, 100},
+            {"left: the left", 2, 100, 0},
+        };
+        for (const auto& b : blips) {
+            EXPECT_NEAR(state->radar[b.entry][0], b.ox, 1e-3f) << b.what;
+            EXPECT_NEAR(state->radar[b.entry][2], b.oy, 1e-3f) << b.what;
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Drawing the bods: which bods reach the model drawer (active, of the draw mask, with a model;
 // characters culled by their surface's drawn mark and the sphere test, objects by the sphere test),
-// the held object hung on the hold bone, the pose a character is drawn with, and plain world
-// objects turned to their heading while placed ones keep their transform.
+// the held object hung on the hold bone, the pose a character is drawn with, plain world objects
+// turned to their heading while placed ones keep their transform, and the stump of a cut limb
+// spraying blood.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "world/mdl_world.h"
 #include "engine/mdl.h"
@@ -14,6 +18,7 @@
 #include "world/wo.h"
 #include "world/bod.h"
 #include "world/character.h"
+#include "world/cmb.h"
 #include "world/game_frame.h"
 #include "world_fixture.h"
 
@@ -152,6 +157,50 @@ TEST_F(DrawBodsTest, PlainObjectsTurnToTheirHeadingPlacedOnesKeepTheirTransform)
     const WorldObjectControl* q = WH_Object(placed);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(q->transform.m[i], 0.5f) << i;
+}
+
+
+// A forearm cut from the body leaves a stump: each time the body is drawn, a burst of 4 blood
+// particles (kind 1) at the elbow, where the forearm hung, pointing away from the upper arm. The
+// hand that went with the forearm is not drawn and sprays nothing; the body whole sprays nothing.
+TEST_F(DrawBodsTest, TheStumpOfACutLimbSpraysBloodEachTimeTheBodyIsDrawn) {
+    Bod* npc = Character(1);
+    CharacterControl* c = WH_Character(npc);
+    ModelInstance* body = c->instance;
+    const int forearm = MDL_FindBone(body, "lfarm"), hand = MDL_FindBone(body, "lhand");
+    ASSERT_GE(forearm, 0);
+    ASSERT_GE(hand, 0);
+    size_t mark = WH_TraceMark();
+    Drawn();
+    EXPECT_TRUE(WH_Calls(WH_TraceSince(mark), "PTC_EmitBurst(").empty()) << "the body whole";
+
+    // Where the forearm hangs as the body is drawn (the camera at rest: drawn in the world).
+    Matrix34 elbow;
+    Pose elbowPose{};
+    const Pose orientation{c->pose.rotation, {c->transform.m[9], c->transform.m[10], c->transform.m[11]}};
+    MDL_GetBoneTransformQ(body, body->frame, forearm, &orientation, &elbow, &elbowPose);
+    const Vec3 v{0, 100, 0};
+    ASSERT_NE(CMB_DetachLimb(npc, &v, forearm, 0, 1), nullptr);
+    ASSERT_EQ(body->boneStates[forearm], CMB_BONE_STUMP);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        mark = WH_TraceMark();
+        Drawn();
+        const std::vector<std::string> bursts = WH_Calls(WH_TraceSince(mark), "PTC_EmitBurst(");
+        ASSERT_EQ(bursts.size(), 1u);
+        float x, y, z, dx, dy, dz;
+        int count, kind;
+        ASSERT_EQ(std::sscanf(bursts[0].c_str(), "PTC_EmitBurst(%f,%f,%f,%f,%f,%f,%d,%d)", &x, &y, &z, &dx, &dy, &dz,
+                              &count, &kind),
+                  8)
+            << bursts[0];
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(kind, 1) << "blood";
+        EXPECT_NEAR(x, elbowPose.translation.x, 0.01f);
+        EXPECT_NEAR(y, elbowPose.translation.y, 0.01f);
+        EXPECT_NEAR(z, elbowPose.translation.z, 0.01f);
+        EXPECT_LT(dy, -0.5f) << "down the arm, away from the shoulder";
+    }
 }
 
 }  // namespace
