@@ -370,28 +370,33 @@ TEST_F(BehaviourTest, ADroppedObjectFallsSettlesAndLies) {
 }
 
 // Using a static: without a needed item it just runs; with one the user must hold it (its use
-// sound plays); otherwise the HUD says what is needed, only for object types 1..149.
+// sound plays); otherwise the HUD says what is needed, only for object types 1..149, in the text
+// file's words: its first phrase under direct control, its second after a team member's name.
 TEST_F(BehaviourTest, UsingAStatic) {
+    const std::string texts = "[>menus]\r\nmm_p0=Bring the\r\nmm_p1=is missing the\r\n[<menus]\r\n"
+                              "[>characters]\r\nc=Abel~Steady\r\n[<characters]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     char cardName[] = "red card";
     g_ObjectNames[96] = cardName;
     Bod* user = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
     WH_SetPlayer(0, user, 0);
-    g_FocusBod = user;
     WOClearInventory(user);
     struct Case {
         const char* what;
         uint32_t required;
         bool holdsCard;
         bool network;
+        bool directControl;
         int ran;
         std::vector<std::string> hud;
         std::vector<std::string> sounds;
     } const cases[] = {
-        {"no item needed", WO_NO_TYPE, false, false, 1, {}, {}},
-        {"the card held", 96, true, false, 1, {}, {"SND_PlayOnObject(object,0x10011,90,0,1500)"}},
-        {"the card missing", 96, false, false, 0, {"You need the red card"}, {}},
-        {"a needed type past the objects", 150, false, false, 0, {}, {}},
-        {"a network game", WO_NO_TYPE, false, true, 0, {}, {}},
+        {"no item needed", WO_NO_TYPE, false, false, true, 1, {}, {}},
+        {"the card held", 96, true, false, true, 1, {}, {"SND_PlayOnObject(object,0x10011,90,0,1500)"}},
+        {"the card missing", 96, false, false, true, 0, {"Bring the red card"}, {}},
+        {"a team member without the card", 96, false, false, false, 0, {"Abel is missing the red card"}, {}},
+        {"a needed type past the objects", 150, false, false, true, 0, {}, {}},
+        {"a network game", WO_NO_TYPE, false, true, true, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,6 +404,7 @@ TEST_F(BehaviourTest, UsingAStatic) {
             WH_SetNetworkGame(true, 0);
         else
             WH_SetSinglePlayer();
+        g_FocusBod = c.directControl ? user : nullptr;
         Bod* sw = Place("wall0", 0, nullptr);
         WorldObjectControl* s = BOD_ObjectOf(sw);
         s->useBehaviour = WO_BEHAVIOUR_TOGGLE;
@@ -422,6 +428,7 @@ TEST_F(BehaviourTest, UsingAStatic) {
     }
     g_ObjectNames[96] = nullptr;
     g_FocusBod = nullptr;
+    TXT_FreeTexts();
 }
 
 }  // namespace
