@@ -233,7 +233,11 @@ void DoorInit(Bod* bod, void* record) {
         MoveReference(c, closed);
     }
     SetPlaces(c, *door, closed);
-    if (APP_IsMultiplayerGame()) {
+    if (APP_IsMultiplayerGame() && LVL_KeepsDoor(g_LevelNumber, c->name)) {
+        // A door the level keeps stays where it stands, closed and at rest, until it is used.
+        c->param11 = WO_DOOR_CLOSED;
+        BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
+    } else if (APP_IsMultiplayerGame()) {
         c->param11 = WO_DOOR_CLOSED;
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_OPEN);
     } else if (c->param11 == WO_DOOR_OPEN) {

@@ -264,6 +264,49 @@ TEST_F(BehaviourTest, NetworkDoorsOpenAndLevelFiveShiftsTheDoor) {
     EXPECT_FLOAT_EQ(BOD_ObjectOf(shifted)->doorClosed.x, before.x + 15.0f);
 }
 
+// The doors a level keeps: in a network game of the hospital (level 12) its morgue door stays
+// where it is placed, shut and at rest, while any other door opens, as every door of a level
+// that keeps none does; single player starts every door as placed.
+TEST_F(BehaviourTest, ANetworkGameLeavesTheLevelsKeptDoorsAsPlaced) {
+    const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
+    struct Case {
+        const char* what;
+        bool network;
+        int32_t level;
+        const char* name;
+        uint32_t placed;  // the placed phase
+        bool opens;
+    } const cases[] = {
+        {"network: the hospital's morgue door", true, 12, "morguedoor", WO_DOOR_CLOSED, false},
+        {"network: the morgue door placed open", true, 12, "morguedoor", WO_DOOR_OPEN, false},
+        {"network: another door of the hospital", true, 12, "wall1", WO_DOOR_CLOSED, true},
+        {"network: a door of that name elsewhere", true, 2, "morguedoor", WO_DOOR_CLOSED, true},
+        {"single player: the morgue door", false, 12, "morguedoor", WO_DOOR_CLOSED, false},
+        {"single player: the morgue door placed open", false, 12, "morguedoor", WO_DOOR_OPEN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 500, 200, 500, 0, 300}, {0, 900, 200, 900, 0, 300}});
+        std::snprintf(g_Landscape->objects[1].name, LND_OBJECT_NAME_SIZE, "%s", "morguedoor");
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        else
+            WH_SetSinglePlayer();
+        g_LevelNumber = c.level;
+        Bod* door = Place(c.name, WO_BEHAVIOUR_DOOR_INIT, &record, c.placed);
+        const WorldObjectControl* control = BOD_ObjectOf(door);
+        const Vec3 placed = Reference(door);
+        ASSERT_GT(RunUntilIdle(door), 0);
+        for (int f = 0; f < 20; ++f)
+            Frame();
+        EXPECT_EQ(control->head.action, WO_BEHAVIOUR_IDLE);
+        EXPECT_EQ(control->param11, c.opens ? WO_DOOR_OPEN : WO_DOOR_CLOSED);
+        EXPECT_FLOAT_EQ(Reference(door).x, placed.x);
+        EXPECT_FLOAT_EQ(Reference(door).z, c.opens ? placed.z + 100.0f : placed.z);
+        BOD_Destroy(&g_WorldBods, door);
+    }
+}
+
 TEST_F(BehaviourTest, MissingDoorDataLeavesTheDoorIdle) {
     const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
     for (Bod* door : {Place("wall0", WO_BEHAVIOUR_DOOR_INIT, nullptr), Place("nothing", WO_BEHAVIOUR_DOOR_INIT, &record)}) {
