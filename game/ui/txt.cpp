@@ -15,7 +15,7 @@
 #define TXT_NAME(k) #k "=",
 const char* const g_TxtMenuKeyNames[TXT_MENU_KEY_COUNT] = {TXT_MENU_KEYS(TXT_NAME)};
 #undef TXT_NAME
-static_assert(TXT_MENU_KEY_COUNT == 196, "the menu section has 196 keys");
+static_assert(TXT_MENU_KEY_COUNT == 195, "the menu section has 195 keys");
 
 const char* const g_TxtLocationKeyNames[TXT_LOCATIONS] = {
     "graveyard=", "town=",   "farm=",         "drivein=", "shoppingmall=", "airport=",

@@ -11,7 +11,7 @@ constexpr int TXT_LINE_BUFFER = 10000;  // a line keeps at most 9999 characters
 
 // The menu keys, in one list so that the slot names and the key texts stay in step. Keys added
 // later go at the end, so that every earlier key keeps its slot: ls_er tells that a save could
-// not be written, mm_mg is the hospital's morgue message.
+// not be written.
 #define TXT_MENU_KEYS(X)                                                                          \
     X(mm_sp) X(mm_mp) X(mm_op) X(mm_ex) X(mm_pa) X(mm_go) X(mm_di) X(mm_ms) X(mm_sn) X(mm_ey)     \
     X(mm_he) X(mm_am) X(mm_zm) X(mm_w0) X(mm_w1) X(mm_w2) X(mm_w3) X(mm_w4) X(mm_w5) X(mm_w6)     \
@@ -39,7 +39,7 @@ constexpr int TXT_LINE_BUFFER = 10000;  // a line keeps at most 9999 characters
     X(ts_ok) X(gc_gb)                                                                             \
     X(md_ti) X(md_t2) X(md_rs) X(md_r2) X(md_qu) X(md_q2) X(md_sa) X(md_s2) X(md_ok) X(md_gb)     \
     X(ps_gb) X(ps_01) X(ps_02) X(ps_03)                                                           \
-    X(ls_er) X(mm_mg)
+    X(ls_er)
 
 enum TxtMenuKey : int {
 #define TXT_ENUM(k) TXT_##k,

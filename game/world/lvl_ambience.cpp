@@ -96,7 +96,7 @@ void HospitalGas() {
             }
         }
         if (WorldObjectControl* door = BOD_ObjectOf(g_Hospital.morgueDoor); door && door->param11 == 0) {
-            HUD_AddMessage(TXT_Str(TXT_Menu(TXT_mm_mg)));
+            HUD_AddMessage(TXT_Str(TXT_Menu(TXT_mm_p2)));
             g_Hospital.morgueMessageShown = 1;
             door->param11 = 1;
         }

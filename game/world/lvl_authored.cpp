@@ -1,7 +1,9 @@
-// The levels' authored data: placement lists, machine and door records, ambient lists and their
-// sound zones, the level-15 zone data and the morgue message. The records are laid out for the
-// project's demo maps, which hold a landscape object for every name these records look up.
+// The levels' authored data: placement lists, machine and door records, the doors a network game
+// keeps, ambient lists and their sound zones, the level-15 zone data and the mall's door texts.
+// The records are laid out for the project's demo maps, which hold a landscape object for every
+// name these records look up.
 #include <array>
+#include <cstring>
 
 #include "world/lvl_content.h"
 #include "world/lvl_machines.h"
@@ -241,6 +243,17 @@ constexpr PlacementList kPlacements[LVL_LEVELS] = {
     Places(kPlaceFinal1), Places(kPlaceFinal2),
 };
 
+// --- The doors a network game keeps as they are placed ---
+
+// Every other door of a level opens as a network game starts. The hospital keeps its morgue door
+// shut, so that its gas and the morgue message come as in single player.
+constexpr const char* kKeepNone[] = {nullptr};
+constexpr const char* kKeepHospital[] = {"morguedoor", nullptr};
+constexpr const char* const* kKeepDoors[LVL_LEVELS] = {
+    kKeepNone, kKeepNone, kKeepNone, kKeepNone, kKeepNone,     kKeepNone, kKeepNone, kKeepNone, kKeepNone,
+    kKeepNone, kKeepNone, kKeepNone, kKeepHospital, kKeepNone, kKeepNone, kKeepNone, kKeepNone,
+};
+
 // --- The landscape objects each level looks up by name ---
 
 constexpr const char* kNamesNone[] = {nullptr};
@@ -291,4 +304,17 @@ const WOPlacement* LVL_AuthoredPlacements(int level, size_t* count) {
 
 const char* const* LVL_AuthoredObjectNames(int level) {
     return level >= 0 && level < LVL_LEVELS ? kNames[level] : nullptr;
+}
+
+const char* const* LVL_AuthoredKeptDoors(int level) {
+    return level >= 0 && level < LVL_LEVELS ? kKeepDoors[level] : kKeepNone;
+}
+
+int LVL_KeepsDoor(int level, const char* name) {
+    if (!name)
+        return 0;
+    for (const char* const* n = LVL_AuthoredKeptDoors(level); *n; ++n)
+        if (std::strcmp(*n, name) == 0)
+            return 1;
+    return 0;
 }

@@ -101,3 +101,8 @@ extern const char* const kLvlMallDoorsShutMessage;
 // Every landscape object name a level's content or machines look up (null-ended), for the demo
 // maps and the content check.
 const char* const* LVL_AuthoredObjectNames(int level);
+// The doors (static names) a level keeps as they are placed in a network game, null-ended (an
+// empty list for a level that keeps none, or outside the levels); 1 when the level keeps the door
+// of that name.
+const char* const* LVL_AuthoredKeptDoors(int level);
+int LVL_KeepsDoor(int level, const char* name);

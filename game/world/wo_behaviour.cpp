@@ -233,7 +233,11 @@ void DoorInit(Bod* bod, void* record) {
         MoveReference(c, closed);
     }
     SetPlaces(c, *door, closed);
-    if (APP_IsMultiplayerGame()) {
+    if (APP_IsMultiplayerGame() && LVL_KeepsDoor(g_LevelNumber, c->name)) {
+        // A door the level keeps stays where it stands, closed and at rest, until it is used.
+        c->param11 = WO_DOOR_CLOSED;
+        BOD_SetAction(bod, WO_BEHAVIOUR_IDLE);
+    } else if (APP_IsMultiplayerGame()) {
         c->param11 = WO_DOOR_CLOSED;
         BOD_SetAction(bod, WO_BEHAVIOUR_DOOR_OPEN);
     } else if (c->param11 == WO_DOOR_OPEN) {
@@ -382,9 +386,6 @@ void WOReturnToPlace(WorldObjectControl* c) {
     }
 }
 
-const char* const WO_NEED_PHRASE = "You need the";        // chosen
-const char* const WO_MEMBER_NEEDS_PHRASE = "needs the";  // chosen
-
 int WOUseStatic(uint32_t landscapeObject, Bod* userBod) {
     if (APP_IsMultiplayerGame())
         return 0;
@@ -414,12 +415,12 @@ int WOUseStatic(uint32_t landscapeObject, Bod* userBod) {
     const char* object = TXT_Str(g_ObjectNames[s->requiredItem]);
     char line[255];
     if (AI_IsFocusUnderPlayer(userBod)) {
-        std::snprintf(line, sizeof line, "%s %s", WO_NEED_PHRASE, object);
+        std::snprintf(line, sizeof line, "%s %s", TXT_Str(TXT_Menu(TXT_mm_p0)), object);
     } else {
         const CharacterControl* user = BOD_CharacterOf(userBod);
         const int32_t id = user ? user->playerId : -1;
         const char* member = TXT_CharacterName(id);
-        std::snprintf(line, sizeof line, "%s %s %s", member, WO_MEMBER_NEEDS_PHRASE, object);
+        std::snprintf(line, sizeof line, "%s %s %s", member, TXT_Str(TXT_Menu(TXT_mm_p1)), object);
     }
     HUD_AddMessage(line);
     return 0;

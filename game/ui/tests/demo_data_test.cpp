@@ -115,9 +115,12 @@ TEST(DemoText, EveryShownKeySaysWhatItLabels) {
         {TXT_md_ti, "Team"}, {TXT_md_t2, "view"}, {TXT_md_rs, "Load"}, {TXT_md_r2, "a game"},
         {TXT_md_qu, "Quit"}, {TXT_md_q2, "to menu"}, {TXT_md_sa, "Save"}, {TXT_md_s2, "the game"},
         {TXT_md_ok, "Start"},
-        // A save that could not be written; the hospital's morgue message.
+        // A static's wrong item, under direct control and for a team member; the hospital's
+        // morgue message.
+        {TXT_mm_p0, "You need the"}, {TXT_mm_p1, "needs the"},
+        {TXT_mm_p2, "The morgue door is locked. Find a way to stop the gas."},
+        // A save that could not be written.
         {TXT_ls_er, "The game could not be saved"},
-        {TXT_mm_mg, "The morgue door is locked. Find a way to stop the gas."},
     };
     for (const auto& m : menus)
         EXPECT_STREQ(TXT_Str(TXT_Menu(m.key)), m.says) << g_TxtMenuKeyNames[m.key];

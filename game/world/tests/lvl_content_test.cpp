@@ -180,10 +180,10 @@ TEST_F(LevelContentTest, LightningFlashesFourFramesThenThunderThenWaits) {
     EXPECT_LE(wait, 13000.0f);
 }
 
-// The morgue message is the text file's: a file of the test's own words changes what the HUD
-// shows.
+// The morgue message is the text file's level-object message (mm_p2): a file of the test's own
+// words changes what the HUD shows.
 TEST_F(LevelContentTest, HospitalGasKillsTheWeakAndStopsWithTheSerum) {
-    const std::string texts = "[>menus]\r\nmm_mg=The cold room is shut\r\n[<menus]\r\n";
+    const std::string texts = "[>menus]\r\nmm_p2=The cold room is shut\r\n[<menus]\r\n";
     TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     WH_BuildLandscape({{-1000, -1000, 1000, 1000, 0}}, {{0, 500, 100, 500, 0, 200}});
     WH_EnterLevel(12);

@@ -135,6 +135,27 @@ TEST(LevelContentLint, SoundsNamesAndPlacesAgreeWithTheDemoMaps) {
     }
 }
 
+// Each door a level keeps in a network game is a door that level places (a static that starts
+// with the door set-up); every level, also outside the levels, has a list, empty or not.
+TEST(LevelContentLint, KeptDoorsAreDoorsOfTheirLevel) {
+    constexpr uint32_t kDoorInit = 10;
+    for (int level = -1; level <= LVL_LEVELS; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const char* const* kept = LVL_AuthoredKeptDoors(level);
+        ASSERT_NE(kept, nullptr);
+        size_t capacity = 0;
+        const WOPlacement* list = LVL_PlacementList(level, &capacity);
+        for (const char* const* n = kept; *n; ++n) {
+            bool placed = false;
+            for (size_t i = 0; list && i < capacity && list[i].type != WO_END_TYPE; ++i)
+                placed = placed || (list[i].initialState == kDoorInit && list[i].name && std::string(list[i].name) == *n);
+            EXPECT_TRUE(placed) << *n;
+            EXPECT_EQ(LVL_KeepsDoor(level, *n), 1);
+        }
+        EXPECT_EQ(LVL_KeepsDoor(level, nullptr), 0);
+    }
+}
+
 TEST(LevelContentLint, AmbienceListsFitAndEnd) {
     for (int level = -1; level <= LVL_LEVELS; ++level) {
         size_t count = 0;

@@ -264,6 +264,49 @@ TEST_F(BehaviourTest, NetworkDoorsOpenAndLevelFiveShiftsTheDoor) {
     EXPECT_FLOAT_EQ(BOD_ObjectOf(shifted)->doorClosed.x, before.x + 15.0f);
 }
 
+// The doors a level keeps: in a network game of the hospital (level 12) its morgue door stays
+// where it is placed, shut and at rest, while any other door opens, as every door of a level
+// that keeps none does; single player starts every door as placed.
+TEST_F(BehaviourTest, ANetworkGameLeavesTheLevelsKeptDoorsAsPlaced) {
+    const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
+    struct Case {
+        const char* what;
+        bool network;
+        int32_t level;
+        const char* name;
+        uint32_t placed;  // the placed phase
+        bool opens;
+    } const cases[] = {
+        {"network: the hospital's morgue door", true, 12, "morguedoor", WO_DOOR_CLOSED, false},
+        {"network: the morgue door placed open", true, 12, "morguedoor", WO_DOOR_OPEN, false},
+        {"network: another door of the hospital", true, 12, "wall1", WO_DOOR_CLOSED, true},
+        {"network: a door of that name elsewhere", true, 2, "morguedoor", WO_DOOR_CLOSED, true},
+        {"single player: the morgue door", false, 12, "morguedoor", WO_DOOR_CLOSED, false},
+        {"single player: the morgue door placed open", false, 12, "morguedoor", WO_DOOR_OPEN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WH_BuildLandscape({{-2000, -2000, 2000, 2000, 0}}, {{0, 500, 200, 500, 0, 300}, {0, 900, 200, 900, 0, 300}});
+        std::snprintf(g_Landscape->objects[1].name, LND_OBJECT_NAME_SIZE, "%s", "morguedoor");
+        if (c.network)
+            WH_SetNetworkGame(true, 0);
+        else
+            WH_SetSinglePlayer();
+        g_LevelNumber = c.level;
+        Bod* door = Place(c.name, WO_BEHAVIOUR_DOOR_INIT, &record, c.placed);
+        const WorldObjectControl* control = BOD_ObjectOf(door);
+        const Vec3 placed = Reference(door);
+        ASSERT_GT(RunUntilIdle(door), 0);
+        for (int f = 0; f < 20; ++f)
+            Frame();
+        EXPECT_EQ(control->head.action, WO_BEHAVIOUR_IDLE);
+        EXPECT_EQ(control->param11, c.opens ? WO_DOOR_OPEN : WO_DOOR_CLOSED);
+        EXPECT_FLOAT_EQ(Reference(door).x, placed.x);
+        EXPECT_FLOAT_EQ(Reference(door).z, c.opens ? placed.z + 100.0f : placed.z);
+        BOD_Destroy(&g_WorldBods, door);
+    }
+}
+
 TEST_F(BehaviourTest, MissingDoorDataLeavesTheDoorIdle) {
     const WODoorRecord record{0.0f, 100.0f, 0.0f, 1000.0f};
     for (Bod* door : {Place("wall0", WO_BEHAVIOUR_DOOR_INIT, nullptr), Place("nothing", WO_BEHAVIOUR_DOOR_INIT, &record)}) {
@@ -370,28 +413,33 @@ TEST_F(BehaviourTest, ADroppedObjectFallsSettlesAndLies) {
 }
 
 // Using a static: without a needed item it just runs; with one the user must hold it (its use
-// sound plays); otherwise the HUD says what is needed, only for object types 1..149.
+// sound plays); otherwise the HUD says what is needed, only for object types 1..149, in the text
+// file's words: its first phrase under direct control, its second after a team member's name.
 TEST_F(BehaviourTest, UsingAStatic) {
+    const std::string texts = "[>menus]\r\nmm_p0=Bring the\r\nmm_p1=is missing the\r\n[<menus]\r\n"
+                              "[>characters]\r\nc=Abel~Steady\r\n[<characters]\r\n";
+    TXT_ParseBuffer(texts.data(), uint32_t(texts.size()));
     char cardName[] = "red card";
     g_ObjectNames[96] = cardName;
     Bod* user = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
     WH_SetPlayer(0, user, 0);
-    g_FocusBod = user;
     WOClearInventory(user);
     struct Case {
         const char* what;
         uint32_t required;
         bool holdsCard;
         bool network;
+        bool directControl;
         int ran;
         std::vector<std::string> hud;
         std::vector<std::string> sounds;
     } const cases[] = {
-        {"no item needed", WO_NO_TYPE, false, false, 1, {}, {}},
-        {"the card held", 96, true, false, 1, {}, {"SND_PlayOnObject(object,0x10011,90,0,1500)"}},
-        {"the card missing", 96, false, false, 0, {"You need the red card"}, {}},
-        {"a needed type past the objects", 150, false, false, 0, {}, {}},
-        {"a network game", WO_NO_TYPE, false, true, 0, {}, {}},
+        {"no item needed", WO_NO_TYPE, false, false, true, 1, {}, {}},
+        {"the card held", 96, true, false, true, 1, {}, {"SND_PlayOnObject(object,0x10011,90,0,1500)"}},
+        {"the card missing", 96, false, false, true, 0, {"Bring the red card"}, {}},
+        {"a team member without the card", 96, false, false, false, 0, {"Abel is missing the red card"}, {}},
+        {"a needed type past the objects", 150, false, false, true, 0, {}, {}},
+        {"a network game", WO_NO_TYPE, false, true, true, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,6 +447,7 @@ TEST_F(BehaviourTest, UsingAStatic) {
             WH_SetNetworkGame(true, 0);
         else
             WH_SetSinglePlayer();
+        g_FocusBod = c.directControl ? user : nullptr;
         Bod* sw = Place("wall0", 0, nullptr);
         WorldObjectControl* s = BOD_ObjectOf(sw);
         s->useBehaviour = WO_BEHAVIOUR_TOGGLE;
@@ -422,6 +471,7 @@ TEST_F(BehaviourTest, UsingAStatic) {
     }
     g_ObjectNames[96] = nullptr;
     g_FocusBod = nullptr;
+    TXT_FreeTexts();
 }
 
 }  // namespace

@@ -43,7 +43,11 @@ const char* const kMenus[][2] = {
     {"mm_at", "is hurt"}, {"mm_d0", "is badly hurt"}, {"mm_d2", "is dead"},
     {"mm_n0", "cannot find a way there"}, {"mm_n1", "cannot get there"}, {"mm_cd", "Needs the"},
     {"mm_to", "rises again in another body"},
-    {"mm_p0", "Door locked"}, {"mm_p1", "Door open"}, {"mm_p2", "A player left"},
+    // A static used without the item it needs: under direct control "<phrase> <item>", for a team
+    // member "<name> <phrase> <item>"; the hospital's word when the gas first comes and the morgue
+    // door is shut.
+    {"mm_p0", "You need the"}, {"mm_p1", "needs the"},
+    {"mm_p2", "The morgue door is locked. Find a way to stop the gas."},
     // The quit dialog over the main menu and the character screen: yes ends the program.
     {"mm_e0", "Quit"}, {"mm_e1", "the game?"}, {"mm_wi", "Winner"}, {"mm_no", "No"},
     {"mm_ag", "Again"}, {"mm_c1", "Chapter one"}, {"mm_c2", "Chapter two"}, {"mm_c3", "Chapter three"},
@@ -104,10 +108,8 @@ const char* const kMenus[][2] = {
     {"md_qu", "Quit"}, {"md_q2", "to menu"}, {"md_sa", "Save"}, {"md_s2", "the game"},
     {"md_ok", "Start"}, {"md_gb", "Back"},
     {"ps_gb", "Back"}, {"ps_01", "Slot one"}, {"ps_02", "Slot two"}, {"ps_03", "Slot three"},
-    // The save screen when a save could not be written; the hospital's word when the gas first
-    // comes and the morgue door is shut.
+    // The save screen when a save could not be written.
     {"ls_er", "The game could not be saved"},
-    {"mm_mg", "The morgue door is locked. Find a way to stop the gas."},
 };
 
 constexpr int kObjectTypes = 163, kCharacters = 54;
