@@ -48,6 +48,9 @@ constexpr size_t kKeyQueueLimit = 16;
 constexpr int kTapRunKept = 4;
 constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
+// The keys the last poll pressed, in order (INP_GetPollPresses).
+int32_t g_PollPresses[INP_KEY_COUNT];
+int g_PollPressCount = 0;
 
 void INP_Trace(const char* name, const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
 void INP_Trace(const char* name, const char* format, ...) {
@@ -190,6 +193,7 @@ void INP_ApplyKeyEvents(bool all) {
     if (!all && g_KeyQueue.size() > kKeyQueueLimit)
         INP_ShortenTapRuns();
     const bool backlog = all || g_KeyQueue.size() > kKeyBacklogLimit;
+    g_PollPressCount = 0;
     while (!g_KeyQueue.empty()) {
         const DIDEVICEOBJECTDATA& e = g_KeyQueue.front();
         const DWORD code = e.dwOfs;
@@ -199,6 +203,8 @@ void INP_ApplyKeyEvents(bool all) {
                 if (changed[code] && !backlog)
                     return;
                 changed[code] = true;
+                if (down && g_PollPressCount < INP_KEY_COUNT)
+                    g_PollPresses[g_PollPressCount++] = int32_t(code);
             }
             g_KeyDown[code] = down ? 1 : 0;
         }
@@ -274,6 +280,7 @@ int INP_Init(HINSTANCE instance, HWND window, int width, int height) {
     g_MouseButton = 0;
     g_DoubleClick = 0;
     std::fill(std::begin(g_KeyDown), std::end(g_KeyDown), 0);
+    g_PollPressCount = 0;
     g_KeyQueue.clear();
     g_ClickAge = -1;
     g_ClickX = -1;
@@ -378,6 +385,13 @@ int INP_SetKeyState(int scanCode, int value) {
     if (scanCode >= 0 && scanCode < INP_KEY_COUNT)
         g_KeyDown[scanCode] = value;
     return 1;
+}
+
+int INP_GetPollPresses(int* codes, int max) {
+    int n = 0;
+    for (int i = 0; i < g_PollPressCount && n < max; ++i)
+        codes[n++] = g_PollPresses[i];
+    return n;
 }
 
 int INP_AnyKeyDown() {

@@ -62,6 +62,10 @@ int INP_GetDoubleClick();
 int INP_IsKeyDown(int scanCode);
 int INP_SetKeyState(int scanCode, int value);  // 1
 int INP_AnyKeyDown();                          // 1 when any key is held
+// The keys that the last poll pressed, in the order of their presses (a poll may bring several:
+// keys pressed together, or a key whose release was lost while others were typed); up to `max`
+// codes go to `codes`, and the count is returned. The chat line types them in this order.
+int INP_GetPollPresses(int* codes, int max);
 
 // The text a key types, without and with Shift (UK layout), for the name entry and the chat line.
 // Texts are single-byte: the pound sign is 0xA3 and the not sign 0xAC, as the bitmap fonts index

@@ -682,8 +682,7 @@ void FE_CharSelectFrameStep(int elapsedMs) {
     // Fewer than two ready players never start (also none while the transport counts none).
     if (ready < 2 || ready != NET_GetPlayerCount() || !NET_IsHost())
         return;
-    // A game entered from a lobby marks this machine's own slot ready before anybody has chosen;
-    // a host whose team has no character yet waits, or it would enter the level without a player.
+    // A host whose team has no character never starts: it would enter the level without a player.
     bool chosen = false;
     for (int32_t c : cs.team)
         chosen = chosen || c != -1;

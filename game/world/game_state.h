@@ -43,7 +43,8 @@ int APP_UseHealthItem(int member, int entry);
 // Enters the lobby's network game after a launch from the online service or a lobby (transport
 // modes 3 and 1) once this machine holds a slot: the game-message receiver on that slot, every
 // member flag 1 and member id -1, the roster free, the main menu closed, the staging session made
-// or joined and its window closed, this slot ready, and character selection open from its start.
+// or joined and its window closed, and character selection open from its start with nobody ready
+// (each machine's own READY marks it on every machine).
 // Recorded. Does nothing for any other launch or without a slot.
 void APP_EnterLobbyGame();
 

@@ -23,9 +23,10 @@ void APP_EnterLobbyGame() {
         GUI_CloseWindow(g_MainMenuWindow);
     FE_CreateOrJoinSession();
     FE_CloseStaging();
-    // The selection starts over before this slot is marked, so the mark stays.
+    // The selection starts over with nobody ready: a machine is marked ready by its own READY,
+    // which tells every machine, so all show the same marks. A mark set here would show on this
+    // machine alone (no message carries it), before its player has chosen anybody.
     FE_ResetCharacterSelect();
-    FE_SetPlayerReady(g_Match.localSlot);
     // Opening sets the running flag and, for a type-6 game on the host, leaves the team flag
     // clear.
     FE_OpenCharacterSelect();

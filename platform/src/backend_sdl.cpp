@@ -67,16 +67,34 @@ void OnDisplayLost(const char* line) {
     RequestEnd(1, line);
 }
 
+// The keyboard's own repeat of a held key starts this long after the press at the soonest (X's
+// default is 660 ms). A press that SDL calls a repeat sooner than this is a new press of a key whose
+// release SDL dropped: it takes a release for the keyboard's repeat when a press of the same key
+// within two milliseconds waits anywhere among the display's events, as it does when a typing tool
+// taps keys without delay ("ll", or the "o"s of "too soon"). The release then goes in before the
+// press, so that the key is seen pressed again.
+constexpr uint32_t kSoonestRepeatMs = 150;
+uint32_t g_KeyPressedAt[SDL_NUM_SCANCODES];
+
 void PushKey(const SDL_KeyboardEvent& key) {
-    if (key.repeat)
-        return; // DirectInput reports a held key once
-    uint8_t dik = DikFromSdlScancode(key.keysym.scancode);
+    const int scancode = key.keysym.scancode;
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
+        return;
+    uint8_t dik = DikFromSdlScancode(scancode);
     if (!dik)
         return;
     InputEvent ev;
-    ev.kind = key.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
     ev.scanCode = dik;
     ev.time = GetTickCount();
+    if (key.type == SDL_KEYDOWN && key.repeat) {
+        if (key.timestamp - g_KeyPressedAt[scancode] >= kSoonestRepeatMs)
+            return;  // DirectInput reports a held key once
+        ev.kind = InputKind::KeyUp;
+        PushInput(ev);
+    }
+    if (key.type == SDL_KEYDOWN)
+        g_KeyPressedAt[scancode] = key.timestamp;
+    ev.kind = key.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
     PushInput(ev);
 }
 

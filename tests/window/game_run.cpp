@@ -110,7 +110,8 @@ bool EnsureInstall(const std::string& dir) {
 }
 
 GameRun::GameRun(const std::string& install, const std::string& display,
-                 const std::map<std::string, std::string>& env, const std::string& errors)
+                 const std::map<std::string, std::string>& env, const std::string& errors,
+                 std::vector<std::string> argv)
     : errors_(errors) {
     std::map<std::string, std::string> all = {
         {"DISPLAY", display},
@@ -125,7 +126,7 @@ GameRun::GameRun(const std::string& install, const std::string& display,
     };
     for (const auto& [name, value] : env) all[name] = value;
     std::vector<std::string> envStrings = Environment(all);
-    std::vector<std::string> argv = {GHOULDEN_PROGRAM};
+    if (argv.empty()) argv = {GHOULDEN_PROGRAM};
     std::vector<char*> args = Pointers(argv), envp = Pointers(envStrings);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -135,7 +136,7 @@ GameRun::GameRun(const std::string& install, const std::string& display,
     // The game is started in its install, as a player starts it.
     const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::current_path(install);
-    if (posix_spawn(&pid_, GHOULDEN_PROGRAM, &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     std::filesystem::current_path(cwd);
     posix_spawn_file_actions_destroy(&actions);
 }

@@ -20,9 +20,9 @@ class GameRun {
 public:
     // Starts the game in `install` with DISPLAY, PLATFORM_BACKEND=sdl and `env` on top (a value
     // of "" unsets the variable; PLATFORM_REGISTRY must be among them). Standard error goes to
-    // `errors`.
+    // `errors`. `argv` is the program and its arguments: the game by default.
     GameRun(const std::string& install, const std::string& display, const std::map<std::string, std::string>& env,
-            const std::string& errors);
+            const std::string& errors, std::vector<std::string> argv = {});
     ~GameRun();  // a game still running is killed
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;

@@ -254,7 +254,11 @@ std::string Parse(int argc, char** argv, Options* o) {
     if (o->nextMatch && o->timeLimit == 0 && o->fragLimit == 0)
         return "--next-match needs --time-limit or --frag-limit";
     // --kill and --frag-limit are one run together: the kill ends the match.
-    if (int(o->hostLeaves) + int(o->clientLeaves) + int(o->timeLimit != 0) + int(o->walking) + int(o->respawn) +
+    // --client-leaves with --time-limit: the client leaves from the match's end screen.
+    if (o->clientLeaves && o->nextMatch)
+        return "--client-leaves takes no --next-match";
+    if (int(o->hostLeaves) + int(o->clientLeaves) + int(o->timeLimit != 0 && !o->clientLeaves) + int(o->walking) +
+            int(o->respawn) +
             int(!o->kill.empty()) > 1)
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn and --kill go one at a time";
     return "";
@@ -1210,8 +1214,48 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
     return "";
 }
 
+// "" when every machine showed the character screen's ready marks alike, else what differs: no
+// machine marked itself ready before its own READY click (each clicked it), and at the level start
+// every machine shows itself and the host ready (the host's READY reached it before the roster).
+// The digests of the level start hold the marks (netpeer's "ready" and "ready-own" lines).
+std::string ReadyMarksDiffer(const Run& r) {
+    int hostSlot = -1;
+    for (int i = 1; i <= r.o.players; ++i) {
+        std::ifstream in(PeerDir(r.o, i) / "digest.txt.start");
+        std::map<int, int> marks;
+        int own = -1, before = -2;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream w(line);
+            std::string kind;
+            int slot = 0, mark = 0;
+            if (!(w >> kind >> slot >> mark))
+                continue;
+            if (kind == "ready")
+                marks[slot] = mark;
+            else if (kind == "ready-own")
+                own = slot, before = mark;
+        }
+        const std::string who = "player " + std::to_string(i) + ": ";
+        if (before == -2)
+            return who + "no ready marks in its digest of the level start";
+        if (before != 0)
+            return who + (before < 0 ? "never clicked READY" : "marked itself ready before its READY click");
+        if (i == 1)
+            hostSlot = own;
+        for (const int slot : {own, hostSlot})
+            if (!marks.count(slot) || marks[slot] != 1)
+                return who + "slot " + std::to_string(slot) + (slot == own ? " (its own)" : " (the host's)") +
+                       " not shown ready at the level start";
+    }
+    return "";
+}
+
 // 0 when every digest agrees with the host's, else 1 with the first difference printed.
 int Compare(const Run& r) {
+    if (const std::string d = ReadyMarksDiffer(r); !d.empty()) {
+        std::printf("ready marks: %s\n", d.c_str());
+        return 1;
+    }
     Digest host, hostStart;
     if (!ReadDigest(PeerDir(r.o, 1) / "digest.txt", &host) || host.empty()) {
         std::printf("player 1 (host) left no world digest\n");
@@ -1299,6 +1343,12 @@ int Compare(const Run& r) {
                     int(hostMatch.Over()));
         return 1;
     }
+    // With --time-limit the leaver left from the match's end screen (its Esc came there).
+    if (r.o.clientLeaves && r.o.timeLimit &&
+        ReadText(PeerDir(r.o, r.o.players) / "digest.txt.left").rfind("end screen", 0) != 0) {
+        std::printf("player %d did not leave from the end screen\n", r.o.players);
+        return 1;
+    }
     // The next match is the network rotation's next level after the one the host's settings gave
     // the first (every machine's level is the host's, above): one past it, skipping 3, 8 and 11, 0
     // after 14. The first is --level online (the lobby's); over DirectPlay the set-up screen's.
@@ -1374,6 +1424,8 @@ int Compare(const Run& r) {
         std::printf("frag limit, match over, agree %d peers %d frames\n", r.o.players, r.o.frames);
     else if (!r.o.kill.empty())
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
+    else if (r.o.clientLeaves && r.o.timeLimit)
+        std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.nextMatch)

@@ -78,6 +78,10 @@
 //   NETPEER_LEVELS=N      the peer's F frames are those of its N-th level (default 1): it is
 //                         ready only there. In each level it plays its level script again from
 //                         the level's first frame, and writes DIGEST.start anew.
+//   NETPEER_CHAT=FILE     the peer keeps FILE as its front end shows the network game: "joined 1"
+//                         once its staging screen has joined a session (else "joined 0"), then
+//                         "chat LINE" for each line of the chat log, oldest first; rewritten
+//                         whenever either changes (the window tests' other machine).
 //   NETPEER_QUIT="FILE I" peer "pI", once it has played its F level frames and FILE exists, leaves
 //                         the game as a player does: Esc, then a click on the confirm window's yes.
 //                         Every peer that plays on writes DIGEST.fewer once it has played 500
@@ -118,6 +122,7 @@
 #include "plat.h"
 #include "plat_input.h"
 #include "shell/inp.h"
+#include "ui/chat.h"
 #include "ui/fe_mp.h"
 #include "ui/fe_screens.h"
 #include "ui/gui_toolkit.h"
@@ -179,6 +184,8 @@ int g_SelectCharacter = -1;                   // the character NETPEER_SELECT ta
 uint64_t g_TakeFrom = 0, g_ReadyFrom = 0;     // and its frames
 uint64_t g_NextSelectClick = 0;
 bool g_ReadyClicked = false;
+int g_MarkBeforeReady = -1;  // this machine's own ready mark just before its first READY, -1 none yet
+std::string g_ReadyMarks;    // the character screen's marks at the first level's start
 constexpr int kReadyX = 560, kReadyY = 460;
 constexpr int kStartX = 580, kStartY = 460;
 // A click of netpeer's own: the pointer moves to the place in one frame, the button goes down the
@@ -214,6 +221,7 @@ int g_MostPlayers = 0;             // the most players the transport listed in t
 int g_FewerFrames = 0;             // level frames played since it listed fewer
 constexpr int kAfterLeaveFrames = 500;
 int g_QuitStep = 0;                // frames since the quit began, 0 not begun
+bool g_QuitAtMatchEnd = false;     // the quit began on the end screen of a match
 int g_NextKeyStep = 0;             // frames since the host's key on the end screen, 0 none
 // Each player character's animation frame as the still frames saw it last, and whether it moved
 // on in them (its clock runs): player index -> {frame, moved}.
@@ -318,6 +326,21 @@ void NoteAnimFrames() {
     }
 }
 
+// The character screen's ready marks as this machine shows them (they stay as they were when the
+// screen closed): "ready SLOT MARK" for each named player, and "ready-own SLOT BEFORE", this
+// machine's slot and its own mark just before its first READY click (-1: it never clicked).
+std::string ReadyMarks() {
+    std::string out;
+    char line[64];
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        if (const char* name = NET_GetPlayerName(s); name && name[0]) {
+            std::snprintf(line, sizeof line, "ready %d %d\n", s, int(g_CharSelect.readyFlags[s] != 0));
+            out += line;
+        }
+    std::snprintf(line, sizeof line, "ready-own %d %d\n", int(g_Match.localSlot), g_MarkBeforeReady);
+    return out + line;
+}
+
 // A line listed now that was not listed in its place in the last frame appeared in this one.
 void NoteHudLines() {
     for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
@@ -362,7 +385,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 // The level began and is over for this peer: it left it, or the program ends in it.
 void MarkLeft() {
     if (g_StartWritten && !g_LeftWritten) {
-        WriteFile(g_Digest + ".left", "");
+        WriteFile(g_Digest + ".left", g_QuitAtMatchEnd ? "end screen\n" : "");
         g_LeftWritten = true;
     }
 }
@@ -598,6 +621,8 @@ bool ClickSelect(uint64_t frame) {
     const bool marked = slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot];
     if (frame < g_ReadyFrom || ListedPlayers() < g_Players || (g_ReadyClicked && marked))
         return false;
+    if (!g_ReadyClicked)
+        g_MarkBeforeReady = marked ? 1 : 0;
     g_ReadyClicked = true;
     StartClick(kReadyX, kReadyY);
     return true;
@@ -629,8 +654,10 @@ void PressNext() {
 void Quit() {
     if (g_Quit.empty() || (g_QuitStep == 0 && !fs::exists(g_Quit)) || g_QuitStep > 12)
         return;
-    if (g_QuitStep == 0)
+    if (g_QuitStep == 0) {
+        g_QuitAtMatchEnd = MatchOver();
         PushKey(kKeyEsc, true);
+    }
     else if (g_QuitStep == 2)
         PushKey(kKeyEsc, false);
     else if (g_QuitStep == 6 && g_ConfirmWindow != -1 && GUI_IsWindowOpen(g_ConfirmWindow))
@@ -638,11 +665,26 @@ void Quit() {
     ++g_QuitStep;
 }
 
+// NETPEER_CHAT: the staging screen's join and the chat log, rewritten when they change.
+std::string g_ChatFile, g_ChatShown;
+void NoteChat() {
+    if (g_ChatFile.empty())
+        return;
+    std::string text = std::string("joined ") + (g_Staging.joined == 1 ? "1" : "0") + "\n";
+    for (const char* line : g_ChatLog)
+        if (line[0])
+            text += std::string("chat ") + line + "\n";
+    if (text != g_ChatShown)
+        WriteFile(g_ChatFile, text);
+    g_ChatShown = text;
+}
+
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (g_Closing)
         return;
+    NoteChat();
     if (!StepClick() && !RetryJoin(frame) && !ClickStart(frame))
         ClickSelect(frame);
     if (!APP_IsLevelActive()) {
@@ -668,10 +710,12 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     }
     // The level's first frames may come before its characters exist: the start is the first
     // frame that has some.
+    if (g_Level == 1 && g_ReadyMarks.empty())
+        g_ReadyMarks = ReadyMarks();
     if (!g_StartWritten) {
         const std::string start = WorldDigest();
         if (!start.empty()) {
-            WriteFile(g_Digest + ".start", start);
+            WriteFile(g_Digest + ".start", start + g_ReadyMarks);
             g_StartWritten = true;
         }
     }
@@ -807,6 +851,7 @@ int main(int argc, char** argv) {
     g_TimeLimit = std::atoi(Env("NETPEER_TIME_LIMIT").c_str());
     g_FragLimit = std::atoi(Env("NETPEER_FRAG_LIMIT").c_str());
     g_Next = Env("NETPEER_NEXT");
+    g_ChatFile = Env("NETPEER_CHAT");
     g_Levels = std::max(1, std::atoi(Env("NETPEER_LEVELS").c_str()));
     if (const std::string quit = Env("NETPEER_QUIT"); !quit.empty()) {
         std::istringstream words(quit);

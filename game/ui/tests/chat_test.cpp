@@ -428,3 +428,31 @@ TEST_F(FastTyping, EveryKeyTypedBetweenFramesReachesTheLineAndTheOtherMachine) {
         CHAT_Reset();
     }
 }
+
+// Keys that overlap, each released only after the next is pressed (a quick typist's roll, or a
+// release that the window's keyboard delivered late): two keys are then pressed within one poll,
+// and the line takes them in the order pressed, not by key code ("ou" is "uo" by code).
+TEST_F(FastTyping, KeysPressedWithinOnePollTypeInTheOrderPressed) {
+    const int o = 24, u = 22, t = 20, f = 33, i = 23;
+    const std::vector<int> keys = {o, u, t, kSpace, o, f, kSpace, i, t};  // "out of it"
+    for (const int perFrame : {2, 3, 9}) {
+        size_t next = 0;
+        int held = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int n = 0; n < perFrame && next < keys.size(); ++n, ++next) {
+                Key(keys[next], true);
+                if (held != -1)
+                    Key(held, false);
+                held = keys[next];
+            }
+            if (next == keys.size() && held != -1) {
+                Key(held, false);
+                held = -1;
+            }
+            Frame();
+        }
+        EXPECT_STREQ(g_ChatInput, "out of it") << perFrame << " keys a frame";
+        EXPECT_EQ(INP_AnyKeyDown(), 0);
+        CHAT_Reset();
+    }
+}

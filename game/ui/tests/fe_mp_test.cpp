@@ -472,9 +472,9 @@ TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     EXPECT_NE(std::find(log.begin(), log.end(), "FE_StartMultiplayerGame"), log.end());
 }
 
-// A game entered from the online service's lobby marks each machine's own slot ready before
-// anybody has chosen. A host that has taken no character yet does not start when the others are
-// ready: it would enter the level without a player of its own. Once it takes one, it starts.
+// A host whose own slot is marked ready before it has chosen (the online service's lobby entry
+// once marked it so) does not start when the others are ready: it would enter the level without a
+// player of its own. Once it takes one, it starts.
 TEST_F(MpCharacters, AHostMarkedReadyWithoutACharacterWaitsUntilItTakesOne) {
     Use(0);
     FE_SetPlayerReady(g_Match.localSlot);  // as the lobby entry marks it

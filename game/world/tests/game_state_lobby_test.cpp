@@ -1,7 +1,7 @@
 // The lobby game entry: only a launch from the online service or a lobby (transport modes 3 and 1)
 // with a slot enters the network game; it then registers the game-message receiver on the slot,
-// puts the member table and the roster back, closes the main menu and the staging screen, marks
-// the slot ready and opens character selection (a type-6 game's host leaves the team flag clear).
+// puts the member table and the roster back, closes the main menu and the staging screen and opens
+// character selection with nobody marked ready (a type-6 game's host leaves the team flag clear).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -148,7 +148,7 @@ TEST_F(LobbyEntryTest, OnlyALobbyLaunchWithASlotEntersTheGame) {
     }
 }
 
-TEST_F(LobbyEntryTest, EnteringResetsTheTablesAndMarksTheSlotReady) {
+TEST_F(LobbyEntryTest, EnteringResetsTheTablesWithNobodyReady) {
     Connect();
     g_Match.localSlot = 5;
     g_CharSelect.readyFlags[1] = 1;
@@ -162,7 +162,8 @@ TEST_F(LobbyEntryTest, EnteringResetsTheTablesAndMarksTheSlotReady) {
             EXPECT_EQ(g_Match.slotMemberFlags[s][k], 1);
             EXPECT_EQ(g_Match.slotPlayerIds[s][k], -1);
         }
-        EXPECT_EQ(g_CharSelect.readyFlags[s], s == slot ? 1 : 0) << "slot " << s;
+        // Not even this machine: its READY marks it, on every machine at once.
+        EXPECT_EQ(g_CharSelect.readyFlags[s], 0) << "slot " << s;
     }
     EXPECT_EQ(g_CharSelect.roster[3], 3);
     EXPECT_EQ(g_CharSelect.takenBy[3], -1);

@@ -20,6 +20,8 @@
 // other tool's mark (netgame-check's INSTALL/netgame-check-player, nor its older netgame-player),
 // so that the tool never takes it for its own; with --for netgame-check the folders are made for
 // the check, which runs the lobby so, and link its mark too (tools/common/player_folder.h).
+// A player that ends is reaped at once (no zombie stays under the lobby while the others play);
+// when the last has ended the lobby prints "player I exit CODE" for each, in order.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -158,7 +160,24 @@ struct Player {
     int out = -1, err = -1;        // its standard output and error
     std::string outPart, errPart;  // the unfinished last lines
     int code = -1;
+    bool reaped = false;  // its exit status taken (the process is gone)
 };
+
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Takes the exit status of every player that has ended, without waiting: a player that leaves the
+// game is gone at once, not left a zombie under the lobby until the last one ends.
+void Reap(std::vector<Player>& players) {
+    for (Player& p : players) {
+        int status = 0;
+        if (!p.reaped && p.pid > 0 && waitpid(p.pid, &status, WNOHANG) == p.pid) {
+            p.code = ExitCode(status);
+            p.reaped = true;
+        }
+    }
+}
 
 pid_t Start(const Options& o, const fs::path& view, Player* p) {
     int in[2], out[2], err[2];
@@ -271,6 +290,7 @@ int main(int argc, char** argv) {
     bool inputOpen = true;
     std::string input;
     for (;;) {
+        Reap(players);
         std::vector<pollfd> polled;
         std::vector<std::pair<size_t, bool>> source;  // player, error output
         for (size_t i = 0; i < players.size(); ++i) {
@@ -327,8 +347,10 @@ int main(int argc, char** argv) {
         Player& p = players[i];
         if (p.in >= 0) close(p.in);
         int status = 0;
-        waitpid(p.pid, &status, 0);
-        p.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (!p.reaped && waitpid(p.pid, &status, 0) == p.pid) {
+            p.code = ExitCode(status);
+            p.reaped = true;
+        }
         std::printf("player %zu exit %d\n", i + 1, p.code);
         if (p.code != 0) worst = 1;
     }
