@@ -270,11 +270,6 @@ bool MatchEnd() {
     const int type = g_Match.settings.gameType;
     if (type != HUD_GAME_TYPE_HUMANS && type != HUD_GAME_TYPE_ZOMBIES)
         return false;
-    if (g_Match.gameOver) {
-        g_Match.gameOver = g_Match.matchEnded = 0;
-        g_MatchEndRequest = 0;
-        LVL_FinishLevel(0, 0);
-    }
     if (NET_IsHost()) {
         g_Match.gameOver = g_Match.matchEnded = 0;
         const uint8_t end[1] = {2};
