@@ -35,7 +35,11 @@ struct MatchState {
     int32_t levelFailed = 0;
     int32_t levelEndTime = 0;      // since the level was won or failed; play halts past 200
     int32_t matchEnded = 0;        // the match is over and the scoreboard shows
-    int32_t gameOver = 0;          // the game-over texts show
+    // The game-message layer's end of the game: nothing sets it. A client takes the host's match
+    // end (message 0x0f) as matchEnded, the host's own end state, and follows the host to the
+    // next match; as gameOver it would show a lost-connection text and leave the game on a key.
+    // The level starts and the end screen's keys still clear it, and the screens read it.
+    int32_t gameOver = 0;
     int32_t gameResult = 0;        // 1 frag limit, 0 otherwise
     int32_t fragLimitReached = 0;
     int32_t timeLimitReached = 0;

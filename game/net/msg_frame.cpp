@@ -2,6 +2,7 @@
 // the transport (a client before the comparison copy, the host after its corrections), runs the
 // interface step, corrects and refreshes the player and NPC records from the world and hands over
 // to the builder, which sends what changed since the previous frame.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -527,7 +528,15 @@ int MSG_FrameUpdate() {
     // The end-of-game handshake's flag holds 1 or nothing.
     if (g_Match.gameEndSeen != 1)
         g_Match.gameEndSeen = 0;
+    Bod* bodsBefore[BOD_PLAYER_SLOTS];
+    std::copy(std::begin(g_PlayerBods), std::end(g_PlayerBods), bodsBefore);
     GUI_Tick();
+    // The interface step ended the level (and may have started the next match's): the frame's
+    // caches name the characters of the level that is gone, and the rest of the frame would
+    // count the whole load as game time (the respawn armed before the new level's first frame).
+    // The new level's first frame is the next one.
+    if (active && !std::equal(std::begin(g_PlayerBods), std::end(g_PlayerBods), bodsBefore))
+        return 1;
     if (active)
         for (int i = 0; i < MSG_PLAYERS; ++i)
             FrameCorrectPlayer(i);

@@ -48,6 +48,16 @@ int MpStartFollowedSlot() {
 void MpStartResetRecord(NetPlayerState& record, const CharacterControl* character) {
     record.positionReceived = 1;
     record.statusReceived = 1;
+    // Each level starts its records as the first one does. The respawn is not armed yet: the
+    // first frame's clearing takes back the direct-control word that the level start gave this
+    // machine's characters, which a later level would otherwise keep (its record still armed from
+    // the level before), and whose partial clearing every frame would drop the player's walk
+    // while its turn goes through. No command word of the last level is left to be applied.
+    record.respawnArmed = 0;
+    record.respawnTimer = 0;
+    PlayerStatus& s = record.status;
+    s.turnCommand = s.moveCommand = s.useCommand = s.spareCommand = s.word5 = 0;
+    s.pushCommand = s.attackCommand = s.runFlag = s.kickCommand = 0;
     if (character) {
         const Vec3 at = BOD_PositionOf(character);
         record.position[0] = at.x;

@@ -108,7 +108,6 @@ int GUI_Draw() {
         DrawChatInput();
     HUD_DrawScoreboard();
     HUD_DrawGameOver();
-    HUD_DrawMatchOver();
     HUD_DrawMessages();
     return 1;
 }

@@ -56,9 +56,6 @@ struct HudScoreRow {
     int32_t frags;
 };
 int HUD_ScoreRows(HudScoreRow rows[8]);
-// While the game-message layer has ended the match (g_Match.gameOver) and the level is neither won nor
-// failed: the match-over text, and after 30 level frames the prompt below it.
-void HUD_DrawMatchOver();
 // Leaves the level, restores the menu display mode and the interface bitmaps; in a network game
 // returns to the menus, or ends the program after a launch from the lobby.
 void HUD_EndLevelSequence();

@@ -272,13 +272,8 @@ bool MatchEnd() {
         return false;
     // A client's keys wait for the host's, but its player may still leave, as in the level: Esc
     // goes on to the confirm window (step 16), and while that is open its buttons take the press.
-    if (!NET_IsHost() && !g_Match.gameOver && (Down(kKeyEsc) || GUI_IsWindowOpen(g_ConfirmWindow)))
+    if (!NET_IsHost() && (Down(kKeyEsc) || GUI_IsWindowOpen(g_ConfirmWindow)))
         return false;
-    if (g_Match.gameOver) {
-        g_Match.gameOver = g_Match.matchEnded = 0;
-        g_MatchEndRequest = 0;
-        LVL_FinishLevel(0, 0);
-    }
     if (NET_IsHost()) {
         g_Match.gameOver = g_Match.matchEnded = 0;
         const uint8_t end[1] = {2};

@@ -24,12 +24,10 @@ enum OverlayText : int {
     OVERLAY_WON_2,
     OVERLAY_LOST_1,       // type 6: the pair of a lost match
     OVERLAY_LOST_2,
-    OVERLAY_OVER_TYPE6,   // the match-over text of a type-6 match
-    OVERLAY_OVER_OTHER,   // ... of another match
     OVERLAY_COUNT
 };
 constexpr TxtMenuKey kOverlayKeys[OVERLAY_COUNT] = {
-    TXT_mm_w4, TXT_mm_w5, TXT_mm_w6, TXT_mm_w0, TXT_mm_w1, TXT_mm_w2, TXT_mm_w3, TXT_mt_df, TXT_mt_ds,
+    TXT_mm_w4, TXT_mm_w5, TXT_mm_w6, TXT_mm_w0, TXT_mm_w1, TXT_mm_w2, TXT_mm_w3,
 };
 
 const char* Text(OverlayText t) {
@@ -124,13 +122,5 @@ void HUD_DrawGameOver() {
     Centred(Text(won ? OVERLAY_WON_1 : OVERLAY_LOST_1), 200);
     Centred(Text(won ? OVERLAY_WON_2 : OVERLAY_LOST_2), 230);
     if (HostPromptDue())
-        Centred(Text(OVERLAY_GO_ON), 280);
-}
-
-void HUD_DrawMatchOver() {
-    if (!g_Match.gameOver || LevelDecided())
-        return;
-    Centred(Text(g_Match.settings.gameType == 6 ? OVERLAY_OVER_TYPE6 : OVERLAY_OVER_OTHER), 180);
-    if (APP_GetLevelFrameCount() > 30)
         Centred(Text(OVERLAY_GO_ON), 280);
 }

@@ -77,7 +77,8 @@
 // (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
 // of the key), and the digests, taken there, must agree on the level ("level" lines), which is
 // the network rotation's next after --level (the host's settings'), whatever each machine's set-up
-// screen holds.
+// screen holds; on every machine each player must have walked its path there. The host's player
+// is held by a zombie when the match ends (seized at the host's level frame 20, NETPEER_GRAB).
 // --frag-limit N (with --kill player): the match has a frag limit of N (online the lobby's, over
 // DirectPlay the host's set-up screen takes it before its start); the second player's kill of the
 // host's player gives the killer its frag, and with N = 1 the match ends there, on the host by its
@@ -157,6 +158,13 @@ constexpr int kClockAheadSeconds = 59;  // --time-limit: the host's match clock 
 constexpr auto kStepLimit = std::chrono::seconds(60);
 // --next-match: every peer has played its frames in the next level this long after the host's key.
 constexpr int kNextLevelLimit = 150;
+// --next-match: the least distance each player's path takes it from its start in the next level.
+// Its second walk alone (15 frames, after the respawn's arming at the level start) takes it about
+// 20 units, the whole path 25 to 50; a player that only turns moves about 10.
+constexpr double kWalkedUnits = 18.0;
+// --time-limit with --next-match: the host's level frame in the first level at which a zombie
+// seizes the host's player (NETPEER_GRAB): it is still held when the match ends, a second in.
+constexpr int kGrabFrame = 20;
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
@@ -919,6 +927,7 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_FRAG_LIMIT", dplay && r.o.fragLimit ? std::to_string(r.o.fragLimit) : std::string()},
             {"NETPEER_CLOCK_AHEAD", r.o.timeLimit ? std::to_string(kClockAheadSeconds) : std::string()},
             {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
+            {"NETPEER_GRAB", r.o.nextMatch && r.o.timeLimit ? std::to_string(kGrabFrame) : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
             {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()}};
 }
@@ -1417,6 +1426,25 @@ int Compare(const Run& r) {
         std::printf("the world at the end is the world of the level start\n");
         return 1;
     }
+    // --next-match: every player walks its path in the next level, on every machine (a player
+    // steered as the last level left it turned there but never walked).
+    if (r.o.nextMatch)
+        for (int i = 1; i <= r.o.players; ++i) {
+            Digest start, end;
+            ReadDigest(PeerDir(r.o, i) / "digest.txt.start", &start);
+            ReadDigest(PeerDir(r.o, i) / "digest.txt", &end);
+            for (const auto& [name, e] : end) {
+                const auto it = start.find(name);
+                if (name.rfind("player ", 0) != 0 || it == start.end())
+                    continue;
+                const double walked = std::hypot(e.x - it->second.x, e.z - it->second.z);
+                if (walked < kWalkedUnits) {
+                    std::printf("player %d: %s walked %.1f units in the next level, not %.0f\n", i, name.c_str(),
+                                walked, kWalkedUnits);
+                    return 1;
+                }
+            }
+        }
     if (r.o.fragLimit && r.o.nextMatch)
         std::printf("frag limit, next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players,
                     r.o.frames);

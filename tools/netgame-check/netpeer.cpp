@@ -65,6 +65,10 @@
 //                         player 0 a killing bite through the character damage routine, as a
 //                         feeding zombie does. The victim then respawns as the game has it. Only
 //                         in the first level: a next match is played without it.
+//   NETPEER_GRAB=FRAME    the host, at its level frame FRAME of the first level, has the first
+//                         living zombie seize its own player (player 0) as a grab that reaches it
+//                         does: the zombie feeds in front of it (80), the player writhes in its hold
+//                         (82), and the hold runs its course as the game has it.
 //   NETPEER_TIME_LIMIT=M  the host's game set-up screen takes a time limit of M minutes just before
 //                         its start click (the screen's own buttons step it by five).
 //   NETPEER_FRAG_LIMIT=N  the host's game set-up screen takes a frag limit of N just before its
@@ -130,6 +134,7 @@
 #include "ui/hud_flow.h"
 #include "win32.h"
 #include "world/act.h"
+#include "world/act_support.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -206,6 +211,7 @@ uint64_t g_KillFrame = 0;
 std::vector<std::string> g_HudLinesSeen;
 std::string g_HudLinesLast[HUD_MESSAGE_LINES];
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
+uint64_t g_GrabFrame = 0;          // NETPEER_GRAB, 0 none
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
 int g_FragLimit = 0;               // NETPEER_FRAG_LIMIT
 bool g_ClockMoved = false;
@@ -371,6 +377,48 @@ void Kill() {
     }
     std::fprintf(stderr, "netpeer: %s kill at level frame %llu\n", g_KillKind.c_str(),
                  (unsigned long long)g_LevelFrames);
+}
+
+// NETPEER_GRAB on the host at its frame of the first level: the first living zombie seizes player
+// 0 (the host's), as a zombie's grab that reaches it does: the zombie stands in front of it and
+// feeds (80), the player is held (82) writhing, and the hold runs its course (1.7 s, bites) as the
+// game has it.
+void Grab() {
+    if (!NET_IsHost())
+        return;
+    Bod* victimBod = g_PlayerBods[0];
+    CharacterControl* vc = victimBod ? BOD_CharacterOf(victimBod) : nullptr;
+    AICharacter* victim = vc ? static_cast<AICharacter*>(vc->ai) : nullptr;
+    AICharacter* zombie = nullptr;
+    for (int k = 0; k < MSG_NPCS && !zombie; ++k) {
+        CharacterControl* c = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr;
+        AICharacter* ai = c ? static_cast<AICharacter*>(c->ai) : nullptr;
+        if (ai && ai->kind == AI_KIND_ZOMBIE && ai->health >= 1.0f && !c->dead)
+            zombie = ai;
+    }
+    if (!victim || !zombie) {
+        std::fprintf(stderr, "netpeer: no player 0 or no zombie to grab it\n");
+        return;
+    }
+    CharacterControl* zc = BOD_CharacterOf(zombie->bod);
+    // The zombie 101 units behind the player's front, facing it (its hold keeps the player there).
+    const Vec3 at = BOD_PositionOf(vc);
+    const float h = zombie->heading * 3.14159265f / 180.0f;
+    BOD_SetPosition(zc, Vec3{at.x + std::sin(h) * 101.0f, at.y, at.z - std::cos(h) * 101.0f});
+    const int32_t now = g_GameClock.nowMs;
+    zombie->target = victim;
+    victim->target = zombie;
+    zombie->grabStart = zombie->grabTime = now;
+    victim->grabTime = now;
+    zombie->lastAttack = now - 1000;
+    victim->heldAt = at;
+    BOD_SetAction(zombie->bod, ACTION_FEEDING);
+    BOD_SetAction(victimBod, ACTION_HELD);
+    AI_Release(zombie->bod);
+    AI_Release(victimBod);
+    ACT_Play(zc, "stand chew", 1);
+    ACT_Play(vc, "wryth", 1);
+    std::fprintf(stderr, "netpeer: player 0 grabbed at level frame %llu\n", (unsigned long long)g_LevelFrames);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
@@ -723,6 +771,8 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     NoteHudLines();
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
+    if (g_GrabFrame != 0 && g_LevelFrames == g_GrabFrame && g_Level == 1)
+        Grab();
     // The match clock starts with the level's first interface step, which may come after the
     // level's first presented frame.
     if (!g_ClockMoved && g_Level == 1 && g_ClockAhead > 0 && NET_IsHost() && g_MatchClock.start != -1) {
@@ -848,6 +898,7 @@ int main(int argc, char** argv) {
             g_KillPlayers.push_back(i);
     }
     g_ClockAhead = std::atoi(Env("NETPEER_CLOCK_AHEAD").c_str());
+    g_GrabFrame = std::strtoull(Env("NETPEER_GRAB").c_str(), nullptr, 10);
     g_TimeLimit = std::atoi(Env("NETPEER_TIME_LIMIT").c_str());
     g_FragLimit = std::atoi(Env("NETPEER_FRAG_LIMIT").c_str());
     g_Next = Env("NETPEER_NEXT");

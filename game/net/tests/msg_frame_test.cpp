@@ -1099,3 +1099,44 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
     g_MsgPlayerFlags[1] = 0;
 }
 }  // namespace
+
+namespace {
+// The next match on the host: the level before left every record as a level leaves it (the
+// respawn armed, the last commands stored: the client's player 1 walked, turned and attacked),
+// and the new level's start took direct control of the host's player 0. The first frame hands no
+// command of the last level to the copy of player 1, and once the respawn is armed the host's
+// player walks and turns with what its input gives it each frame.
+TEST_F(FrameUpdateTest, ALaterLevelsPlayersTakeNoCommandOfTheLevelBefore) {
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    WH_SetNetworkGame(true, 0, 2);
+    g_LevelFrameCount = 50;
+    for (int i = 0; i < 2; ++i) {
+        PlayerStatus& s = g_NetPlayers[i].status;
+        s.moveCommand = 3;
+        s.turnCommand = 1;
+        s.attackCommand = 1;
+        g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
+    }
+    FE_SetMultiplayerLevelStart([] {
+        g_ActiveSlot = 0;
+        ACT_TakeDirectControl();
+        return 1;
+    });
+    FE_StartMultiplayerGame();
+    CharacterControl* own = WH_Character(players[0]);
+    CharacterControl* copy = WH_Character(players[1]);
+    ASSERT_EQ(own->directControl, 1u) << "the level start steers the host's player";
+    Run(1);
+    EXPECT_EQ(copy->moveCommand, 0) << "the copy does not walk on with the last level's command";
+    EXPECT_EQ(copy->turnCommand, 0);
+    EXPECT_EQ(copy->attackCommand, 0u);
+    // More than the respawn's two seconds, then a frame of the player's walk and turn.
+    Run(110);
+    Run(1, [&](int) {
+        own->moveCommand = 3;
+        own->turnCommand = 2;
+    });
+    EXPECT_EQ(own->moveCommand, 3) << "the host's player walks";
+    EXPECT_EQ(own->turnCommand, 2);
+}
+}  // namespace

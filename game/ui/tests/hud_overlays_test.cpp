@@ -177,18 +177,6 @@ TEST_F(Overlays, TypeSixResultPairsAndTheMatchOverText) {
         HUD_DrawGameOver();
         EXPECT_EQ(Texts(), (Calls{At(c.first, 320, 200, 1), At(c.second, 320, 230, 1), At("Go on", 320, 280, 1)}));
     }
-    g_Match.matchEnded = 0;
-    g_Match.gameOver = 1;
-    g_LevelFrameCount = 30;
-    TRC_TraceClear();
-    HUD_DrawGameOver();
-    HUD_DrawMatchOver();
-    EXPECT_EQ(Texts(), Calls{At("Over six", 320, 180, 1)});
-    g_Match.settings.gameType = 5;
-    g_LevelFrameCount = 31;
-    TRC_TraceClear();
-    HUD_DrawMatchOver();
-    EXPECT_EQ(Texts(), (Calls{At("Over", 320, 180, 1), At("Go on", 320, 280, 1)}));
 }
 
 // A client that takes the host's match end (its game message) shows the host's end screen: the
@@ -219,7 +207,6 @@ TEST_F(Overlays, AClientTakingTheHostsMatchEndShowsTheEndScreenWithoutThePrompt)
         TRC_TraceClear();
         HUD_DrawScoreboard();
         HUD_DrawGameOver();
-        HUD_DrawMatchOver();
         if (c.type == 5)
             c.expected.insert(c.expected.end(), table.begin(), table.end());
         EXPECT_EQ(Texts(), c.expected) << c.type << int(c.result) << int(c.frag) << int(c.time);
@@ -238,7 +225,6 @@ TEST_F(Overlays, NothingOnceTheLevelIsDecided) {
             TRC_TraceClear();
             HUD_DrawScoreboard();
             HUD_DrawGameOver();
-            HUD_DrawMatchOver();
             EXPECT_TRUE(Texts().empty()) << type << ended;
         }
     }
