@@ -333,7 +333,8 @@ std::string LevelPath(int p, bool walking) {
 
 std::string LevelFight(int p) {
     std::string s = "60 key down 28\n62 key up 28\n";
-    s += p == 1 ? "70 goto 1120 300 900\n" : "70 goto 1220 300 900\n";
+    // The client's player goes round the zombies' side of the field, along its near edge.
+    s += p == 1 ? "70 goto 1000 100 440\n520 goto 1120 300 400\n" : "70 goto 1220 300 900\n";
     s += p == 1 ? "980 take 47\n" : "980 take 52\n";
     s += "990 face " + std::to_string(1 - p) + " 60\n";
     auto press = [&](int frame, int code) {
