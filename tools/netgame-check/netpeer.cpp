@@ -662,12 +662,14 @@ void Face() {
     uint8_t want = 0;
     bool walk = false;
     if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !MatchOver()) {
-        const CharacterControl* target = g_PlayerBods[g_Face.face] ? BOD_CharacterOf(g_PlayerBods[g_Face.face]) : nullptr;
+        const Bod* aim = g_PlayerBods[g_Face.face];
+        const CharacterControl* target = aim ? BOD_CharacterOf(aim) : nullptr;
         for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && (target || g_Face.go); ++i) {
             const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
             if (!c || (c == target && !g_Face.go) || !MSG_IsLocalPlayerId(c->playerId))
                 continue;
-            const Vec3 from = BOD_PositionOf(c), to = g_Face.go ? Vec3{g_Face.x, 0.0f, g_Face.z} : BOD_PositionOf(target);
+            const Vec3 from = BOD_PositionOf(c);
+            const Vec3 to = g_Face.go ? Vec3{g_Face.x, 0.0f, g_Face.z} : BOD_PositionOf(target);
             const float far = std::hypot(to.x - from.x, to.z - from.z);
             if (g_Face.go && far < kGoNear) {
                 std::fprintf(stderr, "netpeer: at %.0f %.0f at level frame %llu\n", double(g_Face.x), double(g_Face.z),
@@ -710,14 +712,15 @@ void Take(int type) {
                 LevelKey up;
                 up.frame = g_LevelFrames + 3;
                 up.scanCode = key;
-                g_LevelKeys.insert(std::upper_bound(g_LevelKeys.begin() + long(g_NextKey), g_LevelKeys.end(), up,
-                                                    [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; }),
-                                   up);
+                const auto earlier = [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; };
+                g_LevelKeys.insert(
+                    std::upper_bound(g_LevelKeys.begin() + long(g_NextKey), g_LevelKeys.end(), up, earlier), up);
                 std::fprintf(stderr, "netpeer: takes type %d (entry %d) at level frame %llu\n", type, e,
                              (unsigned long long)g_LevelFrames);
                 return;
             }
-        std::fprintf(stderr, "netpeer: carries no type %d at level frame %llu\n", type, (unsigned long long)g_LevelFrames);
+        std::fprintf(stderr, "netpeer: carries no type %d at level frame %llu\n", type,
+                     (unsigned long long)g_LevelFrames);
         return;
     }
 }
