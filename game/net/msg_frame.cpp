@@ -46,6 +46,7 @@ MsgCounters g_MsgCounters = {};
 int32_t g_ObjectCountLast[MSG_OBJECT_COUNTS] = {};
 int32_t g_ObjectRoundRobinId = 0;
 int32_t g_MsgLevelAbandoned = 0;
+int32_t g_MsgAttackRequested[MSG_PLAYERS] = {};
 
 namespace {
 constexpr int kFrameGameTypeZombies = 6;
@@ -500,6 +501,8 @@ void MSG_ResetFrameStateForTests() {
     s_GameOverLast = 0;
     for (int32_t& cleared : s_StatusCleared)
         cleared = 0;
+    for (int32_t& attack : g_MsgAttackRequested)
+        attack = 0;
     for (int32_t& index : g_MsgAnimIndex)
         index = -1;
 }
@@ -625,11 +628,16 @@ int MSG_FrameUpdate() {
     FrameCopyTeamSlots();
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         CharacterControl* control = MSG_CachedControl(i);
+        const bool attack = g_MsgAttackRequested[i] != 0;
+        g_MsgAttackRequested[i] = 0;
         if (!control)
             continue;
         NetPlayerState& record = g_NetPlayers[i];
         if (control->directControl)
             FramePartialClear(control, record);
+        // A client's attack request (host only): after the clearing, for the world step.
+        if (attack && NET_IsHost() && !MSG_IsOwnedHere(i))
+            control->attackCommand = 1;
         const bool down = MSG_CachedAi(i) && record.health < 1.0f;
         if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && !down)) {
             FrameFullClearRecord(record);

@@ -24,6 +24,11 @@ extern int32_t g_ObjectRoundRobinId;
 // Set when the host has gone (or, humans against zombies, one player is left); the interface
 // ends the match from it.
 extern int32_t g_MsgLevelAbandoned;
+// Per player index, on the host: a client asked its player to attack (its Ctrl request, order word
+// F, arrived this frame). The frame hands it to the character after the clearing of the commands
+// of directly steered players, so that the world step that follows starts the attack, as it starts
+// one of this machine's own players; the request is then spent.
+extern int32_t g_MsgAttackRequested[MSG_PLAYERS];
 
 // Builds this frame's messages from the current and previous records and sends them in the fixed
 // order: the host broadcasts, a client sends to the host. gameOverChanged: the game-over flag

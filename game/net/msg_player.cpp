@@ -11,6 +11,7 @@
 #include "engine/mdl.h"
 #include "net/msg.h"
 #include "net/msg_cases.h"
+#include "net/msg_frame.h"
 #include "net/net.h"
 #include "ui/hud.h"
 #include "ui/hud_records.h"
@@ -72,8 +73,15 @@ void MsgTurnPlayer(int index, float heading) {
         MSG_TurnCharacter(control, ai, heading);
 }
 
+// Order word F is the Ctrl request of the player's machine. The host runs every player's attacks
+// and judges their hits, so a client's request becomes its character's attack there
+// (g_MsgAttackRequested; a request and the release that follows it may come in one pump): without
+// it the host's copy of a client's player never attacked, and the client's shots and blows hurt
+// nobody.
 void StoreOrderF(int index, int word) {
     g_NetPlayers[index].orderF = g_NetPlayersLast[index].orderF = word;
+    if (NET_IsHost() && word)
+        g_MsgAttackRequested[index] = 1;
     g_NetPlayers[index].statusReceived = 1;
 }
 

@@ -173,11 +173,13 @@ int32_t ShotgunCycle(uintptr_t word) {
     if (!control)
         return 0;
     PHY_MoveCharacter(bod);
+    // The shot that the attack asked for: a player's attack request lasts the one frame of its
+    // key press (the key is latched), long before the start animation ends, so the first shot
+    // fires without it, as a pistol's tap fires its one shot; a player that would have to hold a
+    // request through the start never fired the shotgun at all. Further shots need a request.
+    bool asked = control->attackCommand != 0;
     if (ACT_IsPlaying(control, "start shotgun shoot")) {
-        if (AI_IsFocusUnderPlayer(bod) && !control->attackCommand) {
-            BOD_SetAction(bod, ACTION_STAND);
-            return 0;
-        }
+        asked = true;
         ACT_RemoveFrameCallbacks(control);
         ACT_Play(control, "repeat shotgun shoot", 1);
         ACT_SetCallbackAt(bod, control, ACT_LastFrameOffset(control), ShotgunCycle);
@@ -186,7 +188,7 @@ int32_t ShotgunCycle(uintptr_t word) {
     }
     const WorldObjectControl* weapon = ACT_SelectedObject(bod);
     if (weapon && weapon->head.firstWord == ACT_TYPE_PUMP_SHOTGUN &&
-        (control->attackCommand || AI_AimAtTarget(bod) > 0) && CMB_FireWeapon(bod, 0)) {
+        (asked || AI_AimAtTarget(bod) > 0) && CMB_FireWeapon(bod, 0)) {
         ACT_PlayFireSound(control, weapon);
         return 1;
     }

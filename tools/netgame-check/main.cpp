@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] INSTALL
+//                 [--client-leaves] [--fight] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -94,6 +94,12 @@
 // (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
 // compared, and the host must have taken the leaver's character out of its world ("active" line
 // 0) and list on its scoreboard only the players still there, each named.
+// --fight (two players): the players fight by input alone (netpeer's level script: walk to a point,
+// take a carried weapon in hand, turn to a player, Ctrl): the host's player walks to the pump
+// shotgun and the client's to the pistol, each takes its gun and turns to the other; the host fires
+// once, the client until the host's player is down. Besides agreeing, the host's digest must show
+// the client's player hurt and alive, one frag for slot 1 and none for slot 0, one line besides the
+// pick-up lines (the kill's), and the host's player up again (respawned).
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -139,6 +145,7 @@ struct Options {
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
     bool clientLeaves = false;
+    bool fight = false;
     fs::path install;
 };
 
@@ -172,7 +179,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] INSTALL\n",
+                 "[--client-leaves] [--fight] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -206,7 +213,8 @@ std::string Parse(int argc, char** argv, Options* o) {
                                                        {"--walking", &o->walking},
                                                        {"--respawn", &o->respawn},
                                                        {"--next-match", &o->nextMatch},
-                                                       {"--client-leaves", &o->clientLeaves}};
+                                                       {"--client-leaves", &o->clientLeaves},
+                                                       {"--fight", &o->fight}};
         bool* flag = nullptr;
         for (const auto& [name, where] : flags)
             if (a == name)
@@ -266,9 +274,10 @@ std::string Parse(int argc, char** argv, Options* o) {
     if (o->clientLeaves && o->nextMatch)
         return "--client-leaves takes no --next-match";
     if (int(o->hostLeaves) + int(o->clientLeaves) + int(o->timeLimit != 0 && !o->clientLeaves) + int(o->walking) +
-            int(o->respawn) +
-            int(!o->kill.empty()) > 1)
-        return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn and --kill go one at a time";
+            int(o->respawn) + int(!o->kill.empty()) + int(o->fight) > 1)
+        return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
+    if (o->fight && o->players != 2)
+        return "--fight takes two players";
     return "";
 }
 
@@ -332,6 +341,24 @@ std::string LevelPath(int p, bool walking) {
     key(170, "down", kUp);
     if (!walking)
         key(170 + 15, "up", kUp);
+    return s;
+}
+
+std::string LevelFight(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    // The client's player goes round the zombies' side of the field, along its near edge.
+    s += p == 1 ? "70 goto 1000 100 440\n520 goto 1120 300 400\n" : "70 goto 1220 300 900\n";
+    s += p == 1 ? "980 take 47\n" : "980 take 52\n";
+    s += "990 face " + std::to_string(1 - p) + " 60\n";
+    auto press = [&](int frame, int code) {
+        s += std::to_string(frame) + " key down " + std::to_string(code) + "\n" + std::to_string(frame + 3) +
+             " key up " + std::to_string(code) + "\n";
+    };
+    if (p == 0)
+        press(1060, 29);
+    else
+        for (int f : {1100, 1140, 1180, 1220})
+            press(f, 29);
     return s;
 }
 
@@ -691,6 +718,33 @@ std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& w
     return "";
 }
 
+// --fight: "" when the host's match shows the fight as it must end, else what is wrong: the
+// client's pistol killed the host's player (one frag for slot 1, none for slot 0, and one line
+// besides the pick-up lines: the kill's), the host's shotgun hurt the client's player (below full
+// health and alive), and the host's player is up again at the end (respawned).
+std::string FightMisses(const Scoreboard& host, const Digest& world) {
+    for (const Scoreboard::Row& row : host.rows) {
+        const int want = row.slot == 1 ? 1 : 0;
+        if (row.frags != want)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
+                   std::to_string(want);
+    }
+    std::vector<std::string> kills;
+    for (const std::string& line : host.lines)
+        if (line.find(" picked up ") == std::string::npos)
+            kills.push_back(line);
+    if (kills.size() != 1)
+        return "the host showed " + std::to_string(kills.size()) + " lines other than pick-ups, not 1" +
+               (kills.empty() ? std::string() : " (first \"" + kills[0] + "\")");
+    const auto victim = world.find("player 1"), killed = world.find("player 0");
+    if (victim == world.end() || victim->second.health >= 64.0 || victim->second.health < 1.0)
+        return "player 1 (the client's) is not hurt and alive at the end (health " +
+               (victim == world.end() ? std::string("none") : std::to_string(victim->second.health)) + ")";
+    if (killed == world.end() || killed->second.health < 1.0 || killed->second.dead)
+        return "player 0 (the host's) is down at the end";
+    return "";
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -889,7 +943,8 @@ void WriteScripts(Run& r) {
             }
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
-        WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"), LevelPath(i - 1, r.o.walking));
+        WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
+                  r.o.fight ? LevelFight(i - 1) : LevelPath(i - 1, r.o.walking));
     }
 }
 
@@ -1417,6 +1472,11 @@ int Compare(const Run& r) {
             std::printf("the %s kill: %s\n", r.o.kill.c_str(), miss.c_str());
             return 1;
         }
+    if (r.o.fight)
+        if (const std::string miss = FightMisses(hostScores, host); !miss.empty()) {
+            std::printf("the fight: %s\n", miss.c_str());
+            return 1;
+        }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
@@ -1454,6 +1514,8 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
     else if (r.o.clientLeaves && r.o.timeLimit)
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.fight)
+        std::printf("agree %d peers %d frames, fight hit and kill counted\n", r.o.players, r.o.frames);
     else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.nextMatch)

@@ -16,7 +16,13 @@
 //                         PLATFORM_INPUT is unset) and DIR/NAME.level.txt, NAME being the last part
 //                         of the working folder (fake-lobby's "pI", netgame-check's own folders);
 //                         the level script has the input script's key lines, but its frames count
-//                         from the level's first frame, whenever the peer got there.
+//                         from the level's first frame, whenever the peer got there. Besides
+//                         keys it holds what a person steers by eye, each done with keys: "FRAME
+//                         face PLAYER FRAMES" turns this machine's player to player index PLAYER
+//                         (the turning key of the shorter way held while it is off by more than
+//                         0.06 rad), "FRAME goto X Z FRAMES" turns it to the point and holds the
+//                         forward key until it is within 25 units, and "FRAME take TYPE" presses
+//                         the digit key of the carried entry that holds an object of TYPE.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
 //                         untouched until NETPEER_STOP names a file that exists.
 //   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer writes
@@ -151,6 +157,11 @@ struct LevelKey {
     uint64_t frame = 0;  // level frames before it fires
     bool down = false;
     uint8_t scanCode = 0;
+    int face = -1;        // "face": the player index to turn to, -1 a key line
+    uint64_t until = 0;   // "face" and "goto": the last level frame of the turning (and walking)
+    bool go = false;      // "goto X Z FRAMES": walk to (x, z)
+    int take = -1;        // "take TYPE": the digit key of the carried entry that holds an object of TYPE
+    float x = 0, z = 0;
 };
 
 // Frames a client plays after the host's digest: enough for the host's last messages to reach it,
@@ -553,7 +564,8 @@ void OnFrameStep(const char* entry) {
     HoldPlayers();
 }
 
-// Reads "FRAME key down|up CODE" lines ('#' comments, blank lines); other lines are reported.
+// Reads "FRAME key down|up CODE", "FRAME face PLAYER FRAMES", "FRAME goto X Z FRAMES" and
+// "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported.
 void LoadLevelScript(const std::string& path) {
     std::ifstream in(path);
     std::string text;
@@ -567,6 +579,26 @@ void LoadLevelScript(const std::string& path) {
         LevelKey k;
         char* end = nullptr;
         k.frame = std::strtoull(frame.c_str(), &end, 10);
+        if (std::string word, who, frames; !*end && (std::istringstream(text) >> word >> word >> who >> frames) &&
+                                           word == "face") {
+            k.face = std::atoi(who.c_str());
+            k.until = k.frame + std::strtoull(frames.c_str(), nullptr, 10);
+            g_LevelKeys.push_back(k);
+            continue;
+        }
+        if (std::string word, type; !*end && (std::istringstream(text) >> word >> word >> type) && word == "take") {
+            k.take = std::atoi(type.c_str());
+            g_LevelKeys.push_back(k);
+            continue;
+        }
+        if (std::string word; !*end && (std::istringstream(text) >> word >> word >> k.x >> k.z >> k.until) &&
+                              word == "goto") {
+            k.go = true;
+            k.face = 0;
+            k.until += k.frame;
+            g_LevelKeys.push_back(k);
+            continue;
+        }
         const long scan = (words >> key >> dir >> code) ? std::strtol(code.c_str(), nullptr, 0) : 0;
         if (*end || key != "key" || (dir != "down" && dir != "up") || scan < 1 || scan > 255) {
             std::fprintf(stderr, "netpeer: %s:%d: not a key line; skipped\n", path.c_str(), number);
@@ -727,6 +759,84 @@ void NoteChat() {
     g_ChatShown = text;
 }
 
+// A "face" line of the level script under way: this machine's player turns to the named player
+// with the turning keys, as a person aims: the key of the shorter way is held while the heading
+// is off by more than kFaceSlack, and let go once it points at the other player (or the line's
+// frames are over). Its heading and the other's place are this machine's own view.
+LevelKey g_Face;
+uint8_t g_FaceKey = 0;  // the turning key held down, 0 none
+constexpr float kFaceSlack = 0.06f;
+constexpr uint8_t kKeyLeft = 203, kKeyRight = 205, kKeyUp = 200;
+bool g_GoKey = false;          // "goto": the forward key held down
+constexpr float kGoNear = 25.0f;
+
+void Face() {
+    uint8_t want = 0;
+    bool walk = false;
+    if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !MatchOver()) {
+        const Bod* aim = g_PlayerBods[g_Face.face];
+        const CharacterControl* target = aim ? BOD_CharacterOf(aim) : nullptr;
+        for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && (target || g_Face.go); ++i) {
+            const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+            if (!c || (c == target && !g_Face.go) || !MSG_IsLocalPlayerId(c->playerId))
+                continue;
+            const Vec3 from = BOD_PositionOf(c);
+            const Vec3 to = g_Face.go ? Vec3{g_Face.x, 0.0f, g_Face.z} : BOD_PositionOf(target);
+            const float far = std::hypot(to.x - from.x, to.z - from.z);
+            if (g_Face.go && far < kGoNear) {
+                std::fprintf(stderr, "netpeer: at %.0f %.0f at level frame %llu\n", double(g_Face.x), double(g_Face.z),
+                             (unsigned long long)g_LevelFrames);
+                g_Face.face = -1;
+                break;
+            }
+            // Forward is (sin heading, cos heading) in x and z; the right key turns the heading up.
+            const float off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - c->heading, 2.0f * float(M_PI));
+            if (std::fabs(off) > kFaceSlack)
+                want = off > 0 ? kKeyRight : kKeyLeft;
+            walk = g_Face.go && std::fabs(off) < 0.5f;
+            break;
+        }
+    }
+    if (walk != g_GoKey)
+        PushKey(kKeyUp, walk);
+    g_GoKey = walk;
+    if (want == g_FaceKey)
+        return;
+    if (g_FaceKey)
+        PushKey(g_FaceKey, false);
+    if (want)
+        PushKey(want, true);
+    g_FaceKey = want;
+}
+
+// A "take" line: the digit key of the carried entry (1 for entry 0, the bare hands, 2 for entry 1
+// and so on) that holds an object of the type, as a player picks the weapon from the panel; the
+// key goes up three frames later.
+void Take(int type) {
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !MSG_IsLocalPlayerId(c->playerId))
+            continue;
+        for (int e = 1; e < ACT_ITEM_SLOTS; ++e)
+            if (int(c->items[e].itemType) == type && c->items[e].itemBod) {
+                const uint8_t key = uint8_t(2 + e);
+                PushKey(key, true);
+                LevelKey up;
+                up.frame = g_LevelFrames + 3;
+                up.scanCode = key;
+                const auto earlier = [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; };
+                g_LevelKeys.insert(
+                    std::upper_bound(g_LevelKeys.begin() + long(g_NextKey), g_LevelKeys.end(), up, earlier), up);
+                std::fprintf(stderr, "netpeer: takes type %d (entry %d) at level frame %llu\n", type, e,
+                             (unsigned long long)g_LevelFrames);
+                return;
+            }
+        std::fprintf(stderr, "netpeer: carries no type %d at level frame %llu\n", type,
+                     (unsigned long long)g_LevelFrames);
+        return;
+    }
+}
+
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
@@ -794,9 +904,14 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     // screen (on the host, for the next match). Keys that are down still go up.
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
         const LevelKey& k = g_LevelKeys[g_NextKey++];
-        if (!(k.down && MatchOver()))
+        if (k.take >= 0)
+            Take(k.take);
+        else if (k.face >= 0)
+            g_Face = k;
+        else if (!(k.down && MatchOver()))
             PushKey(k.scanCode, k.down);
     }
+    Face();
     if (g_KillAt != 0 && g_LevelFrames == g_KillAt && NET_IsHost())
         for (int i : g_KillPlayers)
             if (i >= 0 && i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && g_PlayerBods[i])
