@@ -520,6 +520,8 @@ int MSG_FrameUpdate() {
         record.positionReceived = 0;
     }
     const bool host = NET_IsHost() != 0;
+    // What came before the level ran is received first, as the start of this frame's pump.
+    MSG_HoldOrReceiveHeld(active);
     if (!host)
         NET_Pump();
     FrameCopyToPrevious();
@@ -533,8 +535,12 @@ int MSG_FrameUpdate() {
             FrameCorrectPlayer(i);
     if (host)
         NET_Pump();
-    if (!active)
+    if (!active) {
+        // A level that started in this frame holds no more once the frame is over: the next
+        // frame builds its cache in the level.
+        MSG_EndStartFrame();
         return 1;
+    }
 
     Vec3 target;
     CAM_GetTarget(&target);

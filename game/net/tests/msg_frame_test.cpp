@@ -1099,3 +1099,50 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
     g_MsgPlayerFlags[1] = 0;
 }
 }  // namespace
+
+namespace {
+// A machine that leaves the level start's wait later than another already plays the level when
+// the other's first frames go out, and the first frame of a level sends every field that differs
+// from the last sent (a player's place and the heading its machine gave it) once only. What comes
+// while this machine still waits (its level not yet running) reaches the level's characters at its
+// first frame, in the order it came, on host and client alike; a late message is never lost, and
+// the frame's own fill does not write over it.
+TEST_F(FrameUpdateTest, WhatArrivesWhileTheLevelStartWaitsReachesTheLevel) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_SetNetworkGame(host, 0, 8);
+        CharacterControl* control = WH_Character(players[1]);
+        control->heading = 0.5f;
+        BOD_SetPosition(control, Vec3{100.0f, 0.0f, 0.0f});
+        // The level is loaded and this machine waits for the others.
+        g_Match.inLevel = 0;
+        g_Match.awaitingLoad = 1;
+        // A new place for each case: a position already held is not applied.
+        const float placeX = host ? 896.0f : 640.0f;
+        const uint16_t x = MSG_PackFloat16(placeX), z = MSG_PackFloat16(712.0f);
+        MsgBytes position({0x32, 1});
+        position.bytes.resize(12, 0);
+        position.bytes[2] = uint8_t(x);
+        position.bytes[3] = uint8_t(x >> 8);
+        position.bytes[4] = uint8_t(z);
+        position.bytes[5] = uint8_t(z >> 8);
+        Receive(MsgBytes({0x38, 1, 0, 0}).f32(2.0f).bytes);
+        Receive(MsgBytes({0x38, 1, 0, 0}).f32(4.0f).bytes);
+        Receive(position.bytes);
+        // A load ping is the wait's own: a machine that waits never answers it (nor later).
+        Receive({0x1f});
+        EXPECT_EQ(control->heading, 0.5f) << "nothing applies before the level runs";
+        g_Match.awaitingLoad = 0;
+        g_Match.inLevel = 1;
+        Run(2);
+        EXPECT_EQ(control->heading, 4.0f) << "the last heading that came";
+        EXPECT_EQ(g_NetPlayers[1].heading, 4.0f);
+        EXPECT_EQ(BOD_PositionOf(control).x, placeX);
+        EXPECT_EQ(BOD_PositionOf(control).z, 712.0f);
+        for (const auto& [frame, messages] : sends)
+            for (const WhMessage& m : messages)
+                EXPECT_NE(m.bytes[0], 0x20) << "frame " << frame << " answered a ping of the wait";
+        sends.clear();
+    }
+}
+}  // namespace
