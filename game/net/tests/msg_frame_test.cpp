@@ -1146,3 +1146,63 @@ TEST_F(FrameUpdateTest, WhatArrivesWhileTheLevelStartWaitsReachesTheLevel) {
     }
 }
 }  // namespace
+
+namespace {
+// A client drops the host's correction of the character it steers (within 60 units for the
+// single form, 15 for the all form), and the host then holds that character at the dropped place:
+// after a grab the host puts its victim back where it was taken, while the victim's own machine
+// has it where the grab left it. The owner's place goes out only when it changes, so a character
+// that stands still would stay apart for good; a dropped place that is not the character's own
+// now makes the client send its own place in that frame. The host's echo of the character's own
+// place (packed as it travelled) sends nothing.
+TEST_F(FrameUpdateTest, AClientAnswersADroppedCorrectionOfItsOwnCharacterWithItsPlace) {
+    struct Case {
+        const char* name;
+        bool allForm;
+        float hostX;  // the host's place for the client's character, which stands at x 300.5
+        bool sends;
+    } cases[] = {
+        {"single form, 2 units off", false, 298.5f, true},
+        {"all form, 2 units off", true, 302.5f, true},
+        {"single form, its own place echoed", false, 300.5f, false},
+    };
+    WH_SetNetworkGame(false, 0, 8);
+    g_MsgPlayerFlags[0] = 1;  // this machine steers its player 0
+    CharacterControl* control = WH_Character(players[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BOD_SetPosition(control, Vec3{300.5f, 0.0f, 400.0f});
+        Run(2);
+        ASSERT_TRUE(MSG_IsSteeredHere(0));
+        sends.clear();
+        const uint16_t x = MSG_PackFloat16(c.hostX), z = MSG_PackFloat16(400.0f);
+        std::vector<uint8_t> bytes;
+        if (c.allForm) {
+            bytes.assign(68, 0);
+            bytes[0] = 0x33;
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 at = BOD_PositionOf(WH_Character(players[i]));
+                const uint16_t px = i == 0 ? x : MSG_PackFloat16(at.x), pz = i == 0 ? z : MSG_PackFloat16(at.z);
+                bytes[2 + 2 * i] = uint8_t(px);
+                bytes[3 + 2 * i] = uint8_t(px >> 8);
+                bytes[18 + 2 * i] = uint8_t(pz);
+                bytes[19 + 2 * i] = uint8_t(pz >> 8);
+                std::memcpy(&bytes[36 + 4 * i], &at.y, 4);
+            }
+        } else {
+            bytes = {0x32, 0, uint8_t(x), uint8_t(x >> 8), uint8_t(z), uint8_t(z >> 8), 0, 0, 0, 0, 0, 0};
+        }
+        Receive(bytes);
+        EXPECT_EQ(BOD_PositionOf(control).x, 300.5f) << "the client keeps its character where it is";
+        Run(1);
+        bool sent = false;
+        for (const WhMessage& m : sends[1])
+            if (m.bytes[0] == 0x32 && m.bytes[1] == 0) {
+                sent = true;
+                EXPECT_EQ(MSG_UnpackFloat16(uint16_t(m.bytes[2] | m.bytes[3] << 8)), MSG_UnpackFloat16(MSG_PackFloat16(300.5f)));
+            }
+        EXPECT_EQ(sent, c.sends);
+        sends.clear();
+    }
+}
+}  // namespace
