@@ -520,10 +520,13 @@ int MSG_FrameUpdate() {
         record.positionReceived = 0;
     }
     const bool host = NET_IsHost() != 0;
+    MSG_BeginHolding(active);
     // What came before the level ran is received first, as the start of this frame's pump.
-    MSG_HoldOrReceiveHeld(active);
-    if (!host)
+    if (!host) {
+        if (active)
+            MSG_ReceiveHeld();
         NET_Pump();
+    }
     FrameCopyToPrevious();
     const int32_t gameOverBefore = s_GameOverLast;
     // The end-of-game handshake's flag holds 1 or nothing.
@@ -533,8 +536,11 @@ int MSG_FrameUpdate() {
     if (active)
         for (int i = 0; i < MSG_PLAYERS; ++i)
             FrameCorrectPlayer(i);
-    if (host)
+    if (host) {
+        if (active)
+            MSG_ReceiveHeld();
         NET_Pump();
+    }
     if (!active) {
         // A level that started in this frame holds no more once the frame is over: the next
         // frame builds its cache in the level.

@@ -21,7 +21,7 @@ namespace {
 // The length of the message being dispatched, for the cases whose layout has one exact length.
 int g_MsgDispatchLength = 0;
 
-// Level messages held until this machine's level runs (MSG_HoldOrReceiveHeld). The bound keeps a
+// Level messages held until this machine's level runs (MSG_ReceiveHeld). The bound keeps a
 // peer that floods a waiting machine from growing it without end: a wait gives up after a minute,
 // and a minute of another machine's frames sends far fewer.
 struct HeldMessage {
@@ -190,14 +190,14 @@ bool MSG_HoldsLevelMessage(int type) {
     return g_Match.inLevel ? g_LevelNotBuilt : g_Match.awaitingLoad != 0;
 }
 
-void MSG_HoldOrReceiveHeld(bool levelBuilt) {
+void MSG_BeginHolding(bool levelBuilt) {
     g_LevelNotBuilt = !levelBuilt;
-    if (!levelBuilt) {
-        // A level that never ran (its start gave up, or it was left) takes its messages along.
-        if (!g_Match.inLevel && !g_Match.awaitingLoad)
-            g_HeldMessages.clear();
-        return;
-    }
+    // A level that never ran (its start gave up, or it was left) takes its messages along.
+    if (!levelBuilt && !g_Match.inLevel && !g_Match.awaitingLoad)
+        g_HeldMessages.clear();
+}
+
+void MSG_ReceiveHeld() {
     std::vector<HeldMessage> held;
     held.swap(g_HeldMessages);
     // Each is received as it came; one that is level-guarded applies, as the level now runs.

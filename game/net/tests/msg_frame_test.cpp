@@ -1139,9 +1139,15 @@ TEST_F(FrameUpdateTest, WhatArrivesWhileTheLevelStartWaitsReachesTheLevel) {
         EXPECT_EQ(g_NetPlayers[1].heading, 4.0f);
         EXPECT_EQ(BOD_PositionOf(control).x, placeX);
         EXPECT_EQ(BOD_PositionOf(control).z, 712.0f);
+        bool announced = false;
         for (const auto& [frame, messages] : sends)
-            for (const WhMessage& m : messages)
+            for (const WhMessage& m : messages) {
                 EXPECT_NE(m.bytes[0], 0x20) << "frame " << frame << " answered a ping of the wait";
+                announced = announced || (m.bytes[0] == 0x32 && m.bytes[1] == 1) || m.bytes[0] == 0x33;
+            }
+        // The host passes on what its pump brings, the held messages too: online, a third machine
+        // learns the place only from it.
+        EXPECT_EQ(announced, host);
         sends.clear();
     }
 }
