@@ -7,7 +7,7 @@
 # once: the game must agree on a busy machine too, and playing it again would hide just that. Only
 # a run that could not start for a reason outside the game (netgame-check's exit 3, "not
 # started: ...": the test server could not listen, a process could not be started) is played once
-# more, in a new install, and the output says so.
+# more, in a new install, and the output says so (the first run of an entry only).
 file(REMOVE_RECURSE "${WORK}")
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 if(NOT RUNS)
@@ -32,7 +32,9 @@ foreach(try RANGE 1 2)
       return()
     endif()
   endforeach()
-  if(NOT (rc EQUAL kNotStarted AND try EQUAL 1))
+  # Only the first run of the entry: a later run in the same install that cannot start may have
+  # been kept from it by an earlier run (its server's port), which is what runs in a row check.
+  if(NOT (rc EQUAL kNotStarted AND try EQUAL 1 AND failed EQUAL 1))
     break()
   endif()
   message("netgame-check ${ARGS}: run ${failed} could not start for a reason outside the game (exit ${rc}); "
