@@ -1212,3 +1212,31 @@ TEST_F(FrameUpdateTest, AClientAnswersADroppedCorrectionOfItsOwnCharacterWithIts
     }
 }
 }  // namespace
+
+namespace {
+// The end of a match halts each machine's world where its characters stand. The host's own
+// player may be in the stand action then (it passes to the idle action at its next step, and the
+// host never announces its own player's actions), while the client's copy is idle: the two stayed
+// apart for good ("action 18, host 11"). Every machine now stands its living players at its match
+// end: the host at its own end, a client at the host's match-end message.
+TEST_F(FrameUpdateTest, TheMatchEndStandsEveryLivingPlayerOnEveryMachine) {
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_SetNetworkGame(host, host ? 0 : 1, 8);
+        g_Match.matchEnded = 0;
+        for (int i = 0; i < 3; ++i)
+            WH_Character(players[i])->head.action = i == 0 ? 11 : 18;
+        WH_Ai(players[2])->health = 0.0f;
+        WH_Character(players[2])->head.action = 10;
+        if (host)
+            APP_EndMatch(1);
+        else
+            Receive({0x0f, 0, 0, 1});
+        EXPECT_EQ(g_Match.matchEnded, 1);
+        EXPECT_EQ(WH_Character(players[0])->head.action, 11u);
+        EXPECT_EQ(WH_Character(players[1])->head.action, 11u);
+        EXPECT_EQ(WH_Character(players[2])->head.action, 10u) << "a dead player keeps its dying";
+        WH_Ai(players[2])->health = 64.0f;
+    }
+}
+}  // namespace
