@@ -524,8 +524,13 @@ int MSG_FrameUpdate() {
         record.positionReceived = 0;
     }
     const bool host = NET_IsHost() != 0;
-    if (!host)
+    MSG_BeginHolding(active);
+    // What came before the level ran is received first, as the start of this frame's pump.
+    if (!host) {
+        if (active)
+            MSG_ReceiveHeld();
         NET_Pump();
+    }
     FrameCopyToPrevious();
     const int32_t gameOverBefore = s_GameOverLast;
     // The end-of-game handshake's flag holds 1 or nothing.
@@ -543,10 +548,17 @@ int MSG_FrameUpdate() {
     if (active)
         for (int i = 0; i < MSG_PLAYERS; ++i)
             FrameCorrectPlayer(i);
-    if (host)
+    if (host) {
+        if (active)
+            MSG_ReceiveHeld();
         NET_Pump();
-    if (!active)
+    }
+    if (!active) {
+        // A level that started in this frame holds no more once the frame is over: the next
+        // frame builds its cache in the level.
+        MSG_EndStartFrame();
         return 1;
+    }
 
     Vec3 target;
     CAM_GetTarget(&target);

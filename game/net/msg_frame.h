@@ -38,3 +38,19 @@ void MSG_BuildAndSend(bool gameOverChanged);
 // The process-lifetime state of the update as at process start (counters, tables, round robin,
 // game-over memory), for tests that run several scripted games in one process.
 void MSG_ResetFrameStateForTests();
+
+// Level messages that came before this machine's level ran: while the level start waits for the
+// other machines (their level may already run, and the first frame of a level sends every field
+// that differs once only), and in the frame in which the level started, whose character cache
+// was built outside it. They are held, in the order they came, and received at the first frame
+// update that runs in the level, at the start of its own pump (so that the host announces what
+// they changed, as it does for what its pump brings); held messages of a level that never ran
+// are dropped with it. The load ping is the wait's own and is never held.
+// Called at the start of the frame update, levelBuilt: its character cache was built in a level.
+void MSG_BeginHolding(bool levelBuilt);
+// Receives the held messages (the frame's cache was built in the level).
+void MSG_ReceiveHeld();
+// Called when a frame update whose cache was built outside a level returns.
+void MSG_EndStartFrame();
+// Whether MSG_Receive holds a level message of this type now (instead of dropping or applying it).
+bool MSG_HoldsLevelMessage(int type);

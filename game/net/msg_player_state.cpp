@@ -31,6 +31,8 @@ constexpr int kStateActionDyingA = 51;   // a character being killed
 constexpr int kStateActionDyingB = 65;   // a character falling
 constexpr float kSingleTolerance = 60.0f;
 constexpr float kAllTolerance = 15.0f;
+// A height that differs by no more than this is the character's own (a float carried whole).
+constexpr float kOwnHeightTolerance = 0.01f;
 constexpr float kHeadingTolerance = 1.0f;
 constexpr float kClimbWindow = 20.0f;
 constexpr float kStateFullHealth = 64.0f;
@@ -70,6 +72,26 @@ bool StateSamePoint(const float* p, const Vec3& at) {
 bool StateWithin(const float* p, const Vec3& at, float tolerance) {
     return std::fabs(p[0] - at.x) <= tolerance && std::fabs(p[1] - at.y) <= tolerance &&
            std::fabs(p[2] - at.z) <= tolerance;
+}
+
+// A client keeps its own steered character where it is against a correction of the host's that it
+// drops; but the host then holds that character at the dropped place, and the character's own
+// place goes out only when it changes: one that stands still (let go by a zombie's grab that the
+// host put back where it was taken) would stay apart for good. So when the dropped place is not
+// the one the character's own last message gave the host (packed as it travels), the record takes
+// the host's place: the frame's fill finds the character elsewhere and sends its own place.
+void StateKeepOwnPlace(int index, const Vec3& at) {
+    const CharacterControl* control = MSG_CachedControl(index);
+    if (!control)
+        return;
+    const Vec3 own = BOD_PositionOf(control);
+    if (MSG_PackFloat16(own.x) == MSG_PackFloat16(at.x) && MSG_PackFloat16(own.z) == MSG_PackFloat16(at.z) &&
+        std::fabs(own.y - at.y) <= kOwnHeightTolerance)
+        return;
+    NetPlayerState& record = g_NetPlayers[index];
+    record.position[0] = at.x;
+    record.position[1] = at.y;
+    record.position[2] = at.z;
 }
 
 // The entry 1..8 of the record (or of its previous-frame copy) that holds the object of id.
@@ -419,6 +441,8 @@ void MSG_CasePlayerPosition(int, const uint8_t* b) {
     if (steered && StateOnlineMode()) {
         if (g_NetPlayers[index].respawnArmed == 0)
             StateApplyPosition(index, at);
+        else if (!NET_IsHost())
+            StateKeepOwnPlace(index, at);
         return;
     }
     const CharacterControl* control = MSG_CachedControl(index);
@@ -428,8 +452,10 @@ void MSG_CasePlayerPosition(int, const uint8_t* b) {
     if (!(action == kStateActionDyingA || (action == kStateActionDyingB && client))) {
         if (StateSamePoint(g_NetPlayersLast[index].position, at) || StateSamePoint(record.position, at))
             return;
-        if (client && StateWithin(record.position, at, kSingleTolerance) && control && steered)
+        if (client && StateWithin(record.position, at, kSingleTolerance) && control && steered) {
+            StateKeepOwnPlace(index, at);
             return;
+        }
     }
     // A falling character on a client takes a height only within 20 units of the one it holds:
     // the host's fall is followed, a jump to another floor is not.
@@ -454,8 +480,10 @@ void MSG_CasePlayerPositionAll(int, const uint8_t* b) {
             const NetPlayerState& record = g_NetPlayers[i];
             if (StateSamePoint(g_NetPlayersLast[i].position, at) || StateSamePoint(record.position, at))
                 continue;
-            if (StateWithin(record.position, at, kAllTolerance) && MSG_CachedControl(i) && MSG_IsSteeredHere(i))
+            if (StateWithin(record.position, at, kAllTolerance) && MSG_CachedControl(i) && MSG_IsSteeredHere(i)) {
+                StateKeepOwnPlace(i, at);
                 continue;
+            }
         }
         StateApplyPosition(i, at);
     }

@@ -3,11 +3,13 @@
 // 118 cases, and the lookups the cases share. A message shorter than its type's layout is dropped.
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "common/match.h"
 #include "net/msg.h"
 #include "net/msg_cases.h"
 #include "net/msg_catalogue.h"
+#include "net/msg_frame.h"
 #include "net/net.h"
 #include "world/bod.h"
 #include "world/character.h"
@@ -18,6 +20,21 @@
 namespace {
 // The length of the message being dispatched, for the cases whose layout has one exact length.
 int g_MsgDispatchLength = 0;
+
+// Level messages held until this machine's level runs (MSG_ReceiveHeld). The bound keeps a
+// peer that floods a waiting machine from growing it without end: a wait gives up after a minute,
+// and a minute of another machine's frames sends far fewer.
+struct HeldMessage {
+    int senderSlot;
+    int receiverSlot;
+    std::vector<uint8_t> bytes;
+};
+std::vector<HeldMessage> g_HeldMessages;
+constexpr size_t kHeldMessagesMax = 65536;
+constexpr int kLoadPingType = 0x1f;
+// Set while a frame update runs whose character cache was built outside a level: the level has
+// started inside it, and a level message would find none of its characters.
+bool g_LevelNotBuilt = false;
 
 // 'W': a client's attack order, checked whole (length and every index) by the AI's receiver.
 void MSG_CaseAttackOrder(int senderSlot, const uint8_t* bytes) {
@@ -151,6 +168,11 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     const MsgTypeInfo& info = kMsgCatalogue[size_t(type)];
     if (length < info.minLength)
         return 0;
+    if (info.levelGuard && MSG_HoldsLevelMessage(type)) {
+        if (g_HeldMessages.size() < kHeldMessagesMax)
+            g_HeldMessages.push_back({senderSlot, receiverSlot, std::vector<uint8_t>(bytes, bytes + length)});
+        return 0;
+    }
     if (info.levelGuard && !g_Match.inLevel)
         return 0;
     g_MsgDispatchLength = length;
@@ -160,6 +182,31 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     kMsgCases[size_t(type)](senderSlot, bytes);
     g_WOAnnounce = 1;
     return 0;
+}
+
+bool MSG_HoldsLevelMessage(int type) {
+    if (type == kLoadPingType)
+        return false;
+    return g_Match.inLevel ? g_LevelNotBuilt : g_Match.awaitingLoad != 0;
+}
+
+void MSG_BeginHolding(bool levelBuilt) {
+    g_LevelNotBuilt = !levelBuilt;
+    // A level that never ran (its start gave up, or it was left) takes its messages along.
+    if (!levelBuilt && !g_Match.inLevel && !g_Match.awaitingLoad)
+        g_HeldMessages.clear();
+}
+
+void MSG_ReceiveHeld() {
+    std::vector<HeldMessage> held;
+    held.swap(g_HeldMessages);
+    // Each is received as it came; one that is level-guarded applies, as the level now runs.
+    for (const HeldMessage& m : held)
+        MSG_Receive(m.senderSlot, m.receiverSlot, m.bytes.data(), int(m.bytes.size()));
+}
+
+void MSG_EndStartFrame() {
+    g_LevelNotBuilt = false;
 }
 
 bool MSG_ReadVec3(const uint8_t* bytes, int offset, Vec3* out) {

@@ -7,6 +7,7 @@
 #include "common/app_services.h"
 #include "common/match.h"
 #include "net/msg.h"
+#include "world/act.h"
 #include "net/msg_cases.h"
 #include "net/net.h"
 #include "ui/chat.h"
@@ -177,6 +178,7 @@ void MSG_CaseMatchEnd(int, const uint8_t* b) {
     g_Match.fragLimitReached = b[2];
     g_Match.timeLimitReached = b[3];
     g_LevelFrameCount = 0;
+    ACT_StandPlayersAtMatchEnd();
 }
 
 void MSG_CaseFragCounts(int, const uint8_t* b) {

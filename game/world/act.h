@@ -170,3 +170,8 @@ void ACT_ApplyPlayerCommands(const HudState* state);
 void ACT_TakeDirectControl();
 void ACT_ReleaseDirectControl();
 void ACT_StopPlayersAtLevelEnd();
+// The end of a network match halts every machine's world at once, where each character happens
+// to be: the living players are stood (action 11) on every machine, so that a step that only one
+// machine took (its own player's stand, which passes to the idle action at its next step and is
+// never announced) leaves no machine apart.
+void ACT_StandPlayersAtMatchEnd();

@@ -284,6 +284,14 @@ void ACT_StopPlayersAtLevelEnd() {
     }
 }
 
+void ACT_StandPlayersAtMatchEnd() {
+    for (Bod* bod : g_PlayerBods) {
+        CharacterControl* control = BOD_CharacterOf(bod);
+        if (control && ACT_Health(control) >= 1.0f)
+            control->head.action = ACTION_STAND;
+    }
+}
+
 // Action 10: everything carried is dropped, always fanned out, and the dying state begins.
 void ACT_Die(Bod* bod, CharacterControl* control) {
     control->selectedSlot = 0;

@@ -346,5 +346,6 @@ void APP_EndMatch(int result) {
         g_Match.matchEnded = 1;
         g_Match.gameResult = result;
         g_LevelFrameCount = 0;
+        ACT_StandPlayersAtMatchEnd();
     }
 }

@@ -44,7 +44,8 @@
 // mode, its frame moving on in the still frames where the owner's does. The host's digest must also differ from its own at
 // the level start (somebody moved). It prints "agree N peers F frames" and exits 0, or prints the
 // first difference and exits 1 (2 for bad usage, with the usage line, or for an install it
-// refuses, with the reason alone).
+// refuses, with the reason alone; 3, "not started: ...", when the game could not start for a
+// reason outside it: the test server could not listen, or a process could not be started).
 // --host-leaves: once every peer has played its frames the host quits the game in the middle of the
 // level (INSTALL/netgame-leave; netpeer.cpp), and every other peer's level must then end (each
 // writes digest.txt.left: over DirectPlay it is back in the menus, on the online service its
@@ -800,6 +801,7 @@ struct Run {
     fs::path bin, install, scripts, stop, leave, next, ended, quit, left;
     std::vector<Process> peers;  // dplay: one per player; online: fake-lobby alone
     Process server;
+    bool notStarted = false;  // the game never started for a reason outside it (exit 3)
 };
 
 // The frames of the character selection (netpeer's NETPEER_SELECT): every player takes its
@@ -1012,6 +1014,7 @@ bool StartPeers(Run& r, std::string* error) {
         std::string port;
         if (!StartServer(r, &port)) {
             *error = g_Interrupted ? "interrupted; gics-testserver was starting" : "gics-testserver did not start";
+            r.notStarted = !g_Interrupted;
             return false;
         }
         if (r.o.dropType >= 0)
@@ -1026,7 +1029,11 @@ bool StartPeers(Run& r, std::string* error) {
             lobby.insert(lobby.end(), {"--fraglimit", std::to_string(r.o.fragLimit)});
         lobby.insert(lobby.end(), {"--for", kOwner.tool, r.install.string(), "--", netpeer, "digest.txt"});
         r.peers.push_back(Spawn(lobby, r.install, PeerEnv(r), r.install / "netgame-lobby.log", false));
-        return r.peers.back().pid > 0;
+        if (r.peers.back().pid > 0)
+            return true;
+        *error = "cannot start fake-lobby";
+        r.notStarted = true;
+        return false;
     }
     for (int i = 1; i <= r.o.players; ++i)
         if (!MakeView(r.o, i, error))
@@ -1038,6 +1045,7 @@ bool StartPeers(Run& r, std::string* error) {
         r.peers.push_back(Spawn({netpeer, "digest.txt"}, PeerDir(r.o, i), own, PeerDir(r.o, i) / "log.txt", false));
         if (r.peers.back().pid <= 0) {
             *error = "cannot start player " + std::to_string(i);
+            r.notStarted = true;
             return false;
         }
     }
@@ -1572,9 +1580,9 @@ int main(int argc, char** argv) {
         KillGroup(r.server);
     }
     if (!played) {
-        std::printf("%s\n", error.c_str());
+        std::printf("%s%s\n", r.notStarted ? "not started: " : "", error.c_str());
         std::fprintf(stderr, "%s", Log(r).c_str());
-        return 1;
+        return r.notStarted ? 3 : 1;
     }
     if (r.o.hostLeaves) {
         std::printf("host left, %d peers left the level\n", r.o.players - 1);

@@ -1140,3 +1140,144 @@ TEST_F(FrameUpdateTest, ALaterLevelsPlayersTakeNoCommandOfTheLevelBefore) {
     EXPECT_EQ(own->turnCommand, 2);
 }
 }  // namespace
+
+namespace {
+// A machine that leaves the level start's wait later than another already plays the level when
+// the other's first frames go out, and the first frame of a level sends every field that differs
+// from the last sent (a player's place and the heading its machine gave it) once only. What comes
+// while this machine still waits (its level not yet running) reaches the level's characters at its
+// first frame, in the order it came, on host and client alike; a late message is never lost, and
+// the frame's own fill does not write over it.
+TEST_F(FrameUpdateTest, WhatArrivesWhileTheLevelStartWaitsReachesTheLevel) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_SetNetworkGame(host, 0, 8);
+        CharacterControl* control = WH_Character(players[1]);
+        control->heading = 0.5f;
+        BOD_SetPosition(control, Vec3{100.0f, 0.0f, 0.0f});
+        // The level is loaded and this machine waits for the others.
+        g_Match.inLevel = 0;
+        g_Match.awaitingLoad = 1;
+        // A new place for each case: a position already held is not applied.
+        const float placeX = host ? 896.0f : 640.0f;
+        const uint16_t x = MSG_PackFloat16(placeX), z = MSG_PackFloat16(712.0f);
+        MsgBytes position({0x32, 1});
+        position.bytes.resize(12, 0);
+        position.bytes[2] = uint8_t(x);
+        position.bytes[3] = uint8_t(x >> 8);
+        position.bytes[4] = uint8_t(z);
+        position.bytes[5] = uint8_t(z >> 8);
+        Receive(MsgBytes({0x38, 1, 0, 0}).f32(2.0f).bytes);
+        Receive(MsgBytes({0x38, 1, 0, 0}).f32(4.0f).bytes);
+        Receive(position.bytes);
+        // A load ping is the wait's own: a machine that waits never answers it (nor later).
+        Receive({0x1f});
+        EXPECT_EQ(control->heading, 0.5f) << "nothing applies before the level runs";
+        g_Match.awaitingLoad = 0;
+        g_Match.inLevel = 1;
+        Run(2);
+        EXPECT_EQ(control->heading, 4.0f) << "the last heading that came";
+        EXPECT_EQ(g_NetPlayers[1].heading, 4.0f);
+        EXPECT_EQ(BOD_PositionOf(control).x, placeX);
+        EXPECT_EQ(BOD_PositionOf(control).z, 712.0f);
+        bool announced = false;
+        for (const auto& [frame, messages] : sends)
+            for (const WhMessage& m : messages) {
+                EXPECT_NE(m.bytes[0], 0x20) << "frame " << frame << " answered a ping of the wait";
+                announced = announced || (m.bytes[0] == 0x32 && m.bytes[1] == 1) || m.bytes[0] == 0x33;
+            }
+        // The host passes on what its pump brings, the held messages too: online, a third machine
+        // learns the place only from it.
+        EXPECT_EQ(announced, host);
+        sends.clear();
+    }
+}
+}  // namespace
+
+namespace {
+// A client drops the host's correction of the character it steers (within 60 units for the
+// single form, 15 for the all form), and the host then holds that character at the dropped place:
+// after a grab the host puts its victim back where it was taken, while the victim's own machine
+// has it where the grab left it. The owner's place goes out only when it changes, so a character
+// that stands still would stay apart for good; a dropped place that is not the character's own
+// now makes the client send its own place in that frame. The host's echo of the character's own
+// place (packed as it travelled) sends nothing.
+TEST_F(FrameUpdateTest, AClientAnswersADroppedCorrectionOfItsOwnCharacterWithItsPlace) {
+    struct Case {
+        const char* name;
+        bool allForm;
+        float hostX;  // the host's place for the client's character, which stands at x 300.5
+        bool sends;
+    } cases[] = {
+        {"single form, 2 units off", false, 298.5f, true},
+        {"all form, 2 units off", true, 302.5f, true},
+        {"single form, its own place echoed", false, 300.5f, false},
+    };
+    WH_SetNetworkGame(false, 0, 8);
+    g_MsgPlayerFlags[0] = 1;  // this machine steers its player 0
+    CharacterControl* control = WH_Character(players[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BOD_SetPosition(control, Vec3{300.5f, 0.0f, 400.0f});
+        Run(2);
+        ASSERT_TRUE(MSG_IsSteeredHere(0));
+        sends.clear();
+        const uint16_t x = MSG_PackFloat16(c.hostX), z = MSG_PackFloat16(400.0f);
+        std::vector<uint8_t> bytes;
+        if (c.allForm) {
+            bytes.assign(68, 0);
+            bytes[0] = 0x33;
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 at = BOD_PositionOf(WH_Character(players[i]));
+                const uint16_t px = i == 0 ? x : MSG_PackFloat16(at.x), pz = i == 0 ? z : MSG_PackFloat16(at.z);
+                bytes[2 + 2 * i] = uint8_t(px);
+                bytes[3 + 2 * i] = uint8_t(px >> 8);
+                bytes[18 + 2 * i] = uint8_t(pz);
+                bytes[19 + 2 * i] = uint8_t(pz >> 8);
+                std::memcpy(&bytes[36 + 4 * i], &at.y, 4);
+            }
+        } else {
+            bytes = {0x32, 0, uint8_t(x), uint8_t(x >> 8), uint8_t(z), uint8_t(z >> 8), 0, 0, 0, 0, 0, 0};
+        }
+        Receive(bytes);
+        EXPECT_EQ(BOD_PositionOf(control).x, 300.5f) << "the client keeps its character where it is";
+        Run(1);
+        bool sent = false;
+        for (const WhMessage& m : sends[1])
+            if (m.bytes[0] == 0x32 && m.bytes[1] == 0) {
+                sent = true;
+                EXPECT_EQ(MSG_UnpackFloat16(uint16_t(m.bytes[2] | m.bytes[3] << 8)), MSG_UnpackFloat16(MSG_PackFloat16(300.5f)));
+            }
+        EXPECT_EQ(sent, c.sends);
+        sends.clear();
+    }
+}
+}  // namespace
+
+namespace {
+// The end of a match halts each machine's world where its characters stand. The host's own
+// player may be in the stand action then (it passes to the idle action at its next step, and the
+// host never announces its own player's actions), while the client's copy is idle: the two stayed
+// apart for good ("action 18, host 11"). Every machine now stands its living players at its match
+// end: the host at its own end, a client at the host's match-end message.
+TEST_F(FrameUpdateTest, TheMatchEndStandsEveryLivingPlayerOnEveryMachine) {
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_SetNetworkGame(host, host ? 0 : 1, 8);
+        g_Match.matchEnded = 0;
+        for (int i = 0; i < 3; ++i)
+            WH_Character(players[i])->head.action = i == 0 ? 11 : 18;
+        WH_Ai(players[2])->health = 0.0f;
+        WH_Character(players[2])->head.action = 10;
+        if (host)
+            APP_EndMatch(1);
+        else
+            Receive({0x0f, 0, 0, 1});
+        EXPECT_EQ(g_Match.matchEnded, 1);
+        EXPECT_EQ(WH_Character(players[0])->head.action, 11u);
+        EXPECT_EQ(WH_Character(players[1])->head.action, 11u);
+        EXPECT_EQ(WH_Character(players[2])->head.action, 10u) << "a dead player keeps its dying";
+        WH_Ai(players[2])->health = 64.0f;
+    }
+}
+}  // namespace

@@ -3,22 +3,18 @@
 # with CODE, for every run.
 # Arguments: -DCHECK=netgame-check -DDATAKIT=demo-install -DWORK=directory -DARGS="switches"
 #            -DEXPECT=regex -DCODE=0|1 [-DRUNS=n, default 1]
-# A single check that must agree (CODE 0) and does not is played once more in a new install: eight
-# real game processes paced in real time beside a loaded test run disagreed about once in a hundred
-# runs (in no run we could watch). The first run's output is printed and its folder kept as
-# WORK/first-run, so such a run is never silent; the second must agree. Runs in a row are never
-# played again: what they check is that a run on an install that earlier runs used starts clean,
-# and a fresh install would hide just that.
+# A run that disagrees, or fails in any other way the game is to blame for, fails the entry at
+# once: the game must agree on a busy machine too, and playing it again would hide just that. Only
+# a run that could not start for a reason outside the game (netgame-check's exit 3, "not
+# started: ...": the test server could not listen, a process could not be started) is played once
+# more, in a new install, and the output says so (the first run of an entry only).
 file(REMOVE_RECURSE "${WORK}")
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 if(NOT RUNS)
   set(RUNS 1)
 endif()
-set(tries 1)
-if(CODE EQUAL 0 AND RUNS EQUAL 1)
-  set(tries 2)
-endif()
-foreach(try RANGE 1 ${tries})
+set(kNotStarted 3)
+foreach(try RANGE 1 2)
   file(REMOVE_RECURSE "${WORK}/install")
   execute_process(COMMAND "${DATAKIT}" "${WORK}/install" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -36,11 +32,13 @@ foreach(try RANGE 1 ${tries})
       return()
     endif()
   endforeach()
-  if(try LESS tries)
-    message("netgame-check ${ARGS}: first run exit ${rc}, output not matching \"${EXPECT}\"; kept in "
-            "${WORK}/first-run; playing once more\n${err}")
-    file(RENAME "${WORK}/install" "${WORK}/first-run")
+  # Only the first run of the entry: a later run in the same install that cannot start may have
+  # been kept from it by an earlier run (its server's port), which is what runs in a row check.
+  if(NOT (rc EQUAL kNotStarted AND try EQUAL 1 AND failed EQUAL 1))
+    break()
   endif()
+  message("netgame-check ${ARGS}: run ${failed} could not start for a reason outside the game (exit ${rc}); "
+          "playing the entry once more in a new install\n${err}")
 endforeach()
 message(FATAL_ERROR "netgame-check ${ARGS}: run ${failed} of ${RUNS}: exit ${rc} (wanted ${CODE}), output not matching "
                     "\"${EXPECT}\"\n${err}")
