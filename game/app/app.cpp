@@ -131,10 +131,14 @@ const char* APP_MissingInstallFile() {
     if (!anyFound && !APP_DataArchiveIsOpen()) {
         char archive[MUF_PATH_MAX + 16];
         std::snprintf(archive, sizeof archive, "%sdata.muf", g_TargetPath);
-        std::snprintf(text, sizeof text, "Unable to open archive: %s", MUF_DiskName(archive));
+        const char* why = MUF_DiskFileProblem(archive);
+        std::snprintf(text, sizeof text, why ? "Unable to open archive: %s (%s)" : "Unable to open archive: %s",
+                      MUF_DiskName(archive), why);
+    } else {
+        const char* why = MUF_WhyMissing(missing);
+        std::snprintf(text, sizeof text, why ? "Unable to open file: %s (%s)" : "Unable to open file: %s", missing,
+                      why);
     }
-    else
-        std::snprintf(text, sizeof text, "Unable to open file: %s", missing);
     return text;
 }
 
@@ -159,7 +163,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
 void APP_Startup(HINSTANCE instance, int showCommand) {
     APP_CreateMainWindow(instance, showCommand);
     int archiveFailure = MUF_OK;
-    const char* damagedArchive = MUF_Init(&archiveFailure);
+    const char* archiveReason = nullptr;
+    const char* damagedArchive = MUF_Init(&archiveFailure, &archiveReason);
     CDA_Open();
     MEM_ResetTracker();
     if (GAME_InitGraphics(g_MainWindow) != 0)
@@ -173,13 +178,14 @@ void APP_Startup(HINSTANCE instance, int showCommand) {
 
     // An archive that is there but cannot be read would leave the game without its data: say
     // which one on the fatal-error screen, now that there is a display to show it on, and whether
-    // it could not be opened or was opened and found cut short or wrong inside.
+    // it could not be opened (and why) or was opened and found cut short or wrong inside.
     if (damagedArchive) {
         char text[600];
-        std::snprintf(text, sizeof text,
-                      archiveFailure == MUF_ERR_BAD_ARCHIVE ? "Archive damaged or cut short: %s"
-                                                            : "Unable to open archive: %s",
-                      damagedArchive);
+        if (archiveFailure == MUF_ERR_BAD_ARCHIVE)
+            std::snprintf(text, sizeof text, "Archive damaged or cut short: %s", damagedArchive);
+        else
+            std::snprintf(text, sizeof text, "Unable to open archive: %s (%s)", damagedArchive,
+                          archiveReason ? archiveReason : "");
         APP_FatalErrorExit(text, 1);
     }
     if (const char* missing = APP_MissingInstallFile())

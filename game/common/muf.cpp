@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -42,6 +44,16 @@ constexpr MufInstallArchive kInstallArchives[] = {
     {"patches.muf", "patches.muf"},
 };
 
+// What MUF_Init found of each install archive, in kInstallArchives' order: whether one copy
+// opened, else the copy named to the user (on disk) and why it did not open.
+struct MufInstallState {
+    bool open;
+    bool present;  // a file or folder of that name is there
+    std::string diskName;
+    std::string reason;
+};
+MufInstallState g_MufInstallStates[std::size(kInstallArchives)];
+
 char g_MufSourceName[MUF_PATH_MAX];     // result of MUF_MakeSourcePath
 std::string g_MufTempDir;               // our folder inside the process's temporary directory
 std::string g_MufTempName = "muftemp";  // result of MUF_ExtractToTemp
@@ -67,6 +79,31 @@ FILE* OpenRegularFile(const char* gamePath, uint64_t* size) {
     }
     *size = uint64_t(st.st_size);
     return f;
+}
+
+// Why a game path's disk file cannot be read as a regular file, in the words of the system's
+// error texts ("No such file or directory", "Is a directory"); empty when it can.
+std::string DiskFileProblem(const std::string& onDisk) {
+    struct stat st;
+    if (stat(onDisk.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    FILE* f = std::fopen(onDisk.c_str(), "rb");
+    if (!f) return std::strerror(errno);
+    std::fclose(f);
+    return "";
+}
+
+// Why MUF_OpenArchive gave result for the archive at path.
+std::string ArchiveProblem(const std::string& path, int result) {
+    switch (result) {
+    case MUF_ERR_MEMORY: return std::strerror(ENOMEM);
+    case MUF_ERR_BAD_ARCHIVE: return "its header or directory is cut short or wrong";
+    default: {
+        std::string why = DiskFileProblem(DiskPath(path.c_str()));
+        return why.empty() ? std::string(std::strerror(EIO)) : why;
+    }
+    }
 }
 
 void FreeArchive(MufArchive* a) {
@@ -203,34 +240,85 @@ char* MUF_MakeSourcePath(const char* relativeName) {
     return g_MufSourceName;
 }
 
-const char* MUF_Init(int* failure) {
+const char* MUF_Init(int* failure, const char** reason) {
     static char damaged[MUF_PATH_MAX * 2];
+    static std::string damagedReason;
     damaged[0] = '\0';
+    damagedReason.clear();
     if (failure) *failure = MUF_OK;
+    if (reason) *reason = nullptr;
     MUF_ReadInstallPaths();
     if (g_MufReady) CloseEveryArchive();
     g_MufReady = 1;
-    for (const MufInstallArchive& arch : kInstallArchives) {
+    for (size_t i = 0; i < std::size(kInstallArchives); ++i) {
+        const MufInstallArchive& arch = kInstallArchives[i];
+        MufInstallState& state = g_MufInstallStates[i];
+        state = MufInstallState{false, false, "", ""};
         const std::string target = std::string(g_TargetPath) + arch.targetName;
         const int targetResult = MUF_OpenArchive(target.c_str());
-        if (targetResult == MUF_OK) continue;
+        if (targetResult == MUF_OK) {
+            state.open = true;
+            continue;
+        }
         const std::string source = std::string(g_SourcePath) + arch.sourceName;
         const int sourceResult = MUF_OpenArchive(source.c_str());
-        if (sourceResult == MUF_OK) continue;
-        // Neither copy opened. A missing archive is simply not used; one that is there but cannot
-        // be read as an archive (a folder, a cut or unreadable file) is reported, by the name the
-        // file has on disk, with the reason its copy gave.
-        if (damaged[0]) continue;
+        if (sourceResult == MUF_OK) {
+            state.open = true;
+            continue;
+        }
+        // Neither copy opened. A missing archive is simply not used, but kept (its installed
+        // copy) for MUF_WhyMissing; one that is there but cannot be read as an archive (a folder,
+        // a cut or unreadable file) is reported, by the name the file has on disk, with the
+        // reason its copy gave.
+        state.diskName = DiskPath(target.c_str());
+        state.reason = ArchiveProblem(target, targetResult);
         struct stat st;
         for (const auto& [path, result] : {std::pair{&target, targetResult}, std::pair{&source, sourceResult}}) {
             const std::string onDisk = DiskPath(path->c_str());
             if (stat(onDisk.c_str(), &st) != 0) continue;
-            std::snprintf(damaged, sizeof damaged, "%s", onDisk.c_str());
-            if (failure) *failure = result;
+            state.present = true;
+            state.diskName = onDisk;
+            state.reason = ArchiveProblem(*path, result);
+            if (!damaged[0]) {
+                std::snprintf(damaged, sizeof damaged, "%s", onDisk.c_str());
+                damagedReason = state.reason;
+                if (failure) *failure = result;
+                if (reason) *reason = damagedReason.c_str();
+            }
             break;
         }
     }
     return damaged[0] ? damaged : nullptr;
+}
+
+const char* MUF_DiskFileProblem(const char* path) {
+    static std::string why;
+    why = DiskFileProblem(DiskPath(path ? path : ""));
+    return why.empty() ? nullptr : why.c_str();
+}
+
+const char* MUF_WhyMissing(const char* name) {
+    static std::string why;
+    if (!name) return nullptr;
+    uint32_t size = 0;
+    if (g_MufReady && MUF_Find(name, &size)) return nullptr;
+    const std::string onDisk = DiskPath(name);
+    const std::string diskProblem = DiskFileProblem(onDisk);
+    if (diskProblem.empty()) return nullptr;
+    why.clear();
+    if (g_MufReady) {
+        for (size_t i = 0; i < std::size(kInstallArchives); ++i) {
+            const MufInstallState& state = g_MufInstallStates[i];
+            // No patches is the usual install: its absence explains nothing.
+            if (state.open || state.diskName.empty() ||
+                (!state.present && std::strcmp(kInstallArchives[i].targetName, "patches.muf") == 0))
+                continue;
+            why += state.diskName + ": " + state.reason + "; ";
+        }
+        if (why.empty()) why = "in no archive; ";
+    }
+    why += onDisk + ": " + diskProblem;
+    return why.c_str();
 }
 
 const char* MUF_DiskName(const char* path) {
@@ -300,6 +388,7 @@ int MUF_CloseArchive(const char* path) {
 
 void MUF_CloseAll() {
     CloseEveryArchive();
+    for (MufInstallState& state : g_MufInstallStates) state = MufInstallState{false, false, "", ""};
     if (!g_MufTempDir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(g_MufTempDir, ec);

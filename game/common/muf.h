@@ -72,8 +72,19 @@ extern char g_TargetPath[MUF_PATH_MAX];  // installed copy, with a trailing sepa
 // folder, a damaged or unreadable file): a broken install the caller cannot run from. It is named
 // as the file is named on disk (MUF_DiskName), and *failure (when given) says why that copy did
 // not open: MUF_ERR_OPEN when it cannot be opened as a file, MUF_ERR_BAD_ARCHIVE when it was
-// opened and its contents are cut short or wrong; MUF_OK with a null result.
-const char* MUF_Init(int* failure = nullptr);
+// opened and its contents are cut short or wrong; MUF_OK with a null result. *reason (when given)
+// says it in words ("Is a directory"), null with a null result; valid until the next call.
+const char* MUF_Init(int* failure = nullptr, const char** reason = nullptr);
+// Null when name can be opened (an archive entry or a regular disk file). Else why not, for a
+// message that names a file the user can look for: each install archive that did not open, as
+// its file is named on disk, with the reason ("/games/gd/maps.muf: No such file or directory"),
+// or "in no archive" when they all opened; then the disk file the name fell back to and its
+// reason. In a shared buffer, valid until the next call.
+const char* MUF_WhyMissing(const char* name);
+// Null when a game path names a regular disk file that can be read; else why not, in the words
+// of the system's error texts ("No such file or directory"). Shared buffer, valid until the next
+// call.
+const char* MUF_DiskFileProblem(const char* path);
 // The file that a game path names on disk, spelt as the file system spells it (its separators,
 // the case of the names found), for messages that name a file to the user. In a shared buffer,
 // valid until the next call.

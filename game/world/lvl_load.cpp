@@ -6,6 +6,7 @@
 #include "common/app_services.h"
 #include "common/calltrace.h"
 #include "common/match.h"
+#include "common/muf.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd_light.h"
 #include "engine/lnd_material.h"
@@ -78,8 +79,12 @@ int LVL_LoadLevel(int level, const int32_t characterIds[8], const int32_t health
 
     SetLevelAmbient(*row);
     if (!MAP_LoadMap(control0 ? &control0->transform : nullptr, row->mapFile)) {
-        char text[128];
-        std::snprintf(text, sizeof text, "Unable to open map file: %s", row->mapFile);
+        // The message names the file the player can look for: the archive that did not open
+        // or the disk file the name fell back to, as each is named on disk, and why.
+        char text[1024];
+        const char* why = MUF_WhyMissing(row->mapFile);
+        std::snprintf(text, sizeof text, "Unable to open map file: %s (%s)", row->mapFile,
+                      why ? why : "not a map that can be read");
         APP_FatalError(text);
     }
     PHY_BindSurfaceTriggers(level);

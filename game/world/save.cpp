@@ -105,7 +105,7 @@ int SAVE_SaveGame(int slot) {
     const std::string temp = path + ".tmp";
     uint8_t* block = static_cast<uint8_t*>(MEM_Alloc(SAVE_FILE_BYTES, MEM_TAG_TEXT));
     if (!block) {
-        std::fprintf(stderr, "Cannot save the game to %s: out of memory\n", path.c_str());
+        std::fprintf(stderr, "Cannot save the game to %s: %s\n", plat::ResolvePath(path).c_str(), std::strerror(ENOMEM));
         return 0;
     }
     SAVE_BuildImage(block);
@@ -120,8 +120,9 @@ int SAVE_SaveGame(int slot) {
     }
     if (!ok) {
         std::remove(tempDisk.c_str());
-        // The player is told on the save screen; the reason goes to standard error.
-        std::fprintf(stderr, "Cannot save the game to %s: %s\n", path.c_str(),
+        // The player is told on the save screen; the file, as it is named on disk, and the
+        // reason go to standard error.
+        std::fprintf(stderr, "Cannot save the game to %s: %s\n", plat::ResolvePath(path).c_str(),
                      why ? std::strerror(why) : "the file could not be written");
     }
     return ok;

@@ -94,10 +94,11 @@ bool InstallStart(const InstallRun& run, std::ostream& out) {
     g_MainWindow = CreateWindowExA(0, "WorldsimInstall", "worldsim", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
                                    nullptr, nullptr);
     int archiveFailure = MUF_OK;
-    if (const char* damaged = MUF_Init(&archiveFailure)) {
+    const char* reason = nullptr;
+    if (const char* damaged = MUF_Init(&archiveFailure, &reason)) {
         out << (archiveFailure == MUF_ERR_BAD_ARCHIVE ? "worldsim: the archive is damaged or cut short: "
                                                       : "worldsim: cannot open the archive ")
-            << damaged << "\n";
+            << damaged << " (" << (reason ? reason : "") << ")\n";
         return false;
     }
     MEM_ResetTracker();

@@ -282,10 +282,16 @@ protected:
     }
 };
 
+// The folder is named as it is on disk, with the system's reason.
 TEST_F(DamagedArchive, AFolderEndsTheStartOnTheFatalScreen) {
     std::filesystem::remove(dir_ + "/data.muf");
     std::filesystem::create_directories(dir_ + "/data.muf");
-    ExpectTheStartStops("Unable to open archive: data.muf");
+    ExpectTheStartStops("Unable to open archive: data.muf (Is a directory)");
+}
+
+TEST_F(DamagedArchive, AFolderInPlaceOfTheSoundsEndsTheStartOnTheFatalScreen) {
+    std::filesystem::create_directories(dir_ + "/sounds.muf");
+    ExpectTheStartStops("Unable to open archive: sounds.muf (Is a directory)");
 }
 
 TEST_F(DamagedArchive, ACutFileEndsTheStartOnTheFatalScreen) {
@@ -373,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                                for (const auto& entry : std::filesystem::directory_iterator(d))
                                    std::filesystem::remove_all(entry.path());
                            },
-                           "Unable to open archive: data.muf"},
+                           "Unable to open archive: data.muf (No such file or directory)"},
         MissingInstallFile{"OnlyOtherArchives",
                            [](const std::string& d) {
                                std::vector<uint8_t> archive;
@@ -390,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                                std::filesystem::remove(d + "/data.muf");
                                std::filesystem::remove_all(d + "/graphics");
                            },
-                           "Unable to open archive: data.muf"},
+                           "Unable to open archive: data.muf (No such file or directory)"},
         MissingInstallFile{"ArchiveWithoutTheText",
                            [](const std::string& d) {
                                std::vector<uint8_t> archive;

@@ -147,7 +147,11 @@ TEST_F(LevelLoadTest, AMissingMapIsFatalWithItsName) {
     fs::remove("graphics/maps/grav20-3.zlm");
     std::string err;
     EXPECT_TRUE(EndsTheProcess([&] { Load(0); }, &err));
-    EXPECT_NE(err.find("Unable to open map file: graphics\\maps\\grav20-3.zlm"), std::string::npos) << err;
+    // The name the level asks for, and the file on disk that it fell back to, with the reason.
+    EXPECT_NE(err.find("Unable to open map file: graphics\\maps\\grav20-3.zlm (in no archive; "
+                       "graphics/maps/grav20-3.zlm: No such file or directory)"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(LevelLoadTest, ALevelOutsideTheTableIsRefused) {

@@ -234,7 +234,11 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsThePreviousFile) {
     fs::create_directories("data/game.4.tmp/blocked");
     SetFixtureCampaign();
     g_ChosenLevel = 9;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(SAVE_SaveGame(4), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    // The player is told which file, as it is named on disk, and why.
+    EXPECT_NE(err.find("Cannot save the game to data/game.4: Is a directory\n"), std::string::npos) << err;
     EXPECT_EQ(ReadFile("data/game.4"), previous);
     fs::remove_all("data/game.4.tmp");
     EXPECT_EQ(SAVE_SaveGame(4), 1);

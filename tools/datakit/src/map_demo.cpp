@@ -363,11 +363,58 @@ void AddGraveWallMaterials(MapData* m) {
     m->materials.push_back(upper);
 }
 
+// A low wall round a rectangular floor, built on the floor's outer corners given in the order
+// its outer edges run (anticlockwise seen from above). The wall is a band of upright and flat
+// landscape faces, kDemoWallThickness thick: an inner face looking into the field, a top and an
+// outer face looking out of it, so that it is seen from both sides (the renderer drops faces
+// that look away from the eye). Each inner square runs the other way round from the floor's edge
+// a -> b under it, so that its bottom edge is that edge's twin; the top's edges are the twins of
+// the inner and outer faces' top edges and every square's sides are its neighbours' twins, so the
+// view's flood from the floor reaches all three. The walkers are held by the inner face as by
+// any wall (its face stops them), and the view draws the wall from inside and outside.
+constexpr float kDemoWallThickness = 16.0f;
+
+void AddLowWall(MapData* m, const std::vector<int>& ring, float minX, float maxX, float minZ, float maxZ) {
+    std::vector<int> tops, outerTops, outerBottoms;
+    for (int v : ring) {
+        const MapVec p = m->vertices[size_t(v) - 1];
+        const float dx = p[0] <= minX ? -kDemoWallThickness : p[0] >= maxX ? kDemoWallThickness : 0.0f;
+        const float dz = p[2] <= minZ ? -kDemoWallThickness : p[2] >= maxZ ? kDemoWallThickness : 0.0f;
+        tops.push_back(AddMapVertex(m, p[0], p[1] + kDemoGraveWallHeight, p[2]));
+        outerTops.push_back(AddMapVertex(m, p[0] + dx, p[1] + kDemoGraveWallHeight, p[2] + dz));
+        outerBottoms.push_back(AddMapVertex(m, p[0] + dx, p[1], p[2] + dz));
+    }
+    // Each square a, b, c, d as two triangles (a, b, c) and (a, c, d): bottom right, bottom
+    // left, top left, top right as seen from the side it looks to.
+    const uint16_t lower = uint16_t(m->materials.size() - 1), upper = uint16_t(m->materials.size());
+    auto square = [&](int a, int b, int c, int d) {
+        AddMapTriangle(m, a, b, c, lower);
+        AddMapTriangle(m, a, c, d, upper);
+    };
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const size_t j = (i + 1) % ring.size();
+        square(ring[j], ring[i], tops[i], tops[j]);                        // inner face
+        square(tops[j], tops[i], outerTops[i], outerTops[j]);              // top
+        square(outerBottoms[i], outerBottoms[j], outerTops[j], outerTops[i]);  // outer face
+    }
+}
+
+// The outer corners of a grid floor of cellsX x cellsZ cells whose corner (x, z) is vertex
+// at(x, z), in the order its outer edges run: along the near side, up the right one, back along
+// the far one, down the left one.
+template <typename At>
+std::vector<int> FloorRing(int cellsX, int cellsZ, At at) {
+    std::vector<int> ring;
+    for (int x = 0; x < cellsX; ++x) ring.push_back(at(x, 0));
+    for (int z = 0; z < cellsZ; ++z) ring.push_back(at(cellsX, z));
+    for (int x = cellsX; x > 0; --x) ring.push_back(at(x, cellsZ));
+    for (int z = cellsZ; z > 0; --z) ring.push_back(at(0, z));
+    return ring;
+}
+
 // The graveyard's own field (single-player level 0): cells of the demo landscape's size from
 // kDemoGraveOrigin, rising 1 unit in 16 along x like it, each cell's two triangles wearing the
-// two floors in turn; round it a low wall of upright landscape faces, one square of wall along
-// each outer edge of the floor, facing into the field: the walkers are held by it as by a wall
-// (the wall's face stops them), and the view draws it.
+// two floors in turn, with a low wall round it.
 void AddGraveField(MapData* m) {
     const int first = int(m->vertices.size()) + 1;
     for (int z = 0; z <= kDemoGraveCellsZ; ++z)
@@ -381,38 +428,27 @@ void AddGraveField(MapData* m) {
             AddMapTriangle(m, at(x + 1, z), at(x + 1, z + 1), at(x, z + 1), material);
         }
     }
-    // The floor's outer corners in the order its outer edges run (anticlockwise seen from above:
-    // along the near side, up the right one, back along the far one, down the left one), each
-    // with the corner of the wall's top above it.
-    std::vector<int> ring;
-    for (int x = 0; x < kDemoGraveCellsX; ++x) ring.push_back(at(x, 0));
-    for (int z = 0; z < kDemoGraveCellsZ; ++z) ring.push_back(at(kDemoGraveCellsX, z));
-    for (int x = kDemoGraveCellsX; x > 0; --x) ring.push_back(at(x, kDemoGraveCellsZ));
-    for (int z = kDemoGraveCellsZ; z > 0; --z) ring.push_back(at(0, z));
-    std::vector<int> tops;
-    for (int v : ring) {
-        const MapVec p = m->vertices[size_t(v) - 1];
-        tops.push_back(AddMapVertex(m, p[0], p[1] + kDemoGraveWallHeight, p[2]));
-    }
-    // Each square of wall runs the other way round from the floor's edge a -> b under it, so
-    // that its bottom edge is that edge's twin and its sides are the next squares' twins.
-    const uint16_t lower = uint16_t(m->materials.size() - 1), upper = uint16_t(m->materials.size());
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const size_t j = (i + 1) % ring.size();
-        AddMapTriangle(m, ring[j], ring[i], tops[i], lower);
-        AddMapTriangle(m, ring[j], tops[i], tops[j], upper);
-    }
+    AddLowWall(m, FloorRing(kDemoGraveCellsX, kDemoGraveCellsZ, at), kDemoGraveOrigin[0],
+               kDemoGraveOrigin[0] + kDemoGraveCellsX * kDemoCell, kDemoGraveOrigin[1],
+               kDemoGraveOrigin[1] + kDemoGraveCellsZ * kDemoCell);
     LinkMapTwins(m);
 }
 }  // namespace
 
 MapData DemoLevelMapData(int level) {
     MapData m = DemoMapData();
-    // The graveyard's map also holds the graveyard's own field, where its goal lies; the demo
-    // landscape at the origin stays for the network games, whose starts are laid on it. A tall
-    // post in the goal box's near left corner shows a player where to go.
+    // Every level's demo landscape at the origin, where the network games' starts are laid, has
+    // the low wall round it that holds the walkers on its floor.
+    AddGraveWallMaterials(&m);
+    {
+        constexpr int kCells = 6;
+        auto at = [](int x, int z) { return z * (kCells + 1) + x + 1; };
+        AddLowWall(&m, FloorRing(kCells, kCells, at), 0.0f, kCells * kDemoCell, 0.0f, kCells * kDemoCell);
+        LinkMapTwins(&m);
+    }
+    // The graveyard's map also holds the graveyard's own field, where its goal lies. A tall post
+    // in the goal box's near left corner shows a player where to go.
     if (level == 0) {
-        AddGraveWallMaterials(&m);
         AddGraveField(&m);
         const float x = kDemoGraveGoal[0] + 80.0f, z = kDemoGraveGoal[2] + 80.0f;
         const int ref = AddMapVertex(&m, x, (x - kDemoGraveOrigin[0]) / 16.0f, z);

@@ -47,13 +47,16 @@ protected:
 TEST_F(Mapdump, PrintsEveryFormatFromTheInstallArchives) {
     ASSERT_TRUE(tooltest::WriteDemoInstall(dir.string()));
     ASSERT_FALSE(fs::exists(dir / "graphics" / "maps")) << "the maps must live only in maps.muf";
-    // The demo landscape; the graveyard's map holds the graveyard's own field of 6 x 10 cells too,
-    // the vertex its goal post stands on, and the low walls round the field with their stone.
+    // The demo landscape; a level's map gives it a low wall round it (an inner face, a top and an
+    // outer face on each of its 24 edges, with their stone); the graveyard's map holds the
+    // graveyard's own field of 6 x 10 cells too, with the same wall, and the vertex its goal post
+    // stands on.
     const std::string demo = "counts vertices 49 edges 216 surfaces 72 extensions 1 textures 24 materials 3";
-    const std::string grave = "counts vertices 159 edges 768 surfaces 256 extensions 1 textures 24 materials 5";
+    const std::string level = "counts vertices 121 edges 648 surfaces 216 extensions 1 textures 24 materials 5";
+    const std::string grave = "counts vertices 295 edges 1584 surfaces 528 extensions 1 textures 24 materials 5";
     const std::pair<const char*, const std::string*> kMaps[] = {
-        {"graphics\\maps\\grav20-3.zlm", &grave}, {"graphics\\maps\\hot9-2.Zlm", &demo},
-        {"graphics\\maps\\mult19-9.blm", &demo},  {"graphics\\maps\\demo.alm", &demo},
+        {"graphics\\maps\\grav20-3.zlm", &grave}, {"graphics\\maps\\hot9-2.Zlm", &level},
+        {"graphics\\maps\\mult19-9.blm", &level},  {"graphics\\maps\\demo.alm", &demo},
         {"graphics\\maps\\demo.clm", &demo}};
     for (const auto& [name, counts] : kMaps) {
         SCOPED_TRACE(name);

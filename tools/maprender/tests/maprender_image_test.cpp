@@ -257,4 +257,38 @@ TEST_F(MapRenderImages, GraveyardFieldEndsInLowWalls) {
     }
 }
 
+// The same walls seen from outside, as the camera sees them when it swings out behind member 1
+// close to a wall: the view floods from the surface the member stands on, inside the field, and
+// the wall between shows its grey stone on its outer side (it is not left out as a face looking
+// away, which would end the field in a bare edge). Looking up the field from behind the near
+// wall, and along the near wall from just outside it.
+TEST_F(MapRenderImages, GraveyardWallsShowFromOutside) {
+    ASSERT_TRUE(dk::DemoMaps("."));
+    ASSERT_TRUE(maprender::LoadMap("graphics\\maps\\grav20-3.zlm"));
+    const float x0 = dk::kDemoGraveOrigin[0], z0 = dk::kDemoGraveOrigin[1];
+    auto floor = [x0](float x) { return (x - x0) / 16.0f; };  // the floor rises 1 in 16 along x
+    struct Case {
+        const char* view;
+        float cameraX, cameraZ, yaw;  // outside the field
+        float memberX, memberZ;       // where the member stands, inside
+        float x, z;                   // a point on the outside of the near wall, in front of the camera
+    };
+    const Case cases[] = {
+        {"up the field", x0 + 728.0f, z0 - 300.0f, 0.0f, x0 + 728.0f, z0 + 100.0f, x0 + 728.0f, z0 - 16.0f},
+        {"along the wall", x0 + 300.0f, z0 - 80.0f, 1.37079633f, x0 + 300.0f, z0 + 100.0f, x0 + 700.0f, z0 - 16.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        const Vec3 member{c.memberX, floor(c.memberX), c.memberZ};
+        ASSERT_NE(maprender::CameraSurface(member), 0);
+        pose = maprender::CameraPose(Vec3{c.cameraX, floor(c.cameraX) + 100.0f, c.cameraZ}, c.yaw, 0.1f);
+        maprender::DrawFrame(pose, maprender::CameraSurface(member));
+        const Picture p = LastFrame();
+        const Rgb stone = At(p, c.x, floor(c.x) + 64.0f, c.z);
+        EXPECT_GT(stone.r, 60) << "halfway up the wall's outer side";
+        EXPECT_NEAR(stone.r, stone.g, 8) << "the wall's grey stone, not the floor behind it";
+        EXPECT_NEAR(stone.g, stone.b, 24) << "the wall's grey stone, not the floor behind it";
+    }
+}
+
 }  // namespace

@@ -62,3 +62,18 @@ string(FIND "${out}${err}" "FATAL ERROR: Unable to open map file: graphics\\maps
 if(at EQUAL -1)
   message(FATAL_ERROR "no fatal message for the missing map (${rc}):\n${out}\n${err}")
 endif()
+# The message says where the game looked: in no archive, then the loose file of that name.
+string(FIND "${out}${err}" "grav20-3.zlm (in no archive; graphics/maps/grav20-3.zlm: No such file or directory)" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the missing map's message does not say where it was looked for:\n${out}\n${err}")
+endif()
+
+# Without the maps archive at all the game still starts; the level's start names the archive as
+# it is on disk and why it did not open.
+file(REMOVE "${install}/maps.muf")
+execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${install}" RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+string(FIND "${out}${err}" "FATAL ERROR: Unable to open map file: graphics\\maps\\grav20-3.zlm (${install}/maps.muf: No such file or directory; graphics/maps/grav20-3.zlm: No such file or directory)" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the missing archive is not named (${rc}):\n${out}\n${err}")
+endif()

@@ -6,11 +6,13 @@
 #include "worldsim_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +145,94 @@ TEST_F(WorldsimMovementTest, TheGraveyardsWallsHoldAWalker) {
         ASSERT_EQ(positions, 250) << run.out;
         EXPECT_GE(nearest, 69.0f) << "the walker came within " << nearest << " of the field's edge";
         EXPECT_LE(last, 71.0f) << "the walker did not walk up to the wall: it ended " << last << " from the edge";
+    }
+}
+
+// No character walks off the ground: on every level map the data kit writes, in a single-player
+// and a network game, a character walked straight at each side of a field for long enough is
+// still on the floor at every frame (a surface under it, at the floor's height, and its body
+// inside the field, not half over the void past the floor's edge).
+// Each field is every level's demo landscape at the origin, where the network games' starts lie,
+// and the graveyard's own field on level 0.
+TEST_F(WorldsimMovementTest, NoWalkerLeavesTheGroundOfAnyLevel) {
+    struct Field {
+        float minX, minZ, maxX, maxZ;
+    };
+    const Field origin{0.0f, 0.0f, 6 * dk::kDemoCell, 6 * dk::kDemoCell};
+    const Field grave{dk::kDemoGraveOrigin[0], dk::kDemoGraveOrigin[1],
+                      dk::kDemoGraveOrigin[0] + dk::kDemoGraveCellsX * dk::kDemoCell,
+                      dk::kDemoGraveOrigin[1] + dk::kDemoGraveCellsZ * dk::kDemoCell};
+    const char* const games[] = {"single", "client 0"};
+    constexpr float kHalfBody = 35.0f;
+    for (int level = 0; level <= 16; ++level) {
+        // In the format the kit writes that level's map in.
+        const bool text = level == 3 || level == 8 || level == 11;
+        const std::string map = (dir / ("level" + std::to_string(level) + (text ? ".blm" : ".zlm"))).string();
+        ASSERT_TRUE(text ? dk::WriteTextMap(map, dk::DemoLevelMapData(level), dk::TextDialect::Blm)
+                         : dk::WriteZlm(map, dk::DemoLevelMapData(level)));
+        std::vector<Field> fields = {origin};
+        if (level == 0) fields.push_back(grave);
+        for (const Field& f : fields) {
+            for (const char* game : games) {
+                SCOPED_TRACE("level " + std::to_string(level) + " game " + game + " field at " +
+                             std::to_string(int(f.minX)) + "," + std::to_string(int(f.minZ)));
+                // One walker for each side, a cell in from near its middle (on a line of the
+                // floor's corners, where its height is exact, and between the rows of the level's
+                // objects), facing it (heading 0 is +z, pi/2 is +x); the floor rises 1 in 16 along x
+                // from the field's near corner.
+                const float midX = (f.minX + f.maxX) / 2, midZ = (f.minZ + f.maxZ) / 2 + dk::kDemoCell / 2;
+                const float walkers[4][3] = {{midX, f.minZ + 200.0f, 3.14159265f},
+                                             {f.maxX - dk::kDemoCell, midZ, 1.57079633f},
+                                             {midX, f.maxZ - 200.0f, 0.0f},
+                                             {f.minX + dk::kDemoCell, midZ, 4.71238898f}};
+                // The four are one player's team (player id 0, this machine's in a network game).
+                std::string scenario = std::string("handlers game\nlevel ") + std::to_string(level) + "\ngame " +
+                                       game + "\nframes 800\nprint positions\nmap " + map + "\n";
+                for (int w = 0; w < 4; ++w) {
+                    char line[256];
+                    const float y = (walkers[w][0] - f.minX) / 16.0f;
+                    std::snprintf(line, sizeof line,
+                                  "player %d %g %g %g 0\nat 1 place player%d %g %g %g %g\nat 2 command player%d move 3\n",
+                                  w, walkers[w][0], y, walkers[w][1], w, walkers[w][0], y, walkers[w][1],
+                                  walkers[w][2], w);
+                    scenario += line;
+                }
+                const Output run = Worldsim(Scenario(scenario));
+                ASSERT_EQ(run.code, 0) << run.out;
+                std::istringstream lines(run.out);
+                std::string line;
+                int positions[4] = {}, moved[4] = {};
+                float firstX[4], firstZ[4];
+                while (std::getline(lines, line)) {
+                    int w, surface;
+                    float x, y, z;
+                    if (std::sscanf(line.c_str(), "  pos player%d %f %f %f %d", &w, &x, &y, &z, &surface) != 5 ||
+                        w < 0 || w > 3)
+                        continue;
+                    if (positions[w]++ == 0) {
+                        firstX[w] = x;
+                        firstZ[w] = z;
+                    }
+                    moved[w] = std::max(moved[w], int(std::abs(x - firstX[w]) + std::abs(z - firstZ[w])));
+                    // Its whole body over the floor: its middle at least its half width (the
+                    // 35 units the collision reaches to each side) inside the field's edge.
+                    ASSERT_NE(surface, 0) << line;
+                    ASSERT_GE(x, f.minX + kHalfBody) << line;
+                    ASSERT_LE(x, f.maxX - kHalfBody) << line;
+                    ASSERT_GE(z, f.minZ + kHalfBody) << line;
+                    ASSERT_LE(z, f.maxZ - kHalfBody) << line;
+                    ASSERT_NEAR(y, (x - f.minX) / 16.0f, 2.0f) << line;
+                }
+                for (int w = 0; w < 4; ++w) {
+                    EXPECT_EQ(positions[w], 800) << "walker " << w << run.out;
+                    // With the step height of levels 3, 8 and 11 (0) the demo floor's own rise
+                    // stops a walker where it stands; everywhere else it walks up to the wall.
+                    if (!text) {
+                        EXPECT_GE(moved[w], 60) << "walker " << w << " did not walk to its side";
+                    }
+                }
+            }
+        }
     }
 }
 
