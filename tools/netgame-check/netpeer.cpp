@@ -240,9 +240,15 @@ constexpr int kAfterLeaveFrames = 500;
 int g_QuitStep = 0;                // frames since the quit began, 0 not begun
 bool g_QuitAtMatchEnd = false;     // the quit began on the end screen of a match
 int g_NextKeyStep = 0;             // frames since the host's key on the end screen, 0 none
-// Each player character's animation frame as the still frames saw it last, and whether it moved
-// on in them (its clock runs): player index -> {frame, moved}.
-std::map<int, std::pair<int, bool>> g_AnimFramesSeen;
+// Each player character's animation and frame as the still frames saw them last, and whether the
+// frame moved on in them within that animation (its clock runs): a change of animation (a copy that
+// takes its owner's stand a frame late) starts the record again, as it moves no clock.
+struct AnimSeen {
+    int animation = -1;
+    int frame = 0;
+    bool moved = false;
+};
+std::map<int, AnimSeen> g_AnimFramesSeen;
 constexpr uint8_t kKeyEsc = 1, kKeySpace = 57;
 
 std::string Env(const char* name) {
@@ -298,7 +304,7 @@ std::string WorldDigest() {
         std::snprintf(line, sizeof line, "anim %s %d %s %d %d %d %d %d %d %d %s\n", kind, index, own ? "own" : "copy", a,
                       int(instance->frameMs), int(instance->loopMode != 0), int(instance->frame),
                       known ? int(table[a].firstFrame) : -1, known ? int(table[a].lastFrame) : -1,
-                      int(seen != g_AnimFramesSeen.end() && seen->second.second), name.c_str());
+                      int(seen != g_AnimFramesSeen.end() && seen->second.moved), name.c_str());
         out += line;
     };
     for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i)
@@ -331,15 +337,22 @@ std::string WorldDigest() {
     return out;
 }
 
-// In each still frame: whether each player character's animation frame moved on since the last.
+// In each still frame: whether each player character's animation frame moved on since the last,
+// within one animation.
 void NoteAnimFrames() {
     for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
         const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
         if (!c || !c->instance)
             continue;
-        const auto [it, first] = g_AnimFramesSeen.try_emplace(i, c->instance->frame, false);
-        if (!first && it->second.first != c->instance->frame)
-            it->second = {c->instance->frame, true};
+        const int animation = c->instance->animation, frame = int(c->instance->frame);
+        const auto [it, first] = g_AnimFramesSeen.try_emplace(i, AnimSeen{animation, frame, false});
+        AnimSeen& seen = it->second;
+        if (first)
+            continue;
+        if (seen.animation != animation)
+            seen = AnimSeen{animation, frame, false};
+        else if (seen.frame != frame)
+            seen = AnimSeen{animation, frame, true};
     }
 }
 
