@@ -746,6 +746,47 @@ std::string FightMisses(const Scoreboard& host, const Digest& world) {
     return "";
 }
 
+// A digest's "health I H1 H2 ..." lines: player index -> each health it showed, in order.
+std::map<int, std::vector<int>> ReadHealths(const fs::path& path) {
+    std::map<int, std::vector<int>> out;
+    std::ifstream in(path);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = 0;
+        if (!(w >> kind >> index) || kind != "health")
+            continue;
+        for (int h = 0; w >> h;)
+            out[index].push_back(h);
+    }
+    return out;
+}
+
+std::string HealthText(const std::vector<int>& seen) {
+    std::string text;
+    for (const int h : seen)
+        text += (text.empty() ? "" : " ") + std::to_string(h);
+    return text;
+}
+
+// --fight: "" when a machine's players went through the fight's health changes, else what is
+// wrong: the client's player hurt (below full, never down), the host's hurt, down and up again.
+std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen) {
+    const auto client = seen.find(1), host = seen.find(0);
+    const std::vector<int> none;
+    const std::vector<int>& c = client == seen.end() ? none : client->second;
+    const std::vector<int>& h = host == seen.end() ? none : host->second;
+    const bool clientHurt = c.size() >= 2 && c.front() == 64 &&
+                            std::all_of(c.begin() + 1, c.end(), [](int v) { return v > 0 && v < 64; });
+    if (!clientHurt)
+        return "player 1 (the client's) showed health " + HealthText(c) + ", not hurt and alive";
+    const auto down = std::find(h.begin(), h.end(), 0);
+    const bool hurtFirst = down != h.end() && std::any_of(h.begin(), down, [](int v) { return v > 0 && v < 64; });
+    if (!hurtFirst || h.back() != 64)
+        return "player 0 (the host's) showed health " + HealthText(h) + ", not hurt, down and up again";
+    return "";
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -1484,6 +1525,15 @@ int Compare(const Run& r) {
         if (const std::string miss = FightMisses(hostScores, host); !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
             return 1;
+        }
+    // Every machine showed each health change of the fight, the same as the host's.
+    if (r.o.fight)
+        for (int i = 1; i <= compared; ++i) {
+            const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
+            if (const std::string miss = FightHealthMisses(seen); !miss.empty()) {
+                std::printf("the fight: player %d: %s\n", i, miss.c_str());
+                return 1;
+            }
         }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {

@@ -221,6 +221,13 @@ uint64_t g_KillFrame = 0;
 // The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
 std::vector<std::string> g_HudLinesSeen;
 std::string g_HudLinesLast[HUD_MESSAGE_LINES];
+// Each player's health as this machine saw it change in the level, in order, from its first value;
+// and where a player that rose again stood kRoseFrames after its health came back (its place once
+// the spawn's position has reached this machine), with the frames counted until then.
+std::map<int, std::vector<int>> g_HealthSeen;
+std::map<int, Vec3> g_RoseAt;
+std::map<int, int> g_RoseCount;
+constexpr int kRoseFrames = 25;
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
 uint64_t g_GrabFrame = 0;          // NETPEER_GRAB, 0 none
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
@@ -321,6 +328,18 @@ std::string WorldDigest() {
     }
     for (const std::string& text : g_HudLinesSeen)
         out += "line " + text + "\n";
+    // "health I H1 H2 ..." each player's health as it changed here; "rose I X Z" where it stood
+    // after it rose again.
+    for (const auto& [index, seen] : g_HealthSeen) {
+        out += "health " + std::to_string(index);
+        for (const int h : seen)
+            out += " " + std::to_string(h);
+        out += "\n";
+    }
+    for (const auto& [index, at] : g_RoseAt) {
+        std::snprintf(line, sizeof line, "rose %d %.9g %.9g\n", index, double(at.x), double(at.z));
+        out += line;
+    }
     // The level this machine plays, its match end (ended here, game over from the host's
     // message, the result, frag limit and time limit reached) and whether each player's
     // character is still in the world (a machine that left has its characters taken out).
@@ -379,6 +398,32 @@ void NoteHudLines() {
         if (listed && text != g_HudLinesLast[i])
             g_HudLinesSeen.push_back(text);
         g_HudLinesLast[i] = text;
+    }
+}
+
+// Each player's health when it changes, and where a player stands kRoseFrames after it rose again.
+void NoteHealth() {
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        const AICharacter* ai = c ? static_cast<const AICharacter*>(c->ai) : nullptr;
+        if (!ai)
+            continue;
+        const int health = int(ai->health);
+        std::vector<int>& seen = g_HealthSeen[i];
+        if (seen.empty() || seen.back() != health) {
+            if (!seen.empty() && seen.back() <= 0 && health > 0)
+                g_RoseCount[i] = 0;
+            seen.push_back(health);
+            std::fprintf(stderr, "netpeer: player %d health %d at level frame %llu\n", i, health,
+                         (unsigned long long)g_LevelFrames);
+        }
+        if (const auto rising = g_RoseCount.find(i); rising != g_RoseCount.end() && rising->second >= 0 &&
+                                                      ++rising->second == kRoseFrames) {
+            g_RoseAt[i] = BOD_PositionOf(c);
+            rising->second = -1;
+            std::fprintf(stderr, "netpeer: player %d rose at %.0f %.0f\n", i, double(g_RoseAt[i].x),
+                         double(g_RoseAt[i].z));
+        }
     }
 }
 
@@ -892,6 +937,8 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     }
     ++g_LevelFrames;
     NoteHudLines();
+    if (g_Level == 1)
+        NoteHealth();
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
     if (g_GrabFrame != 0 && g_LevelFrames == g_GrabFrame && g_Level == 1)
