@@ -114,15 +114,18 @@ int SAVE_SaveGame(int slot) {
     int why = errno;
     MEM_Free(block);
     const std::string tempDisk = plat::ResolvePath(temp);
+    // The reason belongs to the temporary copy until it is written, then to the save itself.
+    const bool copyFailed = !ok;
     if (ok && std::rename(tempDisk.c_str(), plat::ResolvePath(path).c_str()) != 0) {
         why = errno;
         ok = 0;
     }
     if (!ok) {
         std::remove(tempDisk.c_str());
-        // The player is told on the save screen; the file, as it is named on disk, and the
-        // reason go to standard error.
-        std::fprintf(stderr, "Cannot save the game to %s: %s\n", plat::ResolvePath(path).c_str(),
+        // The player is told on the save screen; the save, as it is named on disk, and the file
+        // the reason belongs to go to standard error.
+        const std::string failed = copyFailed ? tempDisk + ": " : std::string();
+        std::fprintf(stderr, "Cannot save the game to %s: %s%s\n", plat::ResolvePath(path).c_str(), failed.c_str(),
                      why ? std::strerror(why) : "the file could not be written");
     }
     return ok;

@@ -237,12 +237,27 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenKeepsThePreviousFile) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(SAVE_SaveGame(4), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    // The player is told which file, as it is named on disk, and why.
-    EXPECT_NE(err.find("Cannot save the game to data/game.4: Is a directory\n"), std::string::npos) << err;
+    // The player is told which save, as it is named on disk, and which file failed and why: the
+    // save itself is a plain file, its temporary copy is the folder.
+    EXPECT_NE(err.find("Cannot save the game to data/game.4: data/game.4.tmp: Is a directory\n"), std::string::npos)
+        << err;
     EXPECT_EQ(ReadFile("data/game.4"), previous);
     fs::remove_all("data/game.4.tmp");
     EXPECT_EQ(SAVE_SaveGame(4), 1);
     EXPECT_EQ(ReadFile("data/game.4")[0], 9);
+}
+
+// A folder in the save's own place: the finished copy cannot take its name, and the message names
+// the save alone, whose reason it is; the folder stays as it was and no copy is left behind.
+TEST_F(SaveTest, ASaveWhosePlaceIsAFolderNamesTheSave) {
+    fs::create_directories("data/game.5/kept");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SAVE_SaveGame(5), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot save the game to data/game.5: Is a directory\n"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_directory("data/game.5/kept"));
+    EXPECT_FALSE(fs::exists("data/game.5.tmp"));
+    fs::remove_all("data/game.5");
 }
 
 }  // namespace
