@@ -63,6 +63,9 @@ int32_t s_GameOverLast = 0;
 // Per player index: the stored status is the clearing of a player that may not act (set with the
 // status flag at the end of a frame, spent with it at the status application).
 int32_t s_StatusCleared[MSG_PLAYERS] = {};
+// How long each player's attack request has waited for its character to finish the last shot.
+int32_t s_AttackWaitMs[MSG_PLAYERS] = {};
+constexpr int32_t kAttackWaitMs = 1000;
 
 // The command words of a status record (turn, move, use, spare, push, attack, run, kick).
 void FrameCopyCommandWords(PlayerStatus& to, const PlayerStatus& from) {
@@ -503,6 +506,8 @@ void MSG_ResetFrameStateForTests() {
         cleared = 0;
     for (int32_t& attack : g_MsgAttackRequested)
         attack = 0;
+    for (int32_t& wait : s_AttackWaitMs)
+        wait = 0;
     for (int32_t& index : g_MsgAnimIndex)
         index = -1;
 }
@@ -640,10 +645,22 @@ int MSG_FrameUpdate() {
     FrameCopyTeamSlots();
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         CharacterControl* control = MSG_CachedControl(i);
-        const bool attack = g_MsgAttackRequested[i] != 0;
+        bool attack = g_MsgAttackRequested[i] != 0;
         g_MsgAttackRequested[i] = 0;
         if (!control)
             continue;
+        // A copy still finishing its last shot takes no attack: the request waits for the end of
+        // the finish (at most a second), as the client's own player, which finished that shot
+        // first, has already fired again.
+        if (attack && NET_IsHost() && !MSG_IsOwnedHere(i) && FrameAmong(int(control->head.action), {20, 21, 22})) {
+            const bool waits = s_AttackWaitMs[i] < kAttackWaitMs;
+            const int32_t step = std::max<int32_t>(int32_t(g_GameClock.nowMs - g_GameClock.previousMs), 1);
+            s_AttackWaitMs[i] = waits ? s_AttackWaitMs[i] + step : 0;
+            g_MsgAttackRequested[i] = waits ? 1 : 0;
+            attack = false;
+        } else {
+            s_AttackWaitMs[i] = 0;
+        }
         NetPlayerState& record = g_NetPlayers[i];
         if (control->directControl)
             FramePartialClear(control, record);

@@ -1284,6 +1284,21 @@ bool Play(Run& r, std::string* error) {
     return true;
 }
 
+// The player slot that peer I played, as its digest of the level start says ("ready-own SLOT"),
+// -1 when it says none. Slots go in the order the machines joined, so on a busy machine the last
+// peer may hold a lower slot than the one before it.
+int OwnSlot(const Options& o, int player) {
+    std::ifstream in(PeerDir(o, player) / "digest.txt.start");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::string kind;
+        int slot = -1;
+        if (w >> kind >> slot && kind == "ready-own")
+            return slot;
+    }
+    return -1;
+}
+
 // "" when every peer draws each character in its owner's animation, else the first difference.
 // The players 1..`compared`: a player who left (--client-leaves) has no world to draw, and its
 // character, which every other machine has taken out of its world (the host's "active" line says
@@ -1293,7 +1308,7 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
     for (int i = 1; i <= compared; ++i) {
         ReadAnimations(PeerDir(r.o, i) / "digest.txt", &peers[size_t(i)]);
         if (compared < r.o.players)
-            peers[size_t(i)].erase("player " + std::to_string(r.o.players - 1));
+            peers[size_t(i)].erase("player " + std::to_string(OwnSlot(r.o, r.o.players)));
     }
     for (const auto& [name, first] : peers[1]) {
         int owner = 0;
@@ -1478,11 +1493,13 @@ int Compare(const Run& r) {
             return 1;
         }
     }
-    // The leaver's character: player N-1 on every machine (player I steers player index I-1).
+    // The leaver's character: the slot it played (not always N-1: the slots go in the order the
+    // machines joined).
     if (r.o.clientLeaves) {
-        const auto it = hostMatch.active.find(r.o.players - 1);
-        if (it != hostMatch.active.end() && it->second != 0) {
-            std::printf("player 1 (host): player %d, whose player left, is still in the world\n", r.o.players - 1);
+        const int left = OwnSlot(r.o, r.o.players);
+        const auto it = hostMatch.active.find(left);
+        if (left < 0 || (it != hostMatch.active.end() && it->second != 0)) {
+            std::printf("player 1 (host): player %d, whose player left, is still in the world\n", left);
             return 1;
         }
     }

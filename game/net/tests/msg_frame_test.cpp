@@ -1281,3 +1281,50 @@ TEST_F(FrameUpdateTest, TheMatchEndStandsEveryLivingPlayerOnEveryMachine) {
     }
 }
 }  // namespace
+
+namespace {
+// A client's Ctrl request (order word F, 0x44) on the host: the host's copy of the client's
+// player takes it in the first frame in which it can attack. A copy still finishing its last shot
+// (the end actions 20, 21, 22 take no attack) keeps the request until the finish is over: the
+// client fires again once its own player has finished, and the host's copy, which began that shot
+// a little later, was still finishing it, so the host dropped every other shot of a client firing
+// as fast as its own machine let it. A request that waited more than a second is dropped.
+TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLastShot) {
+    struct Case {
+        const char* name;
+        int finishing;       // the action the copy finishes in when the request comes, 0 none
+        int finishFrames;    // frames it stays there
+        uint32_t attacks;    // attackCommand in the frame after the finish
+    };
+    const Case cases[] = {
+        {"idle", 0, 0, 1},
+        {"finish", 20, 3, 1},
+        {"finish while steering", 21, 3, 1},
+        {"end of a burst", 22, 3, 1},
+        {"finish longer than a second", 20, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_SetNetworkGame(true, 0, 2);
+        CharacterControl* copy = WH_Character(players[1]);
+        copy->head.action = uint32_t(c.finishing ? c.finishing : 18);
+        copy->attackCommand = 0;
+        Receive({0x44, 1, 1});
+        Receive({0x44, 1, 0});
+        // Each frame the copy's command is what its world step left (the attack taken or not).
+        for (int f = 0; f < c.finishFrames; ++f) {
+            copy->attackCommand = 0;
+            Run(1);
+            EXPECT_EQ(copy->attackCommand, 0u) << "no attack while finishing, frame " << f;
+            copy->head.action = uint32_t(c.finishing);
+        }
+        copy->head.action = 18;
+        copy->attackCommand = 0;
+        Run(1);
+        EXPECT_EQ(copy->attackCommand, c.attacks);
+        copy->attackCommand = 0;
+        Run(1);
+        EXPECT_EQ(copy->attackCommand, 0u) << "one request, one attack";
+    }
+}
+}  // namespace
