@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight] INSTALL
+//                 [--client-leaves] [--fight [client|host]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -101,6 +101,9 @@
 // once, the client until the host's player is down. Besides agreeing, the host's digest must show
 // the client's player hurt and alive, one frag for slot 1 and none for slot 0, one line besides the
 // pick-up lines (the kill's), and the host's player up again (respawned).
+// --fight host: the other way round: the host fires until the client's player is down, the client
+// once; one frag for slot 0 and none for slot 1, the kill's line naming the host's player, the
+// client's player up again and the host's never down. ("--fight client" is plain --fight.)
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -147,6 +150,7 @@ struct Options {
     bool nextMatch = false;
     bool clientLeaves = false;
     bool fight = false;
+    bool fightHost = false;  // --fight host: the host's player kills the client's
     fs::path install;
 };
 
@@ -180,7 +184,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight] INSTALL\n",
+                 "[--client-leaves] [--fight [client|host]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -222,6 +226,10 @@ std::string Parse(int argc, char** argv, Options* o) {
                 flag = where;
         if (flag) {
             *flag = true;
+            // --fight may name the killer's side: client (the default) or host.
+            if (flag == &o->fight && i + 1 < argc &&
+                (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0))
+                o->fightHost = std::strcmp(argv[++i], "host") == 0;
             continue;
         }
         if (i + 1 >= argc)
@@ -345,7 +353,11 @@ std::string LevelPath(int p, bool walking) {
     return s;
 }
 
-std::string LevelFight(int p) {
+// --fight: player p's level script. Each walks to its gun, takes it and turns to the other; the
+// killer's side presses Ctrl until the other is down, the other side once. The host's pump shotgun
+// takes no press while its player reels from a hit or within about 100 frames of its last shot,
+// so the host presses every 40 frames while the client's player stands (two hits of 48 kill).
+std::string LevelFight(int p, bool hostKills) {
     std::string s = "60 key down 28\n62 key up 28\n";
     // The client's player goes round the zombies' side of the field, along its near edge.
     s += p == 1 ? "70 goto 1000 100 440\n520 goto 1120 300 400\n" : "70 goto 1220 300 900\n";
@@ -355,8 +367,11 @@ std::string LevelFight(int p) {
         s += std::to_string(frame) + " key down " + std::to_string(code) + "\n" + std::to_string(frame + 3) +
              " key up " + std::to_string(code) + "\n";
     };
-    if (p == 0)
-        press(1060, 29);
+    if (hostKills && p == 0)
+        for (int f = 1060; f <= 1380; f += 40)
+            s += std::to_string(f) + " key down 29 1\n" + std::to_string(f + 3) + " key up 29\n";
+    else if (p == 0 || hostKills)
+        press(p == 0 ? 1060 : 1100, 29);
     else
         for (int f : {1100, 1140, 1180, 1220})
             press(f, 29);
@@ -587,6 +602,7 @@ struct Scoreboard {
     std::vector<std::string> scores, lines;
     struct Row {
         int slot = -1, frags = 0;
+        std::string name;
     };
     std::vector<Row> rows;
 };
@@ -601,8 +617,10 @@ Scoreboard ReadScoreboard(const fs::path& path) {
             std::istringstream w(line.substr(6));
             int rank = 0;
             Scoreboard::Row row;
-            if (w >> rank >> row.slot >> row.frags)
+            if (w >> rank >> row.slot >> row.frags) {
+                std::getline(w >> std::ws, row.name);
                 m.rows.push_back(row);
+            }
         } else if (line.rfind("line ", 0) == 0) {
             m.lines.push_back(line.substr(5));
         }
@@ -720,15 +738,20 @@ std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& w
 }
 
 // --fight: "" when the host's match shows the fight as it must end, else what is wrong: the
-// client's pistol killed the host's player (one frag for slot 1, none for slot 0, and one line
-// besides the pick-up lines: the kill's), the host's shotgun hurt the client's player (below full
-// health and alive), and the host's player is up again at the end (respawned).
-std::string FightMisses(const Scoreboard& host, const Digest& world) {
+// killer's gun killed the other's player (one frag for the killer's slot, none for the other, and
+// one line besides the pick-up lines: the kill's, led by the killer's name), the victim is up again
+// at the end (respawned) and the killer alive; when the client kills, the host's shotgun hurt the
+// client's player (below full health).
+std::string FightMisses(const Scoreboard& host, const Digest& world, bool hostKills) {
+    const int killer = hostKills ? 0 : 1;
+    std::string killerName;
     for (const Scoreboard::Row& row : host.rows) {
-        const int want = row.slot == 1 ? 1 : 0;
+        const int want = row.slot == killer ? 1 : 0;
         if (row.frags != want)
             return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
                    std::to_string(want);
+        if (row.slot == killer)
+            killerName = row.name;
     }
     std::vector<std::string> kills;
     for (const std::string& line : host.lines)
@@ -737,12 +760,18 @@ std::string FightMisses(const Scoreboard& host, const Digest& world) {
     if (kills.size() != 1)
         return "the host showed " + std::to_string(kills.size()) + " lines other than pick-ups, not 1" +
                (kills.empty() ? std::string() : " (first \"" + kills[0] + "\")");
-    const auto victim = world.find("player 1"), killed = world.find("player 0");
-    if (victim == world.end() || victim->second.health >= 64.0 || victim->second.health < 1.0)
-        return "player 1 (the client's) is not hurt and alive at the end (health " +
-               (victim == world.end() ? std::string("none") : std::to_string(victim->second.health)) + ")";
-    if (killed == world.end() || killed->second.health < 1.0 || killed->second.dead)
-        return "player 0 (the host's) is down at the end";
+    if (killerName.empty() || kills[0].rfind(killerName + " ", 0) != 0)
+        return "the kill's line \"" + kills[0] + "\" does not name slot " + std::to_string(killer) + " (\"" +
+               killerName + "\") as the killer";
+    const auto client = world.find("player 1"), hostPlayer = world.find("player 0");
+    const auto victim = hostKills ? client : hostPlayer, survivor = hostKills ? hostPlayer : client;
+    const std::string victimName = hostKills ? "player 1 (the client's)" : "player 0 (the host's)";
+    const std::string survivorName = hostKills ? "player 0 (the host's)" : "player 1 (the client's)";
+    if (survivor == world.end() || survivor->second.health < 1.0 || (!hostKills && survivor->second.health >= 64.0))
+        return survivorName + " is not " + (hostKills ? "" : "hurt and ") + "alive at the end (health " +
+               (survivor == world.end() ? std::string("none") : std::to_string(survivor->second.health)) + ")";
+    if (victim == world.end() || victim->second.health < 1.0 || victim->second.dead)
+        return victimName + " is down at the end";
     return "";
 }
 
@@ -770,20 +799,24 @@ std::string HealthText(const std::vector<int>& seen) {
 }
 
 // --fight: "" when a machine's players went through the fight's health changes, else what is
-// wrong: the client's player hurt (below full, never down), the host's hurt, down and up again.
-std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen) {
-    const auto client = seen.find(1), host = seen.find(0);
+// wrong: the victim's player hurt, down and up again; the killer's never down (when the client
+// kills, hurt by the host's one shot: below full from its first change on).
+std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen, bool hostKills) {
+    const int victimIndex = hostKills ? 1 : 0, survivorIndex = 1 - victimIndex;
+    const auto victim = seen.find(victimIndex), survivor = seen.find(survivorIndex);
     const std::vector<int> none;
-    const std::vector<int>& c = client == seen.end() ? none : client->second;
-    const std::vector<int>& h = host == seen.end() ? none : host->second;
-    const bool clientHurt = c.size() >= 2 && c.front() == 64 &&
-                            std::all_of(c.begin() + 1, c.end(), [](int v) { return v > 0 && v < 64; });
-    if (!clientHurt)
-        return "player 1 (the client's) showed health " + HealthText(c) + ", not hurt and alive";
-    const auto down = std::find(h.begin(), h.end(), 0);
-    const bool hurtFirst = down != h.end() && std::any_of(h.begin(), down, [](int v) { return v > 0 && v < 64; });
-    if (!hurtFirst || h.back() != 64)
-        return "player 0 (the host's) showed health " + HealthText(h) + ", not hurt, down and up again";
+    const std::vector<int>& s = survivor == seen.end() ? none : survivor->second;
+    const std::vector<int>& v = victim == seen.end() ? none : victim->second;
+    const std::string survivorName = hostKills ? "player 0 (the host's)" : "player 1 (the client's)";
+    const std::string victimName = hostKills ? "player 1 (the client's)" : "player 0 (the host's)";
+    const bool survived = !s.empty() && s.front() == 64 && (hostKills || s.size() >= 2) &&
+                          std::all_of(s.begin() + 1, s.end(), [&](int h) { return h > 0 && (hostKills || h < 64); });
+    if (!survived)
+        return survivorName + " showed health " + HealthText(s) + (hostKills ? ", down" : ", not hurt and alive");
+    const auto down = std::find(v.begin(), v.end(), 0);
+    const bool hurtFirst = down != v.end() && std::any_of(v.begin(), down, [](int h) { return h > 0 && h < 64; });
+    if (!hurtFirst || v.back() != 64)
+        return victimName + " showed health " + HealthText(v) + ", not hurt, down and up again";
     return "";
 }
 
@@ -987,7 +1020,7 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fight ? LevelFight(i - 1) : LevelPath(i - 1, r.o.walking));
+                  r.o.fight ? LevelFight(i - 1, r.o.fightHost) : LevelPath(i - 1, r.o.walking));
     }
 }
 
@@ -1539,7 +1572,7 @@ int Compare(const Run& r) {
             return 1;
         }
     if (r.o.fight)
-        if (const std::string miss = FightMisses(hostScores, host); !miss.empty()) {
+        if (const std::string miss = FightMisses(hostScores, host, r.o.fightHost); !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
             return 1;
         }
@@ -1547,7 +1580,7 @@ int Compare(const Run& r) {
     if (r.o.fight)
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
-            if (const std::string miss = FightHealthMisses(seen); !miss.empty()) {
+            if (const std::string miss = FightHealthMisses(seen, r.o.fightHost); !miss.empty()) {
                 std::printf("the fight: player %d: %s\n", i, miss.c_str());
                 return 1;
             }
@@ -1589,6 +1622,8 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
     else if (r.o.clientLeaves && r.o.timeLimit)
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.fight && r.o.fightHost)
+        std::printf("agree %d peers %d frames, fight kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fight)
         std::printf("agree %d peers %d frames, fight hit and kill counted\n", r.o.players, r.o.frames);
     else if (r.o.clientLeaves)

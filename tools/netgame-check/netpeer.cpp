@@ -22,7 +22,8 @@
 //                         (the turning key of the shorter way held while it is off by more than
 //                         0.06 rad), "FRAME goto X Z FRAMES" turns it to the point and holds the
 //                         forward key until it is within 25 units, and "FRAME take TYPE" presses
-//                         the digit key of the carried entry that holds an object of TYPE.
+//                         the digit key of the carried entry that holds an object of TYPE; "FRAME
+//                         key down CODE PLAYER" presses only while player index PLAYER stands here.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
 //                         untouched until NETPEER_STOP names a file that exists.
 //   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer writes
@@ -161,6 +162,7 @@ struct LevelKey {
     uint64_t until = 0;   // "face" and "goto": the last level frame of the turning (and walking)
     bool go = false;      // "goto X Z FRAMES": walk to (x, z)
     int take = -1;        // "take TYPE": the digit key of the carried entry that holds an object of TYPE
+    int standing = -1;    // "key down CODE PLAYER": pressed only while that player index stands here
     float x = 0, z = 0;
 };
 
@@ -427,6 +429,12 @@ void NoteHealth() {
     }
 }
 
+// Whether player index i stands as this machine last saw its health (above 0).
+bool Standing(int i) {
+    const auto seen = g_HealthSeen.find(i);
+    return seen != g_HealthSeen.end() && !seen->second.empty() && seen->second.back() > 0;
+}
+
 // NETPEER_KILL on the host at its frame: player 0 (the host's) is killed.
 void Kill() {
     if (!NET_IsHost() || g_KillKind.empty())
@@ -622,8 +630,9 @@ void OnFrameStep(const char* entry) {
     HoldPlayers();
 }
 
-// Reads "FRAME key down|up CODE", "FRAME face PLAYER FRAMES", "FRAME goto X Z FRAMES" and
-// "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported.
+// Reads "FRAME key down|up CODE [PLAYER]", "FRAME face PLAYER FRAMES", "FRAME goto X Z FRAMES" and
+// "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported. A key down with a
+// player index is pressed only while that player stands (as a person fires until the other falls).
 void LoadLevelScript(const std::string& path) {
     std::ifstream in(path);
     std::string text;
@@ -664,6 +673,8 @@ void LoadLevelScript(const std::string& path) {
         }
         k.down = dir == "down";
         k.scanCode = uint8_t(scan);
+        if (std::string who; k.down && words >> who)
+            k.standing = std::atoi(who.c_str());
         g_LevelKeys.push_back(k);
     }
     std::stable_sort(g_LevelKeys.begin(), g_LevelKeys.end(),
@@ -968,7 +979,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
             Take(k.take);
         else if (k.face >= 0)
             g_Face = k;
-        else if (!(k.down && MatchOver()))
+        else if (!(k.down && MatchOver()) && !(k.down && k.standing >= 0 && !Standing(k.standing)))
             PushKey(k.scanCode, k.down);
     }
     Face();
