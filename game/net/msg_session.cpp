@@ -208,6 +208,16 @@ void MSG_CaseMatchClock(int, const uint8_t* b) {
     g_MatchClock.seconds = b[2];
 }
 
+// The lobby of the online service starts every machine at once, and they reach the game server in
+// any order: one that got there before the host would count the players there so far as all of
+// them and take the host for lost. The handshake is complete only with the host listed (and, for
+// the marks, marked present); elsewhere the marks alone count.
+namespace {
+bool HostListed() {
+    return NET_GetMode() != NET_MODE_ONLINE || IsTableSlot(NET_GetHostSlot());
+}
+}  // namespace
+
 void MSG_CaseLobbyPresent(int senderSlot, const uint8_t*) {
     if (!IsTableSlot(senderSlot))
         return;
@@ -215,11 +225,16 @@ void MSG_CaseLobbyPresent(int senderSlot, const uint8_t*) {
     int present = 0;
     for (uint32_t mark : g_Match.lobbyPresent)
         present += mark ? 1 : 0;
-    if (present >= NET_GetPlayerCount())
+    if (present >= NET_GetPlayerCount() && HostListed() &&
+        (NET_GetMode() != NET_MODE_ONLINE || g_Match.lobbyPresent[NET_GetHostSlot()]))
         g_Match.lobbyAllPresent = 1;
 }
 
+// A machine that has not listed the host yet waits for the next one (it is sent again every five
+// seconds).
 void MSG_CaseLobbyAllPresent(int, const uint8_t*) {
+    if (!HostListed())
+        return;
     g_Match.lobbyAllPresent = 1;
     for (uint32_t& mark : g_Match.lobbyPresent)
         mark = 1;

@@ -164,7 +164,7 @@ const char* const kHubConnections[2] = {"IPX Connection For DirectPlay", "Intern
 }
 
 int LoopbackHub::GetMode() {
-    return NET_MODE_DIRECTPLAY;
+    return s_Active->onlineMode_ ? NET_MODE_ONLINE : NET_MODE_DIRECTPLAY;
 }
 
 int LoopbackHub::EnumConnections() {

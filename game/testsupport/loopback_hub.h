@@ -35,6 +35,8 @@ public:
     // The transport ids the machines report: PlayerIdOfSlot, or after UseOnlineServiceIds the
     // online service's, which number the players from 1 (slot + 1).
     void UseOnlineServiceIds();
+    // The transport reports the online service's mode (3) instead of DirectPlay's.
+    void UseOnlineServiceMode() { onlineMode_ = true; }
     int IdOfSlot(int slot) const { return onlineIds_ ? slot + 1 : PlayerIdOfSlot(slot); }
     int SlotOf(int machine) const { return machines_[size_t(machine)].slot; }
     // Called by Use whenever the current machine changes (before the change is made).
@@ -97,6 +99,7 @@ private:
     size_t delivered_ = 0;
     bool sessions_ = false;
     bool onlineIds_ = false;
+    bool onlineMode_ = false;
     bool sessionOpen_ = false;
     bool listed_ = true;
     int reportedCount_ = -1;

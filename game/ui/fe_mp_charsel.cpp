@@ -661,6 +661,10 @@ void FE_CharSelectFrameStep(int elapsedMs) {
         }
     }
     FE_MpDrawBackground(kMpcsCharSelBackground, &g_CharacterSelectRedraw);
+    // Online the lobby's machines reach the server in any order: a host not listed yet when the
+    // screen opened is watched from the frame the handshake (which waits for it) is complete.
+    if (NET_GetMode() == NET_MODE_ONLINE && cs.hostSlot == -1)
+        cs.hostSlot = NET_GetHostSlot();
     if (!MpcsHasName(cs.hostSlot) || NET_GetPlayerId(cs.hostSlot) == -1) {
         MpcsHostLost();
         return;

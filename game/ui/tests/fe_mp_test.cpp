@@ -997,4 +997,67 @@ TEST_F(MpScreens, APlayerWhoJoinsAfterTheSettingsWentOutIsSentThem) {
     }
 }
 
+// The online service's lobby starts every machine at once and they reach the game server in any
+// order. The machines that got there before the host wait on the character screen until the host
+// is there too: the players there so far are not all of them, and a '$' from a machine that knows
+// more does not open the screen while the host is not listed. Taken for complete, the screen would
+// have ended the program (the host looked lost), or sent takes and ready marks the host never got.
+// Once the host is listed and marked, every screen opens and a take reaches the host.
+TEST_F(MpScreens, OnlineMachinesThatArriveBeforeTheHostWaitForIt) {
+    Start(3);
+    hub_->UseOnlineServiceIds();
+    HostAndJoin(2);
+    FE_SetupStart();  // the settings and an emptied roster on every machine
+    hub_->Deliver();
+    hub_->UseOnlineServiceMode();
+    hub_->SetSlot(0, -1);  // the host's machine is not at the server yet
+    for (const int m : {1, 2}) {
+        Use(m);
+        ASSERT_EQ(FE_OpenCharacterSelect(), 1);
+    }
+    // Frames of `ms` milliseconds: a machine whose handshake is complete says so every 5 seconds.
+    auto frames = [this](std::initializer_list<int> machines, int rounds, int ms) {
+        for (int round = 0; round < rounds; ++round)
+            for (const int m : machines) {
+                Use(m);
+                FE_CharSelectFrameStep(ms);
+                hub_->Deliver();
+            }
+    };
+    // Each frame's marks and a '$' from a machine that knows more: neither opens the screen (which
+    // would then take the host for lost and end the program).
+    const uint8_t allPresent = 0x24;
+    for (int round = 0; round < 3; ++round)
+        for (const int m : {1, 2}) {
+            Use(m);
+            FE_CharSelectFrameStep(20);
+            if (round == 2)
+                NET_Broadcast(g_Match.localSlot, &allPresent, 1);
+            hub_->Deliver();
+            for (const int other : {1, 2}) {
+                Use(other);
+                ASSERT_EQ(g_Match.lobbyAllPresent, 0u) << "machine " << other << " counted the players without the host";
+                ASSERT_EQ(g_CharSelectStarted, 0) << other;
+            }
+        }
+    frames({1, 2}, 6, 1000);
+
+    hub_->SetSlot(0, 0);
+    Use(0);
+    ASSERT_EQ(FE_OpenCharacterSelect(), 1);
+    frames({0, 1, 2}, 6, 1000);
+    for (const int m : {0, 1, 2}) {
+        Use(m);
+        EXPECT_EQ(g_Match.lobbyAllPresent, 1u) << m;
+        EXPECT_EQ(g_CharSelectStarted, 1) << m;
+        EXPECT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << m;
+        EXPECT_EQ(g_CharSelect.hostSlot, 0) << m;
+    }
+    Use(1);
+    FE_CharSelectTake(7);
+    hub_->Deliver();
+    Use(0);
+    EXPECT_EQ(g_CharSelect.roster[7], -1) << "the host heard of the take";
+}
+
 }  // namespace
