@@ -1360,9 +1360,12 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
                        (it == peers[size_t(i)].end() ? std::string("none") : it->second.anim) + ", its owner (player " +
                        std::to_string(owner) + ") " + given;
             // A player's running too, as the digests were taken after the stop; not for one lying
-            // dead (only the host runs the dying, and the world may halt in it).
+            // dead (only the host runs the dying, and the world may halt in it), nor in a match that
+            // ended where the digests are taken: the match end halts every world, the clocks then show
+            // where each machine's last step left them, not an animation that runs.
             const auto health = host.find(name);
-            if (name.rfind("player ", 0) == 0 && health != host.end() && health->second.health > 0)
+            const bool halted = (r.o.timeLimit != 0 || r.o.fragLimit != 0) && !r.o.nextMatch;
+            if (!halted && name.rfind("player ", 0) == 0 && health != host.end() && health->second.health > 0)
                 if (const std::string d = AnimationClockDiffers(peers[size_t(owner)][name], it->second); !d.empty())
                     return "player " + std::to_string(i) + ": " + name + ": animation " + given + ": " + d;
         }
