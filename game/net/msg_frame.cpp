@@ -652,7 +652,9 @@ int MSG_FrameUpdate() {
         // A copy still finishing its last shot takes no attack: the request waits for the end of
         // the finish (at most a second), as the client's own player, which finished that shot
         // first, has already fired again.
-        if (attack && NET_IsHost() && !MSG_IsOwnedHere(i) && FrameAmong(int(control->head.action), {20, 21, 22})) {
+        // Only the host acts on a client's request, for a character it does not own.
+        attack = attack && host && !MSG_IsOwnedHere(i);
+        if (attack && FrameAmong(int(control->head.action), {20, 21, 22})) {
             const bool waits = s_AttackWaitMs[i] < kAttackWaitMs;
             const int32_t step = std::max<int32_t>(int32_t(g_GameClock.nowMs - g_GameClock.previousMs), 1);
             s_AttackWaitMs[i] = waits ? s_AttackWaitMs[i] + step : 0;
@@ -665,7 +667,7 @@ int MSG_FrameUpdate() {
         if (control->directControl)
             FramePartialClear(control, record);
         // A client's attack request (host only): after the clearing, for the world step.
-        if (attack && NET_IsHost() && !MSG_IsOwnedHere(i))
+        if (attack)
             control->attackCommand = 1;
         const bool down = MSG_CachedAi(i) && record.health < 1.0f;
         if (!(record.respawnArmed && !FrameDying(int(control->head.action)) && !down)) {
