@@ -496,6 +496,13 @@ bool MSG_IsShootingAnimation(int32_t index) {
     return false;
 }
 
+void MSG_ForgetAttackRequests() {
+    for (int32_t& attack : g_MsgAttackRequested)
+        attack = 0;
+    for (int32_t& wait : s_AttackWaitMs)
+        wait = 0;
+}
+
 void MSG_ResetFrameStateForTests() {
     g_MsgCounters = {};
     std::memset(g_ObjectCountLast, 0, sizeof g_ObjectCountLast);
@@ -504,10 +511,7 @@ void MSG_ResetFrameStateForTests() {
     s_GameOverLast = 0;
     for (int32_t& cleared : s_StatusCleared)
         cleared = 0;
-    for (int32_t& attack : g_MsgAttackRequested)
-        attack = 0;
-    for (int32_t& wait : s_AttackWaitMs)
-        wait = 0;
+    MSG_ForgetAttackRequests();
     for (int32_t& index : g_MsgAnimIndex)
         index = -1;
 }

@@ -29,6 +29,9 @@ extern int32_t g_MsgLevelAbandoned;
 // of directly steered players, so that the world step that follows starts the attack, as it starts
 // one of this machine's own players; the request is then spent.
 extern int32_t g_MsgAttackRequested[MSG_PLAYERS];
+// A request belongs to the level it was sent in: the start of a level forgets every request (one
+// still waiting for its character to finish a shot too).
+void MSG_ForgetAttackRequests();
 
 // Builds this frame's messages from the current and previous records and sends them in the fixed
 // order: the host broadcasts, a client sends to the host. gameOverChanged: the game-over flag

@@ -36,6 +36,14 @@ constexpr int kLoadPingType = 0x1f;
 // started inside it, and a level message would find none of its characters.
 bool g_LevelNotBuilt = false;
 
+// A sender slot that the level start's barrier counts as loaded. A slot outside the table has no
+// mark: its messages are taken as they always were.
+bool MSG_SenderLoaded(int senderSlot) {
+    if (senderSlot < 0 || senderSlot >= int(std::size(g_Match.slotLoaded)))
+        return true;
+    return g_Match.slotLoaded[senderSlot] != 0;
+}
+
 // 'W': a client's attack order, checked whole (length and every index) by the AI's receiver.
 void MSG_CaseAttackOrder(int senderSlot, const uint8_t* bytes) {
     AI_ReceiveOrder(senderSlot, bytes, size_t(g_MsgDispatchLength));
@@ -169,6 +177,12 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     if (length < info.minLength)
         return 0;
     if (info.levelGuard && MSG_HoldsLevelMessage(type)) {
+        // While this machine waits at a level's start, a machine that has not yet said that it
+        // loaded the level still plays the level before (the end screen of the last match): what
+        // it sends is about that level, and a held attack request or place would act on the new
+        // one. Its messages of the new level come after its load message.
+        if (!g_Match.inLevel && !MSG_SenderLoaded(senderSlot))
+            return 0;
         if (g_HeldMessages.size() < kHeldMessagesMax)
             g_HeldMessages.push_back({senderSlot, receiverSlot, std::vector<uint8_t>(bytes, bytes + length)});
         return 0;

@@ -9,6 +9,7 @@
 #include "engine/rnd_display.h"
 #include "engine/rnd_frame.h"
 #include "net/msg.h"
+#include "net/msg_frame.h"
 #include "net/net.h"
 #include "shell/cda.h"
 #include "shell/inp.h"
@@ -125,7 +126,8 @@ void FE_StartMultiplayerGame() {
     // 9.
     MSG_ClearMatchStats();
     g_Match.inLevel = 1;
-    // 10. The per-slot state of the match.
+    // 10. The per-slot state of the match. No attack request of the last level is left.
+    MSG_ForgetAttackRequests();
     g_Match.matchEnded = 0;
     g_Match.gameOver = 0;
     g_Match.settings.settingsSet = 1;

@@ -1155,9 +1155,12 @@ TEST_F(FrameUpdateTest, WhatArrivesWhileTheLevelStartWaitsReachesTheLevel) {
         CharacterControl* control = WH_Character(players[1]);
         control->heading = 0.5f;
         BOD_SetPosition(control, Vec3{100.0f, 0.0f, 0.0f});
-        // The level is loaded and this machine waits for the others.
+        // The level is loaded and this machine waits for the others. The other machine (slot 1)
+        // said that it loaded the level before it began to play it.
         g_Match.inLevel = 0;
         g_Match.awaitingLoad = 1;
+        g_Match.slotLoaded[1] = 0;
+        Receive({0x01});
         // A new place for each case: a position already held is not applied.
         const float placeX = host ? 896.0f : 640.0f;
         const uint16_t x = MSG_PackFloat16(placeX), z = MSG_PackFloat16(712.0f);
@@ -1325,6 +1328,80 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         copy->attackCommand = 0;
         Run(1);
         EXPECT_EQ(copy->attackCommand, 0u) << "one request, one attack";
+    }
+}
+}  // namespace
+
+namespace {
+// A client's Ctrl request (0x44) belongs to the level it was sent in. The next match starts on
+// the host while a request may still be about: one that waits for the host's copy to finish its
+// last shot, or one the client sent from its last level (its end screen) that reaches the host
+// while the host waits at the new level's start, before the client has said it loaded the new
+// level. Neither may make the copy attack in the new level; a request the client sends from the
+// new level, which may reach the host while it still waits, is taken in the level's first frame.
+struct NextMatchRequest {
+    bool waitingForFinish;  // a request of the last level, waiting for the copy's finish
+    bool sentBeforeLoaded;  // a request that came at the level start before the client's load
+    bool sentAfterLoaded;   // a request that came at the level start after the client's load
+};
+NextMatchRequest g_NextMatchRequest;
+
+int NextMatchLevelStart() {
+    // The load barrier: this machine has loaded and waits for the client (slot 1).
+    g_Match.awaitingLoad = 1;
+    const uint8_t request[] = {0x44, 1, 1}, release[] = {0x44, 1, 0}, loaded[] = {0x01};
+    if (g_NextMatchRequest.sentBeforeLoaded) {
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, request, 3);
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, release, 3);
+    }
+    MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, loaded, 1);
+    if (g_NextMatchRequest.sentAfterLoaded) {
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, request, 3);
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, release, 3);
+    }
+    g_Match.awaitingLoad = 0;
+    return 1;
+}
+
+TEST_F(FrameUpdateTest, AClientsAttackRequestDoesNotFireInTheNextMatch) {
+    struct Case {
+        const char* name;
+        NextMatchRequest request;
+        uint32_t attacks;  // the copy's attackCommand in the new level's first frame
+    };
+    const Case cases[] = {
+        {"waiting for the copy's finish when the match ends", {true, false, false}, 0},
+        {"sent from the client's last level", {false, true, false}, 0},
+        {"sent from the client's new level", {false, false, true}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 2);
+        g_Match.inLevel = 1;
+        CharacterControl* copy = WH_Character(players[1]);
+        copy->attackCommand = 0;
+        if (c.request.waitingForFinish) {
+            copy->head.action = 20;
+            Receive({0x44, 1, 1});
+            Receive({0x44, 1, 0});
+            Run(1);
+            ASSERT_EQ(copy->attackCommand, 0u) << "the request waits for the finish";
+        }
+        // The match ends; the host's key starts the next one.
+        g_Match.inLevel = 0;
+        g_NextMatchRequest = c.request;
+        FE_SetMultiplayerLevelStart(&NextMatchLevelStart);
+        FE_StartMultiplayerGame();
+        ASSERT_EQ(g_Match.inLevel, 1);
+        // The new level's copy stands, free to attack.
+        copy->head.action = 18;
+        copy->attackCommand = 0;
+        Run(1);
+        EXPECT_EQ(copy->attackCommand, c.attacks);
+        copy->attackCommand = 0;
+        Run(3);
+        EXPECT_EQ(copy->attackCommand, 0u) << "nothing fires later either";
     }
 }
 }  // namespace
