@@ -76,8 +76,19 @@ int NET_Pump() {
     if (g_Net.mode == NET_MODE_ONLINE && g_Net.joinLeave.exchange(0)) backend->reloadPlayerList(-1);
     int length = 0;
     int32_t senderId = -1, addresseeId = -1;
+    bool listAsked = false;
     while (backend->receive(&buffer, &capacity, &length, &senderId, &addresseeId)) {
-        const int sender = NET_SlotOfId(senderId);
+        int sender = NET_SlotOfId(senderId);
+        // Online, a player that has just joined may send before its join is known here: the
+        // notice comes on the service library's thread, after this pump looked for it or after
+        // the message itself. The service's list holds every player that can send, so it is
+        // asked for again (once a pump) rather than the message lost.
+        if (sender < 0 && senderId != -1 && g_Net.mode == NET_MODE_ONLINE && !listAsked) {
+            listAsked = true;
+            g_Net.joinLeave.store(0);
+            backend->reloadPlayerList(-1);
+            sender = NET_SlotOfId(senderId);
+        }
         const int receiver = NET_ReceivingSlot(addresseeId);
         if (sender < 0 || receiver < 0 || !g_Net.handlers[receiver] || length < 0 || length > capacity) continue;
         g_Net.handlers[receiver](sender, receiver, buffer, length);

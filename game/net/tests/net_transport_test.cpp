@@ -21,6 +21,7 @@ struct Script {
     struct Message {
         std::vector<uint8_t> bytes;
         int32_t sender, addressee;
+        bool joinNoticed = false;  // the service's join notice comes in as this message is taken
     };
     std::deque<Message> inbox;
     struct Sent {
@@ -32,6 +33,7 @@ struct Script {
     int startMode = NET_MODE_DIRECTPLAY;  // the mode the start leaves
     int startResult = 1;
     int reloads = 0;
+    int32_t joiner = -1;  // online: the address a reload of the player list finds besides those listed
     std::vector<int> initConnections;
     int connections = 3;
 };
@@ -46,6 +48,8 @@ int FakeReceive(uint8_t** buffer, int* capacity, int* length, int32_t* sender, i
     if (g_Script->inbox.empty()) return 0;
     Script::Message m = g_Script->inbox.front();
     g_Script->inbox.pop_front();
+    if (m.joinNoticed)
+        g_Net.joinLeave.store(1);
     EXPECT_LE(int(m.bytes.size()), *capacity);
     std::memcpy(*buffer, m.bytes.data(), m.bytes.size());
     *length = int(m.bytes.size());
@@ -71,6 +75,12 @@ int FakeCloseSession() {
 }
 int FakeReload(int) {
     ++g_Script->reloads;
+    if (g_Net.mode == NET_MODE_ONLINE && g_Script->joiner > 0 && g_Script->joiner <= NET_MAX_SLOTS) {
+        g_Net.onlineAddr[g_Script->joiner - 1] = g_Script->joiner;
+        g_Net.onlinePlayerCount = 0;
+        for (const int32_t address : g_Net.onlineAddr)
+            g_Net.onlinePlayerCount += address != -1 ? 1 : 0;
+    }
     return NET_GetPlayerCount();
 }
 int FakeCreatePlayer(const char*) {
@@ -270,6 +280,61 @@ TEST_F(NetTransportTest, PumpDeliversToTheReceivingSlotsHandler) {
     script.inbox.push_back({{'g'}, 103, 100});
     NET_Pump();
     EXPECT_EQ(script.inbox.size(), 1u);
+}
+
+// Online, a player that has just joined may send at once: its message can be taken in a pump that
+// began before the join was known here (the join notice comes in on the service library's thread
+// while the pump reads), or before the notice comes at all. The message names a sender that this
+// machine's player list does not hold yet; the pump asks the service for the list again and hands
+// the message on from the sender's slot. A sender the service does not list either is dropped,
+// and the list is asked for once per pump at most.
+TEST_F(NetTransportTest, OnlineMessageOfAPlayerThatJustJoinedIsDelivered) {
+    struct Case {
+        const char* name;
+        bool joinNoticed;   // the notice came as the first message of the joiner was taken
+        int32_t joiner;     // the address the service lists besides 1 and 2, -1 none
+        size_t delivered;   // of the 4 messages
+        int reloads;
+    } cases[] = {
+        {"the notice comes during the pump", true, 3, 4, 1},
+        {"the notice comes after the message", false, 3, 4, 1},
+        {"a sender the service does not list", false, -1, 2, 1},
+    };
+    script.startMode = NET_MODE_ONLINE;
+    NET_SetBackend(NET_MODE_ONLINE, &kFake);
+    ASSERT_EQ(NET_Init(nullptr, kGhouldenGuid, NET_START_ONLINE_FIRST, 8), 1);
+    ASSERT_EQ(NET_GetMode(), NET_MODE_ONLINE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // This machine hosts as address 1 in slot 0; address 2 is listed, address 3 joins.
+        for (int slot = 0; slot < NET_MAX_SLOTS; ++slot) {
+            g_Net.onlineAddr[slot] = slot < 2 ? slot + 1 : -1;
+            g_Net.onlineIsMe[slot] = slot == 0 ? 1 : 0;
+        }
+        g_Net.onlinePlayerCount = 2;
+        g_Net.joinLeave.store(0);
+        script.reloads = 0;
+        script.joiner = c.joiner;
+        g_Deliveries.clear();
+        NET_SetHandler(0, Record);
+        script.inbox = {
+            {{'a'}, 2, -1},
+            {{'b', 1}, 3, -1, c.joinNoticed},
+            {{'c'}, 2, -1},
+            {{'d', 2}, 3, -1},
+        };
+        NET_Pump();
+        std::string senders;
+        for (const Delivery& d : g_Deliveries)
+            senders += std::to_string(d.sender) + d.bytes.substr(0, 1) + " ";
+        EXPECT_EQ(g_Deliveries.size(), c.delivered) << senders;
+        if (c.joiner == 3) {
+            EXPECT_EQ(senders, "1a 2b 1c 2d ") << "each message from its sender's slot, in order";
+        }
+        EXPECT_EQ(script.reloads, c.reloads);
+        NET_Pump();
+        EXPECT_EQ(script.reloads, c.reloads) << "the notice was taken with the list";
+    }
 }
 
 TEST_F(NetTransportTest, SendingRulesAndTheSentCounter) {
