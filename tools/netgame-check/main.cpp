@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host]] INSTALL
+//                 [--client-leaves] [--fight [client|host|kick]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -104,6 +104,13 @@
 // --fight host: the other way round: the host fires until the client's player is down, the client
 // once; one frag for slot 0 and none for slot 1, the kill's line naming the host's player, the
 // client's player up again and the host's never down. ("--fight client" is plain --fight.)
+// --fight kick: the client's player kicks the host's (K, its bare foot): the host's player walks
+// where it stands in the fight and stays there; the client's player walks up to it until the two
+// players meet (about 90 units apart, where a bare-hand blow falls short) and kicks it four times
+// while it stands. The host judges each kick on its copy of the client's player; every machine
+// must show the host's player's health fall by a kick's 6 points at each change, at least twice,
+// the same changes as the host's, and the client's player never hurt; nobody gains a frag and the
+// host shows no line but pick-ups.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -151,6 +158,7 @@ struct Options {
     bool clientLeaves = false;
     bool fight = false;
     bool fightHost = false;  // --fight host: the host's player kills the client's
+    bool fightKick = false;  // --fight kick: the client's player kicks the host's
     fs::path install;
 };
 
@@ -184,7 +192,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host]] INSTALL\n",
+                 "[--client-leaves] [--fight [client|host|kick]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -226,10 +234,13 @@ std::string Parse(int argc, char** argv, Options* o) {
                 flag = where;
         if (flag) {
             *flag = true;
-            // --fight may name the killer's side: client (the default) or host.
+            // --fight may name the killer's side: client (the default) or host, or the client's kick.
             if (flag == &o->fight && i + 1 < argc &&
-                (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0))
-                o->fightHost = std::strcmp(argv[++i], "host") == 0;
+                (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0 ||
+                 std::strcmp(argv[i + 1], "kick") == 0)) {
+                o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
+                o->fightKick = std::strcmp(argv[++i], "kick") == 0;
+            }
             continue;
         }
         if (i + 1 >= argc)
@@ -375,6 +386,20 @@ std::string LevelFight(int p, bool hostKills) {
     else
         for (int f : {1100, 1140, 1180, 1220})
             press(f, 29);
+    return s;
+}
+
+// --fight kick: player p's level script. The host's player walks where it stands in the fight
+// and stays; the client's takes the fight's way round the zombies, turns to the host's player and
+// walks at it until the two meet, then kicks (K) every 40 frames while the host's player stands.
+std::string LevelKick(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        return s + "70 goto 1220 300 900\n";
+    s += "70 goto 1000 100 440\n520 goto 1120 300 400\n";
+    s += "900 face 0 240\n940 key down 200\n1060 key up 200\n";
+    for (int f = 1100; f <= 1220; f += 40)
+        s += std::to_string(f) + " key down 37 0\n" + std::to_string(f + 3) + " key up 37\n";
     return s;
 }
 
@@ -820,6 +845,47 @@ std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen, bool 
     return "";
 }
 
+// --fight kick: "" when the host's match shows the kicks as they must end, else what is wrong: no
+// frag for anybody, no line but pick-ups, the host's player hurt and alive, the client's unhurt.
+std::string KickMisses(const Scoreboard& host, const Digest& world) {
+    for (const Scoreboard::Row& row : host.rows)
+        if (row.frags != 0)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not 0";
+    for (const std::string& line : host.lines)
+        if (line.find(" picked up ") == std::string::npos)
+            return "the host showed the line \"" + line + "\"";
+    const auto kicked = world.find("player 0"), kicker = world.find("player 1");
+    if (kicked == world.end() || kicked->second.health < 1.0 || kicked->second.health >= 64.0)
+        return "player 0 (the host's) is not hurt and alive at the end";
+    if (kicker == world.end() || kicker->second.health != 64.0)
+        return "player 1 (the client's) is not unhurt at the end";
+    return "";
+}
+
+// --fight kick: "" when a machine's players went through the kicks' health changes, else what is
+// wrong: the host's player from full health down by a kick's 6 at each change, at least two, never
+// down, the same changes as the host's machine showed; the client's player never hurt.
+std::string KickHealthMisses(const std::map<int, std::vector<int>>& seen,
+                             const std::map<int, std::vector<int>>& hostSeen) {
+    constexpr int kKick = 6;
+    const auto kicked = seen.find(0), kicker = seen.find(1);
+    const std::vector<int> none;
+    const std::vector<int>& v = kicked == seen.end() ? none : kicked->second;
+    const std::vector<int>& k = kicker == seen.end() ? none : kicker->second;
+    if (k != std::vector<int>{64})
+        return "player 1 (the client's) showed health " + HealthText(k) + ", not 64 alone";
+    bool kicks = v.size() >= 3 && v.front() == 64;
+    for (size_t n = 1; kicks && n < v.size(); ++n)
+        kicks = v[n] == v[n - 1] - kKick && v[n] > 0;
+    if (!kicks)
+        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64 and two kicks of 6 or more";
+    const auto host = hostSeen.find(0);
+    if (host == hostSeen.end() || host->second != v)
+        return "player 0 (the host's) showed health " + HealthText(v) + ", the host " +
+               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
+    return "";
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -1020,7 +1086,9 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fight ? LevelFight(i - 1, r.o.fightHost) : LevelPath(i - 1, r.o.walking));
+                  r.o.fightKick ? LevelKick(i - 1)
+                  : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
+                                : LevelPath(i - 1, r.o.walking));
     }
 }
 
@@ -1575,7 +1643,9 @@ int Compare(const Run& r) {
             return 1;
         }
     if (r.o.fight)
-        if (const std::string miss = FightMisses(hostScores, host, r.o.fightHost); !miss.empty()) {
+        if (const std::string miss = r.o.fightKick ? KickMisses(hostScores, host)
+                                                   : FightMisses(hostScores, host, r.o.fightHost);
+            !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
             return 1;
         }
@@ -1583,7 +1653,10 @@ int Compare(const Run& r) {
     if (r.o.fight)
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
-            if (const std::string miss = FightHealthMisses(seen, r.o.fightHost); !miss.empty()) {
+            const std::string miss = r.o.fightKick
+                                         ? KickHealthMisses(seen, ReadHealths(PeerDir(r.o, 1) / "digest.txt"))
+                                         : FightHealthMisses(seen, r.o.fightHost);
+            if (!miss.empty()) {
                 std::printf("the fight: player %d: %s\n", i, miss.c_str());
                 return 1;
             }
@@ -1625,6 +1698,8 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
     else if (r.o.clientLeaves && r.o.timeLimit)
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.fightKick)
+        std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fight && r.o.fightHost)
         std::printf("agree %d peers %d frames, fight kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fight)
