@@ -124,10 +124,33 @@ void RND_DrawDebugText(float x, float y, const char* text) {
     RND_DrawTextOnSurface(g_Rnd.backBuffer, x, y, text);
 }
 
-void RND_DrawTextOnSurface(IDirectDrawSurface3* surface, float x, float y, const char* text) {
-    // The debug font, made on first use and kept for the life of the process.
+namespace {
+// The debug font, made on first use and kept for the life of the process.
+HFONT DebugFont() {
     static HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH, "Terminal");
+    return font;
+}
+}  // namespace
+
+void RND_DebugTextExtent(const char* text, int length, int* width, int* height) {
+    SIZE size{};
+    HFONT font = DebugFont();
+    if (HDC dc = font && text && length >= 0 ? CreateCompatibleDC(nullptr) : nullptr) {
+        HGDIOBJ previous = SelectObject(dc, font);
+        if (!GetTextExtentPoint32A(dc, text, length, &size))
+            size = SIZE{};
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+    }
+    if (width)
+        *width = int(size.cx);
+    if (height)
+        *height = int(size.cy);
+}
+
+void RND_DrawTextOnSurface(IDirectDrawSurface3* surface, float x, float y, const char* text) {
+    HFONT font = DebugFont();
     HDC dc = nullptr;
     if (!surface || !text || !font || surface->GetDC(&dc) != DD_OK)
         return;

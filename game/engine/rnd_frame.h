@@ -27,3 +27,6 @@ void RND_ClearRect(int x, int y, int width, int height);
 void RND_DrawDebugText(float x, float y, const char* text);
 // White text at pixel (x x screen width, y x screen height) of a surface in the debug font.
 void RND_DrawTextOnSurface(IDirectDrawSurface3* surface, float x, float y, const char* text);
+// The width and height in pixels that the first length characters of text take in the debug
+// font; 0 x 0 when the font cannot be had.
+void RND_DebugTextExtent(const char* text, int length, int* width, int* height);

@@ -100,5 +100,11 @@ PLATAPI COLORREF SetTextColor(HDC dc, COLORREF colour);
 // device context with the selected font (the built-in one when none is selected), clipped to
 // the surface. Bytes without a glyph leave an empty cell.
 PLATAPI BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+struct SIZE {
+    LONG cx, cy;
+};
+// The size TextOutA gives length characters of text in the context's selected font (the
+// built-in one when none is selected): one cell wide each, one cell high. Any device context.
+PLATAPI BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 // DeleteObject (win32.h) deletes bitmaps and fonts; a bitmap still selected into a device
 // context is not deleted (FALSE).

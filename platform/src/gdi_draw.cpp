@@ -104,3 +104,12 @@ PLATAPI BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     }
     return TRUE;
 }
+
+PLATAPI BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
+    PlatDC* d = LiveDC(dc);
+    if (!d || !size || length < 0 || (length > 0 && !text))
+        return FALSE;
+    size->cx = LONG(length) * kCellWidth;
+    size->cy = d->font ? d->font->height : 12;
+    return TRUE;
+}

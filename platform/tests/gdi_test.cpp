@@ -3,6 +3,8 @@
 // 16-bit surfaces with its clipping, colour tables, text in the built-in font, and handle checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -374,6 +376,47 @@ TEST_F(GdiTest, TextDrawsTheBuiltInGlyphs) {
     s->ReleaseDC(dc);
     EXPECT_EQ(PixelAt(s.get(), 0, 0), 0x001Fu) << "the first cell's background, the pound sign has no glyph";
     EXPECT_TRUE(PaddingUntouched(s.get(), 14 * 2));
+    EXPECT_TRUE(DeleteObject(font));
+}
+
+// The extent of a text is the rectangle TextOutA fills with opaque cells, in the selected font's
+// cell height; a memory context measures as a surface's does.
+TEST_F(GdiTest, TextExtentIsTheRectangleTheTextFills) {
+    OpenDisplay(640, 480, 16);
+    Ref<IDirectDrawSurface3> s = Offscreen(40, 20);
+    HFONT font = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY, VARIABLE_PITCH, "Terminal");
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    SelectObject(dc, font);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 0, 255));
+    ASSERT_TRUE(TextOutA(dc, 0, 0, "a/b c", 5));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "a/b c", 5, &size));
+    s->ReleaseDC(dc);
+    int width = 0, height = 0;
+    const auto rows = Pixels(s.get(), 40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (rows[size_t(y)][size_t(x)] != 0) {
+                width = std::max(width, x + 1);
+                height = std::max(height, y + 1);
+            }
+    EXPECT_EQ(size.cx, width);
+    EXPECT_EQ(size.cy, height);
+
+    HDC memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, font);
+    SIZE measured{};
+    ASSERT_TRUE(GetTextExtentPoint32A(memory, "a/b c", 5, &measured));
+    EXPECT_EQ(measured.cx, size.cx);
+    EXPECT_EQ(measured.cy, size.cy);
+    EXPECT_TRUE(GetTextExtentPoint32A(memory, "", 0, &measured));
+    EXPECT_EQ(measured.cx, 0);
+    EXPECT_FALSE(GetTextExtentPoint32A(memory, "a", -1, &measured));
+    EXPECT_FALSE(GetTextExtentPoint32A(nullptr, "a", 1, &measured));
+    DeleteDC(memory);
     EXPECT_TRUE(DeleteObject(font));
 }
 

@@ -3,10 +3,15 @@
 // texts, no frame step) until the window is closed; entered again while it shuts down it ends the
 // process at once. A fatal error is never a success: every way out ends with a non-zero status.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "engine/rnd_display.h"
+#include "engine/rnd_frame.h"
+#include "frame_golden.h"
 #include "engine/rnd_state.h"
 #include "app/app.h"
 #include "common/calltrace.h"
@@ -153,3 +158,107 @@ TEST_F(ShellTest, FatalErrorDuringItsShutdownEndsAtOnce) {
     EXPECT_NE(err.find("FATAL ERROR: first"), std::string::npos);
     EXPECT_NE(err.find("FATAL ERROR: Unable to open map file: again"), std::string::npos);
 }
+
+namespace {
+struct FatalTextCase {
+    const char* name;
+    int mode;  // the display mode (APP_SetDisplayMode); -1: the start-up's own
+    const char* message;
+    int lines;  // the lines the screen shows the message in
+};
+
+void PrintTo(const FatalTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// White pixels of the shown frame, the debug font's ink.
+long InkOf(const pngtest::Picture& frame) {
+    return std::count_if(frame.pixels.begin(), frame.pixels.end(),
+                         [](uint32_t p) { return (p & 0xF0F0F0u) == 0xF0F0F0u; });
+}
+
+// The ink of one character drawn alone.
+long CharacterInk(char c) {
+    RND_SetBackgroundColour(std::array<float, 3>{0.0f, 0.0f, 0.0f}.data());
+    RND_ClearScreen();
+    const char text[2] = {c, '\0'};
+    RND_DrawDebugText(0.0f, 0.5f, text);
+    RND_Flip();
+    return InkOf(pngtest::ShownFrame());
+}
+
+long TextInk(const std::string& text) {
+    long ink = 0;
+    for (char c : text)
+        ink += CharacterInk(c);
+    return ink;
+}
+
+constexpr char kLongMissingArchive[] =
+    "Unable to open archive: /home/player/games/brellwick-studios/ghoulden-install-with-its-long-name/"
+    "maps.muf (No such file or directory)";
+
+class FatalTextTest : public ShellTest, public ::testing::WithParamInterface<FatalTextCase> {};
+
+// The whole message shows: every character of it is drawn inside the window (the frame's ink is
+// that of every character of the three texts, none clipped or drawn over another). A long one
+// goes on over further lines from its first line's place, broken at a space (dropped) or after a
+// path separator; a short one keeps its single line.
+TEST_P(FatalTextTest, EveryCharacterOfTheMessageIsShown) {
+    const FatalTextCase& c = GetParam();
+    UseInputScript("300 close\n");  // frames counted from the start, the measures' own included
+    CreateMainWindow();
+    ASSERT_EQ(GAME_InitGraphics(g_MainWindow), 0);
+    if (c.mode >= 0)
+        APP_SetDisplayMode(c.mode, 1);
+    long expected = TextInk("FATAL ERROR:") + TextInk("hit ALT-F4 to exit...");
+    for (char ch : std::string(c.message))
+        expected += CharacterInk(ch);
+    for (int buffer = 0; buffer < 2; ++buffer) {  // no measure left under the screen's box
+        RND_ClearScreen();
+        RND_Flip();
+    }
+    TRC_TraceClear();
+    ::testing::internal::CaptureStderr();
+    const std::string message = c.message;
+    EXPECT_EQ(ExitCodeOf([&message] { APP_FatalError(message.c_str()); }), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(message), std::string::npos);
+    const Calls trace = TRC_TraceLog();
+    const pngtest::Picture shown = pngtest::ShownFrame();
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(InkOf(shown), expected) << "characters drawn outside the window or over one another";
+
+    // The first pass's message lines, between the heading and the exit hint.
+    const std::string heading = "RND_DrawDebugText(0.42,0.03,FATAL ERROR:)";
+    auto at = std::find(trace.begin(), trace.end(), heading);
+    ASSERT_NE(at, trace.end());
+    std::vector<std::string> lines;
+    for (++at; at != trace.end() && at->find("hit ALT-F4") == std::string::npos; ++at) {
+        ASSERT_EQ(at->rfind("RND_DrawDebugText(0.20,", 0), 0u) << *at;
+        const size_t comma = at->find(',', std::strlen("RND_DrawDebugText(0.20,"));
+        lines.push_back(at->substr(comma + 1, at->size() - comma - 2));
+    }
+    ASSERT_EQ(int(lines.size()), c.lines);
+    EXPECT_EQ(trace[size_t(at - trace.begin()) - size_t(c.lines)], "RND_DrawDebugText(0.20,0.07," + lines[0] + ")")
+        << "the first line where a single line stands";
+    std::string rebuilt;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        rebuilt += lines[i];
+        if (i + 1 == lines.size())
+            break;
+        const char last = lines[i].back();
+        if (last != '/' && last != '\\') {
+            rebuilt += ' ';
+            EXPECT_EQ(message.substr(0, rebuilt.size()), rebuilt) << "line " << i << " breaks inside a word";
+        }
+    }
+    EXPECT_EQ(rebuilt, message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, FatalTextTest,
+    ::testing::Values(FatalTextCase{"Short", -1, "Unable to open map file: graphics\\maps\\grav20-3.zlm", 1},
+                      FatalTextCase{"LongPath", -1, kLongMissingArchive, 2},
+                      FatalTextCase{"LongPathSmallMode", 2, kLongMissingArchive, 4}),
+    [](const ::testing::TestParamInfo<FatalTextCase>& info) { return std::string(info.param.name); });
+}  // namespace

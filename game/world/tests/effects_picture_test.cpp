@@ -4,6 +4,7 @@
 // looked at before it was kept). A missing or different picture is written to the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -99,6 +100,72 @@ TEST_F(EffectsPictureTest, ABurstSmokeAndAnExplosion) {
     EXPECT_GT(PTC_ActiveCount(), 0);
     EXPECT_GT(g_ExpDrawn, 0);
     pngtest::ExpectGoldenFrame(CAM_GOLDEN_DIR, CAM_ACTUAL_DIR, "effects", pngtest::ShownFrame());
+}
+
+// Blood is red on the screen, and bright enough to see, in every display mode the options offer
+// (software and hardware device, 8 and 16 bits): a hit's blood jet and a stump's spray drawn
+// with the data kit's particle pictures and the install's default palette, read back from the
+// shown frame.
+TEST_F(EffectsPictureTest, BloodIsRedInEveryDisplayMode) {
+    ASSERT_TRUE(dk::DemoPalette("."));
+    struct Emitter {
+        const char* name;
+        void (*emit)(const Vec3* at, const Vec3* direction);
+    } const emitters[] = {
+        {"blood jet of a hit", [](const Vec3* at, const Vec3* d) { PTC_Emit(at, d, 0.0f); }},
+        {"stump spray", [](const Vec3* at, const Vec3* d) { PTC_EmitBurst(at, d, 4, 1); }},
+    };
+    for (int mode = 0; mode < 8; ++mode) {
+        for (const Emitter& e : emitters) {
+            SCOPED_TRACE(std::string(e.name) + ", display mode " + std::to_string(mode));
+            APP_SetDisplayMode(mode, 1);
+            plat::srand(7);
+            g_GameClock.nowMs = g_GameClock.previousMs = 100000;
+            g_GameClock.gravity = 0.0f;
+            PTC_InitLevel();
+            MTH_MatrixIdentity(&g_ViewMatrix);
+            const Vec3 at = {0.0f, 0.0f, 120.0f}, up = {0.0f, 1.0f, 0.0f};
+            e.emit(&at, &up);
+            for (Particle* p = g_PtcActive; p; p = p->next) {
+                p->deathTime = g_GameClock.nowMs + 5000;
+                p->position = at;  // every particle where it was thrown from, in plain view
+                p->velocity = {0.0f, 0.0f, 0.0f};
+            }
+            // The frame without the particles, then with them: the pixels that differ are theirs.
+            // The ground's dark green behind them, so that black in a particle counts as drawn.
+            Matrix34 view;
+            MTH_MatrixIdentity(&view);
+            pngtest::Picture frames[2];
+            for (int drawn = 0; drawn < 2; ++drawn) {
+                const float ground[3] = {0.1f, 0.25f, 0.1f};
+                RND_SetBackgroundColour(ground);
+                RND_BeginFrame();
+                PTC_UpdateAndDraw(drawn ? &view : nullptr);
+                RND_FlushBatch();
+                RND_EndScene();
+                RND_Flip();
+                frames[drawn] = pngtest::ShownFrame();
+                ASSERT_GT(frames[drawn].width, 0);
+            }
+            long lit = 0, red = 0, green = 0, blue = 0;
+            for (size_t i = 0; i < frames[1].pixels.size(); ++i) {
+                const uint32_t pixel = frames[1].pixels[i];
+                if (pixel == frames[0].pixels[i])
+                    continue;
+                ++lit;
+                red += (pixel >> 16) & 0xFF;
+                green += (pixel >> 8) & 0xFF;
+                blue += pixel & 0xFF;
+            }
+            EXPECT_GT(lit, 20) << "the particles show";
+            EXPECT_GT(red, 2 * green) << "red " << red << ", green " << green << ", blue " << blue;
+            EXPECT_GT(red, 2 * blue) << "red " << red << ", green " << green << ", blue " << blue;
+            // Drawn at an eighth to seven eighths of the picture's strength, blood still shows
+            // on the ground: a burst of squares with black corners reads as a dark cloud.
+            EXPECT_GE(red, 36 * lit) << "bright enough to see: mean red " << red / std::max(lit, 1L);
+            PTC_ResetPools();
+        }
+    }
 }
 
 }  // namespace

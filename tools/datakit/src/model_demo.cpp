@@ -21,21 +21,9 @@ QmdModel DemoCrusherModel() {
 }
 
 // The game draws 8-bit skins through its default palette ("def_pal.bin"), not through the
-// file's own colour table: a skin's colours are the nearest entries of the demo's game palette,
-// which the file's table then repeats. Entry 0 is left out (a texture's colour key).
+// file's own colour table: a skin's colours are entries of the demo's game palette.
 uint8_t GameEntry(Rgb c) {
-    static const Palette palette = DemoGamePalette();
-    int best = 1, bestDistance = 1 << 30;
-    for (int i = 1; i < 256; ++i) {
-        const Rgb& p = palette[size_t(i)];
-        const int dr = p.r - c.r, dg = p.g - c.g, db = p.b - c.b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return uint8_t(best);
+    return DemoGameEntry(c);
 }
 
 Bmp8 GamePaletteBmp(int w, int h) {

@@ -32,4 +32,19 @@ Palette DemoGamePalette() {
     return p;
 }
 
+uint8_t DemoGameEntry(Rgb c) {
+    static const Palette palette = DemoGamePalette();
+    int best = 1, bestDistance = 1 << 30;
+    for (int i = 1; i < 256; ++i) {
+        const Rgb& p = palette[size_t(i)];
+        const int dr = p.r - c.r, dg = p.g - c.g, db = p.b - c.b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return uint8_t(best);
+}
+
 }  // namespace dk
