@@ -32,6 +32,12 @@ struct HeldMessage {
 std::vector<HeldMessage> g_HeldMessages;
 constexpr size_t kHeldMessagesMax = 65536;
 constexpr int kLoadPingType = 0x1f;
+// The host's match end applies outside a level too, but one that comes while this machine waits at
+// a level start is the end of the level about to run (the host's level ran on, and its match
+// ended, before this machine read the host's load): applied at once, the level start's reset of
+// the match would take it back, and this machine would play on alone. It is held with the level
+// messages.
+constexpr int kMatchEndType = 0x0f;
 // Set while a frame update runs whose character cache was built outside a level: the level has
 // started inside it, and a level message would find none of its characters.
 bool g_LevelNotBuilt = false;
@@ -176,7 +182,7 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     const MsgTypeInfo& info = kMsgCatalogue[size_t(type)];
     if (length < info.minLength)
         return 0;
-    if (info.levelGuard && MSG_HoldsLevelMessage(type)) {
+    if ((info.levelGuard || type == kMatchEndType) && MSG_HoldsLevelMessage(type)) {
         // While this machine waits at a level's start, a machine that has not yet said that it
         // loaded the level still plays the level before (the end screen of the last match): what
         // it sends is about that level, and a held attack request or place would act on the new

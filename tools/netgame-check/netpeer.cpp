@@ -120,6 +120,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,6 +242,12 @@ int g_Level = 0;                   // the levels this peer has begun
 bool g_InLevel = false;            // as the last frame saw it
 bool g_ReadyWritten = false;
 bool g_MatchEndWritten = false;
+// This level's match has ended here. It stays set for the rest of the level: the host's key for the
+// next match clears the match end while the ended level still plays its way out (its end sequence,
+// the load of the next), and the level's script must not start again there.
+bool g_LevelMatchEnded = false;
+// The keys this peer holds down (pressed and not yet let go), each by its scan code.
+std::set<uint8_t> g_KeysDown;
 std::string g_Quit;                // NETPEER_QUIT's file, for this peer only
 bool g_QuitRun = false;            // NETPEER_QUIT is set: some peer leaves
 int g_MostPlayers = 0;             // the most players the transport listed in this level
@@ -778,6 +785,10 @@ bool ClickSelect(uint64_t frame) {
 }
 
 void PushKey(uint8_t scanCode, bool down) {
+    if (down)
+        g_KeysDown.insert(scanCode);
+    else
+        g_KeysDown.erase(scanCode);
     plat::InputEvent e;
     e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
     e.scanCode = scanCode;
@@ -787,9 +798,11 @@ void PushKey(uint8_t scanCode, bool down) {
 
 // The host's player goes on from the end screen: Space down, up three frames later.
 void PressNext() {
-    if (g_Next.empty() || !NET_IsHost() || !MatchOver() || g_NextKeyStep > 4)
+    if (g_Next.empty() || !NET_IsHost() || g_NextKeyStep > 4)
         return;
-    if (g_NextKeyStep == 0 && (APP_GetLevelFrameCount() < 50 || !fs::exists(g_Next)))
+    // The key itself ends the match here (the host takes it at once): once down it goes up on
+    // time, match end or not.
+    if (g_NextKeyStep == 0 && (!MatchOver() || APP_GetLevelFrameCount() < 50 || !fs::exists(g_Next)))
         return;
     if (g_NextKeyStep == 0)
         PushKey(kKeySpace, true);
@@ -842,7 +855,7 @@ constexpr float kGoNear = 25.0f;
 void Face() {
     uint8_t want = 0;
     bool walk = false;
-    if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !MatchOver()) {
+    if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !g_LevelMatchEnded) {
         const Bod* aim = g_PlayerBods[g_Face.face];
         const CharacterControl* target = aim ? BOD_CharacterOf(aim) : nullptr;
         for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && (target || g_Face.go); ++i) {
@@ -906,6 +919,18 @@ void Take(int type) {
     }
 }
 
+// The level is over for this peer: every key it still holds goes up, as a player's hands leave the
+// keys when the level ends. A key of the level's script whose up was due after the end (the end
+// came in the middle of a walk or a turn) would otherwise stay down into the next level, and its
+// player would walk or turn there from the first frame, whatever that level's script says.
+void ReleaseKeys() {
+    for (const uint8_t code : std::set<uint8_t>(g_KeysDown))
+        PushKey(code, false);
+    g_FaceKey = 0;
+    g_GoKey = false;
+    g_Face = LevelKey();
+}
+
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
 // run and closes the window once told to stop.
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
@@ -915,6 +940,8 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (!StepClick() && !RetryJoin(frame) && !ClickStart(frame))
         ClickSelect(frame);
     if (!APP_IsLevelActive()) {
+        if (g_InLevel)
+            ReleaseKeys();
         g_InLevel = false;
         MarkLeft();
         if (g_LeftWritten && !g_Stop.empty() && fs::exists(g_Stop + ".exit") && g_MainWindow) {
@@ -933,6 +960,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
             g_StartWritten = false;
             g_NextKeyStep = 0;
             g_MostPlayers = g_FewerFrames = 0;
+            g_LevelMatchEnded = false;
         }
     }
     // The level's first frames may come before its characters exist: the start is the first
@@ -960,6 +988,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         g_MatchClock.start -= g_ClockAhead * 1000;
         g_ClockMoved = true;
     }
+    g_LevelMatchEnded = g_LevelMatchEnded || MatchOver();
     if (MatchOver() && !g_MatchEndWritten) {
         WriteFile(g_Digest + ".matchend", WorldDigest());
         g_MatchEndWritten = true;
@@ -971,15 +1000,18 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         if (listed < g_MostPlayers && ++g_FewerFrames == kAfterLeaveFrames)
             WriteFile(g_Digest + ".fewer", "");
     }
-    // Once the match has ended the player stops walking: a key pressed then would leave the end
-    // screen (on the host, for the next match). Keys that are down still go up.
+    // Once the level's match has ended the player stops walking: a key pressed then would leave the
+    // end screen (on the host, for the next match). Keys that are down still go up. Nor does the
+    // script go on once the host's key has cleared the end (g_LevelMatchEnded stays set): the
+    // ended level still runs its end sequence for a while, and keys pressed there were held into
+    // the next level.
     while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
         const LevelKey& k = g_LevelKeys[g_NextKey++];
         if (k.take >= 0)
             Take(k.take);
         else if (k.face >= 0)
             g_Face = k;
-        else if (!(k.down && MatchOver()) && !(k.down && k.standing >= 0 && !Standing(k.standing)))
+        else if (!(k.down && g_LevelMatchEnded) && !(k.down && k.standing >= 0 && !Standing(k.standing)))
             PushKey(k.scanCode, k.down);
     }
     Face();

@@ -1101,6 +1101,32 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
 }  // namespace
 
 namespace {
+// A client that leaves the level start's wait late: on a busy machine the host's level may run,
+// and a one-minute match that the host's clock starts late end, before this machine has read the
+// host's load. The host's match end (sent once) then comes while this machine still waits, and
+// must end the match of the level that then runs here, as the held level messages reach it:
+// applied at once, the level start's reset of the match took it back, and the client played on
+// alone while the host stood on its end screen.
+TEST_F(FrameUpdateTest, AMatchEndThatComesWhileTheLevelStartWaitsEndsTheMatchThere) {
+    WH_SetNetworkGame(false, 1, 2);
+    // The character screen (no level runs) starts the game; the level is loaded and waits.
+    g_Match.inLevel = 0;
+    FE_SetMultiplayerLevelStart([] {
+        g_Match.awaitingLoad = 1;
+        const uint8_t end[4] = {0x0f, 0, 0, 1};
+        MSG_Receive(0, 1, end, 4);
+        g_Match.awaitingLoad = 0;
+        return 1;
+    });
+    FE_StartMultiplayerGame();
+    Run(2);
+    EXPECT_EQ(g_Match.matchEnded, 1) << "the host's match end reached the level";
+    EXPECT_EQ(g_Match.timeLimitReached, 1);
+    EXPECT_EQ(g_Match.gameResult, 0);
+}
+}  // namespace
+
+namespace {
 // The next match on the host: the level before left every record as a level leaves it (the
 // respawn armed, the last commands stored: the client's player 1 walked, turned and attacked),
 // and the new level's start took direct control of the host's player 0. The first frame hands no
