@@ -1113,6 +1113,9 @@ TEST_F(FrameUpdateTest, AMatchEndThatComesWhileTheLevelStartWaitsEndsTheMatchThe
     g_Match.inLevel = 0;
     FE_SetMultiplayerLevelStart([] {
         g_Match.awaitingLoad = 1;
+        // The host said that it loaded the level before it began to play it.
+        const uint8_t loaded[1] = {0x01};
+        MSG_Receive(0, 1, loaded, 1);
         const uint8_t end[4] = {0x0f, 0, 0, 1};
         MSG_Receive(0, 1, end, 4);
         g_Match.awaitingLoad = 0;
