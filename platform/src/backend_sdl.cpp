@@ -151,6 +151,9 @@ void Handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         PushMouseButton(e.button);
         break;
+    case SDL_SYSWMEVENT:
+        X11EventSeen(e.syswm.msg);
+        break;
     default:
         break;
     }
@@ -283,7 +286,8 @@ void SdlPump(int timeoutMs) {
             return;
         Handle(e);
     }
-    while (sdl.SDL_PollEvent(&e))
+    // Once the window is lost SDL is asked nothing more.
+    while (!S().lost && sdl.SDL_PollEvent(&e))
         Handle(e);
 }
 

@@ -1,6 +1,7 @@
-// Xlib's error handlers for the sdl backend's window (see backend_x11.h). Xlib is not linked: SDL
-// loaded it, and its functions are found in the copy already in the process. The handlers are
-// process-wide; only the errors of SDL's display are taken here.
+// Xlib's error handlers for the sdl backend's window, and the window's destruction seen among the
+// display's events (see backend_x11.h). Xlib is not linked: SDL loaded it, and its functions are
+// found in the copy already in the process. The handlers are process-wide; only the errors of
+// SDL's display are taken here.
 #if defined(PLATFORM_HAVE_SDL2)
 #include "backend_x11.h"
 
@@ -16,6 +17,7 @@ namespace plat::detail {
 namespace {
 void (*g_Lost)(const char* line) = nullptr;
 Display* g_Display = nullptr;      // SDL's display, the one whose broken connection Xlib survives
+Window g_Window = 0;               // the game's window on it
 bool g_ReturnFromIoError = false;  // Xlib can carry on after a broken connection
 // Xlib's handlers are the whole process's: those that were set before ours (Xlib's own defaults,
 // SDL's, the program's) still get the errors of every other display.
@@ -70,9 +72,11 @@ bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line)) {
     using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
     using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
     using SetIoErrorExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
+    using EventState = Uint8 (*)(Uint32, int);
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     const auto getWmInfo = sdl ? reinterpret_cast<GetWmInfo>(dlsym(sdl, "SDL_GetWindowWMInfo")) : nullptr;
+    const auto eventState = sdl ? reinterpret_cast<EventState>(dlsym(sdl, "SDL_EventState")) : nullptr;
     const auto setError = xlib ? reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler")) : nullptr;
     const auto setIoError = xlib ? reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
     const auto setIoExit =
@@ -84,6 +88,10 @@ bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line)) {
     if (ok) {
         g_Lost = lost;
         g_Display = info.info.x11.display;
+        g_Window = info.info.x11.window;
+        // The display's own events come as SDL_SYSWMEVENT too: the window's destruction is one.
+        if (eventState)
+            eventState(SDL_SYSWMEVENT, SDL_ENABLE);
         // A window opened again finds ours in place: the ones before stay those that were first.
         if (XErrorHandler previous = setError(OnXError); previous != OnXError)
             g_PreviousError = previous;
@@ -100,6 +108,14 @@ bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line)) {
     if (sdl)
         dlclose(sdl);
     return ok;
+}
+
+void X11EventSeen(const SDL_SysWMmsg* message) {
+    if (!g_Window || !message || message->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == g_Window)
+        g_Lost("platform: the window is lost (destroyed by another client); ending the game");
 }
 
 }  // namespace plat::detail

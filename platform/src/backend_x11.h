@@ -4,6 +4,7 @@
 #if defined(PLATFORM_HAVE_SDL2)
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace plat::detail {
 
@@ -12,8 +13,15 @@ namespace plat::detail {
 // from inside the call that met it (its exit handlers would then wait on the present that made
 // the call). After a broken connection Xlib's calls return at once; `lost` must make sure that no
 // more are made. False when the window is not on X11 (Wayland, a dummy driver) or Xlib's handlers
-// cannot be reached.
+// cannot be reached. It also has SDL hand over the display's own events (SDL_SYSWMEVENT), which go
+// to X11EventSeen.
 bool WatchX11Display(SDL_Window* window, void (*lost)(const char* line));
+
+// One of the display's events. A window destroyed by another client (`xdotool windowclose`, a
+// window manager's kill) calls `lost`. The destruction is seen here rather than through the X error
+// of a later request: it first unmaps the window, which SDL reports as minimised, and a game that
+// stands still while minimised makes no request that would meet the missing window.
+void X11EventSeen(const SDL_SysWMmsg* message);
 
 }  // namespace plat::detail
 #endif

@@ -3,8 +3,9 @@
 // that the message pump posts (the same close the window's close button makes), so that the game
 // leaves through its own shutdown sequence from whichever message loop it is in; the process then
 // exits with the request's code instead of 0. A watchdog ends the process with that code if the
-// orderly shutdown has not finished within kWatchdogSeconds, whatever it waits on; a second signal
-// ends it at once.
+// orderly shutdown has not finished within kWatchdogSeconds (or PLATFORM_END_WATCHDOG seconds: a
+// test on a loaded machine makes it a mere guard against a hang), whatever it waits on; a second
+// signal ends it at once.
 //
 // The watchdog is a thread of its own that sleeps until a request wakes it (sem_post, which a
 // signal handler may call): SIGALRM and the real-time alarm stay the program's. The signal
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -25,7 +28,11 @@
 namespace plat::detail {
 namespace {
 constexpr unsigned kWatchdogSeconds = 3;
-#define PLATFORM_WATCHDOG_TEXT "3"  // kWatchdogSeconds, for the watchdog's line
+constexpr unsigned kMostWatchdogSeconds = 3600;
+
+// The watchdog's bound and its line, set once before any request (a signal handler writes it).
+unsigned g_WatchdogSeconds = kWatchdogSeconds;
+char g_WatchdogLine[96] = "platform: the game did not end within 3 s; ending it now\n";
 
 // The exit code of the first request; 0 while there is none.
 std::atomic<int> g_EndCode{0};
@@ -53,18 +60,37 @@ void WriteLine(const char* text) {
 }
 
 [[noreturn]] void EndNow() {
-    WriteLine("platform: the game did not end within " PLATFORM_WATCHDOG_TEXT " s; ending it now\n");
+    WriteLine(g_WatchdogLine);
     const int code = g_EndCode.load();
     _exit(code != 0 ? code : 1);
 }
 
-// Waits for the first request, then gives the orderly way out kWatchdogSeconds.
+// PLATFORM_END_WATCHDOG: whole seconds from 1 to kMostWatchdogSeconds; anything else is reported
+// and the default kept.
+void ReadWatchdogSeconds() {
+    const char* text = std::getenv("PLATFORM_END_WATCHDOG");
+    if (!text || !*text)
+        return;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long seconds = std::strtoul(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || seconds < 1 || seconds > kMostWatchdogSeconds) {
+        std::fprintf(stderr, "platform: PLATFORM_END_WATCHDOG \"%s\" is not a number of seconds from 1 to %u; ignored\n",
+                     text, kMostWatchdogSeconds);
+        return;
+    }
+    g_WatchdogSeconds = unsigned(seconds);
+    std::snprintf(g_WatchdogLine, sizeof g_WatchdogLine, "platform: the game did not end within %u s; ending it now\n",
+                  g_WatchdogSeconds);
+}
+
+// Waits for the first request, then gives the orderly way out g_WatchdogSeconds.
 void* Watchdog(void*) {
     while (sem_wait(&g_WatchdogWake) != 0 && errno == EINTR) {
     }
     timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += kWatchdogSeconds;
+    until.tv_sec += g_WatchdogSeconds;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
     EndNow();
@@ -77,6 +103,7 @@ void StartWatchdog() {
     std::lock_guard<std::mutex> guard(lock);
     if (g_WatchdogProcess.load() == getpid() || sem_init(&g_WatchdogWake, 0, 0) != 0)
         return;
+    ReadWatchdogSeconds();
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -108,7 +135,7 @@ void WakeWatchdog() {
     action.sa_handler = OnAlarm;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
-    alarm(kWatchdogSeconds);
+    alarm(g_WatchdogSeconds);
 }
 
 void OnSignal(int signal) {
@@ -128,6 +155,7 @@ void OnSignal(int signal) {
     WakeWatchdog();
     errno = savedErrno;
 }
+
 }  // namespace
 
 void InstallEndSignals() {

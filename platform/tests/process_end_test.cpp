@@ -1,9 +1,9 @@
 // Ends from outside the program: SIGTERM and SIGINT close the main window through the message
 // queue, so a program leaves through its own close handling, with 128 + the signal's number as its
 // exit code; a program that never looks at its queue again is ended by the watchdog with the same
-// code; a second signal while ending ends the process at once. What the platform takes over stays
-// out of the program's way: its own alarms, its own SIGALRM handler, errno where a signal lands,
-// and the SIGPIPE action of the programs it starts.
+// code (after 3 s, or PLATFORM_END_WATCHDOG seconds); a second signal while ending ends the process
+// at once. What the platform takes over stays out of the program's way: its own alarms, its own
+// SIGALRM handler, errno where a signal lands, and the SIGPIPE action of the programs it starts.
 //
 // Each case runs in a fresh process (the "threadsafe" death tests run the test program again), so
 // that the window it makes is the first of its process, as it is in a game.
@@ -111,6 +111,7 @@ TEST_F(ProcessEndTest, SignalsEndTheProgramThroughItsCloseOrTheWatchdog) {
         bool ownAlarmHandler; // the program handles SIGALRM itself (set after its window)
         int code;
         const char* line;
+        const char* watchdog = nullptr;  // PLATFORM_END_WATCHDOG
     } const cases[] = {
         // Through the program's own close: the line, then its close handling.
         {"SIGTERM, main loop running", {SIGTERM, 0}, true, false, 128 + SIGTERM,
@@ -123,11 +124,24 @@ TEST_F(ProcessEndTest, SignalsEndTheProgramThroughItsCloseOrTheWatchdog) {
          "SIGTERM received; ending the game\nplatform: the game did not end within 3 s; ending it now"},
         {"SIGINT then SIGTERM, nothing pumps", {SIGINT, SIGTERM}, false, false, 128 + SIGINT,
          "SIGINT received; ending the game\nplatform: SIGTERM received while ending; ending now"},
+        // The watchdog's bound set by the environment; one that is no number of seconds is said so.
+        {"SIGTERM, nothing pumps, a watchdog of 1 s", {SIGTERM, 0}, false, false, 128 + SIGTERM,
+         "SIGTERM received; ending the game\nplatform: the game did not end within 1 s; ending it now", "1"},
+        {"SIGTERM, nothing pumps, a watchdog bound of 0 s", {SIGTERM, 0}, false, false, 128 + SIGTERM,
+         "platform: PLATFORM_END_WATCHDOG \"0\" is not a number of seconds from 1 to 3600; ignored\n(.|\n)*"
+         "platform: the game did not end within 3 s; ending it now",
+         "0"},
+        {"SIGTERM, nothing pumps, a watchdog bound that is no number", {SIGTERM, 0}, false, false, 128 + SIGTERM,
+         "platform: PLATFORM_END_WATCHDOG \"3x\" is not a number of seconds from 1 to 3600; ignored\n(.|\n)*"
+         "platform: the game did not end within 3 s; ending it now",
+         "3x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
+                if (c.watchdog)
+                    setenv("PLATFORM_END_WATCHDOG", c.watchdog, 1);
                 if (!MakeMainWindow())
                     _exit(90);
                 if (c.ownAlarmHandler)

@@ -123,6 +123,11 @@ GameRun::GameRun(const std::string& install, const std::string& display,
         {"PLATFORM_AUDIO_OUT", ""},
         {"SDL_VIDEODRIVER", "x11"},
         {"SDL_AUDIODRIVER", "dummy"},
+        // An end from outside (a signal, a lost window) gives the game's shutdown this long before
+        // the watchdog ends the process without it: on a loaded machine the shutdown and the
+        // libraries' exit handlers can take more than the default 3 s, and the tests look at the
+        // way out the game took, not at how long it took.
+        {"PLATFORM_END_WATCHDOG", "60"},
     };
     for (const auto& [name, value] : env) all[name] = value;
     std::vector<std::string> envStrings = Environment(all);

@@ -18,7 +18,8 @@ bool EnsureInstall(const std::string& dir);
 
 class GameRun {
 public:
-    // Starts the game in `install` with DISPLAY, PLATFORM_BACKEND=sdl and `env` on top (a value
+    // Starts the game in `install` with DISPLAY, PLATFORM_BACKEND=sdl, PLATFORM_END_WATCHDOG=60 (see
+    // game_run.cpp) and `env` on top (a value
     // of "" unsets the variable; PLATFORM_REGISTRY must be among them). Standard error goes to
     // `errors`. `argv` is the program and its arguments: the game by default.
     GameRun(const std::string& install, const std::string& display, const std::map<std::string, std::string>& env,

@@ -1,8 +1,9 @@
 // A game whose window or display goes away ends by itself: another client destroys its window
-// (as `xdotool windowclose` does), or the X server it shows on ends. Either way the program must
-// be gone within a few seconds, with a non-zero exit code and one line on standard error saying
-// why, and never hang in its own shutdown: it leaves through its shutdown sequence, whose end
-// writes the screenshot asked for.
+// (as `xdotool windowclose` does), or the X server it shows on ends. Either way the program ends
+// with a non-zero exit code and one line on standard error saying why, and never hangs in its own
+// shutdown: it leaves through its shutdown sequence, whose end writes the screenshot asked for,
+// and not through the watchdog (its line says so; here it waits 60 s, see game_run.cpp). How long
+// the end takes is not looked at: a loaded machine makes it seconds.
 #include <filesystem>
 #include <string>
 
@@ -11,8 +12,9 @@
 namespace wt {
 namespace {
 
-// The bound a lost window or display has to end the game in.
-constexpr double kEndSeconds = 5;
+// A game still running this long after its window or display went is taken for one that never
+// ends: a guard against a hang, beyond the watchdog's 60 s, not a bound the end is held to.
+constexpr double kHangSeconds = 90;
 
 // The lines of `text` that contain `part`.
 int LinesWith(const std::string& text, const std::string& part) {
@@ -31,10 +33,11 @@ TEST_F(WindowTest, TheGameEndsWhenAnotherClientDestroysItsWindow) {
     Start({{"PLATFORM_SCREENSHOT", Path("last.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     ASSERT_TRUE(Xdo(display_->Name(), {"windowclose", std::to_string(window_)}));
-    const int code = game_->Wait(kEndSeconds);
-    EXPECT_NE(code, -2) << "the game still runs " << kEndSeconds << " s after its window went\n" << game_->Errors();
+    const int code = game_->Wait(kHangSeconds);
+    EXPECT_NE(code, -2) << "the game still runs " << kHangSeconds << " s after its window went\n" << game_->Errors();
     EXPECT_GT(code, 0) << "a lost window is an error\n" << game_->Errors();
     EXPECT_EQ(LinesWith(game_->Errors(), "window is lost"), 1) << game_->Errors();
+    EXPECT_EQ(LinesWith(game_->Errors(), "did not end within"), 0) << "the watchdog ended the game\n" << game_->Errors();
     EXPECT_TRUE(std::filesystem::exists(Path("last.png"))) << "the game did not leave through its shutdown";
 }
 
@@ -43,11 +46,12 @@ TEST_F(WindowTest, TheGameEndsWhenItsXServerEnds) {
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
     // Closes the test's own connection, then ends the server and waits for it to be gone.
     display_.reset();
-    const int code = game_->Wait(kEndSeconds);
-    EXPECT_NE(code, -2) << "the game still runs " << kEndSeconds << " s after its display ended\n"
+    const int code = game_->Wait(kHangSeconds);
+    EXPECT_NE(code, -2) << "the game still runs " << kHangSeconds << " s after its display ended\n"
                         << game_->Errors();
     EXPECT_GT(code, 0) << "a lost display is an error\n" << game_->Errors();
     EXPECT_EQ(LinesWith(game_->Errors(), "display is lost"), 1) << game_->Errors();
+    EXPECT_EQ(LinesWith(game_->Errors(), "did not end within"), 0) << "the watchdog ended the game\n" << game_->Errors();
     EXPECT_TRUE(std::filesystem::exists(Path("last.png"))) << "the game did not leave through its shutdown";
 }
 

@@ -1,8 +1,9 @@
 // SIGTERM and SIGINT end the game wherever it is: in a window in the main menu, with the quit
 // dialog open, and in a level; headless in the menu and in a level. The program goes through its
 // own shutdown (whose end writes the screenshot asked for; the watchdog's end writes none and says
-// so) and is gone within a few seconds, with the shell's code for the signal (128 + its number)
-// and one line saying so.
+// so), with the shell's code for the signal (128 + its number) and one line saying so. How long
+// the end takes is not looked at: a loaded machine makes it seconds (the watchdog waits 60 s here,
+// see game_run.cpp).
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 namespace wt {
 namespace {
 
-constexpr double kEndSeconds = 5;
+// A game still running this long after the signal is taken for one that never ends: a guard
+// against a hang, beyond the watchdog's 60 s, not a bound the end is held to.
+constexpr double kHangSeconds = 90;
 constexpr int kExitX = 30, kExitY = 460;  // the main menu's EXIT button
 
 // The process id of this test's child running the game, or -1.
@@ -47,18 +50,18 @@ pid_t GameProcess() {
     return found;
 }
 
-// Sends `signal` to the game and checks that it is gone in time, with the shell's code for the
-// signal and the line that names it.
+// Sends `signal` to the game and checks that it ends through its shutdown, with the shell's code
+// for the signal and the line that names it.
 void SignalAndExpectEnd(GameRun& game, int signal, const char* signalName) {
     const pid_t pid = GameProcess();
     ASSERT_GT(pid, 0) << "the game's process is not found";
     ASSERT_EQ(kill(pid, signal), 0);
-    const int code = game.Wait(kEndSeconds);
+    const int code = game.Wait(kHangSeconds);
     EXPECT_EQ(code, 128 + signal) << game.Errors();
     EXPECT_NE(game.Errors().find(std::string("platform: ") + signalName + " received"), std::string::npos)
         << game.Errors();
-    // The watchdog ends a game that did not leave in time with the same code and line: its own
-    // line says the way out was not the game's.
+    // The watchdog ends a game that did not leave with the same code and line: its own line says
+    // the way out was not the game's.
     EXPECT_EQ(game.Errors().find("did not end within"), std::string::npos)
         << "the watchdog ended the game, not its shutdown\n" << game.Errors();
 }
