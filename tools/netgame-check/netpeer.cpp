@@ -149,6 +149,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
+#include "hud_lines_seen.h"
 
 namespace {
 
@@ -220,9 +221,8 @@ std::vector<int> g_KillPlayers; // and its player indexes
 std::map<int, Vec3> g_HeldAt;   // player index -> where this machine's player is held
 std::string g_KillKind;          // NETPEER_KILL's kind, "" none
 uint64_t g_KillFrame = 0;
-// The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
-std::vector<std::string> g_HudLinesSeen;
-std::string g_HudLinesLast[HUD_MESSAGE_LINES];
+// The HUD lines that appeared in the level, in order.
+HudLinesSeen g_HudLines;
 // Each player's health as this machine saw it change in the level, in order, from its first value;
 // and where a player that rose again stood kRoseFrames after its health came back (its place once
 // the spawn's position has reached this machine), with the frames counted until then.
@@ -328,7 +328,7 @@ std::string WorldDigest() {
                       g_Match.slotNames[rows[r].slot]);
         out += line;
     }
-    for (const std::string& text : g_HudLinesSeen)
+    for (const std::string& text : g_HudLines.Seen())
         out += "line " + text + "\n";
     // "health I H1 H2 ..." each player's health as it changed here; "rose I X Z" where it stood
     // after it rose again.
@@ -392,15 +392,8 @@ std::string ReadyMarks() {
     return out + line;
 }
 
-// A line listed now that was not listed in its place in the last frame appeared in this one.
 void NoteHudLines() {
-    for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
-        const bool listed = g_HudMessages.life[i] >= 0 && g_HudMessages.text[i][0];
-        const std::string text = listed ? g_HudMessages.text[i] : "";
-        if (listed && text != g_HudLinesLast[i])
-            g_HudLinesSeen.push_back(text);
-        g_HudLinesLast[i] = text;
-    }
+    g_HudLines.Note(g_HudMessages);
 }
 
 // Each player's health when it changes, and where a player stands kRoseFrames after it rose again.
