@@ -851,6 +851,11 @@ void Face() {
                 g_Face.face = -1;
                 break;
             }
+            // Where a walk stands every 100 frames, for a walk that does not arrive.
+            if (g_Face.go && g_LevelFrames % 100 == 0)
+                std::fprintf(stderr, "netpeer: walking at %.0f %.0f heading %.2f action %u at level frame %llu\n",
+                             double(from.x), double(from.z), double(c->heading), unsigned(c->head.action),
+                             (unsigned long long)g_LevelFrames);
             // Forward is (sin heading, cos heading) in x and z; the right key turns the heading up.
             const float off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - c->heading, 2.0f * float(M_PI));
             if (std::fabs(off) > kFaceSlack)
