@@ -851,11 +851,26 @@ void Face() {
                 g_Face.face = -1;
                 break;
             }
-            // Where a walk stands every 100 frames, for a walk that does not arrive.
-            if (g_Face.go && g_LevelFrames % 100 == 0)
-                std::fprintf(stderr, "netpeer: walking at %.0f %.0f heading %.2f action %u at level frame %llu\n",
+            // Where a walk stands every 100 frames, for a walk that does not arrive: its place,
+            // heading, action and direct-control word, and the nearest NPC (one in the way).
+            if (g_Face.go && g_LevelFrames % 100 == 0) {
+                int nearest = -1;
+                float nearestFar = 0.0f;
+                for (int k = 0; k < MSG_NPCS; ++k)
+                    if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
+                        const Vec3 at = BOD_PositionOf(n);
+                        const float d = std::hypot(at.x - from.x, at.z - from.z);
+                        if (nearest < 0 || d < nearestFar) {
+                            nearest = k;
+                            nearestFar = d;
+                        }
+                    }
+                std::fprintf(stderr,
+                             "netpeer: walking at %.0f %.0f heading %.2f action %u direct %u npc %d %.0f away at "
+                             "level frame %llu\n",
                              double(from.x), double(from.z), double(c->heading), unsigned(c->head.action),
-                             (unsigned long long)g_LevelFrames);
+                             unsigned(c->directControl), nearest, double(nearestFar), (unsigned long long)g_LevelFrames);
+            }
             // Forward is (sin heading, cos heading) in x and z; the right key turns the heading up.
             const float off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - c->heading, 2.0f * float(M_PI));
             if (std::fabs(off) > kFaceSlack)
