@@ -150,6 +150,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
+#include "hud_lines_seen.h"
 
 namespace {
 
@@ -221,9 +222,8 @@ std::vector<int> g_KillPlayers; // and its player indexes
 std::map<int, Vec3> g_HeldAt;   // player index -> where this machine's player is held
 std::string g_KillKind;          // NETPEER_KILL's kind, "" none
 uint64_t g_KillFrame = 0;
-// The HUD lines that appeared in the level, in order, and the lines listed in the last frame.
-std::vector<std::string> g_HudLinesSeen;
-std::string g_HudLinesLast[HUD_MESSAGE_LINES];
+// The HUD lines that appeared in the level, in order.
+HudLinesSeen g_HudLines;
 // Each player's health as this machine saw it change in the level, in order, from its first value;
 // and where a player that rose again stood kRoseFrames after its health came back (its place once
 // the spawn's position has reached this machine), with the frames counted until then.
@@ -335,7 +335,7 @@ std::string WorldDigest() {
                       g_Match.slotNames[rows[r].slot]);
         out += line;
     }
-    for (const std::string& text : g_HudLinesSeen)
+    for (const std::string& text : g_HudLines.Seen())
         out += "line " + text + "\n";
     // "health I H1 H2 ..." each player's health as it changed here; "rose I X Z" where it stood
     // after it rose again.
@@ -399,15 +399,8 @@ std::string ReadyMarks() {
     return out + line;
 }
 
-// A line listed now that was not listed in its place in the last frame appeared in this one.
 void NoteHudLines() {
-    for (int i = 0; i < HUD_MESSAGE_LINES; ++i) {
-        const bool listed = g_HudMessages.life[i] >= 0 && g_HudMessages.text[i][0];
-        const std::string text = listed ? g_HudMessages.text[i] : "";
-        if (listed && text != g_HudLinesLast[i])
-            g_HudLinesSeen.push_back(text);
-        g_HudLinesLast[i] = text;
-    }
+    g_HudLines.Note(g_HudMessages);
 }
 
 // Each player's health when it changes, and where a player stands kRoseFrames after it rose again.
@@ -870,6 +863,26 @@ void Face() {
                              (unsigned long long)g_LevelFrames);
                 g_Face.face = -1;
                 break;
+            }
+            // Where a walk stands every 100 frames, for a walk that does not arrive: its place,
+            // heading, action and direct-control word, and the nearest NPC (one in the way).
+            if (g_Face.go && g_LevelFrames % 100 == 0) {
+                int nearest = -1;
+                float nearestFar = 0.0f;
+                for (int k = 0; k < MSG_NPCS; ++k)
+                    if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
+                        const Vec3 at = BOD_PositionOf(n);
+                        const float d = std::hypot(at.x - from.x, at.z - from.z);
+                        if (nearest < 0 || d < nearestFar) {
+                            nearest = k;
+                            nearestFar = d;
+                        }
+                    }
+                std::fprintf(stderr,
+                             "netpeer: walking at %.0f %.0f heading %.2f action %u direct %u npc %d %.0f away at "
+                             "level frame %llu\n",
+                             double(from.x), double(from.z), double(c->heading), unsigned(c->head.action),
+                             unsigned(c->directControl), nearest, double(nearestFar), (unsigned long long)g_LevelFrames);
             }
             // Forward is (sin heading, cos heading) in x and z; the right key turns the heading up.
             const float off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - c->heading, 2.0f * float(M_PI));
