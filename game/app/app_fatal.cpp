@@ -113,9 +113,9 @@ void APP_FatalError(const char* text) {
 }
 
 void APP_FatalErrorExit(const char* text, int exitCode) {
-    char line[512];
-    std::snprintf(line, sizeof line, "FATAL ERROR: %s\n", text ? text : "");
-    std::fputs(line, stderr);
+    // Printed whole, however long: a message naming a file under a deep install folder is all a
+    // player without a window has.
+    std::fprintf(stderr, "FATAL ERROR: %s\n", text ? text : "");
     // An error raised while this screen shuts down (the unload, say) would run it inside itself.
     if (g_InFatalError)
         ExitProcess(1);

@@ -60,6 +60,21 @@ TEST_F(ShellTest, FatalErrorHeadlessPrintsAndShutsDown) {
     EXPECT_EQ(TRC_TraceLog(), kShutdownCalls) << "no screen is drawn when nobody can close it";
 }
 
+// A message that names a file under a deep install folder, and the reason, reaches standard
+// error whole, however long it is: that line is all a player without a window has.
+TEST_F(ShellTest, FatalErrorPrintsALongMessageWhole) {
+    CreateMainWindow();
+    std::string folder;
+    while (folder.size() < 700)
+        folder += "/a-long-folder-name";
+    const std::string message = "Unable to open archive: " + folder + "/sounds.muf (Is a directory)";
+    ::testing::internal::CaptureStderr();
+    const int code = ExitCodeOf([&] { APP_FatalError(message.c_str()); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("FATAL ERROR: " + message + "\n"), std::string::npos) << err;
+}
+
 struct ScreenCase {
     const char* name;
     int width, height;  // the display mode
