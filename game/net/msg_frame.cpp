@@ -255,9 +255,13 @@ void FrameCorrectPlayer(int i) {
     }
     if (ai)
         record.health = ai->health;
+    // A character of this machine takes its commands from this machine's interface in every
+    // frame, and the partial clear would take its walk from it in every frame: its direct-control
+    // word (set again when its player takes it over after the level's start, by its member key or
+    // its face) is cleared as the level start's is, so that its player walks on.
     if (control->directControl) {
         FramePartialClear(control, record);
-        if (!record.respawnArmed || FrameDying(int(control->head.action)) || (ai && record.health < 1.0f))
+        if (!record.respawnArmed || FrameDying(int(control->head.action)) || (ai && record.health < 1.0f) || local)
             FrameFullClear(control, record);
     }
     if (ai && ai->aiDrives == 1 && MSG_GetPlayerFlag(control->playerId))

@@ -213,6 +213,7 @@ constexpr int kStartX = 580, kStartY = 460;
 struct Click {
     int step = 0;  // 0 none under way, 1 moved, 2 button down
     int x = 0, y = 0;
+    bool inLevel = false;  // a level ran when the click began
 };
 Click g_Click;
 uint64_t g_GrabWaitFrames = 0;  // still frames the host started again for a grab under way
@@ -694,14 +695,24 @@ void PushMouse(plat::InputKind kind, int dx, int dy) {
 }
 
 void StartClick(int x, int y) {
-    g_Click = {1, x, y};
+    g_Click = {1, x, y, APP_IsLevelActive() != 0};
     PushMouse(plat::InputKind::MouseMove, x - INP_GetMouseX(), y - INP_GetMouseY());
 }
 
-// The next step of a click under way; false when none is.
+// The next step of a click under way; false when none is. A click of a screen that has since
+// given way to a level (or a level to a screen: the host's start, the level's end) does not go on
+// there: its button does not go down on what now stands at its place (the level's panel or view),
+// and a button already down goes up, as a player's hand leaves it.
 bool StepClick() {
     if (g_Click.step == 0)
         return false;
+    if ((APP_IsLevelActive() != 0) != g_Click.inLevel) {
+        const bool down = g_Click.step == 2;
+        if (down)
+            PushMouse(plat::InputKind::MouseUp, 0, 0);
+        g_Click.step = 0;
+        return down;
+    }
     PushMouse(g_Click.step == 1 ? plat::InputKind::MouseDown : plat::InputKind::MouseUp, 0, 0);
     g_Click.step = g_Click.step == 1 ? 2 : 0;
     return true;

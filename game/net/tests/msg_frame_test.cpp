@@ -21,8 +21,15 @@
 #include "net/net_seam.h"
 #include "net/net_state.h"
 #include "testsupport/loopback_hub.h"
+#include "shell/inp.h"
+#include "ui/fe_screens.h"
+#include "ui/gui.h"
+#include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/hud_records.h"
+#include "ui/hud_windows.h"
+#include "ui/keymap.h"
 #include "world/act.h"
 #include "world/act_attack.h"
 #include "world/act_support.h"
@@ -1432,5 +1439,94 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestDoesNotFireInTheNextMatch) {
         Run(3);
         EXPECT_EQ(copy->attackCommand, 0u) << "nothing fires later either";
     }
+}
+}  // namespace
+
+namespace {
+// A player of a network level that takes direct control of its own character again once the
+// level's start is over (its member key, or a click on its own face on the panel): the take
+// stands it and hands it from its AI to its player, and the next frames' Up walks it, on the host
+// and on a client alike. The interface runs as the level runs it: the network frame's interface
+// step reads the keys and hands the player's commands to the character, then the world moves it.
+TEST_F(FrameUpdateTest, APlayerThatTakesItsOwnCharacterAgainWalksWithUp) {
+    constexpr int kF1 = 59, kUp = 200;
+    constexpr int kWordMember0 = 19, kWordForward = 32;
+    enum Take { kNone, kMemberKey, kOwnFace };
+    struct Case {
+        const char* what;
+        bool host;
+        Take take;
+    };
+    const Case cases[] = {
+        {"host, no take", true, kNone},        {"host, member key", true, kMemberKey},
+        {"host, own face", true, kOwnFace},    {"client, no take", false, kNone},
+        {"client, member key", false, kMemberKey}, {"client, own face", false, kOwnFace},
+    };
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    TRC_TraceEnable(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRC_TraceClear();
+        WH_SetNetworkGame(c.host, 0, 2);
+        g_Match.inLevel = 1;
+        g_Match.settings.gameType = 6;
+        g_LevelFrameCount = 100;
+        GUI_Reset();
+        HUD_ForgetWindows();
+        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
+        GUI_OpenWindow(g_PanelWindow);
+        for (TeamSlot& slot : g_TeamSlots)
+            slot = TeamSlot{};
+        g_TeamSlots[0].characterId = 0;  // this machine's player, index 0
+        g_TeamSlots[0].health = 100;
+        g_TeamSlots[0].selected = 1;
+        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].characterId = -1;
+        g_KeyMap.words[kWordMember0] = kF1;
+        g_KeyMap.words[kWordForward] = kUp;
+        for (int k = 0; k < INP_KEY_COUNT; ++k)
+            INP_SetKeyState(k, 0);
+        g_KeyLatch = 0;
+        // The level start has taken direct control, and its two seconds are over: every
+        // record's respawn is armed.
+        g_ActiveSlot = 0;
+        g_DirectControl = 1;
+        g_DirectControlSlot = 0;
+        g_MsgPlayerFlags[0] = 1;
+        CharacterControl* own = WH_Character(players[0]);
+        own->directControl = 0;
+        BOD_SetAction(players[0], 11);
+        for (int i = 0; i < MSG_PLAYERS; ++i) {
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
+            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
+        }
+        // One frame of the take, then the key goes up.
+        const size_t takes = TRC_TraceLog().size();
+        if (c.take == kOwnFace)
+            GUI_SendEvent(GUI_ItemScreenX(g_FaceItems[0]), GUI_ItemScreenY(g_FaceItems[0]), GUI_EVENT_LEFT);
+        else if (c.take == kMemberKey)
+            INP_SetKeyState(kF1, 1);
+        Run(1);
+        INP_SetKeyState(kF1, 0);
+        Run(1);
+        ASSERT_EQ(g_DirectControl, 1);
+        const std::vector<std::string> log = TRC_TraceLog();
+        EXPECT_EQ(std::count(log.begin() + std::ptrdiff_t(takes), log.end(), "ACT_TakeDirectControl"),
+                  c.take == kNone ? 0 : 1)
+            << "the take ran through the interface";
+        // Up held: the commands that reach the world step of each frame walk the player.
+        INP_SetKeyState(kUp, 1);
+        int walked = 0;
+        for (int f = 0; f < 5; ++f) {
+            Run(1);
+            walked += own->moveCommand == 3 ? 1 : 0;
+        }
+        INP_SetKeyState(kUp, 0);
+        EXPECT_EQ(walked, 5) << "the player walks in every frame that Up is held";
+        GUI_Reset();
+        HUD_ForgetWindows();
+    }
+    TRC_TraceEnable(false);
+    g_Match.inLevel = 0;
 }
 }  // namespace
