@@ -174,12 +174,15 @@ int32_t ShotgunCycle(uintptr_t word) {
         return 0;
     PHY_MoveCharacter(bod);
     // The shot that the attack asked for: a player's attack request lasts the one frame of its
-    // key press (the key is latched), long before the start animation ends, so the first shot
-    // fires without it, as a pistol's tap fires its one shot; a player that would have to hold a
-    // request through the start never fired the shotgun at all. Further shots need a request.
+    // key press (the key is latched), long before the start animation ends, so a player's first
+    // shot fires without it, as a pistol's tap fires its one shot; a player that would have to
+    // hold a request through the start never fired the shotgun at all. A player's character is
+    // the focus character it steers, or in a network game any player's. A character that the AI
+    // drives fires where its aim says so. Further shots need a request or the aim.
     bool asked = control->attackCommand != 0;
     if (ACT_IsPlaying(control, "start shotgun shoot")) {
-        asked = true;
+        if (AI_IsFocusUnderPlayer(bod) || (ACT_IsNetworkGame() && bod->classMask == BOD_CLASS_PLAYER))
+            asked = true;
         ACT_RemoveFrameCallbacks(control);
         ACT_Play(control, "repeat shotgun shoot", 1);
         ACT_SetCallbackAt(bod, control, ACT_LastFrameOffset(control), ShotgunCycle);

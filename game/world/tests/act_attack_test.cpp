@@ -665,6 +665,33 @@ TEST_F(AttackTest, RifleBurst) {
     }
 }
 
+// The pump shotgun's first shot: a player's attack request lasts the one frame of its key press,
+// long before the start animation ends, and the shot it asked for fires once; a character that
+// the AI drives fires only where its aim at a target says so (here it has none), as its further
+// shots do.
+TEST_F(AttackTest, ThePumpShotgunsFirstShotIsThePlayersPressOrTheAimsChoice) {
+    for (const bool player : {true, false}) {
+        SCOPED_TRACE(player ? "the focus character steered by the player" : "a member the AI drives");
+        WH_Reset();
+        SetUp();
+        Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
+        WH_SetPlayer(0, bod, 0);
+        g_FocusBod = player ? bod : nullptr;
+        CharacterControl* c = WH_Character(bod);
+        Carry(bod, 1, ACT_TYPE_PUMP_SHOTGUN, 5);
+        c->selectedSlot = 1;
+        c->attackCommand = 1;
+        c->head.action = ACTION_START_FIRE;
+        const size_t mark = WH_TraceMark();
+        Step(bod);
+        c->attackCommand = 0;
+        for (int i = 0; i < 200 && c->head.action == ACTION_SHOTGUN_REPEAT; ++i)
+            Step(bod);
+        EXPECT_NE(c->head.action, ACTION_SHOTGUN_REPEAT) << "the burst ends";
+        EXPECT_EQ(WH_Calls(WH_TraceSince(mark), "CMB_FireWeapon").size(), player ? 1u : 0u);
+    }
+}
+
 // The shoved victim slides only while the shove time is from 501 to 1999 ms, by (target - start)
 // x 0.0005 per frame millisecond, staggering through its reaction meanwhile; the reaction's last
 // frame stands it and ends the shove (action 60, then 11), after the slide and before the shove's
