@@ -153,11 +153,16 @@ bool CharacterSkins(const std::string& dir) {
 
 }  // namespace
 
+QmdModel DemoAxeModel() {
+    const float lo[3] = {-3.0f, -72.0f, -3.0f}, hi[3] = {14.0f, 4.0f, 3.0f};
+    return QmdBox(lo, hi, 2, true);
+}
+
 bool DemoModels(const std::string& dir) {
     if (!CharacterSkins(dir)) return false;
     const QkmModel body = QkmCharacterBody();
     return WriteQkm(dir + "/graphics/models/female.qkm", body) && WriteQkm(dir + "/graphics/models/male.qkm", body) &&
-           WriteQmd(dir + "/graphics/models/weapons/axe.qmd", QmdCube(8.0f, 2, true)) &&
+           WriteQmd(dir + "/graphics/models/weapons/axe.qmd", DemoAxeModel()) &&
            WriteBmp8(dir + "/graphics/models/weapons/axe.bmp", QuarterSkin()) && ObjectModels(dir);
 }
 

@@ -83,14 +83,18 @@ QkmBone BoxBone(int32_t number, const std::string& name, const float lo[3], cons
 }  // namespace
 
 QmdModel QmdCube(float half, int frames, bool packed) {
+    const float lo[3] = {-half, -half, -half}, hi[3] = {half, half, half};
+    return QmdBox(lo, hi, frames, packed);
+}
+
+QmdModel QmdBox(const float lo[3], const float hi[3], int frames, bool packed) {
     QmdModel m;
     for (int i = 0; i < 3; ++i) {
-        m.scale[i] = half / 127.5f;
-        m.offset[i] = -half;
+        m.scale[i] = (hi[i] - lo[i]) / 255.0f;
+        m.offset[i] = lo[i];
     }
     m.textureWidth = m.textureHeight = 64;
     m.animations.push_back({0.1f, 0, frames - 1, "spin"});
-    const float lo[3] = {-half, -half, -half}, hi[3] = {half, half, half};
     for (int k = 0; k < 8; ++k) m.texCoords.push_back({0, (k & 1) ? 63 : 0, (k & 2) ? 0 : 63});
     for (const BoxTriangle& t : BoxTriangles()) m.faces.push_back({1, {t.c[0], t.c[1], t.c[2]}});
     for (int f = 0; f < frames; ++f) {

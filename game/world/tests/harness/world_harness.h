@@ -127,6 +127,8 @@ void WH_WriteCharacterBody(const std::string& gamePath);
 // A small 8-bit skin bitmap at a game path.
 void WH_WriteSkin(const std::string& gamePath);
 void WH_WriteCube(const std::string& gamePath, float half, bool packed = true);
+// The demo install's axe model, as the data kit writes it.
+void WH_WriteDemoAxe(const std::string& gamePath);
 // The data kit's machine body (the humanoid with a looping "turn"), as the demo's farm machine.
 void WH_WriteMachineBody(const std::string& gamePath);
 

@@ -58,6 +58,10 @@ void WH_WriteCube(const std::string& gamePath, float half, bool packed) {
     dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, packed));
 }
 
+void WH_WriteDemoAxe(const std::string& gamePath) {
+    dk::WriteQmd(FileOf(gamePath).string(), dk::DemoAxeModel());
+}
+
 void WH_WriteMachineBody(const std::string& gamePath) {
     dk::WriteQkm(FileOf(gamePath).string(), dk::QkmMachineBody());
 }

@@ -81,5 +81,11 @@ bool WriteQmd(const std::string& path, const QmdModel& model);
 // frames equal frames, float or packed, each with root motion (0, 0, 1); one animation "spin"
 // over all of them at 0.1 s per frame.
 QmdModel QmdCube(float half, int frames = 1, bool packed = false);
+// The same for a box from corner lo to corner hi (scale (hi - lo) / 255, offset lo).
+QmdModel QmdBox(const float lo[3], const float hi[3], int frames = 1, bool packed = false);
+
+// The demo install's axe (graphics/models/weapons/axe.qmd): a blow's reach is the segment across
+// its bounds carried through the hand, so its shape decides what a swing can strike.
+QmdModel DemoAxeModel();
 
 }  // namespace dk
