@@ -16,6 +16,7 @@
 #include "engine/rnd_display.h"
 #include "engine/rnd_frame.h"
 #include "engine/rnd_state.h"
+#include "engine/rnd_texture.h"
 #include "frame_golden.h"
 #include "plat.h"
 #include "tool_test.h"
@@ -55,6 +56,7 @@ protected:
         PTC_ResetPools();
         for (RenderTexture*& t : g_PtcTextures)
             t = nullptr;
+        RND_FreeAllTextures();
         g_GameClock = {};
         if (window) {
             DSP_Release(window);
@@ -118,6 +120,8 @@ TEST_F(EffectsPictureTest, BloodIsRedInEveryDisplayMode) {
     for (int mode = 0; mode < 8; ++mode) {
         for (const Emitter& e : emitters) {
             SCOPED_TRACE(std::string(e.name) + ", display mode " + std::to_string(mode));
+            // The last pictures freed as a level's end frees them, before the mode changes.
+            RND_FreeAllTextures();
             APP_SetDisplayMode(mode, 1);
             plat::srand(7);
             g_GameClock.nowMs = g_GameClock.previousMs = 100000;
