@@ -50,10 +50,19 @@ void BroadcastRoster() {
     NET_Broadcast(g_Match.localSlot, roster, kRosterBytes);
 }
 
-// The first slot whose transport id is id, or -1.
+// The first slot whose transport id is id, or -1. The screens take the slots' owners from the
+// transport only every few frames (online not before every player of the lobby is present), so
+// an id that their table does not hold yet is looked up in the transport's list among the slots
+// the table has empty: a player's ready, sent once, that arrived before this machine's screen
+// took its sender would otherwise be lost, and the screens would disagree for good.
 int SlotOfNetId(int32_t id) {
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
         if (g_Match.slotNetIds[s] == id)
+            return s;
+    if (id == -1)
+        return -1;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        if (g_Match.slotNetIds[s] == -1 && NET_GetPlayerId(s) == id)
             return s;
     return -1;
 }

@@ -606,9 +606,12 @@ void ReadAnimations(const fs::path& path, Animations* out) {
 std::string AnimationClockDiffers(const Animation& owner, const Animation& copy) {
     char text[256];
     // The loop mode of an animation that stands (a one-frame one, or a play-once one at its end)
-    // shows nothing: the owner's stand may loop and its copy's not.
+    // shows nothing: the owner's stand may loop and its copy's not. Nor does whether its frame
+    // moved on: each machine's still frames are its own span of time (the host's begin before a
+    // client's and last longer), so a play-once animation that both play to its end can run out
+    // inside one machine's span and before another's; standing at the digest, they agree.
     const bool runs = owner.ms != 0 || copy.ms != 0;
-    if (copy.ms != owner.ms || (runs && copy.loop != owner.loop) || copy.moved != owner.moved) {
+    if (copy.ms != owner.ms || (runs && (copy.loop != owner.loop || copy.moved != owner.moved))) {
         std::snprintf(text, sizeof text, "frame length %d ms, loop %d, frame moving %d; its owner's %d, %d, %d",
                       copy.ms, copy.loop, copy.moved, owner.ms, owner.loop, owner.moved);
         return text;

@@ -441,6 +441,47 @@ TEST_F(MpScreens, ANotReadyNamesItsSlotByTransportIdWithOnlineServiceIds) {
     EXPECT_EQ(g_CharSelect.readyFlags[2], 1);
 }
 
+// A machine's table of the slots' owners is taken from the transport only every
+// FE_CS_FRAMES_PER_CHECK frames (and online not before the lobby's players are all present), so a
+// ready or not-ready can come from a player that the transport lists and the table does not yet:
+// a slow client whose screen has not taken the host when the host's READY arrives. The mark must
+// still land, or the two screens disagree for good (the host sends its ready once).
+TEST_F(MpScreens, AReadyFromAPlayerTheTableHasNotTakenYetIsMarked) {
+    Start(2);
+    hub_->UseOnlineServiceIds();
+    HostAndJoin(1);
+    FE_SetupStart();
+    hub_->Deliver();
+    Use(0);
+    FE_CharSelectFrameStep(0);
+    Use(1);
+    for (int32_t& id : g_Match.slotNetIds)
+        id = -1;  // its screen's first check has not come yet
+    ASSERT_EQ(NET_GetPlayerId(0), 1) << "the transport lists the host";
+    Use(0);
+    FE_CharSelectTake(0);
+    FE_CharSelectReady();
+    hub_->Deliver();
+    Use(1);
+    EXPECT_EQ(g_CharSelect.readyFlags[0], 1) << "the host's READY";
+    EXPECT_EQ(g_Match.slotPlayerIds[0][0], 0) << "with its character";
+    const MpBytes notReady = {0x07, 0, 0, 0, 1, 0, 0, 0};
+    Use(0);
+    NET_Broadcast(g_Match.localSlot, notReady.data(), int(notReady.size()));
+    hub_->Deliver();
+    Use(1);
+    EXPECT_EQ(g_CharSelect.readyFlags[0], 0) << "and its not-ready";
+
+    // An id that the transport does not list either changes no slot.
+    const MpBytes stranger = {0x06, 0, 0, 0, 9, 0, 0, 0, 3, 0xff, 0xff, 0xff, 1, 1, 1, 1};
+    Use(0);
+    NET_Broadcast(g_Match.localSlot, stranger.data(), int(stranger.size()));
+    hub_->Deliver();
+    Use(1);
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s)
+        EXPECT_EQ(g_CharSelect.readyFlags[s], 0) << "slot " << s;
+}
+
 TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     Use(1);
     FE_CharSelectTake(1);
