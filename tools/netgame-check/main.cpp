@@ -384,8 +384,12 @@ std::string LevelFight(int p, bool hostKills) {
     else if (p == 0 || hostKills)
         press(p == 0 ? 1060 : 1100, 29);
     else
-        for (int f : {1100, 1140, 1180, 1220})
-            press(f, 29);
+        // The client aims again before each shot (a hit of the host's shotgun can throw it off its
+        // aim, and a press that falls in the hit's reaction fires nothing) and shoots while the
+        // host's player stands, as a person fires until the other falls.
+        for (int f = 1100; f <= 1300; f += 40)
+            s += std::to_string(f - 30) + " face 0 25\n" + std::to_string(f) + " key down 29 0\n" +
+                 std::to_string(f + 3) + " key up 29\n";
     return s;
 }
 
