@@ -56,8 +56,8 @@
 //                         while it is open: a machine that got there late, or faster than its
 //                         host, clicks nothing of it on another screen.
 //   NETPEER_HOLD=FRAME    from level frame FRAME on, each player of this machine stays where it
-//                         stood at that frame, whatever it does (put back before every world
-//                         step, as against a wall): one whose walk key stays down walks on the
+//                         stood at that frame, whatever it does (put back before and after
+//                         every world step, as against a wall): one whose walk key stays down walks on the
 //                         spot to the end, so that the other machines' copies of a walking
 //                         player are compared at rest.
 //   NETPEER_RESPAWN="FRAME I..."  the host, at its level frame FRAME, deals each listed player index
@@ -600,8 +600,11 @@ bool GrabUnderWay() {
 }
 
 // NETPEER_HOLD: this machine's players stay where they stood at the hold's first frame, put back
-// before every world step (the step then moves them by one step of whatever they do, the same one
-// every frame, and the messages carry that place).
+// before every world step and again after it, when the frame is shown: a walk goes on (its keys,
+// action and animation), but the place the messages carry and the digest reads is the hold's
+// itself. Put back only before the step, the place was the hold's plus the step, and a step goes
+// by the frame's time: on a loaded machine every frame's step differed, so the owner's place moved
+// on after the last message that reached the host before its digest.
 void HoldPlayers() {
     if (g_HoldFrom == 0 || g_LevelFrames < g_HoldFrom)
         return;
@@ -960,6 +963,8 @@ void ReleaseKeys() {
 void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     if (g_Closing)
         return;
+    if (APP_IsLevelActive())
+        HoldPlayers();
     NoteChat();
     if (!StepClick() && !RetryJoin(frame) && !ClickStart(frame))
         ClickSelect(frame);
