@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint32_t kStaticType = 151;
-constexpr int kDemoAxeType = 2;
 
 // The records the placed statics point to, for the run.
 std::deque<WODoorRecord> g_Doors;
@@ -171,10 +170,9 @@ Bod* SimMakeGameObject(const ScenarioBod& b) {
     if (b.value >= 0) {
         const std::string model = WO_TypeModelFile(uint32_t(b.value)) ? WO_TypeModelFile(uint32_t(b.value)) : "";
         const std::string skin = WO_TypeSkinFile(uint32_t(b.value)) ? WO_TypeSkinFile(uint32_t(b.value)) : "";
-        // The axe as the demo install has it: how far its blow reaches comes from its shape.
-        if (b.value == kDemoAxeType && !model.empty())
-            WH_WriteDemoAxe(model);
-        else if (model.size() > 4 && model.compare(model.size() - 4, 4, ".qmd") == 0)
+        // A hand weapon as the demo install has it: how far its blow reaches comes from its shape.
+        const bool handWeapon = !model.empty() && WH_WriteDemoHandWeapon(model);
+        if (!handWeapon && model.size() > 4 && model.compare(model.size() - 4, 4, ".qmd") == 0)
             WH_WriteCube(model, 10.0f);
         if (!skin.empty())
             WH_WriteSkin(skin);

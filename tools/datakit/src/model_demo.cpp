@@ -1,6 +1,7 @@
 // The demo install's models: the two character bodies with the skins of every human kind and
-// zombie look, and a small rigid placeholder model with its skin for every world-object model
-// and skin file the game's per-type table names. The archive step packs them into "data.muf".
+// zombie look, and a rigid placeholder model with its skin for every world-object model and skin
+// file the game's per-type table names (a hand weapon a box of its real length, any other object
+// a small cube). The archive step packs them into "data.muf".
 #include <cstdio>
 
 #include "datakit/bmp.h"
@@ -116,15 +117,65 @@ Bmp8 ObjectSkin(int number) {
     return skin;
 }
 
+// The hand weapons: what the game swings (one hand or two), stabs or thrusts. A blow's reach is
+// the segment from the low corner of the held model's bounds to the high one, carried through the
+// hand (hold_pos), so each is a box as long as a real one beside the demo body (187 units tall: a
+// unit is about a centimetre), its grip in the hand: `below` units of it reach out beyond the hand
+// (along -y, the way a blow points it), `above` stay behind the hand. Across, x runs from x0 to x1
+// (a head, blade, tines or bend spread towards the body, +x, as the axe's head does) and z over
+// +-halfZ. Swung at a character that a walk has brought to a stop in front of the swinging one
+// (a step past 90 apart), a slim weapon strikes it once about 50 of it reach out beyond the
+// hand, a thicker one needs more: the knives, the screwdriver, the brick and a torn-off hand are
+// real-sized and fall short of that.
+struct HandWeaponBox {
+    const char* name;
+    float below, above;
+    float x0, x1, halfZ;
+};
+constexpr HandWeaponBox kHandWeapons[] = {
+    // Two-hand swings.
+    {"baseball_bat", 78, 8, -4, 4, 4},
+    {"nailbat", 78, 8, -4, 9, 4},
+    {"chainsaw", 70, 10, -3, 22, 5},
+    {"golf_club", 94, 6, -3, 10, 3},
+    {"pickaxe", 84, 6, -3, 22, 3},
+    {"spade", 92, 8, -3, 16, 2},
+    // One-hand swings.
+    {"crowbar", 70, 6, -2, 8, 2},
+    {"chain", 86, 4, -2, 2, 2},
+    {"sledge_hammer", 84, 6, -4, 14, 5},
+    {"nightstick", 58, 4, -3, 3, 3},
+    {"bent_pipe", 56, 4, -3, 10, 3},
+    {"tennis_racket", 62, 6, -3, 23, 2},
+    {"woodlog", 70, 5, -5, 5, 5},
+    {"gascan", 44, 3, -3, 32, 8},
+    {"hunting_knife", 26, 6, -2, 2, 1},
+    {"grey_brick", 18, 4, -5, 5, 3.5f},
+    {"Arm", 60, 3, -3, 3, 3},
+    {"Leg", 94, 6, -6, 6, 6},
+    {"hand", 16, 4, -4, 4, 2},
+    // Thrusts.
+    {"cattleprod", 72, 8, -3, 3, 3},
+    {"pitchfork", 110, 30, -3, 22, 2},
+    {"screwdriver", 24, 6, -1.5f, 1.5f, 1.5f},
+    {"throwknife", 22, 6, -1.5f, 1.5f, 0.5f},
+};
+
+// An object's model: its hand-weapon box, else an 8-unit cube.
+QmdModel ObjectModel(const std::string& name) {
+    QmdModel model;
+    return DemoHandWeaponModel(name, &model) ? model : QmdCube(8.0f, 1, true);
+}
+
 bool ObjectModels(const std::string& dir) {
     const std::string weapons = dir + "/graphics/models/weapons/";
-    const QmdModel cube = QmdCube(8.0f, 1, true);
     int number = 0;
     for (const char* name : kWeaponNames)
-        if (!WriteQmd(weapons + name + ".qmd", cube) || !WriteBmp8(weapons + name + ".bmp", ObjectSkin(number++)))
+        if (!WriteQmd(weapons + name + ".qmd", ObjectModel(name)) ||
+            !WriteBmp8(weapons + name + ".bmp", ObjectSkin(number++)))
             return false;
     for (const char* name : kWeaponModelsOnly)
-        if (!WriteQmd(weapons + name + ".qmd", cube)) return false;
+        if (!WriteQmd(weapons + name + ".qmd", ObjectModel(name))) return false;
     for (const char* name : kWeaponSkinsOnly)
         if (!WriteBmp8(weapons + name + ".bmp", ObjectSkin(number++))) return false;
     const std::string models = dir + "/graphics/models/";
@@ -156,6 +207,20 @@ bool CharacterSkins(const std::string& dir) {
 QmdModel DemoAxeModel() {
     const float lo[3] = {-3.0f, -72.0f, -3.0f}, hi[3] = {14.0f, 4.0f, 3.0f};
     return QmdBox(lo, hi, 2, true);
+}
+
+bool DemoHandWeaponModel(const std::string& name, QmdModel* model) {
+    if (name == "axe") {
+        *model = DemoAxeModel();
+        return true;
+    }
+    for (const HandWeaponBox& w : kHandWeapons) {
+        if (name != w.name) continue;
+        const float lo[3] = {w.x0, -w.below, -w.halfZ}, hi[3] = {w.x1, w.above, w.halfZ};
+        *model = QmdBox(lo, hi, 1, true);
+        return true;
+    }
+    return false;
 }
 
 bool DemoModels(const std::string& dir) {

@@ -127,8 +127,9 @@ void WH_WriteCharacterBody(const std::string& gamePath);
 // A small 8-bit skin bitmap at a game path.
 void WH_WriteSkin(const std::string& gamePath);
 void WH_WriteCube(const std::string& gamePath, float half, bool packed = true);
-// The demo install's axe model, as the data kit writes it.
-void WH_WriteDemoAxe(const std::string& gamePath);
+// The demo install's model of the hand weapon whose model file this is (the axe, the baseball bat,
+// ...), as the data kit writes it; false, writing nothing, for a file of any other object.
+bool WH_WriteDemoHandWeapon(const std::string& gamePath);
 // The data kit's machine body (the humanoid with a looping "turn"), as the demo's farm machine.
 void WH_WriteMachineBody(const std::string& gamePath);
 

@@ -58,8 +58,14 @@ void WH_WriteCube(const std::string& gamePath, float half, bool packed) {
     dk::WriteQmd(FileOf(gamePath).string(), dk::QmdCube(half, 1, packed));
 }
 
-void WH_WriteDemoAxe(const std::string& gamePath) {
-    dk::WriteQmd(FileOf(gamePath).string(), dk::DemoAxeModel());
+bool WH_WriteDemoHandWeapon(const std::string& gamePath) {
+    // The kit names a weapon by its file's name without the folder and ".qmd".
+    const size_t slash = gamePath.find_last_of("\\/");
+    std::string name = gamePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qmd") == 0)
+        name.resize(name.size() - 4);
+    dk::QmdModel model;
+    return dk::DemoHandWeaponModel(name, &model) && dk::WriteQmd(FileOf(gamePath).string(), model);
 }
 
 void WH_WriteMachineBody(const std::string& gamePath) {

@@ -88,4 +88,10 @@ QmdModel QmdBox(const float lo[3], const float hi[3], int frames = 1, bool packe
 // its bounds carried through the hand, so its shape decides what a swing can strike.
 QmdModel DemoAxeModel();
 
+// The demo install's model of a hand weapon, a world object that the game swings, stabs or
+// thrusts, by its file name under graphics/models/weapons/ without ".qmd" ("baseball_bat",
+// "axe", ...): a box as long as a real one of its kind beside the demo body, held at its grip.
+// False for any other name (the kit writes those objects as small cubes).
+bool DemoHandWeaponModel(const std::string& name, QmdModel* model);
+
 }  // namespace dk
