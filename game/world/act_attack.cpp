@@ -190,10 +190,14 @@ void ACT_HoldPlace(const CharacterControl* control, Matrix34* matrix, Pose* pose
     pose->translation = {matrix->m[9], matrix->m[10], matrix->m[11]};
 }
 
-// Action 19: the attack the selected object gives.
+// Action 19: the attack the selected object gives. A low zombie ahead (a crawler, or one down
+// feeding) makes it a kick, except for the copy of another machine's player: that player's own
+// machine chooses, and a kick it chooses comes with its action message. Only the host turns a
+// zombie into a crawler, so a client's player swings where the host would kick: a copy that chose
+// for itself kicked in place of the client's swing, and the swing never reached its victim.
 void ACT_Attack(Bod* bod, CharacterControl* control) {
     AI_Release(bod);
-    if (AI_LowZombieAhead(ACT_AiOf(control)) == 1) {
+    if (!ACT_IsRemoteCopy(bod, control) && AI_LowZombieAhead(ACT_AiOf(control)) == 1) {
         BOD_SetAction(bod, ACTION_KICK);
         return;
     }

@@ -2,15 +2,22 @@
 // object, its ammunition, the carried ammunition, the arms and the model; the kick's friendly-fire
 // rule; the shove's slide between 501 and 1999 ms; the push reaction by quadrant at its bounds; the
 // loop-sound watchdog; the projectile launch (host message, client silence), the remote launch over
-// every type byte, and a bounced projectile passing its shooter.
+// every type byte, and a bounced projectile passing its shooter; the demo's hand weapons striking
+// across the stand-off.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/calltrace.h"
 #include "common/game_clock.h"
+#include "datakit/demo_steps.h"
 #include "engine/anm.h"
 #include "engine/landscape_query.h"
 #include "engine/lnd.h"
@@ -28,6 +35,7 @@
 #include "world/wo.h"
 #include "world/wo_behaviour.h"
 #include "world/wo_create.h"
+#include "world/wo_master.h"
 #include "world/wo_types.h"
 #include "world/world_label.h"
 #include "world_fixture.h"
@@ -166,32 +174,69 @@ INSTANTIATE_TEST_SUITE_P(
         ChooserCase{"BareHandsNeedNoArms", -1, 0, false, true, MDL_BONE_RHAND, ACTION_SWING, ACTION_MELEE}),
     [](const ::testing::TestParamInfo<ChooserCase>& info) { return std::string(info.param.name); });
 
+// A character's AI record made a team member, human or zombie of the AI list.
+AICharacter* GiveAi(Bod* bod, uint32_t kind, float health) {
+    AICharacter* ai = WH_Ai(bod);
+    AI_InitCharacter(ai, kind);
+    ai->bod = bod;
+    ai->health = health;
+    return ai;
+}
+
+// A low zombie ahead (a crawler) turns an attack into a kick, a walking one does not; in a network
+// game so for a player of this machine, host or client. The copy of another machine's player on
+// the host attacks as its player does on its own machine, which chooses the kick itself (a client
+// never learns that a zombie crawls) and reports it: a bare-handed blow. The other player stands 30
+// units ahead, the zombie 100: a kick lands 6 on the player, the blow 4; a client deals none.
 TEST_F(AttackTest, ALowZombieAheadTurnsTheAttackIntoAKick) {
-    for (const bool crawler : {true, false}) {
-        SCOPED_TRACE(crawler ? "a crawling zombie ahead" : "a walking zombie ahead");
+    struct {
+        const char* what;
+        int network;   // 0 single player, 1 host, 2 client
+        int attacker;  // the attacker's player slot (the machine's own is 0)
+        bool crawler;
+        int32_t action;  // what the attack becomes
+        float health;    // the other player's health once the attack has played out
+    } const cases[] = {
+        {"single player, a crawling zombie ahead", 0, 0, true, ACTION_KICK, 58.0f},
+        {"single player, a walking zombie ahead", 0, 0, false, ACTION_SWING, 60.0f},
+        {"the host's own player, a crawling zombie ahead", 1, 0, true, ACTION_KICK, 58.0f},
+        {"a client's player on the host, a crawling zombie ahead", 1, 1, true, ACTION_SWING, 60.0f},
+        {"a client's player on the host, a walking zombie ahead", 1, 1, false, ACTION_SWING, 60.0f},
+        {"a client's own player, a crawling zombie ahead", 2, 0, true, ACTION_KICK, 64.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         WH_Reset();
         SetUp();
+        if (c.network)
+            WH_SetNetworkGame(c.network == 1, 0);
+        g_FriendlyFire = 1;
         Bod* bod = Character(BOD_CLASS_PLAYER, kFemale);
-        Bod* zombie = Character(BOD_CLASS_NPC, kMale, {0, 0, 60});
-        AICharacter* member = WH_Ai(bod);
-        AICharacter* z = WH_Ai(zombie);
-        AI_InitCharacter(member, AI_KIND_MEMBER);
-        AI_InitCharacter(z, AI_KIND_ZOMBIE);
-        member->bod = bod;
-        z->bod = zombie;
-        z->variant = crawler ? AI_VARIANT_CRAWLER : 0;
-        member->heading = AI_HeadingTo(0, 0, 0, 60);
+        Bod* other = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 30});
+        Bod* zombie = Character(BOD_CLASS_NPC, kMale, {0, 0, 100});
+        WH_SetPlayer(c.attacker, bod, c.attacker);
+        WH_SetPlayer(1 - c.attacker, other, 1 - c.attacker);
+        g_FocusBod = c.attacker == 0 ? bod : other;
+        AICharacter* member = GiveAi(bod, AI_KIND_MEMBER, 64.0f);
+        AICharacter* victim = GiveAi(other, AI_KIND_MEMBER, 64.0f);
+        AICharacter* z = GiveAi(zombie, AI_KIND_ZOMBIE, 64.0f);
+        z->variant = c.crawler ? AI_VARIANT_CRAWLER : 0;
+        member->heading = AI_HeadingTo(0, 0, 0, 100);
+        member->next = victim;
+        victim->next = z;
         z->next = nullptr;
-        member->next = z;
         g_AiList = member;
-        WH_Character(bod)->head.action = ACTION_ATTACK;
+        CharacterControl* control = WH_Character(bod);
+        control->head.action = ACTION_ATTACK;
         Step(bod);
+        EXPECT_EQ(control->head.action, c.action);
+        for (int i = 0; i < 60 && control->head.action != ACTION_STAND && control->head.action != ACTION_AI &&
+                        control->head.action != ACTION_PLAYER_IDLE;
+             ++i)
+            Step(bod);
+        EXPECT_FLOAT_EQ(victim->health, c.health);
         g_AiList = nullptr;
-        if (crawler) {
-            EXPECT_EQ(WH_Character(bod)->head.action, ACTION_KICK);
-        } else {
-            EXPECT_NE(WH_Character(bod)->head.action, ACTION_KICK);
-        }
+        g_FriendlyFire = 0;
     }
 }
 
@@ -279,15 +324,6 @@ TEST_F(AttackTest, TheKickHitSoundIsHeardInSinglePlayerOnly) {
 // The speech a character speaks in the trace, as "SND_PlayCharacterSpeech(label,phrase)" calls.
 std::vector<std::string> SpeechOf(const std::vector<std::string>& trace, const std::string& label) {
     return WH_Calls(trace, "SND_PlayCharacterSpeech(" + label + ",");
-}
-
-// A character's AI record made a team member, human or zombie of the AI list.
-AICharacter* GiveAi(Bod* bod, uint32_t kind, float health) {
-    AICharacter* ai = WH_Ai(bod);
-    AI_InitCharacter(ai, kind);
-    ai->bod = bod;
-    ai->health = health;
-    return ai;
 }
 
 // A team member's bare-handed blows on a zombie: the first cries "Attack1" (phrase 1), the fifth
@@ -936,6 +972,93 @@ TEST_F(AttackTest, MeleeBlowReachesItsVictim) {
         EXPECT_EQ(WH_Calls(trace, "SND_PlayOnObject").size(), c.shockSound ? 1u : 0u);
         EXPECT_EQ(Animation(attacker), "stand") << "the blow ends standing";
     }
+}
+
+// The demo install's hand weapons against a character at the stand-off: a character on the AI
+// list blocks another's step within 90 units, so one who walks or runs up to another to strike it
+// stops a step past that (92 here). Every type the game's table makes a weapon of a blow (the
+// chooser gives it a swing, a stab or a thrust), carried with the model the data kit writes for
+// it, loaded as the game loads a type's model, lands its blow there through the attack chooser,
+// whichever way the victim faces. Keys, cards and the serum are never made the current weapon.
+// A few are too short (or too bulky) as real ones to reach across, and are named here.
+TEST_F(AttackTest, EveryDemoHandWeaponStrikesAcrossTheStandOff) {
+    constexpr float kStandOff = 90.0f, kStoppedAt = 92.0f;
+    const std::map<uint32_t, const char*> kFallShort = {
+        {8, "a brick"}, {31, "a throwing knife"}, {32, "a hunting knife"}, {78, "a screwdriver"},
+        {111, "a torn-off hand"}};
+    // The demo's models written once, copied into each case's fresh folder.
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } const demo{std::filesystem::temp_directory_path() / ("demo-weapons-" + std::to_string(getpid()))};
+    std::filesystem::remove_all(demo.path);
+    ASSERT_TRUE(dk::DemoModels(demo.path.string()));
+    std::set<uint32_t> shortSeen;
+    int struck = 0;
+    for (const MasterWORecord& row : MASTERWO) {
+        if (row.type == WO_END_TYPE)
+            break;
+        const int32_t attack = ActChooseByKind(row.weaponKind);
+        if ((attack != ACTION_SWING && attack != ACTION_STAB && attack != ACTION_THRUST) ||
+            (row.woFlags & WO_FLAG_NEVER_CURRENT))
+            continue;
+        if (kFallShort.count(row.type)) {
+            shortSeen.insert(row.type);
+            continue;
+        }
+        for (const float victimHeading : {3.14159265f, 0.0f}) {
+            SCOPED_TRACE(std::string(WO_TypeModelFile(row.type)) + (victimHeading ? ", facing" : ", back turned"));
+            WH_Reset();
+            SetUp();
+            std::filesystem::copy(demo.path, std::filesystem::current_path(),
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+            Bod* attacker = Character(BOD_CLASS_PLAYER, kFemale);
+            WH_SetPlayer(0, attacker, 0);
+            g_FocusBod = attacker;
+            Bod* victim = Character(BOD_CLASS_NPC, kMale, {0, 0, kStoppedAt}, victimHeading);
+            AICharacter* member = GiveAi(attacker, AI_KIND_MEMBER, 64.0f);
+            AICharacter* zombie = GiveAi(victim, AI_KIND_ZOMBIE, 64.0f);
+            member->next = zombie;
+            zombie->next = nullptr;
+            g_AiList = member;
+            // Where the walk stops: the victim is not in the way there, a step nearer it is.
+            EXPECT_EQ(AI_FindBlocker(attacker), nullptr);
+            WH_Character(attacker)->transform.m[11] = kStoppedAt - kStandOff + 0.5f;
+            EXPECT_EQ(AI_FindBlocker(attacker), victim);
+            WH_Character(attacker)->transform.m[11] = 0.0f;
+
+            WorldObjectControl* weapon = nullptr;
+            const Vec3 at{0, 0, 0};
+            Bod* weaponBod = WOCreateAt(&at, 0, row.type, nullptr, &weapon);
+            ASSERT_NE(weaponBod, nullptr);
+            WO_LoadTypeModel(row.type, &weapon->instance);
+            ASSERT_NE(weapon->instance, nullptr);
+            weapon->where = WO_CARRIED;
+            weapon->holder = attacker;
+            weaponBod->active = 0;
+            WH_Character(attacker)->items[1] = {row.type, weaponBod, 0};
+            WH_Character(attacker)->selectedSlot = 1;
+
+            WH_Character(attacker)->head.action = ACTION_ATTACK;
+            const size_t mark = WH_TraceMark();
+            for (int i = 0; i < 80 && WH_Calls(WH_TraceSince(mark), "CMB_MeleeHit").empty(); ++i) {
+                Step(attacker);
+                if (WH_Character(attacker)->head.action == ACTION_STAND)
+                    break;
+            }
+            g_AiList = nullptr;
+            const std::vector<std::string> hits = WH_Calls(WH_TraceSince(mark), "CMB_MeleeHit");
+            EXPECT_EQ(hits.size(), 1u) << "the blow lands";
+            if (hits.size() != 1u)
+                continue;
+            EXPECT_EQ(hits[0].rfind(",weapon)"), hits[0].size() - 8) << hits[0];
+            EXPECT_FLOAT_EQ(zombie->health, 64.0f - float(row.damage));
+        }
+        ++struck;
+    }
+    EXPECT_EQ(shortSeen.size(), kFallShort.size()) << "each named short weapon is a blow weapon of the table";
+    EXPECT_GE(struck, 15);
 }
 
 // The throw's release 8 frames into "throw": the object leaves the hand into the world, flying
