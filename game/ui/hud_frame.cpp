@@ -291,16 +291,22 @@ bool MatchEnd() {
 // places the players in another. So the host's message ends a client's level as a match that
 // goes on (won), whose end sequence loads the same next level and starts it through the load
 // barrier, as the host's does. A level that is already ending (lost, or left) goes its own way.
+// As on the host, the end screen goes this frame and the level ends the next, through the end
+// request: the world runs the frame between, so that the won level's fade counts the time of a
+// frame the clock ran. The clock has stood since the match end with the delta of the last frame
+// played then, which may be 0 (two frames in one millisecond), and a fade counted on that would
+// never end.
 // 1 when the frame ends.
 bool FollowHostToNextMatch() {
     if (!NetworkGame() || NET_IsHost() || !g_Match.gameEndSeen)
         return false;
-    if (g_Match.levelWon || g_Match.levelFailed || APP_GetLevelFrameCount() < kLevelEndMinFrames)
+    if (g_Match.levelWon || g_Match.levelFailed || g_MatchEndRequest ||
+        APP_GetLevelFrameCount() < kLevelEndMinFrames)
         return false;
     // The handshake's flag stays as the message set it (the level start clears it); the won level
     // takes this way only once.
     g_Match.gameOver = g_Match.matchEnded = 0;
-    LVL_FinishLevel(1, g_ChosenLevel);
+    g_MatchEndRequest = 1;
     return true;
 }
 

@@ -107,6 +107,13 @@ void LVL_SetLevelOutcome(int won, int value) {
         g_Match.levelWon = 0;
         g_Match.levelFailed = 1;
     }
+    // In a network game the level's own end takes over from the match's end (a player who leaves
+    // from the end screen, a level whose host is gone): the match end no longer holds the world,
+    // so a lost level's fade runs on a clock that runs, as every lost level's does. Held, the
+    // clock would stand with the delta of the last frame played before the match end, which may
+    // be 0 (two frames in one millisecond), and the fade would never end.
+    if (APP_IsMultiplayerGame())
+        g_Match.matchEnded = g_Match.gameOver = 0;
     // No in-level menu stays open over the level's end, and play is no longer held by one.
     HUD_CloseLevelMenus();
     if (g_Options.displayMode == 0 || g_Options.displayMode == 2) {

@@ -15,6 +15,7 @@
 #include "net/msg.h"
 #include "ui/fe.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "world/bod.h"
 #include "world/character.h"
 #include "world/wo.h"
@@ -66,6 +67,8 @@ protected:
     }
     void TearDown() override {
         FE_SetMultiplayerLevelStart(nullptr);
+        // A level end that a test's frames asked for is not left to the next test's frames.
+        g_MatchEndRequest = 0;
         WH_Release();
         ResetRecords();
         g_Match = MatchState{};
