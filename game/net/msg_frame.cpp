@@ -387,6 +387,16 @@ void FrameFillPlayer(int i) {
         record.animIndex = instance->animation;
         record.animSpeed = instance->frameMs;
         record.animFinished = instance->loopMode;
+        // A client's own player that still lies dead holds the host's animation for it (the stand
+        // of its respawn, ahead of the health that brings it back). The host's copy already plays
+        // that animation and lives: the record names it, as what this machine plays from the
+        // frame its health is back. The death pose would otherwise go out as the player's own
+        // animation, and the host's living copy lay down on the ground again.
+        if (!host && record.heldFor == instance && MSG_IsOwnedHere(i)) {
+            record.animIndex = record.heldAnim;
+            record.animSpeed = record.heldSpeed;
+            record.animFinished = record.heldLoop;
+        }
     }
     record.action = int32_t(control->head.action);
 }

@@ -1108,6 +1108,90 @@ TEST_F(FrameUpdateTest, AnOwnerTellsTheHostItsStandThatTheHostToldItToo) {
 }  // namespace
 
 namespace {
+// Two machines over the loopback hub: machine 0 hosts, machine 1 owns and steers player 1. The
+// player lay dead on both (killed on the host, as a zombie kills); the host brings it back, and its
+// owner then walks. The host's stand reaches the owner either with the health that brings it back
+// or a frame ahead of it; in the second case the owner, still dead for that frame, holds the stand.
+// Meanwhile it must not tell the host its death pose as what it plays: the host's copy, which
+// already lives, took that pose and lay on the ground while its owner stood (and told the pose
+// back to the owner, which takes a death from the host as its own). The host's copy must stand
+// from the moment it rose, and each machine end up drawing the player walking, its health back.
+TEST_F(FrameUpdateTest, AnOwnerThatRoseAgainIsDrawnStandingAndWalkingByTheHost) {
+    WH_SetNetworkGame(false, 1, 2);
+    g_LevelFrameCount = 50;
+    WhModel model = WH_Skinned("graphics\\models\\riser.qkm", {"root", "head"});
+    model.animations = {"walk", "stand", "collapse"};
+    WH_AddModel(model);
+    WH_GiveModel(players[1], "graphics\\models\\riser.qkm");
+    CharacterControl* player = WH_Character(players[1]);
+    ModelInstance* instance = player->instance;
+    AICharacter* ai = WH_Ai(players[1]);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(ai, nullptr);
+    g_MsgPlayerFlags[1] = 1;  // under direct control: steered on machine 1
+    constexpr int32_t kWalk = 0, kStand = 1, kCollapse = 2;
+    struct Case {
+        const char* what;
+        bool healthWithStand;  // the host's health comes in the stand's frame, else a frame later
+    } cases[] = {
+        {"the health comes with the stand", true},
+        {"the stand comes a frame ahead of the health", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHub hub(2);
+        MachineRecords records(hub);
+        // Each machine's own view of player 1 (the machines share one world): what its model plays
+        // and its health, kept from one of its frames to the next.
+        struct View {
+            int32_t anim;
+            float health;
+        } views[2] = {{kCollapse, 0.0f}, {kCollapse, 0.0f}};
+        auto frame = [&](int machine) {
+            hub.Use(machine);
+            if (instance->animation != views[machine].anim)
+                ANM_SetByIndex(instance, views[machine].anim, 1);
+            ai->health = views[machine].health;
+            player->head.action = 11;
+            MSG_RebuildFrameCache();
+            hub.Deliver();
+            MSG_FrameUpdate();
+            views[machine] = {instance->animation, ai->health};
+        };
+        // Both draw the player lying dead; every machine takes its handlers.
+        for (int machine : {0, 1, 0, 1})
+            frame(machine);
+        ASSERT_EQ(views[0].anim, kCollapse);
+        ASSERT_EQ(views[1].anim, kCollapse);
+        // The host brings the player back: its copy stands, its health back now or a frame later.
+        views[0] = {kStand, c.healthWithStand ? 64.0f : 0.0f};
+        frame(0);
+        frame(1);
+        views[0].health = 64.0f;
+        frame(0);
+        EXPECT_EQ(views[0].anim, kStand) << "the host's copy stays up once it rose";
+        frame(1);
+        frame(0);
+        frame(1);
+        EXPECT_EQ(views[1].anim, kStand) << "the owner stands";
+        EXPECT_EQ(views[1].health, 64.0f) << "the owner lives";
+        // The owner walks on; the messages go back and forth for a while.
+        views[1].anim = kWalk;
+        for (int round = 0; round < 4; ++round) {
+            frame(0);
+            frame(1);
+        }
+        frame(0);
+        EXPECT_EQ(views[1].anim, kWalk) << "the owner walks";
+        EXPECT_EQ(views[1].health, 64.0f) << "the owner lives";
+        EXPECT_EQ(views[0].anim, kWalk) << "the host draws the owner walking";
+        EXPECT_EQ(views[0].health, 64.0f) << "the host's copy lives";
+    }
+    g_MsgPlayerFlags[1] = 0;
+}
+}  // namespace
+
+namespace {
 // A client that leaves the level start's wait late: on a busy machine the host's level may run,
 // and a one-minute match that the host's clock starts late end, before this machine has read the
 // host's load. The host's match end (sent once) then comes while this machine still waits, and
