@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host|kick]] INSTALL
+//                 [--client-leaves] [--fight [client|host|kick|blow]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -111,6 +111,13 @@
 // must show the host's player's health fall by a kick's 6 points at each change, at least twice,
 // the same changes as the host's, and the client's player never hurt; nobody gains a frag and the
 // host shows no line but pick-ups.
+// --fight blow: the client's player kills the host's with a hand weapon: the host's player walks
+// to (1200, 500) and stays there; the client's walks to the axe, takes it in hand, turns to the
+// host's player, walks up to it and swings (Ctrl) until it is down. The host judges each blow;
+// every machine must show the host's player's health fall by an axe blow's 12 points at each
+// change, down to 0 and up again (respawned), the same changes as the host's, and the client's
+// player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
+// the kill's, naming the client's player first and the host's last.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -159,6 +166,7 @@ struct Options {
     bool fight = false;
     bool fightHost = false;  // --fight host: the host's player kills the client's
     bool fightKick = false;  // --fight kick: the client's player kicks the host's
+    bool fightBlow = false;  // --fight blow: the client's player kills the host's with the axe
     fs::path install;
 };
 
@@ -192,7 +200,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host|kick]] INSTALL\n",
+                 "[--client-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -234,12 +242,14 @@ std::string Parse(int argc, char** argv, Options* o) {
                 flag = where;
         if (flag) {
             *flag = true;
-            // --fight may name the killer's side: client (the default) or host, or the client's kick.
+            // --fight may name the killer's side: client (the default) or host, or the client's kick
+            // or axe blow.
             if (flag == &o->fight && i + 1 < argc &&
                 (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0 ||
-                 std::strcmp(argv[i + 1], "kick") == 0)) {
+                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0)) {
                 o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
-                o->fightKick = std::strcmp(argv[++i], "kick") == 0;
+                o->fightKick = std::strcmp(argv[i + 1], "kick") == 0;
+                o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
             }
             continue;
         }
@@ -393,6 +403,16 @@ std::string LevelFight(int p, bool hostKills) {
     return s;
 }
 
+// Script lines that press the key `scanCode` every `every` frames from frame `from` to `to`, each
+// press let go three frames on, while the host's player (player 0) stands.
+std::string Presses(int from, int to, int every, int scanCode) {
+    std::string s;
+    for (int f = from; f <= to; f += every)
+        s += std::to_string(f) + " key down " + std::to_string(scanCode) + " 0\n" + std::to_string(f + 3) +
+             " key up " + std::to_string(scanCode) + "\n";
+    return s;
+}
+
 // --fight kick: player p's level script. The host's player walks where it stands in the fight
 // and stays; the client's takes the fight's way round the zombies, turns to the host's player and
 // walks at it until the two meet, then kicks (K) every 40 frames while the host's player stands.
@@ -402,9 +422,28 @@ std::string LevelKick(int p) {
         return s + "70 goto 1220 300 900\n";
     s += "70 goto 1000 100 440\n520 goto 1120 300 400\n";
     s += "900 face 0 240\n940 key down 200\n1060 key up 200\n";
-    for (int f = 1100; f <= 1220; f += 40)
-        s += std::to_string(f) + " key down 37 0\n" + std::to_string(f + 3) + " key up 37\n";
-    return s;
+    return s + Presses(1100, 1220, 40, 37);
+}
+
+// --fight blow: player p's level script. The host's player walks to a place clear of the
+// pick-ups and stays; the client's takes the fight's way round the zombies, then walks up to the
+// axe from below along x = 1095, past the pistol (1120, 300), and is touching the axe (its long
+// model takes it from about 75 units) by about frame 700. The way keeps clear of the box at
+// (1024, 256) that levels 1, 2 and 4 stand on the field: on level 4, the one the game plays over
+// DirectPlay, it is a door that opens 120 units along z at the level start to stand beside the
+// axe, at x 994 to 1054 and z 346 to 406, and a walk's wall probe (70 units ahead, 35 to each
+// side) stops at it short of the axe. It takes the axe in hand, turns to the host's player (and
+// keeps turning to it), walks at it until the two meet and presses Ctrl every 20 frames while the
+// host's player stands (a press in the middle of a swing starts none: a blow lands about every 60
+// frames). The host's player, killed by about frame 1400, rises again 8 s (400 frames) after its
+// death.
+std::string LevelBlow(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        return s + "70 goto 1200 500 900\n";
+    s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
+    s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
+    return s + Presses(960, 1560, 20, 29);
 }
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -869,28 +908,93 @@ std::string KickMisses(const Scoreboard& host, const Digest& world) {
     return "";
 }
 
+// The fights' health lines of a machine: "" when the client's player (index 1) showed 64 alone,
+// else what it showed.
+std::string StrikerUnhurt(const std::map<int, std::vector<int>>& seen) {
+    const auto striker = seen.find(1);
+    const std::vector<int> k = striker == seen.end() ? std::vector<int>{} : striker->second;
+    return k == std::vector<int>{64} ? "" : "player 1 (the client's) showed health " + HealthText(k) + ", not 64 alone";
+}
+
+// "" when the host's player's health changes `v` on a machine are those the host's machine showed.
+std::string SameAsTheHosts(const std::vector<int>& v, const std::map<int, std::vector<int>>& hostSeen) {
+    const auto host = hostSeen.find(0);
+    if (host == hostSeen.end() || host->second != v)
+        return "player 0 (the host's) showed health " + HealthText(v) + ", the host " +
+               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
+    return "";
+}
+
 // --fight kick: "" when a machine's players went through the kicks' health changes, else what is
 // wrong: the host's player from full health down by a kick's 6 at each change, at least two, never
 // down, the same changes as the host's machine showed; the client's player never hurt.
 std::string KickHealthMisses(const std::map<int, std::vector<int>>& seen,
                              const std::map<int, std::vector<int>>& hostSeen) {
     constexpr int kKick = 6;
-    const auto kicked = seen.find(0), kicker = seen.find(1);
-    const std::vector<int> none;
-    const std::vector<int>& v = kicked == seen.end() ? none : kicked->second;
-    const std::vector<int>& k = kicker == seen.end() ? none : kicker->second;
-    if (k != std::vector<int>{64})
-        return "player 1 (the client's) showed health " + HealthText(k) + ", not 64 alone";
+    const auto kicked = seen.find(0);
+    const std::vector<int> v = kicked == seen.end() ? std::vector<int>{} : kicked->second;
+    if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
+        return striker;
     bool kicks = v.size() >= 3 && v.front() == 64;
     for (size_t n = 1; kicks && n < v.size(); ++n)
         kicks = v[n] == v[n - 1] - kKick && v[n] > 0;
     if (!kicks)
         return "player 0 (the host's) showed health " + HealthText(v) + ", not 64 and two kicks of 6 or more";
-    const auto host = hostSeen.find(0);
-    if (host == hostSeen.end() || host->second != v)
-        return "player 0 (the host's) showed health " + HealthText(v) + ", the host " +
-               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
+    return SameAsTheHosts(v, hostSeen);
+}
+
+// --fight blow: "" when the host's match shows the axe kill as it must end, else what is wrong:
+// one frag for the client's slot and none for the host's, one line besides the pick-up lines (the
+// kill's, led by the client's player's name and ending with the host's), the host's player up
+// again at the end (respawned) and the client's unhurt.
+std::string BlowMisses(const Scoreboard& host, const Digest& world) {
+    std::string killerName, victimName;
+    for (const Scoreboard::Row& row : host.rows) {
+        const int want = row.slot == 1 ? 1 : 0;
+        if (row.frags != want)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
+                   std::to_string(want);
+        (row.slot == 1 ? killerName : victimName) = row.name;
+    }
+    std::vector<std::string> kills;
+    for (const std::string& line : host.lines)
+        if (line.find(" picked up ") == std::string::npos)
+            kills.push_back(line);
+    if (kills.size() != 1)
+        return "the host showed " + std::to_string(kills.size()) + " lines other than pick-ups, not 1" +
+               (kills.empty() ? std::string() : " (first \"" + kills[0] + "\")");
+    const std::string& kill = kills[0];
+    if (killerName.empty() || victimName.empty() || kill.rfind(killerName + " ", 0) != 0 ||
+        kill.size() <= victimName.size() || kill.compare(kill.size() - victimName.size(), victimName.size(), victimName) != 0)
+        return "the kill's line \"" + kill + "\" is not slot 1's (\"" + killerName + "\") kill of slot 0 (\"" +
+               victimName + "\")";
+    const auto victim = world.find("player 0"), striker = world.find("player 1");
+    if (victim == world.end() || victim->second.health < 1.0 || victim->second.dead)
+        return "player 0 (the host's) is down at the end";
+    if (striker == world.end() || striker->second.health != 64.0)
+        return "player 1 (the client's) is not unhurt at the end";
     return "";
+}
+
+// --fight blow: "" when a machine's players went through the axe fight's health changes, else
+// what is wrong: the host's player from full health down by an axe blow's damage at each change
+// (the last to 0), down and up again at full health, the same changes as the host's machine
+// showed; the client's player never hurt.
+std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
+                             const std::map<int, std::vector<int>>& hostSeen) {
+    constexpr int kAxe = 12;  // the axe's damage (the game's object table)
+    const auto victim = seen.find(0);
+    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
+        return striker;
+    const auto down = std::find(v.begin(), v.end(), 0);
+    bool blows = v.size() >= 4 && v.front() == 64 && down != v.end() && down + 2 == v.end() && v.back() == 64;
+    for (auto h = v.begin() + 1; blows && h <= down; ++h)
+        blows = *h == std::max(0, *(h - 1) - kAxe);
+    if (!blows)
+        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64, blows of " +
+               std::to_string(kAxe) + " down to 0 and 64 again";
+    return SameAsTheHosts(v, hostSeen);
 }
 
 bool PackedClose(double a, double b) {
@@ -1094,6 +1198,7 @@ void WriteScripts(Run& r) {
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
                   r.o.fightKick ? LevelKick(i - 1)
+                  : r.o.fightBlow ? LevelBlow(i - 1)
                   : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
                                 : LevelPath(i - 1, r.o.walking));
     }
@@ -1650,8 +1755,9 @@ int Compare(const Run& r) {
             return 1;
         }
     if (r.o.fight)
-        if (const std::string miss = r.o.fightKick ? KickMisses(hostScores, host)
-                                                   : FightMisses(hostScores, host, r.o.fightHost);
+        if (const std::string miss = r.o.fightKick   ? KickMisses(hostScores, host)
+                                     : r.o.fightBlow ? BlowMisses(hostScores, host)
+                                                     : FightMisses(hostScores, host, r.o.fightHost);
             !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
             return 1;
@@ -1660,9 +1766,10 @@ int Compare(const Run& r) {
     if (r.o.fight)
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
-            const std::string miss = r.o.fightKick
-                                         ? KickHealthMisses(seen, ReadHealths(PeerDir(r.o, 1) / "digest.txt"))
-                                         : FightHealthMisses(seen, r.o.fightHost);
+            const auto hostSeen = ReadHealths(PeerDir(r.o, 1) / "digest.txt");
+            const std::string miss = r.o.fightKick   ? KickHealthMisses(seen, hostSeen)
+                                     : r.o.fightBlow ? BlowHealthMisses(seen, hostSeen)
+                                                     : FightHealthMisses(seen, r.o.fightHost);
             if (!miss.empty()) {
                 std::printf("the fight: player %d: %s\n", i, miss.c_str());
                 return 1;
@@ -1707,6 +1814,8 @@ int Compare(const Run& r) {
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.fightKick)
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
+    else if (r.o.fightBlow)
+        std::printf("agree %d peers %d frames, axe kill by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fight && r.o.fightHost)
         std::printf("agree %d peers %d frames, fight kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fight)

@@ -150,6 +150,7 @@
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
+#include "world/lvl.h"
 #include "hud_lines_seen.h"
 
 namespace {
@@ -427,6 +428,25 @@ void NoteHealth() {
             std::fprintf(stderr, "netpeer: player %d rose at %.0f %.0f\n", i, double(g_RoseAt[i].x),
                          double(g_RoseAt[i].z));
         }
+    }
+}
+
+// The level's end words as they change here (the match end, the host's end of the game, the
+// level's outcome), one line each on standard error: the trace of a run that did not go on.
+void NoteEndWords() {
+    static std::string last;
+    char words[192];
+    std::snprintf(words, sizeof words,
+                  "ended %u over %u end-seen %u won %u failed %u faded %d due %d end-request %d in-level %d "
+                  "awaiting-load %u",
+                  unsigned(g_Match.matchEnded), unsigned(g_Match.gameOver), unsigned(g_Match.gameEndSeen),
+                  unsigned(g_Match.levelWon), unsigned(g_Match.levelFailed), g_Match.levelEndTime > 1500 ? 1 : 0,
+                  int(g_LevelEndDue), int(g_LevelEndRequest.pending), int(g_Match.inLevel),
+                  unsigned(g_Match.awaitingLoad));
+    if (last != words) {
+        last = words;
+        std::fprintf(stderr, "netpeer: level %d frame %llu: %s\n", g_Level, (unsigned long long)g_LevelFrames,
+                     words);
     }
 }
 
@@ -1005,6 +1025,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     }
     ++g_LevelFrames;
     NoteHudLines();
+    NoteEndWords();
     if (g_Level == 1)
         NoteHealth();
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
