@@ -388,7 +388,11 @@ TEST_F(IoThread, ItsTraceEventsCarryTheReadySetsAndThePendingWakeups) {
         for (int i = 0; i < 4; ++i) e.w[i] = (uint32_t)std::stoul(line.substr(line.size() - 35 + 9 * i, 8), nullptr, 16);
         if (e.tag == "io__thrd" || e.tag == "iowkthrd") events.push_back(e);
     }
-    size_t selects = 0, wakeups = 0;
+    // The wakeup socket is an ordinary loopback port: a datagram from elsewhere (a process of a
+    // parallel run sending to a port it held before) wakes the thread too, with no wakeup of this
+    // process pending. So the pending count is asked of the wakeups this test makes, not of every
+    // wakeup the trace shows.
+    size_t selects = 0, pendingWakeups = 0;
     for (const Event& e : events) {
         if (e.tag == "io__thrd") {
             ++selects;
@@ -396,16 +400,16 @@ TEST_F(IoThread, ItsTraceEventsCarryTheReadySetsAndThePendingWakeups) {
             EXPECT_EQ(e.w[1] + e.w[2] + e.w[3], e.w[0]) << "the sets' ready counts add up to the result";
             EXPECT_EQ(e.w[2] + e.w[3], 0u) << "only read interest here";
         } else {
-            ++wakeups;
+            if (e.w[3] >= 1) ++pendingWakeups;
             EXPECT_EQ(e.w[0] + e.w[1], 0u);
-            EXPECT_GE(e.w[3], 1u) << "a wakeup was pending";
             EXPECT_EQ(e.w[2], &e == &events.back() ? 0u : 1u) << "the thread goes on until the module stops";
         }
     }
     EXPECT_GE(selects, 2u) << "the wakeups and the datagram";
-    EXPECT_GE(wakeups, 2u) << "the channel's and the module's stop";
+    EXPECT_GE(pendingWakeups, 2u) << "the channel's and the module's stop, each with its wakeup pending";
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().tag, "iowkthrd");
+    EXPECT_GE(events.back().w[3], 1u) << "the module's stop is a wakeup pending";
 }
 
 TEST(IoModule, StartAndStopAreCountedAndStoppingEndsTheThread) {
