@@ -17,6 +17,7 @@
 #include "ui/gui.h"
 #include "ui/gui_toolkit.h"
 #include "ui/hud.h"
+#include "ui/hud_flow.h"
 #include "ui/txt.h"
 #include "world/game_state.h"
 
@@ -197,9 +198,11 @@ void MSG_CaseFragCounts(int, const uint8_t* b) {
 
 // A machine answers from a level that runs. One whose level is ending (won, lost, or its match
 // over) is on its way out of it: its answer would tell a host that has already loaded the next
-// match's level that this machine is there too, and the host would start without it.
+// match's level that this machine is there too, and the host would start without it. A machine
+// that has left its end screen with the level's end asked for its next frame (the host's key, or a
+// client following the host) is on its way out too.
 void MSG_CaseLoadPing(int senderSlot, const uint8_t*) {
-    if (g_Match.levelWon || g_Match.levelFailed || g_Match.matchEnded || g_Match.gameOver)
+    if (g_Match.levelWon || g_Match.levelFailed || g_Match.matchEnded || g_Match.gameOver || g_MatchEndRequest)
         return;
     const uint8_t pong = kLoadPong;
     NET_Send(NET_GetLocalSlot(), senderSlot, &pong, 1);

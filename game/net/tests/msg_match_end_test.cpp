@@ -283,6 +283,29 @@ TEST_F(MatchEndTest, TheHostsKeyEndsTheLevelOnEveryMachineForTheNextMatch) {
     EXPECT_EQ(FinishCalls("LVL_FinishLevel(1,0)"), 3) << "each machine ends its level once";
 }
 
+// A client that follows the host's key is on its way out of the ended level from the frame the
+// host's end-of-game message reaches it: the end screen is gone there, and its level ends in its
+// next frame. The host, quick to load the next match's level, pings for the machines that have
+// loaded it; a ping that reaches the client between those two frames must go unanswered, or the
+// host would start the next match without it.
+TEST_F(MatchEndTest, AClientThatFollowsTheHostsKeyDoesNotAnswerTheNextLevelsLoadPing) {
+    PlayToTheEndScreen(2);
+    Words(0).spaceDown = true;
+    Load(words_[0]);
+    Frame();
+    ASSERT_EQ(Words(1).gameEndSeen, 1u) << "the client has the host's end of the game";
+    ASSERT_EQ(Words(1).matchEnded, 0) << "and has left its end screen";
+    ASSERT_EQ(Words(1).levelWon, 0) << "its level ends in its next frame";
+    const size_t sentBefore = hub_->Sent().size();
+    const uint8_t ping = 0x1f;
+    ASSERT_EQ(NET_Send(0, 1, &ping, 1), 1);
+    hub_->Deliver();
+    for (size_t p = sentBefore; p < hub_->Sent().size(); ++p)
+        EXPECT_NE(hub_->Sent()[p].bytes, std::vector<uint8_t>{0x20}) << "the client answered the load ping";
+    Frame();
+    EXPECT_EQ(Words(1).levelWon, 1) << "the client's level ends for the next match";
+}
+
 // The rows: the last frame a machine played before its match end came in the same millisecond as
 // the one before it, or 20 ms after.
 class MatchEndClockTest : public MatchEndTest, public ::testing::WithParamInterface<uint32_t> {};
