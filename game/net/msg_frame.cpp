@@ -669,10 +669,11 @@ int MSG_FrameUpdate() {
             continue;
         // A copy still finishing its last shot takes no attack: the request waits for the end of
         // the finish (at most a second), as the client's own player, which finished that shot
-        // first, has already fired again.
+        // first, has already fired again. The stand that follows the finish (11) takes none
+        // either and gives way to the idle (18) in the next frame: the request waits there too.
         // Only the host acts on a client's request, for a character it does not own.
         attack = attack && host && !MSG_IsOwnedHere(i);
-        if (attack && FrameAmong(int(control->head.action), {20, 21, 22})) {
+        if (attack && FrameAmong(int(control->head.action), {20, 21, 22, 11})) {
             const bool waits = s_AttackWaitMs[i] < kAttackWaitMs;
             const int32_t step = std::max<int32_t>(int32_t(g_GameClock.nowMs - g_GameClock.previousMs), 1);
             s_AttackWaitMs[i] = waits ? s_AttackWaitMs[i] + step : 0;

@@ -1408,10 +1408,11 @@ TEST_F(FrameUpdateTest, TheMatchEndStandsEveryLivingPlayerOnEveryMachine) {
 namespace {
 // A client's Ctrl request (order word F, 0x44) on the host: the host's copy of the client's
 // player takes it in the first frame in which it can attack. A copy still finishing its last shot
-// (the end actions 20, 21, 22 take no attack) keeps the request until the finish is over: the
-// client fires again once its own player has finished, and the host's copy, which began that shot
-// a little later, was still finishing it, so the host dropped every other shot of a client firing
-// as fast as its own machine let it. A request that waited more than a second is dropped.
+// (the end actions 20, 21, 22 take no attack, nor the stand 11 that comes after them) keeps the
+// request until the finish is over: the client fires again once its own player has finished, and
+// the host's copy, which began that shot a little later, was still finishing it, so the host
+// dropped every other shot of a client firing as fast as its own machine let it. A request that
+// waited more than a second is dropped.
 TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLastShot) {
     struct Case {
         const char* name;
@@ -1424,6 +1425,7 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         {"finish", 20, 3, 1},
         {"finish while steering", 21, 3, 1},
         {"end of a burst", 22, 3, 1},
+        {"the stand after the finish", 11, 1, 1},
         {"finish longer than a second", 20, 60, 0},
     };
     for (const Case& c : cases) {
