@@ -236,6 +236,10 @@ void HUD_DrawObjectButton(int item, int) {
     const TeamSlot& t = g_TeamSlots[i];
     const int type = t.currentEntry >= 0 && t.currentEntry < 9 ? t.carriedTypes[t.currentEntry] : -1;
     const int x = GUI_ItemScreenX(item), y = GUI_ItemScreenY(item);
+    // The panel under the icon is drawn first: the lower panel is repainted only now and then, and
+    // an entry without a picture (the bare hands, or nothing) would leave the icon of the object
+    // held before on the screen - a dead or risen member would show the weapon it dropped.
+    RepaintPanel(x - 43, y - 16, 86, 32, false);
     // Icons exist for the types 0..149; a type without a name shows no label.
     if (type >= 0 && type < IMG_ICON_TYPES)
         HUD_Blit(&g_ImgObjectIcons[type][GUI_GetItemState(item) == 1 ? 1 : 0], x - 43, y - 16, 86, 32, true);

@@ -33,13 +33,21 @@
 #include "ui/hud_windows.h"
 #include "ui/img.h"
 #include "ui/txt.h"
+#include "testsupport/loopback_hub.h"
+#include "world/act.h"
 #include "world/act_table.h"
+#include "world/ai.h"
 #include "world/bod.h"
 #include "world/cam.h"
 #include "world/character.h"
 #include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
+#include "world/wo.h"
+#include "world/wo_carry.h"
+#include "world/wo_master.h"
+
+int AI_StateDying(AICharacter* ai);
 
 namespace {
 
@@ -492,6 +500,104 @@ TEST_F(HudRedraw, TheControlledMembersDeathLeavesTheTeamModeWordAlone) {
         Frame(320, 200);
         EXPECT_TRUE(word() == teamMode) << "frame " << i << " after the death: the words stand over each other";
     }
+}
+
+// A network game of humans against humans that this machine hosts: its player picks up a pistol
+// and holds it; a shot kills the player, which drops everything it carried, lies dead and rises
+// again at a spawn point holding nothing. Its object button must then show what a fresh member's
+// shows at the level start, the bare hands (which have no picture: the panel shows through), in
+// both buffers of the flip, while it lies dead and once it has risen; a pistol it takes up again
+// shows again.
+TEST_F(HudRedraw, APlayerThatDiedAndRoseShowsNoWeaponOnItsObjectButton) {
+    constexpr int kPlayerId = 4, kPistol = 47;
+    LoopbackHub hub(2);  // machine 0 hosts and owns player 0
+    hub.Use(0);
+    g_Match.mpGameRunning = 1;
+    g_Match.settings.gameType = 5;
+    for (auto& slot : g_Match.slotPlayerIds)
+        for (int32_t& id : slot)
+            id = -1;
+    g_Match.slotPlayerIds[0][0] = kPlayerId;
+    for (TeamSlot& t : g_TeamSlots)
+        t.characterId = -1;  // the members of no player: blocked by the first update
+    g_TeamSlots[0].characterId = kPlayerId;
+    WP_ClearSpawnPoints();
+    WP_AddSpawnPoint(900.0f, 900.0f);
+    // The player's character, a fresh member, and the pistol lying in the world.
+    CharacterControl control{};
+    Bod player{};
+    player.classMask = BOD_CLASS_PLAYER;
+    player.control = &control;
+    player.active = 1;
+    control.playerId = kPlayerId;
+    AICharacter ai{};
+    ai.bod = &player;
+    control.ai = &ai;
+    AI_InitCharacter(&ai, AI_KIND_MEMBER);
+    WOClearInventory(&player);
+    WorldObjectControl pistolControl{};
+    pistolControl.head.firstWord = kPistol;
+    pistolControl.where = WO_IN_WORLD;
+    pistolControl.weaponKind = WO_KIND_FIREARM;
+    pistolControl.damage = 10;
+    pistolControl.ammo = pistolControl.ammoMax = 20;
+    pistolControl.ammoFor = WO_NO_TYPE;
+    pistolControl.onDrop = [](Bod* carrier, Bod* object) { return WODropObject(object, carrier); };
+    Bod pistol{};
+    pistol.classMask = BOD_CLASS_OBJECT;
+    pistol.control = &pistolControl;
+    struct Restore {
+        Bod* saved = g_PlayerBods[0];
+        ~Restore() {
+            g_PlayerBods[0] = saved;
+            g_Match.mpGameRunning = 0;
+            WP_ClearSpawnPoints();
+        }
+    } restore;
+    g_PlayerBods[0] = &player;
+    g_GameClock.nowMs = 100000;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            g_GameClock.previousMs = g_GameClock.nowMs;
+            g_GameClock.nowMs += 20;
+            Frame(320, 200);
+        }
+    };
+    const int x = GUI_ItemScreenX(g_ObjectButtons[0]), y = GUI_ItemScreenY(g_ObjectButtons[0]);
+    auto button = [&] { return ShownRect(x - 43, y - 16, 86, 32); };
+    frames(4);
+    ASSERT_EQ(g_TeamSlots[0].carriedTypes[g_TeamSlots[0].currentEntry], 0) << "a fresh member's bare hands";
+    const std::vector<uint32_t> bareHands = button();
+    // The player takes the pistol, which the world puts in its hand.
+    WOAddToInventory(&pistol, &player);
+    frames(4);
+    ASSERT_EQ(g_TeamSlots[0].carriedTypes[g_TeamSlots[0].currentEntry], kPistol);
+    const std::vector<uint32_t> holdingPistol = button();
+    ASSERT_TRUE(holdingPistol != bareHands) << "the button shows the pistol";
+    // A shot kills the player: everything it carried is dropped.
+    ACT_DamageCharacter(&player, 100, 1);
+    ASSERT_EQ(pistolControl.where, uint32_t(WO_IN_WORLD)) << "the pistol lies in the world";
+    for (int i = 0; i < 4; ++i) {
+        frames(1);
+        EXPECT_TRUE(button() == bareHands) << "frame " << i << " of the dead player: no weapon shows";
+    }
+    // The host's dying state: the corpse waits, sinks and the player rises at the spawn point.
+    for (int step = 0; step < 40 && ai.state == AI_DYING; ++step) {
+        AI_StateDying(&ai);
+        g_GameClock.nowMs += 500;
+        frames(1);
+    }
+    ASSERT_NE(ai.state, uint32_t(AI_DYING)) << "the player has risen";
+    ASSERT_EQ(control.dead, 0u);
+    for (int i = 0; i < 4; ++i) {
+        frames(1);
+        EXPECT_EQ(g_TeamSlots[0].health, 100);
+        EXPECT_TRUE(button() == bareHands) << "frame " << i << " after the rise: the bare hands, as at the start";
+    }
+    // The pistol taken up again shows again.
+    WOAddToInventory(&pistol, &player);
+    frames(4);
+    EXPECT_TRUE(button() == holdingPistol) << "the pistol taken again shows";
 }
 
 TEST_F(HudFrames, EyeballAtThreeHeadings) {
