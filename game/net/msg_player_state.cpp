@@ -69,6 +69,17 @@ bool StateSamePoint(const float* p, const Vec3& at) {
     return p[0] == at.x && p[1] == at.y && p[2] == at.z;
 }
 
+// A place that tells the receiver nothing new: the record's, or the previous frame's while no
+// place of this frame's pump has moved the record. A machine that lags takes several frames'
+// places in one pump, and a character that moved and went back (a reaction that raises it for a
+// moment) sends the place of the frame before last; the sender sends a place only when it changes,
+// so one dropped there would leave the character apart for good.
+bool StateHeldAlready(int index, const Vec3& at) {
+    const NetPlayerState& record = g_NetPlayers[index];
+    return StateSamePoint(record.position, at) ||
+           (!record.positionReceived && StateSamePoint(g_NetPlayersLast[index].position, at));
+}
+
 bool StateWithin(const float* p, const Vec3& at, float tolerance) {
     return std::fabs(p[0] - at.x) <= tolerance && std::fabs(p[1] - at.y) <= tolerance &&
            std::fabs(p[2] - at.z) <= tolerance;
@@ -450,7 +461,7 @@ void MSG_CasePlayerPosition(int, const uint8_t* b) {
     const bool client = !NET_IsHost();
     const NetPlayerState& record = g_NetPlayers[index];
     if (!(action == kStateActionDyingA || (action == kStateActionDyingB && client))) {
-        if (StateSamePoint(g_NetPlayersLast[index].position, at) || StateSamePoint(record.position, at))
+        if (StateHeldAlready(index, at))
             return;
         if (client && StateWithin(record.position, at, kSingleTolerance) && control && steered) {
             StateKeepOwnPlace(index, at);
@@ -478,7 +489,7 @@ void MSG_CasePlayerPositionAll(int, const uint8_t* b) {
         const AICharacter* ai = MSG_CachedAi(i);
         if (!(ai && ai->health <= 0.0f) && client) {
             const NetPlayerState& record = g_NetPlayers[i];
-            if (StateSamePoint(g_NetPlayersLast[i].position, at) || StateSamePoint(record.position, at))
+            if (StateHeldAlready(i, at))
                 continue;
             if (StateWithin(record.position, at, kAllTolerance) && MSG_CachedControl(i) && MSG_IsSteeredHere(i)) {
                 StateKeepOwnPlace(i, at);

@@ -1378,6 +1378,72 @@ TEST_F(FrameUpdateTest, AClientAnswersADroppedCorrectionOfItsOwnCharacterWithIts
 }  // namespace
 
 namespace {
+// Another machine's player changes its height and goes back (a reaction after a hit stands it 4
+// units higher for a moment); the host relays each change of its record once. A machine that
+// lags takes both places in one pump. The second is the place the copy held in the frame before,
+// and the copy must take it all the same: dropped as nothing new, it left the copy 4 units up for
+// good on that machine, as the host sends a place only when its own record changes ("y 16, host
+// 12"). On a client from the host, in the single and in the all form, and on the host from the
+// player's owner.
+TEST_F(FrameUpdateTest, ACopyTakesEachPlaceOfOnePumpEvenOneItHeldBefore) {
+    struct Case {
+        const char* name;
+        bool host;
+        bool allForm;
+    } cases[] = {
+        {"client, single form", false, false},
+        {"client, all form", false, true},
+        {"host, single form", true, false},
+    };
+    constexpr int kCopy = 2;
+    constexpr float kX = 199.875f, kZ = 481.875f, kGround = 12.0f, kRaised = 16.0f;
+    auto place = [&](bool allForm, float y) {
+        const uint16_t x = MSG_PackFloat16(kX), z = MSG_PackFloat16(kZ);
+        std::vector<uint8_t> bytes;
+        if (!allForm) {
+            bytes = {0x32, uint8_t(kCopy), uint8_t(x), uint8_t(x >> 8), uint8_t(z), uint8_t(z >> 8), 0, 0};
+            bytes.resize(12, 0);
+            std::memcpy(&bytes[8], &y, 4);
+            return bytes;
+        }
+        bytes.assign(68, 0);
+        bytes[0] = 0x33;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 at = BOD_PositionOf(WH_Character(players[i]));
+            const uint16_t px = i == kCopy ? x : MSG_PackFloat16(at.x), pz = i == kCopy ? z : MSG_PackFloat16(at.z);
+            const float py = i == kCopy ? y : at.y;
+            bytes[2 + 2 * i] = uint8_t(px);
+            bytes[3 + 2 * i] = uint8_t(px >> 8);
+            bytes[18 + 2 * i] = uint8_t(pz);
+            bytes[19 + 2 * i] = uint8_t(pz >> 8);
+            std::memcpy(&bytes[36 + 4 * i], &py, 4);
+        }
+        return bytes;
+    };
+    CharacterControl* copy = WH_Character(players[kCopy]);
+    ASSERT_EQ(MSG_UnpackFloat16(MSG_PackFloat16(kX)), kX);
+    ASSERT_EQ(MSG_UnpackFloat16(MSG_PackFloat16(kZ)), kZ);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_SetNetworkGame(c.host, 0, 8);
+        BOD_SetPosition(copy, Vec3{kX, kGround, kZ});
+        MSG_RebuildFrameCache();
+        Run(2);
+        ASSERT_FALSE(MSG_IsOwnedHere(kCopy));
+        ASSERT_EQ(g_NetPlayers[kCopy].position[1], kGround);
+        // One pump: the raised place, then the ground's again.
+        Receive(place(c.allForm, kRaised), -1, c.host ? kCopy : 1);
+        EXPECT_EQ(BOD_PositionOf(copy).y, kRaised);
+        Receive(place(c.allForm, kGround), -1, c.host ? kCopy : 1);
+        Run(3);
+        EXPECT_EQ(BOD_PositionOf(copy).y, kGround) << "the copy stands where its owner stands";
+        EXPECT_EQ(g_NetPlayers[kCopy].position[1], kGround);
+        sends.clear();
+    }
+}
+}  // namespace
+
+namespace {
 // The end of a match halts each machine's world where its characters stand. The host's own
 // player may be in the stand action then (it passes to the idle action at its next step, and the
 // host never announces its own player's actions), while the client's copy is idle: the two stayed
