@@ -492,7 +492,11 @@ const LvlCrusherRecord* CrusherOf(const WorldObjectControl* c) {
 int CrusherTouch(Bod* characterBod, Bod* blockBod) {
     CharacterControl* ch = BOD_CharacterOf(characterBod);
     const WorldObjectControl* block = BOD_ObjectOf(blockBod);
-    if (!ch || !block || LVL_TrapsOff() || ch->head.action == 62 || ch->head.action == LVL_ACTION_CRUSHED)
+    // A body that lies dead is left as it lies, as the grinder leaves it: on a network client the
+    // host's dead player is neither dead nor dying here (only the host runs the dying), and the
+    // block stood it up into its step back for good while the host drew it collapsed.
+    if (!ch || !block || LVL_TrapsOff() || !LVL_Living(characterBod) || ch->head.action == 62 ||
+        ch->head.action == LVL_ACTION_CRUSHED)
         return 0;
     if (ch->instance && ch->instance->boneStates) {
         const int head = MDL_FindBone(ch->instance, kMdlNamedBones[MDL_BONE_HEAD]);

@@ -20,6 +20,7 @@
 #include "engine/mdl.h"
 #include "net/msg.h"
 #include "ui/gui.h"
+#include "world/act_support.h"
 #include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
@@ -753,6 +754,36 @@ TEST_F(LevelMachinesTest, TheCrushingBlockTurnsWhomItKnocksDown) {
         EXPECT_NEAR(c->transform.m[6], std::sin(k.expected), 1e-4f);
         EXPECT_NEAR(c->transform.m[8], std::cos(k.expected), 1e-4f);
     }
+}
+
+// On a client the host's player lies dead in the death animation the host gave it (its health 0
+// from the host; only the host runs the dying, so the copy is neither dead nor dying here), where
+// the crushing block runs into it. The block leaves the body as it lies: it steps back no living
+// character here (a client deals no damage), and a corpse that it stood up into "step back" stayed
+// so for good, while the host drew it collapsed and sent its animation no more.
+TEST_F(LevelMachinesTest, TheCrushingBlockLeavesADeadPlayerLyingOnAClient) {
+    WH_BuildLandscape({{-3000, -3000, 3000, 3000, 0}}, {});
+    WH_EnterLevel(1);
+    WH_SetNetworkGame(false, 1, 2);
+    g_Match.settings.traps = 1;
+    WH_WriteCube("graphics\\models\\town\\roadrolr.qmd", 160.0f, false);
+    WH_WriteCharacterBody("graphics\\models\\female.qkm");
+    static constexpr LvlCrusherRecord kBlock = {{0, 0, 0}, {0, 0, 150}, 1.0f};
+    Bod* block = Place({141, 0, nullptr, nullptr, WO_NO_TYPE, nullptr, 0, nullptr, 0, 47, &kBlock, 0});
+    Run(1);  // the set-up
+    const Vec3 at = BOD_PositionOf(WH_Object(block));
+    Bod* body = WH_MakeCharacter(BOD_CLASS_PLAYER, {at.x + 40.0f, 0.0f, at.z + 60.0f}, 0.0f, 0.0f);
+    WH_GiveModel(body, "graphics\\models\\female.qkm");
+    CharacterControl* c = WH_Character(body);
+    c->head.actionTable = g_ActionTable.data();
+    c->playerId = 0;  // the host's player
+    ACT_Play(c, "collapse", 0);
+    ASSERT_TRUE(ACT_IsPlaying(c, "collapse"));
+    const int32_t collapse = c->instance->animation;
+    const uint32_t action = c->head.action;
+    Run(10);
+    EXPECT_EQ(c->instance->animation, collapse) << "the body lies as the host drew it";
+    EXPECT_EQ(c->head.action, action);
 }
 
 // A catch stops the moving machine: it stands where it caught its victim from then on (its
