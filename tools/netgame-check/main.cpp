@@ -808,21 +808,17 @@ std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& w
     return "";
 }
 
-// --fight: "" when the host's match shows the fight as it must end, else what is wrong: the
-// killer's gun killed the other's player (one frag for the killer's slot, none for the other, and
-// one line besides the pick-up lines: the kill's, led by the killer's name), the victim is up again
-// at the end (respawned) and the killer alive; when the client kills, the host's shotgun hurt the
-// client's player (below full health).
-std::string FightMisses(const Scoreboard& host, const Digest& world, bool hostKills) {
-    const int killer = hostKills ? 0 : 1;
-    std::string killerName;
+// A fight's one kill on the host's scoreboard: "" when slot `killer` has the one frag and every
+// other slot none, and the host showed one line besides the pick-up lines, else what is wrong.
+// That line goes to *kill, the killer's name to *killerName and the other slot's to *victimName.
+std::string OneKillMisses(const Scoreboard& host, int killer, std::string* kill, std::string* killerName,
+                          std::string* victimName) {
     for (const Scoreboard::Row& row : host.rows) {
         const int want = row.slot == killer ? 1 : 0;
         if (row.frags != want)
             return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
                    std::to_string(want);
-        if (row.slot == killer)
-            killerName = row.name;
+        (row.slot == killer ? *killerName : *victimName) = row.name;
     }
     std::vector<std::string> kills;
     for (const std::string& line : host.lines)
@@ -831,8 +827,22 @@ std::string FightMisses(const Scoreboard& host, const Digest& world, bool hostKi
     if (kills.size() != 1)
         return "the host showed " + std::to_string(kills.size()) + " lines other than pick-ups, not 1" +
                (kills.empty() ? std::string() : " (first \"" + kills[0] + "\")");
-    if (killerName.empty() || kills[0].rfind(killerName + " ", 0) != 0)
-        return "the kill's line \"" + kills[0] + "\" does not name slot " + std::to_string(killer) + " (\"" +
+    *kill = kills[0];
+    return "";
+}
+
+// --fight: "" when the host's match shows the fight as it must end, else what is wrong: the
+// killer's gun killed the other's player (one frag for the killer's slot, none for the other, and
+// one line besides the pick-up lines: the kill's, led by the killer's name), the victim is up again
+// at the end (respawned) and the killer alive; when the client kills, the host's shotgun hurt the
+// client's player (below full health).
+std::string FightMisses(const Scoreboard& host, const Digest& world, bool hostKills) {
+    const int killer = hostKills ? 0 : 1;
+    std::string kill, killerName, otherName;
+    if (const std::string miss = OneKillMisses(host, killer, &kill, &killerName, &otherName); !miss.empty())
+        return miss;
+    if (killerName.empty() || kill.rfind(killerName + " ", 0) != 0)
+        return "the kill's line \"" + kill + "\" does not name slot " + std::to_string(killer) + " (\"" +
                killerName + "\") as the killer";
     const auto client = world.find("player 1"), hostPlayer = world.find("player 0");
     const auto victim = hostKills ? client : hostPlayer, survivor = hostKills ? hostPlayer : client;
@@ -948,22 +958,9 @@ std::string KickHealthMisses(const std::map<int, std::vector<int>>& seen,
 // kill's, led by the client's player's name and ending with the host's), the host's player up
 // again at the end (respawned) and the client's unhurt.
 std::string BlowMisses(const Scoreboard& host, const Digest& world) {
-    std::string killerName, victimName;
-    for (const Scoreboard::Row& row : host.rows) {
-        const int want = row.slot == 1 ? 1 : 0;
-        if (row.frags != want)
-            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
-                   std::to_string(want);
-        (row.slot == 1 ? killerName : victimName) = row.name;
-    }
-    std::vector<std::string> kills;
-    for (const std::string& line : host.lines)
-        if (line.find(" picked up ") == std::string::npos)
-            kills.push_back(line);
-    if (kills.size() != 1)
-        return "the host showed " + std::to_string(kills.size()) + " lines other than pick-ups, not 1" +
-               (kills.empty() ? std::string() : " (first \"" + kills[0] + "\")");
-    const std::string& kill = kills[0];
+    std::string kill, killerName, victimName;
+    if (const std::string miss = OneKillMisses(host, 1, &kill, &killerName, &victimName); !miss.empty())
+        return miss;
     if (killerName.empty() || victimName.empty() || kill.rfind(killerName + " ", 0) != 0 ||
         kill.size() <= victimName.size() || kill.compare(kill.size() - victimName.size(), victimName.size(), victimName) != 0)
         return "the kill's line \"" + kill + "\" is not slot 1's (\"" + killerName + "\") kill of slot 0 (\"" +
