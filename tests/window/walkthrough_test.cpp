@@ -8,8 +8,7 @@
 // again to see member 1's place at the win (its last frame before the fade): alive, in the goal
 // box. The level ends won: the
 // window shows the cleared page (the headless play's golden picture of it). The game
-// runs on real time in a window, as a player sees it: the turns are watched on the eyeball, not
-// timed.
+// runs on real time in a window, as a player sees it: the turns are watched on the eyeball.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -122,30 +121,60 @@ bool PageShown(const Screen& s, const Screen& golden) {
 class WalkthroughTest : public WindowTest {
 protected:
     // The README's "turn until the eye reads ...": Left or Right, whichever way is shorter (Left
-    // counts the eye's number up, Right down), held until the number is one of `frames`; a number
-    // passed by is come back to with presses held until the number changes.
-    bool TurnUntil(const std::set<int>& frames) {
-        for (int tries = 0; tries < 40 && game_->Running(); ++tries) {
-            const int frame = EyeballFrame(Now());
-            if (frame < 0) return false;
-            if (frames.count(frame)) return true;
-            int way = 64;  // steps up (positive) or down to the nearest number asked for
+    // counts the eye's number up, Right down). The key is held until the eye reads one of `aim`,
+    // the middle of the README's range, or has passed it; a number passed by is come back to with
+    // short taps of the other key, as the README says. A tap is timed, not held until the eye
+    // changes: on a loaded machine a screenshot takes long enough for the eye to turn past a
+    // range three numbers wide. A tap the game missed (pressed and released within one of its
+    // frames) is pressed again a little longer. Taps aim for `aim`; after a dozen that bounced
+    // round it, any number of the README's `range` is taken, as a player would.
+    bool TurnUntil(const std::set<int>& aim, const std::set<int>& range) {
+        // Steps up (positive) or down from `frame` to the nearest number of `frames`.
+        const auto way = [](int frame, const std::set<int>& frames) {
+            int best = 64;
             for (int f : frames) {
                 const int up = ((f - frame) % 64 + 64) % 64, down = up - 64;
                 for (int d : {up, down})
-                    if (std::abs(d) < std::abs(way)) way = d;
+                    if (std::abs(d) < std::abs(best)) best = d;
             }
-            const std::string key = way > 0 ? "Left" : "Right";
-            if (!Xdo(display_->Name(), {"keydown", key})) return false;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            for (int now = frame; std::chrono::steady_clock::now() < end;) {
-                now = EyeballFrame(Now());
-                if (frames.count(now) || (tries > 0 && now != frame)) break;
+            return best;
+        };
+        // The number once the eye has stopped: two readings in a row alike.
+        const auto settled = [this] {
+            int last = EyeballFrame(Now());
+            for (int i = 0; i < 20 && last >= 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                const int now = EyeballFrame(Now());
+                if (now == last) break;
+                last = now;
             }
-            if (!Xdo(display_->Name(), {"keyup", key})) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return last;
+        };
+        int frame = settled();
+        if (frame < 0) return false;
+        if (aim.count(frame)) return true;
+        const int first = way(frame, aim);
+        const std::string firstKey = first > 0 ? "Left" : "Right";
+        if (!Xdo(display_->Name(), {"keydown", firstKey})) return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end && game_->Running()) {
+            const int now = EyeballFrame(Now());
+            if (now < 0 || aim.count(now) || (way(now, aim) > 0) != (first > 0)) break;
         }
-        return false;
+        if (!Xdo(display_->Name(), {"keyup", firstKey})) return false;
+        int tapMs = 40;
+        frame = settled();
+        for (int taps = 0; taps < 40 && frame >= 0 && game_->Running(); ++taps) {
+            if (aim.count(frame) || (taps >= 12 && range.count(frame))) return true;
+            const std::string key = way(frame, aim) > 0 ? "Left" : "Right";
+            if (!Xdo(display_->Name(), {"keydown", key})) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(tapMs));
+            if (!Xdo(display_->Name(), {"keyup", key})) return false;
+            const int after = settled();
+            if (after == frame) tapMs = std::min(tapMs + 40, 400);
+            frame = after;
+        }
+        return frame >= 0 && range.count(frame);
     }
     bool Hold(const std::string& key, double seconds) {
         if (!Xdo(display_->Name(), {"keydown", key})) return false;
@@ -170,14 +199,14 @@ TEST_F(WalkthroughTest, TheReadmesStepsWinTheGraveyard) {
     EXPECT_FALSE(GunInHand(start)) << "member 1 starts bare-handed; the window showed " << Path("start.png");
     // 2., 3. Back towards the near wall, away from the other members, for 1.5 seconds, over the
     // pistol and its ammunition.
-    ASSERT_TRUE(TurnUntil({31, 32, 33})) << "towards the near wall\n" << game_->Errors();
+    ASSERT_TRUE(TurnUntil({31, 32, 33}, {29, 30, 31, 32, 33, 34, 35})) << "towards the near wall\n" << game_->Errors();
     ASSERT_TRUE(Hold("Up", 1.5));
     EXPECT_TRUE(WaitFor(GunInHand, kStepSeconds)) << "member 1 took the pistol\n" << game_->Errors();
     // 4., 5. Along the near wall into the field's right half, for 3 seconds.
-    ASSERT_TRUE(TurnUntil({47, 48, 49})) << "towards the right wall\n" << game_->Errors();
+    ASSERT_TRUE(TurnUntil({47, 48, 49}, {45, 46, 47, 48, 49, 50, 51})) << "towards the right wall\n" << game_->Errors();
     ASSERT_TRUE(Hold("Up", 3.0));
     // 6. Up the field.
-    ASSERT_TRUE(TurnUntil({63, 0, 1})) << "up the field\n" << game_->Errors();
+    ASSERT_TRUE(TurnUntil({63, 0, 1}, {61, 62, 63, 0, 1, 2, 3})) << "up the field\n" << game_->Errors();
     // 7. Up until the panel vanishes and the picture goes: into the goal box. M first shows the radar again, which
     // keeps member 1's place at the win: member 1, alive, stands in the goal box.
     ASSERT_TRUE(PressKey(display_->Name(), "m"));
