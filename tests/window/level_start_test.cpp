@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -277,21 +279,40 @@ TEST_F(PickingTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
     // (red pointer); a left click on it selects that member alone. The figures are looked for
     // afresh in each pause, leaving out places already tried.
     std::vector<std::pair<int, int>> tried;
+    std::ostringstream attempts;  // what each attempt clicked and saw, for a failure
     bool selected = false;
     for (int attempt = 0; attempt < 12 && !selected && game_->Running(); ++attempt) {
+        const Screen paused = Now();
+        const std::string shot = Path("attempt-" + std::to_string(attempt + 1) + ".png");
+        WritePng(shot, paused);
         std::pair<int, int> at{-1, -1};
-        for (const auto& f : FiguresAroundTheCentre(Now()))
+        for (const auto& f : FiguresAroundTheCentre(paused))
             if (std::none_of(tried.begin(), tried.end(), [&](const std::pair<int, int>& t) {
                     return std::abs(t.first - f.first) + std::abs(t.second - f.second) < 8;
                 })) {
                 at = f;
                 break;
             }
-        if (at.first < 0)
-            break;
-        tried.push_back(at);
-        if (!ClickRunning(at.first, at.second, 3, Named(at.first, at.second), 1.5))
+        attempts << "\n" << shot << ": ";
+        if (at.first < 0) {
+            // Every member in view was tried, or the members walked out of it while the level ran
+            // for the clicks: member 0 turns until another stands in view again, and the search
+            // starts afresh there.
+            attempts << "no figure left to try; member 0 turns again";
+            ASSERT_NO_FATAL_FAILURE(SetPaused(false));
+            const bool again = TurnUntil(memberInView, kStepSeconds);
+            ASSERT_NO_FATAL_FAILURE(SetPaused(true));
+            if (!again)
+                break;
+            tried.clear();
             continue;
+        }
+        tried.push_back(at);
+        attempts << "right click at (" << at.first << ", " << at.second << ")";
+        if (!ClickRunning(at.first, at.second, 3, Named(at.first, at.second), 1.5)) {
+            attempts << " named nobody";
+            continue;
+        }
         // The member may have taken a step while the level ran for the click: the left click goes
         // to the figure now nearest the named place.
         const std::pair<int, int> named = at;
@@ -304,8 +325,11 @@ TEST_F(PickingTest, InTheViewARightClickNamesAMemberAndALeftClickSelectsIt) {
             }
         }
         selected = ClickRunning(at.first, at.second, 1, AnotherSelected, 2.0);
+        attempts << " named a member; left click at (" << at.first << ", " << at.second << ") "
+                 << (selected ? "selected it" : "selected nobody else");
     }
-    EXPECT_TRUE(selected) << "a left click on another member selects it alone\n" << game_->Errors();
+    EXPECT_TRUE(selected) << "a left click on another member selects it alone" << attempts.str() << "\n"
+                          << game_->Errors();
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();
 }
