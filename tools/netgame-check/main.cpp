@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
+//                 [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
 //                 [--client-leaves] [--fight [client|host|kick|blow]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
@@ -58,6 +58,15 @@
 // --respawn: at the host's level frame 200 every player gets a deadly blow through the game's
 // damage routine (netpeer's NETPEER_RESPAWN); the host's dying state respawns each one at a respawn
 // point, and the worlds are compared with every player respawned.
+// --respawn taken (two players): the respawn place that the client's player is due to take is
+// taken. The host's player walks onto the first respawn place (650, 350), where a zombie starts
+// and where the zombies come for it, and stays; at the host's level frame 300 the client's player
+// (standing at its start) gets the deadly blow, and when it is due to rise, 8 s later, the host's
+// player still stands within 90 units of that place, with the zombies at it. Besides agreeing,
+// every machine must show the client's player down and up again (health 64 0 64) and the host's
+// never down, and the client's player must have risen at another respawn place, the one after it
+// (350, 650), as each machine saw it: a dead player waits for a place that no living player of
+// the game stands on, and the places free to take are passed to in turn. F: 1000 will do.
 // The digests also hold the match as each player sees it: the scoreboard's rows (slot, frags,
 // name, in the order listed) and the HUD lines that appeared in the level; every peer's must be
 // the host's.
@@ -128,6 +137,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -158,6 +168,7 @@ struct Options {
     bool hostLeaves = false;
     bool walking = false;
     bool respawn = false;
+    bool respawnTaken = false;  // --respawn taken: the host's player stands on the client's place
     std::string kill;  // --kill: "player", "zombie" or none
     int timeLimit = 0;
     int fragLimit = 0;  // --frag-limit, with --kill player
@@ -178,6 +189,14 @@ constexpr int kWalkHoldFrame = 180;
 // --respawn: the host's level frame at which every player is killed (after the path's last walk;
 // the dying and the respawn take about a second and a half of the 150 untouched frames).
 constexpr int kRespawnKillFrame = 200;
+// --respawn taken: the host's level frame at which the client's player is killed (the host's player
+// is on its way to the first respawn place and stands there by frame 500), the first respawn place
+// (the one the client's player is due to take), the one after it, and how near a rise counts as
+// at a place.
+constexpr int kTakenKillFrame = 300;
+constexpr double kTakenPlace[2] = {650.0, 350.0};
+constexpr double kNextPlace[2] = {350.0, 650.0};
+constexpr double kAtPlace = 30.0;
 constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
 constexpr int kKillFrame = 250;  // --kill: the level frame of the kill, after the walking paths
 constexpr int kClockAheadSeconds = 59;  // --time-limit: the host's match clock starts this early
@@ -198,7 +217,7 @@ int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
                  "[--client-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
                  why.c_str());
@@ -250,6 +269,11 @@ std::string Parse(int argc, char** argv, Options* o) {
                 o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
                 o->fightKick = std::strcmp(argv[i + 1], "kick") == 0;
                 o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
+            }
+            // --respawn taken: the client's place is taken when it is due to rise.
+            if (flag == &o->respawn && i + 1 < argc && std::strcmp(argv[i + 1], "taken") == 0) {
+                o->respawnTaken = true;
+                ++i;
             }
             continue;
         }
@@ -308,6 +332,8 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
     if (o->fight && o->players != 2)
         return "--fight takes two players";
+    if (o->respawnTaken && o->players != 2)
+        return "--respawn taken takes two players";
     return "";
 }
 
@@ -444,6 +470,17 @@ std::string LevelBlow(int p) {
     s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
     s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
     return s + Presses(960, 1560, 20, 29);
+}
+
+// --respawn taken: player p's level script. The host's player walks from its start (1150, 1150)
+// onto the first respawn place, past the pillar, and stays there, within 90 units of it, by about
+// frame 500; the client's player stays at its start.
+std::string LevelTaken(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        s += "70 goto " + std::to_string(int(kTakenPlace[0])) + " " + std::to_string(int(kTakenPlace[1]) - 30) +
+             " 600\n";
+    return s;
 }
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -872,6 +909,21 @@ std::map<int, std::vector<int>> ReadHealths(const fs::path& path) {
     return out;
 }
 
+// A digest's "rose I X Z" lines: player index -> where it stood after it rose again.
+std::map<int, std::array<double, 2>> ReadRises(const fs::path& path) {
+    std::map<int, std::array<double, 2>> out;
+    std::ifstream in(path);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = 0;
+        double x = 0.0, z = 0.0;
+        if (w >> kind >> index >> x >> z && kind == "rose")
+            out[index] = {x, z};
+    }
+    return out;
+}
+
 std::string HealthText(const std::vector<int>& seen) {
     std::string text;
     for (const int h : seen)
@@ -898,6 +950,33 @@ std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen, bool 
     const bool hurtFirst = down != v.end() && std::any_of(v.begin(), down, [](int h) { return h > 0 && h < 64; });
     if (!hurtFirst || v.back() != 64)
         return victimName + " showed health " + HealthText(v) + ", not hurt, down and up again";
+    return "";
+}
+
+// --respawn taken: "" when a machine saw the client's player (index 1) go down and rise again, at
+// the respawn place after the taken one, while the host's player (index 0), which took that place,
+// never went down; else what it saw.
+std::string TakenMisses(const fs::path& digest) {
+    const auto seen = ReadHealths(digest);
+    const auto rises = ReadRises(digest);
+    const std::vector<int> none;
+    const auto victim = seen.find(1);
+    const std::vector<int>& v = victim == seen.end() ? none : victim->second;
+    const auto down = std::find(v.begin(), v.end(), 0);
+    if (down == v.end() || std::find(down, v.end(), 64) == v.end())
+        return "player 1 (the client's) showed health " + HealthText(v) + ", not down and up again";
+    const auto rose = rises.find(1);
+    if (rose == rises.end())
+        return "player 1 (the client's) has no place where it rose";
+    const auto [x, z] = rose->second;
+    if (std::hypot(x - kNextPlace[0], z - kNextPlace[1]) > kAtPlace) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "player 1 (the client's) rose at (%.0f, %.0f), not at the free respawn place (%.0f, %.0f)%s",
+                      x, z, kNextPlace[0], kNextPlace[1],
+                      std::hypot(x - kTakenPlace[0], z - kTakenPlace[1]) <= kAtPlace ? ", the taken one" : "");
+        return text;
+    }
     return "";
 }
 
@@ -1196,6 +1275,7 @@ void WriteScripts(Run& r) {
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
                   r.o.fightKick ? LevelKick(i - 1)
                   : r.o.fightBlow ? LevelBlow(i - 1)
+                  : r.o.respawnTaken ? LevelTaken(i - 1)
                   : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
                                 : LevelPath(i - 1, r.o.walking));
     }
@@ -1204,6 +1284,9 @@ void WriteScripts(Run& r) {
 // --respawn: the host's frame and the players it kills (every player: each machine's own is
 // killed once, the host's and the others').
 std::string KillList(const Options& o) {
+    // --respawn taken: the client's player alone.
+    if (o.respawnTaken)
+        return std::to_string(kTakenKillFrame) + " 1";
     std::string s = std::to_string(kRespawnKillFrame);
     for (int i = 0; i < o.players; ++i)
         s += " " + std::to_string(i);
@@ -1772,6 +1855,12 @@ int Compare(const Run& r) {
                 return 1;
             }
         }
+    if (r.o.respawnTaken)
+        for (int i = 1; i <= compared; ++i)
+            if (const std::string miss = TakenMisses(PeerDir(r.o, i) / "digest.txt"); !miss.empty()) {
+                std::printf("the taken respawn place: player %d: %s\n", i, miss.c_str());
+                return 1;
+            }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
@@ -1811,6 +1900,8 @@ int Compare(const Run& r) {
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
     else if (r.o.fightKick)
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
+    else if (r.o.respawnTaken)
+        std::printf("agree %d peers %d frames, risen at the free respawn place\n", r.o.players, r.o.frames);
     else if (r.o.fightBlow)
         std::printf("agree %d peers %d frames, axe kill by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fight && r.o.fightHost)
