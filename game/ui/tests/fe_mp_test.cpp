@@ -556,6 +556,15 @@ TEST_F(MpScreens, EveryMachineShowsTheSameReadyMarksAfterAPlayerLeaves) {
                 EXPECT_EQ(g_CharSelect.readyFlags[s], after[s]) << "machine " << m << " slot " << s;
             EXPECT_EQ(g_CharSelect.roster[4], 4) << "the leaver's character is free on machine " << m;
         }
+        // The host gives its own character back: its own mark goes, on every machine.
+        Use(0);
+        FE_CharSelectRelease(0);
+        hub_->Deliver();
+        for (const int m : {0, 2}) {
+            Use(m);
+            EXPECT_EQ(g_CharSelect.readyFlags[0], 0) << "machine " << m;
+            EXPECT_EQ(g_CharSelect.readyFlags[2], 1) << "machine " << m;
+        }
         TearDown();
         SetUp();
     }
