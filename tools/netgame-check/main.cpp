@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie]
+//                 [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie|npc]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
 //                 [--client-leaves] [--select-leaves] [--fight [client|host|kick|blow]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
@@ -76,6 +76,13 @@
 // digest must then show the kill as the match counts it: by a player, the killer's frag and its
 // kill line; by a zombie, no frag and no line; every player listed on the scoreboard, and alive
 // at the end (the victim respawned). F must leave the victim time to respawn (1000 will do).
+// --kill npc: at level frame 250 the host has the first living zombie among the networked NPCs
+// torn apart by a blast of the second player's character (NETPEER_KILL "npc"): the zombie dies
+// for good as the match counts it (the second player's frag and the one line, its kill of a
+// zombie, on every machine), lies, sinks and rises again at a respawn place on the host, and
+// every machine must show it risen where the host does: besides agreeing (health, dead flag,
+// place of every NPC), the host's digest must show every NPC alive at the end. F must leave the
+// zombie time to rise (10 s dead, then the climb; 1200 will do).
 // --time-limit M: the match has a time limit of M minutes (online the lobby's, over DirectPlay the
 // host's set-up screen takes it before its start), and the host's match clock starts 59 s early
 // in the first level, so that a one-minute limit ends the match a second in, before a zombie reaches
@@ -142,6 +149,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -174,7 +182,7 @@ struct Options {
     bool walking = false;
     bool respawn = false;
     bool respawnTaken = false;  // --respawn taken: the host's player stands on the client's place
-    std::string kill;  // --kill: "player", "zombie" or none
+    std::string kill;  // --kill: "player", "zombie", "npc" or none
     int timeLimit = 0;
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
@@ -223,7 +231,7 @@ int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie] "
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie|npc] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
                  "[--client-leaves] [--select-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
                  why.c_str());
@@ -302,8 +310,8 @@ std::string Parse(int argc, char** argv, Options* o) {
                 return "--frames takes 300 to 100000";
         } else if (a == "--kill") {
             o->kill = v;
-            if (o->kill != "player" && o->kill != "zombie")
-                return "--kill takes player or zombie";
+            if (o->kill != "player" && o->kill != "zombie" && o->kill != "npc")
+                return "--kill takes player, zombie or npc";
         } else if (a == "--time-limit") {
             if (!Number(v, 1, 60, &o->timeLimit))
                 return "--time-limit takes 1 to 60";
@@ -836,24 +844,40 @@ std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
 // --kill: "" when the host's match shows the kill as it must be counted, else what is wrong. The
 // host's player (slot 0) was the victim; "player": the second player (slot 1) killed it. With
 // --frag-limit the kill ended the match, which halts the world before the victim's respawn: the
-// victim may lie dead at the end.
+// victim may lie dead at the end. "npc": the second player killed a zombie, which has risen by the
+// end like every other NPC.
 std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& world) {
+    const bool byPlayer = o.kill == "player" || o.kill == "npc";
+    const size_t lines = byPlayer ? 1 : 0;
     if (int(host.rows.size()) != o.players)
         return "the scoreboard lists " + std::to_string(host.rows.size()) + " players of " +
                std::to_string(o.players);
     for (const Scoreboard::Row& row : host.rows) {
-        const int want = o.kill == "player" && row.slot == 1 ? 1 : 0;
+        const int want = byPlayer && row.slot == 1 ? 1 : 0;
         if (row.frags != want)
             return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
                    std::to_string(want);
     }
-    const size_t lines = o.kill == "player" ? 1 : 0;
     if (host.lines.size() != lines)
         return "the host showed " + std::to_string(host.lines.size()) + " HUD lines, not " + std::to_string(lines) +
                (host.lines.empty() ? std::string() : " (first \"" + host.lines[0] + "\")");
-    for (const auto& [name, e] : world)
-        if (!o.fragLimit && name.rfind("player ", 0) == 0 && (e.health < 1.0 || e.dead))
-            return name + " is down at the end (health " + std::to_string(e.health) + ")";
+    for (const std::string& line : host.lines) {
+        std::string upper = line;
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (o.kill == "npc" && upper.find("ZOMBIE") == std::string::npos)
+            return "the kill's line \"" + line + "\" names no zombie";
+    }
+    bool npcs = false;
+    for (const auto& [name, e] : world) {
+        const bool npc = name.rfind("npc ", 0) == 0;
+        npcs = npcs || npc;
+        if (!o.fragLimit && (!npc || o.kill == "npc") && (e.health < 1.0 || e.dead))
+            return name + " is down at the end (health " + std::to_string(e.health) + ", dead " +
+                   std::to_string(e.dead) + ")";
+    }
+    if (o.kill == "npc" && !npcs)
+        return "the host's world has no NPC at the end";
     return "";
 }
 
