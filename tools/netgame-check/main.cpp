@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host|kick|blow]] INSTALL
+//                 [--client-leaves] [--fight [client|host|kick|blow|host-kick|host-blow]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -118,6 +118,14 @@
 // change, down to 0 and up again (respawned), the same changes as the host's, and the client's
 // player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
 // the kill's, naming the client's player first and the host's last.
+// --fight host-blow / host-kick: the host's player strikes the client's as a person does, the
+// zombies near: the client's player walks to (900, 600) and stands; the host's walks to (1095, 520)
+// (by way of the axe, which it takes in hand, for the axe), aims at the client's player by short
+// taps of the turning keys, walks at it until stopped and strikes (Ctrl or K) every 20 frames while
+// it stands. Every machine must show the client's player's health fall by the strike's damage (12,
+// 6) at least twice while no zombie held it, the same changes as the host's; with the axe down to 0
+// and up again, one frag for slot 0 and none for slot 1, one line besides the pick-ups, the host's
+// player's kill of the client's; with the kick no frag for slot 1.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -167,6 +175,8 @@ struct Options {
     bool fightHost = false;  // --fight host: the host's player kills the client's
     bool fightKick = false;  // --fight kick: the client's player kicks the host's
     bool fightBlow = false;  // --fight blow: the client's player kills the host's with the axe
+    bool fightHostKick = false;  // --fight host-kick: the host's player kicks the client's
+    bool fightHostBlow = false;  // --fight host-blow: the host's player kills the client's with the axe
     fs::path install;
 };
 
@@ -200,7 +210,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
+                 "[--client-leaves] [--fight [client|host|kick|blow|host-kick|host-blow]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -246,9 +256,12 @@ std::string Parse(int argc, char** argv, Options* o) {
             // or axe blow.
             if (flag == &o->fight && i + 1 < argc &&
                 (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0 ||
-                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0)) {
+                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0 ||
+                 std::strcmp(argv[i + 1], "host-kick") == 0 || std::strcmp(argv[i + 1], "host-blow") == 0)) {
                 o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
                 o->fightKick = std::strcmp(argv[i + 1], "kick") == 0;
+                o->fightHostKick = std::strcmp(argv[i + 1], "host-kick") == 0;
+                o->fightHostBlow = std::strcmp(argv[i + 1], "host-blow") == 0;
                 o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
             }
             continue;
@@ -444,6 +457,33 @@ std::string LevelBlow(int p) {
     s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
     s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
     return s + Presses(960, 1560, 20, 29);
+}
+
+// --fight host-kick and host-blow: player p's level script, the host's player striking as a person
+// does. The client's player walks a little way up the field from its start and stands there, the
+// zombies coming at it. The host's player walks down to the axe from above along x = 1095 (clear
+// of the door beside it on level 4, as --fight blow's walk) and, for the axe, takes it in hand;
+// then, as a person aims and walks: it turns to the client's player by short taps of the turning
+// keys (a tenth of a second each, no finer), walks at it until something stops it, aims again by
+// taps, and strikes (Ctrl for the axe, K for the kick) every 20 frames while the client's player
+// stands, aiming again by taps between the strikes.
+std::string LevelHostStrikes(int p, bool axe) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 1)
+        return s + "70 goto 1000 100 440\n520 goto 900 600 300\n";
+    s += "70 goto 1095 520 500\n";
+    if (axe)
+        s += "580 goto 1095 400 150\n640 take 2\n650 goto 1095 520 100\n";
+    s += "800 tap 1 100\n900 key down 200\n1050 key up 200\n";
+    const int code = axe ? 29 : 37, last = axe ? 1600 : 1400;
+    for (int f = 1060; f <= last; f += 20) {
+        if ((f - 1060) % 120 == 0)
+            s += std::to_string(f) + " tap 1 18\n";
+        else
+            s += std::to_string(f) + " key down " + std::to_string(code) + " 1\n" + std::to_string(f + 3) +
+                 " key up " + std::to_string(code) + "\n";
+    }
+    return s;
 }
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -994,6 +1034,75 @@ std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
     return SameAsTheHosts(v, hostSeen);
 }
 
+// A machine's "held I N" lines: how many of each player's falls of health came while a zombie held it.
+std::map<int, int> ReadHeldFalls(const fs::path& path) {
+    std::map<int, int> out;
+    std::ifstream in(path);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = 0, falls = 0;
+        if (w >> kind >> index >> falls && kind == "held")
+            out[index] = falls;
+    }
+    return out;
+}
+
+// --fight host-blow and host-kick: "" when the host's match shows the host's strikes as they must
+// end, else what is wrong. The axe: one frag for the host's slot and none for the client's, one
+// line besides the pick-ups (the kill's, led by the host's player's name and ending with the
+// client's), the client's player up again at the end. The kick: the only lines are pick-ups (a
+// kick may also end a life that the zombies' bites wore down: that kill is then the host's, the
+// frag its slot's and its line the host's player's).
+std::string HostStrikeMisses(const Scoreboard& host, const Digest& world, bool axe) {
+    std::string kill, killerName, victimName;
+    if (axe) {
+        if (const std::string miss = OneKillMisses(host, 0, &kill, &killerName, &victimName); !miss.empty())
+            return miss;
+        if (killerName.empty() || victimName.empty() || kill.rfind(killerName + " ", 0) != 0 ||
+            kill.size() <= victimName.size() ||
+            kill.compare(kill.size() - victimName.size(), victimName.size(), victimName) != 0)
+            return "the kill's line \"" + kill + "\" is not slot 0's (\"" + killerName + "\") kill of slot 1 (\"" +
+                   victimName + "\")";
+        const auto victim = world.find("player 1");
+        if (victim == world.end() || victim->second.health < 1.0 || victim->second.dead)
+            return "player 1 (the client's) is down at the end";
+        return "";
+    }
+    for (const Scoreboard::Row& row : host.rows)
+        if (row.frags != 0 && row.slot != 0)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not 0";
+    return "";
+}
+
+// --fight host-blow and host-kick: "" when a machine showed the client's player struck as the host
+// showed it, else what is wrong: from full health, down by the strike's damage (the axe's 12, the
+// kick's 6) at least twice at a time when no zombie held it (a held player's falls are bites, 6
+// each), and with the axe down to 0 and up again at full health at the end; every change the same
+// as the host's machine showed.
+std::string HostStrikeHealthMisses(const std::map<int, std::vector<int>>& seen, const std::map<int, int>& held,
+                                   const std::map<int, std::vector<int>>& hostSeen, bool axe) {
+    const int damage = axe ? 12 : 6;  // the axe's and the kick's damage (the game's tables)
+    const auto victim = seen.find(1);
+    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    int strikes = 0;
+    for (size_t n = 1; n < v.size(); ++n)
+        strikes += v[n] == v[n - 1] - damage ? 1 : 0;
+    const auto bites = held.find(1);
+    if (!axe && bites != held.end())
+        strikes -= bites->second;
+    const bool down = std::find(v.begin(), v.end(), 0) != v.end() && v.back() == 64;
+    if (v.empty() || v.front() != 64 || strikes < 2 || (axe && !down))
+        return "player 1 (the client's) showed health " + HealthText(v) +
+               (bites == held.end() ? std::string() : " (" + std::to_string(bites->second) + " falls while held)") +
+               ", not 64 and two strikes of " + std::to_string(damage) + (axe ? ", down to 0 and 64 again" : "");
+    const auto host = hostSeen.find(1);
+    if (host == hostSeen.end() || host->second != v)
+        return "player 1 (the client's) showed health " + HealthText(v) + ", the host " +
+               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
+    return "";
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -1194,7 +1303,8 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fightKick ? LevelKick(i - 1)
+                  r.o.fightHostKick || r.o.fightHostBlow ? LevelHostStrikes(i - 1, r.o.fightHostBlow)
+                  : r.o.fightKick ? LevelKick(i - 1)
                   : r.o.fightBlow ? LevelBlow(i - 1)
                   : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
                                 : LevelPath(i - 1, r.o.walking));
@@ -1752,7 +1862,9 @@ int Compare(const Run& r) {
             return 1;
         }
     if (r.o.fight)
-        if (const std::string miss = r.o.fightKick   ? KickMisses(hostScores, host)
+        if (const std::string miss = r.o.fightHostKick || r.o.fightHostBlow
+                                         ? HostStrikeMisses(hostScores, host, r.o.fightHostBlow)
+                                     : r.o.fightKick ? KickMisses(hostScores, host)
                                      : r.o.fightBlow ? BlowMisses(hostScores, host)
                                                      : FightMisses(hostScores, host, r.o.fightHost);
             !miss.empty()) {
@@ -1764,7 +1876,10 @@ int Compare(const Run& r) {
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
             const auto hostSeen = ReadHealths(PeerDir(r.o, 1) / "digest.txt");
-            const std::string miss = r.o.fightKick   ? KickHealthMisses(seen, hostSeen)
+            const std::string miss = r.o.fightHostKick || r.o.fightHostBlow
+                                         ? HostStrikeHealthMisses(seen, ReadHeldFalls(PeerDir(r.o, i) / "digest.txt"),
+                                                                  hostSeen, r.o.fightHostBlow)
+                                     : r.o.fightKick ? KickHealthMisses(seen, hostSeen)
                                      : r.o.fightBlow ? BlowHealthMisses(seen, hostSeen)
                                                      : FightHealthMisses(seen, r.o.fightHost);
             if (!miss.empty()) {
@@ -1809,6 +1924,10 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
     else if (r.o.clientLeaves && r.o.timeLimit)
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.fightHostKick)
+        std::printf("agree %d peers %d frames, kicks by the host counted\n", r.o.players, r.o.frames);
+    else if (r.o.fightHostBlow)
+        std::printf("agree %d peers %d frames, axe kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fightKick)
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fightBlow)
