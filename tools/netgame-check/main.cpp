@@ -126,12 +126,13 @@
 // the kill's, naming the client's player first and the host's last.
 // --fight host-blow / host-kick: the host's player strikes the client's as a person does, the
 // zombies near: the client's player walks to (900, 600) and stands; the host's walks to (1095, 520)
-// (by way of the axe, which it takes in hand, for the axe), aims at the client's player by short
-// taps of the turning keys, walks at it until stopped and strikes (Ctrl or K) every 20 frames while
-// it stands. Every machine must show the client's player's health fall by the strike's damage (12,
-// 6) at least twice while no zombie held it, the same changes as the host's; with the axe down to 0
-// and up again, one frag for slot 0 and none for slot 1, one line besides the pick-ups, the host's
-// player's kill of the client's; with the kick no frag for slot 1.
+// (for the axe by way of the axe, which it takes in hand, and back up to (1095, 523) over
+// DirectPlay, (1095, 507) over the online service: see LevelHostStrikes), aims at the client's
+// player by short taps of the turning keys, walks at it until stopped and strikes (Ctrl or K) every
+// 20 frames while it stands. Every machine must show the client's player's health fall by the
+// strike's damage (12, 6) at least twice while no zombie held it, the same changes as the host's;
+// with the axe down to 0 and up again, one frag for slot 0 and none for slot 1, one line besides
+// the pick-ups, the host's player's kill of the client's; with the kick no frag for slot 1.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -481,13 +482,23 @@ std::string LevelBlow(int p) {
 // keys (a tenth of a second each, no finer), walks at it until something stops it, aims again by
 // taps, and strikes (Ctrl for the axe, K for the kick) every 20 frames while the client's player
 // stands, aiming again by taps between the strikes.
-std::string LevelHostStrikes(int p, bool axe) {
+// A person's taps leave the other player anywhere within half a tap (9 degrees) of straight ahead,
+// and the axe must land from all of it. With the axe the host's player aims from where it stands
+// with the axe in hand, about 200 units away: its walk up to the other player keeps the sideways
+// offset of that aim, which the stand-off's 90 units turn into about 10 degrees to the left, and
+// the taps between the strikes then leave the other player about 7 degrees (0.12 rad) to the right
+// of straight ahead (the right key's side), where an arm swung straight forward passes beside the
+// body. The place where it stands differs a few units between the two transports' levels (their
+// walks there end on headings a little apart) so that both end their aim there; the kick keeps the
+// place of its walk.
+std::string LevelHostStrikes(int p, bool axe, bool dplay) {
     std::string s = "60 key down 28\n62 key up 28\n";
     if (p == 1)
         return s + "70 goto 1000 100 440\n520 goto 900 600 300\n";
     s += "70 goto 1095 520 500\n";
     if (axe)
-        s += "580 goto 1095 400 150\n640 take 2\n650 goto 1095 520 100\n";
+        s += std::string("580 goto 1095 400 150\n640 take 2\n650 goto 1095 ") + (dplay ? "523" : "507") +
+             " 100\n";
     s += "800 tap 1 100\n900 key down 200\n1050 key up 200\n";
     const int code = axe ? 29 : 37, last = axe ? 1600 : 1400;
     for (int f = 1060; f <= last; f += 20) {
@@ -1317,7 +1328,8 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fightHostKick || r.o.fightHostBlow ? LevelHostStrikes(i - 1, r.o.fightHostBlow)
+                  r.o.fightHostKick || r.o.fightHostBlow
+                      ? LevelHostStrikes(i - 1, r.o.fightHostBlow, r.o.transport == "dplay")
                   : r.o.fightKick ? LevelKick(i - 1)
                   : r.o.fightBlow ? LevelBlow(i - 1)
                   : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
