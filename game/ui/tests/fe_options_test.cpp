@@ -311,6 +311,41 @@ TEST_F(OptionsScreen, DoneAndAPressOutsideWriteBothFilesAndReturn) {
     }
 }
 
+// The poll that brings a click can bring the last letter typed before it (the keys lag behind
+// a quick typist): done, and a press outside, save the name with that letter, though the screen
+// closes before the frame's drawing, where the field takes its keys.
+TEST_F(OptionsScreen, ALetterTypedInTheFrameOfTheClickIsSaved) {
+    for (const bool outside : {false, true}) {
+        std::strcpy(g_PlayerName, "Player");
+        FE_MainMenuOptions();
+        for (int k = 0; k < 256; ++k)
+            INP_SetKeyState(k, 0);
+        char scratch[4] = "";
+        TXT_EditLine(scratch, 4);  // the field's last frame: every key up
+        INP_SetKeyState(outside ? 48 : 30, 1);  // B or A, pressed by the click's poll
+        if (outside) {
+            const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
+            GUI_SetWindowPos(w, 20, 20);
+            GUI_SetWindowSize(w, 10, 10);
+            GUI_OpenWindow(w);
+            GUI_BringToFront(w);
+            INP_SetMouseX(20);
+            INP_SetMouseY(20);
+            INP_SetMouseButton(1);
+            g_MouseState.lastPress = 0;
+            FE_Frame();
+            GUI_DestroyWindow(w);
+        } else {
+            Click(-220, 220);
+        }
+        ASSERT_FALSE(GUI_IsWindowOpen(g_OptionsWindow)) << outside;
+        const std::vector<uint8_t> net = OptFile("data/if_mpop.dat");
+        const std::string name = outside ? "Playerb\r\n" : "Playera\r\n";
+        EXPECT_EQ(std::string(net.begin(), net.end()).substr(0, name.size()), name) << "outside " << outside;
+        INP_SetKeyState(outside ? 48 : 30, 0);
+    }
+}
+
 TEST_F(OptionsScreen, AFolderThatCannotBeWrittenStillCloses) {
     std::filesystem::remove_all("data");
     FE_MainMenuOptions();
