@@ -22,7 +22,7 @@ unset(ENV{PLATFORM_AUDIO_OUT})
 execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${LIMIT})
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden exited with ${rc}\n${out}\n${err}")
+  message(FATAL_ERROR "ghoulden exited with ${rc} (waited for it to end after its ${FRAMES} frames, at most ${LIMIT} s)\n${out}\n${err}")
 endif()
 if(UPDATE)
   file(COPY_FILE "${WORK}/last.png" "${GOLDEN}")
