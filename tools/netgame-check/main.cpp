@@ -70,13 +70,13 @@
 // --time-limit M: the match has a time limit of M minutes (online the lobby's, over DirectPlay the
 // host's set-up screen takes it before its start), and the host's match clock starts 59 s early
 // in the first level, so that a one-minute limit ends the match a second in, before a zombie reaches
-// anybody. Every peer's match must end (each writes digest.txt.matchend; a peer that has not, a
-// minute after the first, fails the run), and the digests, taken at the end screens, must agree
+// anybody. Every peer's match must end (each writes digest.txt.matchend; a peer that has not
+// within 3000 of its frames after the first did, fails the run), and the digests, taken at the end screens, must agree
 // on the end: "match" lines over on every machine with the same limits reached, each client
 // holding the result the host sent it (the opposite of the host's own), and the host's time limit
 // reached. With --next-match the host's player then presses a key on the end screen
-// (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
-// of the key), and the digests, taken there, must agree on the level ("level" lines), which is
+// (INSTALL/netgame-next), every peer must play its F frames in its second level (within 7500
+// of its own frames from the key), and the digests, taken there, must agree on the level ("level" lines), which is
 // the network rotation's next after --level (the host's settings'), whatever each machine's set-up
 // screen holds; on every machine each player must have walked its path there. The host's player
 // is held by a zombie when the match ends (seized at the host's level frame 20, NETPEER_GRAB).
@@ -178,14 +178,26 @@ constexpr int kWalkHoldFrame = 180;
 // --respawn: the host's level frame at which every player is killed (after the path's last walk;
 // the dying and the respawn take about a second and a half of the 150 untouched frames).
 constexpr int kRespawnKillFrame = 200;
-constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
+// --host-leaves: the frames each other peer may play on after the host's program has ended, by
+// which its level has ended (the fade of a lost level takes a few seconds of them).
+constexpr uint64_t kLeaveFrames = 3000;
 constexpr int kKillFrame = 250;  // --kill: the level frame of the kill, after the walking paths
 constexpr int kClockAheadSeconds = 59;  // --time-limit: the host's match clock starts this early
 // A step of the match-end, next-match and leaving runs that one peer has done (or, for one peer,
-// that has begun) must be done by every peer within this time.
-constexpr auto kStepLimit = std::chrono::seconds(60);
-// --next-match: every peer has played its frames in the next level this long after the host's key.
-constexpr int kNextLevelLimit = 150;
+// that has begun) must be done by every peer within this many of its own frames from then (a
+// minute at the peers' pace of 20 ms a frame). The waits go by the peers' frames, not by seconds:
+// a loaded machine runs the peers slower, and what they wait for comes as many frames later.
+constexpr uint64_t kStepFrames = 3000;
+// --next-match: every peer has played its frames in the next level within this many of its own
+// frames from the host's key.
+constexpr int kNextLevelFrames = 7500;
+// Each peer keeps the count of the frames it has presented in this file of its folder (the
+// platform's PLATFORM_FRAME_FILE).
+constexpr const char* kFrameFile = "digest.txt.frames";
+// A run ends when a peer has presented this many frames (a run takes a few thousand, the longest
+// about 6000), or when no running peer has presented a frame for this long (a game that stands).
+constexpr uint64_t kMostFrames = 30000;
+constexpr auto kStandLimit = std::chrono::seconds(120);
 // --next-match: the least distance each player's path takes it from its start in the next level.
 // Its second walk alone (15 frames, after the respawn's arming at the level start) takes it about
 // 20 units, the whole path 25 to 50; a player that only turns moves about 10.
@@ -1237,7 +1249,9 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
             {"NETPEER_GRAB", r.o.nextMatch && r.o.timeLimit ? std::to_string(kGrabFrame) : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
-            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()}};
+            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()},
+            // In each peer's own folder, where it runs.
+            {"PLATFORM_FRAME_FILE", kFrameFile}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -1338,8 +1352,8 @@ struct Step {
     fs::path next;
     const char* text;
     int to = 0;            // the last player of the step, 0: N
-    bool bounded = false;  // every peer has done it within kStepLimit (below)
-    int limit = 0;         // seconds from the step's begin within which every peer has done it, 0: none
+    bool bounded = false;  // every peer has done it within kStepFrames (below)
+    int limit = 0;         // each peer's frames from the step's begin within which it has done it, 0: none
 };
 
 std::vector<Step> Steps(const Run& r) {
@@ -1358,7 +1372,7 @@ std::vector<Step> Steps(const Run& r) {
         // peer plays its frames (in the next level with --next-match), then the usual stop.
         return {{"saw the match end", "digest.txt.matchend", 1, r.o.nextMatch ? r.next : r.ended, "end\n", 0, true},
                 {"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", 0, r.o.nextMatch,
-                 r.o.nextMatch ? kNextLevelLimit : 0},
+                 r.o.nextMatch ? kNextLevelFrames : 0},
                 {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
                 {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
     if (r.o.hostLeaves)
@@ -1397,19 +1411,55 @@ std::string Waiting(Run& r, const std::vector<Step>& steps, size_t done) {
            (running.empty() ? std::string("fake-lobby") : Named(running));
 }
 
-// Runs the peers until all have ended; false (with the reason) on a time-out.
+// The frames that peer I has presented, as its frame file says (0 before its first frame, or
+// while the file is caught between writes: a count only grows, so the last good one is kept).
+uint64_t PeerFrames(const Run& r, int player, std::vector<uint64_t>* seen) {
+    uint64_t& last = (*seen)[size_t(player)];
+    const std::string text = ReadText(PeerDir(r.o, player) / kFrameFile);
+    if (text.size() == 21 && text[20] == '\n')
+        last = std::max<uint64_t>(last, std::strtoull(text.c_str(), nullptr, 10));
+    return last;
+}
+
+// The peers' frames now, by player (entry 0 unused).
+std::vector<uint64_t> FramesNow(const Run& r, std::vector<uint64_t>* seen) {
+    std::vector<uint64_t> now(size_t(r.o.players) + 1, 0);
+    for (int i = 1; i <= r.o.players; ++i)
+        now[size_t(i)] = PeerFrames(r, i, seen);
+    return now;
+}
+
+// Of `players`, those that have presented more than `frames` frames since `base` (FramesNow).
+std::vector<int> PlayedOn(const std::vector<int>& players, const std::vector<uint64_t>& base,
+                          const std::vector<uint64_t>& now, uint64_t frames) {
+    std::vector<int> on;
+    for (int i : players)
+        if (now[size_t(i)] > base[size_t(i)] + frames)
+            on.push_back(i);
+    return on;
+}
+
+// Runs the peers until all have ended; false (with the reason) when a peer does not do what the
+// step waits for within its own frames, or the game stands.
 bool Play(Run& r, std::string* error) {
-    const auto start = std::chrono::steady_clock::now();
-    // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
-    const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
     bool portCopied = r.o.transport != "dplay";
     const std::vector<Step> steps = Steps(r);
-    size_t done = 0;    // the steps done
-    auto left = start;  // when the host was told to leave (--host-leaves)
-    // A bounded step's clock: from its first peer's file, or for a step of one peer from the step
-    // before's end.
-    auto stepBegan = start, stepStart = start;
+    size_t done = 0;  // the steps done
+    std::vector<uint64_t> seen(size_t(r.o.players) + 1, 0);
+    // The peers' frames when the step began, and for a bounded step when its first peer did it
+    // (or, for a step of one peer, when the step before ended); with --host-leaves, when the
+    // host's program ended.
+    std::vector<uint64_t> stepBegan = FramesNow(r, &seen), stepStart = stepBegan, hostGone;
     bool stepSeen = false;
+    // When a running peer last presented a frame, and their frames then (all players summed).
+    auto advanced = std::chrono::steady_clock::now();
+    uint64_t framesSum = 0;
+    const auto fail = [&](const std::string& why) {
+        *error = why;
+        for (Process& p : r.peers)
+            KillGroup(p);
+        return false;
+    };
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -1419,51 +1469,63 @@ bool Play(Run& r, std::string* error) {
             }
         while (done < steps.size() && Missing(r, steps[done].file, steps[done].from, steps[done].to).empty()) {
             WriteText(steps[done].next, steps[done].text);
-            if (++done == 1)
-                left = std::chrono::steady_clock::now();
-            stepBegan = stepStart = std::chrono::steady_clock::now();
+            ++done;
+            stepBegan = stepStart = FramesNow(r, &seen);
             stepSeen = false;
         }
-        if (done < steps.size() && steps[done].limit &&
-            std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(steps[done].limit)) {
-            *error = Waiting(r, steps, done) + ", " + std::to_string(steps[done].limit) + " s after the step began";
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        const std::vector<uint64_t> now = FramesNow(r, &seen);
+        if (done < steps.size() && steps[done].limit) {
+            const Step& s = steps[done];
+            const std::vector<int> on = PlayedOn(Missing(r, s.file, s.from, s.to), stepStart, now, uint64_t(s.limit));
+            if (!on.empty())
+                return fail(Waiting(r, steps, done) + "; " + Named(on) + " played " + std::to_string(s.limit) +
+                            " frames after the step began");
         }
         if (done < steps.size() && steps[done].bounded) {
             const Step& s = steps[done];
             const int peers = (s.to ? s.to : r.o.players) - s.from + 1;
-            const size_t missing = Missing(r, s.file, s.from, s.to).size();
-            if (!stepSeen && (peers == 1 || missing < size_t(peers))) {
+            const std::vector<int> missing = Missing(r, s.file, s.from, s.to);
+            if (!stepSeen && (peers == 1 || missing.size() < size_t(peers))) {
                 stepSeen = true;
-                stepBegan = std::chrono::steady_clock::now();
+                stepBegan = now;
             }
-            if (stepSeen && std::chrono::steady_clock::now() - stepBegan > kStepLimit) {
-                *error = Waiting(r, steps, done) + ", a minute after " + (peers == 1 ? "the step began" : "the first");
-                for (Process& p : r.peers)
-                    KillGroup(p);
-                return false;
-            }
+            const std::vector<int> on = stepSeen ? PlayedOn(missing, stepBegan, now, kStepFrames) : std::vector<int>();
+            if (!on.empty())
+                return fail(Waiting(r, steps, done) + "; " + Named(on) + " played " + std::to_string(kStepFrames) +
+                            " frames after " + (peers == 1 ? "the step began" : "the first had done it"));
         }
         // --host-leaves: a level ends a few seconds after its host has gone (the fade of a lost
-        // level); one still running a minute on (a loaded machine's pace) plays on alone.
-        if (r.o.hostLeaves && done == 1 && std::chrono::steady_clock::now() - left > kLeaveLimit) {
-            *error = Named(Missing(r, steps[1].file, steps[1].from)) + " played on after the host left";
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        // level); a peer that plays many frames on after the host's program ended plays on alone.
+        if (r.o.hostLeaves && done == 1) {
+            if (hostGone.empty() && fs::exists(PeerDir(r.o, 1) / "digest.txt.ended"))
+                hostGone = now;
+            const std::vector<int> on =
+                hostGone.empty() ? std::vector<int>() : PlayedOn(Missing(r, steps[1].file, steps[1].from), hostGone, now, kLeaveFrames);
+            if (!on.empty())
+                return fail(Named(on) + " played on after the host left (" + std::to_string(kLeaveFrames) +
+                            " frames after the host's program ended)");
         }
         bool running = false;
         for (Process& p : r.peers)
             running = !Ended(p) || running;
         if (!running)
             break;
-        if (g_Interrupted || std::chrono::steady_clock::now() - start > limit) {
-            *error = (g_Interrupted ? "interrupted; " : "") + Waiting(r, steps, done);
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        uint64_t sum = 0, most = 0;
+        for (int i = 1; i <= r.o.players; ++i) {
+            sum += now[size_t(i)];
+            most = std::max(most, now[size_t(i)]);
+        }
+        if (sum != framesSum) {
+            framesSum = sum;
+            advanced = std::chrono::steady_clock::now();
+        }
+        const bool stands = std::chrono::steady_clock::now() - advanced > kStandLimit;
+        if (g_Interrupted || stands || most > kMostFrames) {
+            const std::string why = g_Interrupted ? "interrupted; "
+                                    : stands      ? "no peer presented a frame for " +
+                                                   std::to_string(kStandLimit.count()) + " s; "
+                                                  : "a peer presented " + std::to_string(kMostFrames) + " frames; ";
+            return fail(why + Waiting(r, steps, done));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
