@@ -1499,6 +1499,9 @@ bool Play(Run& r, std::string* error) {
         if (r.o.hostLeaves && done == 1) {
             if (hostGone.empty() && fs::exists(PeerDir(r.o, 1) / "digest.txt.ended"))
                 hostGone = now;
+            if (hostGone.empty() && !PlayedOn({1}, stepStart, now, kStepFrames).empty())
+                return fail("the host did not leave: player 1 played " + std::to_string(kStepFrames) +
+                            " frames after " + r.leave.filename().string() + " and has not ended (digest.txt.ended)");
             const std::vector<int> on =
                 hostGone.empty() ? std::vector<int>() : PlayedOn(Missing(r, steps[1].file, steps[1].from), hostGone, now, kLeaveFrames);
             if (!on.empty())
