@@ -18,7 +18,9 @@
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/cda.h"
+#include "plat_input.h"
 #include "shell/inp.h"
+#include "shell/tests/inp_fixture.h"
 #include "shell/snd.h"
 #include "shell/snd_device.h"
 #include "ui/fe.h"
@@ -390,6 +392,51 @@ TEST(TextEditLine, NewPressesAreTypedWithinTheCapacity) {
     EXPECT_STREQ(full, "xyz");
     TXT_EditLine(nullptr, 4);
     TXT_EditLine(full, 0);
+}
+
+// Keys that overlap, each released only after the next is pressed (a quick typist's roll): two
+// keys then come down within one poll, and the name takes them in the order pressed, not by key
+// code ("ou" is "uo" by code).
+class NameTyping : public inptest::InputWindowTest {
+protected:
+    void SetUp() override {
+        InputWindowTest::SetUp();
+        ASSERT_EQ(INP_Init(nullptr, window, 640, 480), 1);
+        ASSERT_EQ(INP_AcquireKeyboard(), 1);
+    }
+    static void Key(int code, bool down) {
+        plat::InputEvent e;
+        e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+        e.scanCode = static_cast<uint8_t>(code);
+        plat::PushInput(e);
+    }
+};
+
+TEST_F(NameTyping, KeysPressedWithinOnePollTypeInTheOrderPressed) {
+    const int o = 24, u = 22, t = 20, f = 33, i = 23;
+    const std::vector<int> keys = {o, u, t, o, f, i, t};  // "outofit"
+    for (const int perFrame : {1, 2, 3, 7}) {
+        char name[17] = "";
+        TXT_EditLine(name, 17);  // the field's first frame: every key up
+        size_t next = 0;
+        int held = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int n = 0; n < perFrame && next < keys.size(); ++n, ++next) {
+                Key(keys[next], true);  // the next key goes down before the one held goes up
+                if (held >= 0)
+                    Key(held, false);
+                held = keys[next];
+            }
+            if (next == keys.size() && held >= 0) {
+                Key(held, false);
+                held = -1;
+            }
+            INP_Poll();
+            TXT_EditLine(name, 17);
+        }
+        EXPECT_STREQ(name, "outofit") << perFrame << " keys a frame";
+        ASSERT_EQ(INP_AnyKeyDown(), 0);
+    }
 }
 
 }  // namespace
