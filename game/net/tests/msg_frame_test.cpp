@@ -1493,6 +1493,13 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         {"end of a burst", 22, 3, 1},
         {"the stand after the finish", 11, 1, 1},
         {"finish longer than a second", 20, 60, 0},
+        // The client's character started its next attack; the copy is still in its last one.
+        {"the attack chooser", 19, 1, 1},
+        {"a swing", 77, 4, 1},
+        {"the pistol's shot", 88, 4, 1},
+        {"the pump shotgun's shot", 100, 4, 1},
+        {"a kick", 40, 4, 1},
+        {"a zombie player's grab", 79, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1517,6 +1524,80 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         Run(1);
         EXPECT_EQ(copy->attackCommand, 0u) << "one request, one attack";
     }
+}
+}  // namespace
+
+namespace {
+// A client's player presses Ctrl (the key, through the panel's keys) while its character stands,
+// walks, turns or is still in its last shot or blow; the world step that follows runs the
+// character's own action. The client asks the host for an attack (0x44 for its player, value 1)
+// once for each attack its character started, in the frame after; a press that its character
+// ignored, finishing a shot or a swing, asks for nothing, so that the host's copy strikes as
+// often as the client's character did.
+TEST_F(FrameUpdateTest, AClientAsksForAnAttackOnlyWhenItsCharacterStartsOne) {
+    constexpr int kCtrl = 29, kWordControl = 37;
+    struct Case {
+        const char* what;
+        int action;  // the client's character's action when Ctrl goes down
+        int asks;    // 0x44 requests with value 1 that reach the host
+    };
+    const Case cases[] = {
+        {"standing", 18, 1},       {"walking", 1, 1},           {"turning", 74, 1},
+        {"finishing a shot", 20, 0}, {"finishing while steering", 21, 0}, {"ending a burst", 22, 0},
+        {"in the stand after a shot", 11, 0},
+    };
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(false, 1, 2);  // this client owns player index 1
+        g_Match.inLevel = 1;
+        g_LevelFrameCount = 100;
+        GUI_Reset();
+        HUD_ForgetWindows();
+        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
+        GUI_OpenWindow(g_PanelWindow);
+        for (TeamSlot& slot : g_TeamSlots)
+            slot = TeamSlot{};
+        g_TeamSlots[0].characterId = 1;
+        g_TeamSlots[0].health = 100;
+        g_TeamSlots[0].selected = 1;
+        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].characterId = -1;
+        g_KeyMap.words[kWordControl] = kCtrl;
+        for (int k = 0; k < INP_KEY_COUNT; ++k)
+            INP_SetKeyState(k, 0);
+        g_KeyLatch = 0;
+        g_ActiveSlot = 1;
+        g_DirectControl = 1;
+        g_DirectControlSlot = 0;
+        g_MsgPlayerFlags[1] = 1;
+        CharacterControl* own = WH_Character(players[1]);
+        own->directControl = 0;
+        for (int i = 0; i < MSG_PLAYERS; ++i) {
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
+            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
+        }
+        int asks = 0, attacks = 0;
+        // Each frame: the network frame (the keys, the panel, the messages), then the world step
+        // of the client's character (its action's own handler).
+        for (int f = 0; f < 6; ++f) {
+            own->head.action = uint32_t(c.action);
+            INP_SetKeyState(kCtrl, f == 1 ? 1 : 0);
+            Run(1);
+            for (const WhMessage& m : WH_Messages())
+                if (m.bytes.size() >= 3 && m.bytes[0] == 0x44 && m.bytes[1] == 1 && m.bytes[2] == 1)
+                    ++asks;
+            g_ActionTable[size_t(c.action)](players[1], own);
+            const uint32_t now = own->head.action;
+            attacks += now == ACTION_ATTACK || now == ACTION_GRAB_START ? 1 : 0;
+        }
+        EXPECT_EQ(attacks, c.asks) << "the character's own attacks";
+        EXPECT_EQ(asks, c.asks) << "the requests that went to the host";
+        GUI_Reset();
+        HUD_ForgetWindows();
+    }
+    g_Match.inLevel = 0;
 }
 }  // namespace
 
