@@ -1763,3 +1763,85 @@ TEST_F(FrameUpdateTest, APlayerThatTakesItsOwnCharacterAgainWalksWithUp) {
     g_Match.inLevel = 0;
 }
 }  // namespace
+
+namespace {
+// Every match holds its players' commands for its first two seconds of game time (the respawn is
+// not yet armed: each frame clears the records, and the next applies the cleared commands), the
+// first match and every next one alike: the next match's level starts its records unarmed,
+// whatever the level before left in them, and the frame whose interface step started it (the
+// host's key on the end screen, a load that took seconds of the game clock) ends there, so that
+// the load is no game time of the new level. Each frame the interface hands the host's player a
+// walk; the frames in which it reaches the world step are counted.
+enum class NextMatchStart { kFirstMatch, kBetweenFrames, kInsideTheInterfaceStep };
+NextMatchStart g_HoldStart;
+Bod* g_HoldPlayers[2];
+
+int HoldLevelStart() {
+    // The level's characters are new ones, and its load took three seconds of the game clock.
+    for (int i = 0; i < 2; ++i) {
+        g_HoldPlayers[i] = WH_MakeCharacter(BOD_CLASS_PLAYER, {float(300 + 100 * i), 0, 300}, 0.0f, 64.0f);
+        WH_SetPlayer(i, g_HoldPlayers[i], i);
+    }
+    g_GameClock.nowMs += 3000;
+    g_ActiveSlot = 0;
+    ACT_TakeDirectControl();
+    return 1;
+}
+
+TEST_F(FrameUpdateTest, EveryMatchHoldsItsPlayersForItsFirstTwoSeconds) {
+    struct Case {
+        const char* what;
+        NextMatchStart start;
+    };
+    const Case cases[] = {
+        {"the first match", NextMatchStart::kFirstMatch},
+        {"the next match, started between frames", NextMatchStart::kBetweenFrames},
+        {"the next match, started by the host's key in a frame", NextMatchStart::kInsideTheInterfaceStep},
+    };
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 2);
+        g_LevelFrameCount = 50;
+        g_HoldStart = c.start;
+        // The level before: two seconds and more of it have armed every record's respawn.
+        for (int i = 0; i < MSG_PLAYERS; ++i)
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed =
+                c.start == NextMatchStart::kFirstMatch ? 0 : 1;
+        FE_SetMultiplayerLevelStart(&HoldLevelStart);
+        if (c.start == NextMatchStart::kInsideTheInterfaceStep) {
+            g_Match.inLevel = 1;
+            TRC_TraceEnable(true);
+            bool started = false;
+            TRC_SetCallHook([&](const std::string& entry) {
+                if (entry == "GUI_Tick" && !started) {
+                    started = true;
+                    FE_StartMultiplayerGame();
+                }
+            });
+            Run(1);
+            TRC_SetCallHook(nullptr);
+            TRC_TraceEnable(false);
+            ASSERT_TRUE(started);
+        } else {
+            FE_StartMultiplayerGame();
+        }
+        ASSERT_EQ(g_Match.inLevel, 1);
+        CharacterControl* own = WH_Character(g_HoldPlayers[0]);
+        constexpr int kFrames = 120;
+        int firstWalk = -1, walks = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            Run(1, [&](int) { own->moveCommand = 3; });
+            if (own->moveCommand != 3)
+                continue;
+            firstWalk = firstWalk < 0 ? f : firstWalk;
+            ++walks;
+        }
+        EXPECT_GE(firstWalk, 99) << "the frames of the first two seconds (20 ms each) hold the walk";
+        EXPECT_LE(firstWalk, 102);
+        EXPECT_EQ(walks, kFrames - firstWalk) << "from then on the player walks in every frame";
+        g_Match.inLevel = 0;
+    }
+}
+}  // namespace
