@@ -1027,9 +1027,14 @@ std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
 // Its digest's "shot 1 GUN FRAME" lines are the shots its player's screen drew, and its "hit 0 H
 // FRAME" lines the host's player's health as it changed there. The pistol drew one shot for the
 // hammered presses; the host's player never shows more hits than the client's screen drew shots
-// before (a hit for a press that the client's player ignored would be one more), and goes down
+// by then (a hit for a press that the client's player ignored would be one more), and goes down
 // at the second, the pump shotgun's, which the host judges on its copy of the client's player.
 std::string GunsMisses(const fs::path& clientDigest) {
+    // The host's copy plays the shot by the game clock of the host's machine: on a busy machine
+    // the shooter's own frames may draw it a few frames after its hit reached them. A shot counts
+    // for the hits that its screen showed up to kShotLeadFrames before it (a hit for an ignored
+    // press would come a shot's length, tens of frames, ahead of the next shot drawn).
+    constexpr uint64_t kShotLeadFrames = 10;
     std::vector<std::pair<uint64_t, std::string>> shots;
     std::vector<std::pair<uint64_t, int>> hits;
     std::ifstream in(clientDigest);
@@ -1061,7 +1066,7 @@ std::string GunsMisses(const fs::path& clientDigest) {
         ++drops;
         int drawn = 0, shotgun = 0;
         for (const auto& [at, gun] : shots)
-            if (at < frame) {
+            if (at < frame + kShotLeadFrames) {
                 ++drawn;
                 shotgun += gun == "shotgun" ? 1 : 0;
             }
