@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host|kick|blow|guns]] INSTALL
+//                 [--client-leaves] [--select-leaves] [--fight [client|host|kick|blow|guns]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -95,6 +95,11 @@
 // (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
 // compared, and the host must have taken the leaver's character out of its world ("active" line
 // 0) and list on its scoreboard only the players still there, each named.
+// --select-leaves (DirectPlay, three players or more): the last player leaves on the character
+// screen: it takes its character and, once its screen shows the host ready, closes its window
+// without saying ready (NETPEER_SELECT_LEAVE); the host frees its character. The other players
+// but the host say ready only a while after it has gone, and the N-1 play the level as usual. Their
+// screens' ready marks must still agree at the level start (each shows itself and the host ready).
 // --fight (two players): the players fight by input alone (netpeer's level script: walk to a point,
 // take a carried weapon in hand, turn to a player, Ctrl): the host's player walks to the pump
 // shotgun and the client's to the pistol, each takes its gun and turns to the other; the host fires
@@ -171,6 +176,7 @@ struct Options {
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
     bool clientLeaves = false;
+    bool selectLeaves = false;  // --select-leaves: the last player leaves the character screen
     bool fight = false;
     bool fightHost = false;  // --fight host: the host's player kills the client's
     bool fightKick = false;  // --fight kick: the client's player kicks the host's
@@ -209,7 +215,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host|kick|blow|guns]] INSTALL\n",
+                 "[--client-leaves] [--select-leaves] [--fight [client|host|kick|blow|guns]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -244,6 +250,7 @@ std::string Parse(int argc, char** argv, Options* o) {
                                                        {"--respawn", &o->respawn},
                                                        {"--next-match", &o->nextMatch},
                                                        {"--client-leaves", &o->clientLeaves},
+                                                       {"--select-leaves", &o->selectLeaves},
                                                        {"--fight", &o->fight}};
         bool* flag = nullptr;
         for (const auto& [name, where] : flags)
@@ -319,6 +326,11 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
     if (o->fight && o->players != 2)
         return "--fight takes two players";
+    if (o->selectLeaves && (o->transport != "dplay" || o->players < 3))
+        return "--select-leaves takes --transport dplay and three players or more";
+    if (o->selectLeaves && (o->hostLeaves || o->clientLeaves || o->timeLimit || o->walking || o->respawn ||
+                            !o->kill.empty() || o->fight))
+        return "--select-leaves goes alone";
     return "";
 }
 
@@ -1351,7 +1363,8 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
             {"NETPEER_GRAB", r.o.nextMatch && r.o.timeLimit ? std::to_string(kGrabFrame) : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
-            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()}};
+            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()},
+            {"NETPEER_SELECT_LEAVE", r.o.selectLeaves ? std::to_string(r.o.players) : std::string()}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -1475,6 +1488,11 @@ std::vector<Step> Steps(const Run& r) {
                  r.o.nextMatch ? kNextLevelLimit : 0},
                 {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
                 {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
+    if (r.o.selectLeaves)
+        // The last player left on the character screen: the others play and are compared.
+        return {{"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", n - 1},
+                {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n", n - 1},
+                {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n", n - 1}};
     if (r.o.hostLeaves)
         // Once every peer has played its frames the host leaves; once every other peer's level has
         // ended, they may all go.
@@ -1675,7 +1693,9 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
 // The digests of the level start hold the marks (netpeer's "ready" and "ready-own" lines).
 std::string ReadyMarksDiffer(const Run& r) {
     int hostSlot = -1;
-    for (int i = 1; i <= r.o.players; ++i) {
+    // The player who left the character screen (--select-leaves) never saw the level start.
+    const int shown = r.o.selectLeaves ? r.o.players - 1 : r.o.players;
+    for (int i = 1; i <= shown; ++i) {
         std::ifstream in(PeerDir(r.o, i) / "digest.txt.start");
         std::map<int, int> marks;
         int own = -1, before = -2;
@@ -1722,8 +1742,8 @@ int Compare(const Run& r) {
     }
     MatchDigest hostMatch;
     ReadMatchDigest(PeerDir(r.o, 1) / "digest.txt", &hostMatch);
-    // The player who left (--client-leaves) has no world to compare.
-    const int compared = r.o.clientLeaves ? r.o.players - 1 : r.o.players;
+    // The player who left (--client-leaves, --select-leaves) has no world to compare.
+    const int compared = r.o.clientLeaves || r.o.selectLeaves ? r.o.players - 1 : r.o.players;
     for (int i = 2; i <= compared; ++i) {
         Digest peer;
         if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {
@@ -1937,6 +1957,9 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, fight hit and kill counted\n", r.o.players, r.o.frames);
     else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.selectLeaves)
+        std::printf("player %d left the character screen, agree %d peers %d frames\n", r.o.players, compared,
+                    r.o.frames);
     else if (r.o.nextMatch)
         std::printf("next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players, r.o.frames);
     else if (r.o.timeLimit)

@@ -55,6 +55,11 @@
 //                         every 40 frames while it is missing. The clicks go to the screen only
 //                         while it is open: a machine that got there late, or faster than its
 //                         host, clicks nothing of it on another screen.
+//   NETPEER_SELECT_LEAVE=I  peer "pI" leaves the character selection screen as a player who
+//                         closes the window there: it takes its character, never says ready, and
+//                         closes once its screen shows the host ready. Every other peer but the
+//                         host says ready only once the leaver has been gone from its screen's
+//                         list for 150 frames (the host has freed the leaver's character by then).
 //   NETPEER_HOLD=FRAME    from level frame FRAME on, each player of this machine stays where it
 //                         stood at that frame, whatever it does (put back before and after
 //                         every world step, as against a wall): one whose walk key stays down walks on the
@@ -205,6 +210,10 @@ int g_SelectCharacter = -1;                   // the character NETPEER_SELECT ta
 uint64_t g_TakeFrom = 0, g_ReadyFrom = 0;     // and its frames
 uint64_t g_NextSelectClick = 0;
 bool g_ReadyClicked = false;
+bool g_SelectLeaver = false;    // NETPEER_SELECT_LEAVE names this peer
+bool g_SelectLeaveRun = false;  // NETPEER_SELECT_LEAVE is set: some peer leaves the screen
+uint64_t g_LeaverGoneFrom = 0;  // the frame this peer's screen first listed fewer players, 0 none
+constexpr uint64_t kAfterSelectLeaveFrames = 150;
 int g_MarkBeforeReady = -1;  // this machine's own ready mark just before its first READY, -1 none yet
 std::string g_ReadyMarks;    // the character screen's marks at the first level's start
 constexpr int kReadyX = 560, kReadyY = 460;
@@ -848,11 +857,31 @@ bool ClickSelect(uint64_t frame) {
         StartClick(30 + 50 * (g_SelectCharacter % 6), 30 + 45 * (g_SelectCharacter / 6));
         return true;
     }
+    // The leaver of the screen closes its window once its screen shows the host ready.
+    if (g_SelectLeaver) {
+        const int host = NET_GetHostSlot();
+        if (host >= 0 && host < GUI_MAX_SLOTS && g_CharSelect.readyFlags[host] && g_MainWindow) {
+            std::fprintf(stderr, "netpeer: leaving the character screen at frame %llu\n", (unsigned long long)frame);
+            g_Closing = true;
+            PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        }
+        return false;
+    }
     // Ready is clicked once; again only while this machine's mark is missing (a click refused, or
     // the screen reset).
     const int slot = g_Match.localSlot;
     const bool marked = slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot];
-    if (frame < g_ReadyFrom || ListedPlayers() < g_Players || (g_ReadyClicked && marked))
+    int needed = g_Players;
+    if (g_SelectLeaveRun && !NET_IsHost()) {
+        // A player other than the host waits for the leaver to be gone a while.
+        if (ListedPlayers() >= g_Players)
+            return false;
+        g_LeaverGoneFrom = g_LeaverGoneFrom ? g_LeaverGoneFrom : frame;
+        if (frame < g_LeaverGoneFrom + kAfterSelectLeaveFrames)
+            return false;
+        needed = g_Players - 1;
+    }
+    if (frame < g_ReadyFrom || ListedPlayers() < needed || (g_ReadyClicked && marked))
         return false;
     if (!g_ReadyClicked)
         g_MarkBeforeReady = marked ? 1 : 0;
@@ -1202,6 +1231,10 @@ int main(int argc, char** argv) {
         const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
         if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
+    }
+    if (const std::string leaver = Env("NETPEER_SELECT_LEAVE"); !leaver.empty()) {
+        g_SelectLeaveRun = true;
+        g_SelectLeaver = fs::current_path().filename().string() == "p" + leaver;
     }
     if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
         std::istringstream words(kill);

@@ -1676,6 +1676,123 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestDoesNotFireInTheNextMatch) {
 }  // namespace
 
 namespace {
+// What another machine sends while this host waits at the next match's level start. A machine
+// that has not said it loaded the new level may still play its last level's end screen: its
+// attack request, in the single form (0x44) or the all form (0x45, sent when three or more
+// players' words change in one frame), is dropped. Everything else it sends is held and applied
+// in the new level's first frame (a machine whose load message came before this host's wait began
+// is never marked loaded, and its first messages of the new level must not be lost). A start that
+// gives up takes what it held along: nothing of it acts in a later level.
+struct HeldAtStart {
+    std::vector<std::vector<uint8_t>> beforeLoaded;  // from slot 1 before its load message
+    std::vector<std::vector<uint8_t>> afterLoaded;   // from slot 1 after it
+    bool givesUp;                                    // the start gives up; the next one succeeds
+};
+HeldAtStart g_HeldAtStart;
+
+int HeldAtStartLevelStart() {
+    g_Match.awaitingLoad = 1;
+    const uint8_t loaded[] = {0x01};
+    for (const std::vector<uint8_t>& m : g_HeldAtStart.beforeLoaded)
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, m.data(), int(m.size()));
+    MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, loaded, 1);
+    for (const std::vector<uint8_t>& m : g_HeldAtStart.afterLoaded)
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, m.data(), int(m.size()));
+    g_Match.awaitingLoad = 0;
+    return g_HeldAtStart.givesUp ? 0 : 1;
+}
+
+int PlainLevelStart() {
+    return 1;
+}
+
+TEST_F(FrameUpdateTest, AtALevelStartAnUnloadedMachinesRequestIsDroppedAndTheRestHeld) {
+    constexpr float kTurned = 1.25f;
+    // Player 1's word D in the all form (players 0 and 2 unchanged).
+    const std::vector<uint8_t> allRequest = {0x45, 0xff, 1, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::vector<uint8_t> allRelease = {0x45, 0xff, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::vector<uint8_t> turn = MsgBytes({0x38, 1, 0, 0}).f32(kTurned);
+    struct Case {
+        const char* name;
+        HeldAtStart start;
+        uint32_t attacks;  // the copy's attackCommand in the new level's first frame
+        bool turned;       // the copy faces kTurned there
+    };
+    const Case cases[] = {
+        {"all-form request from the last level", {{allRequest, allRelease}, {}, false}, 0, false},
+        {"all-form request from the new level", {{}, {allRequest, allRelease}, false}, 1, false},
+        {"a turn sent before the load message", {{turn}, {}, false}, 0, true},
+        {"a turn sent after the load message", {{}, {turn}, false}, 0, true},
+        {"a turn of a start that gave up", {{}, {turn}, true}, 0, false},
+        {"a request of a start that gave up", {{}, {allRequest, allRelease}, true}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 2);
+        g_Match.inLevel = 0;
+        CharacterControl* copy = WH_Character(players[1]);
+        copy->heading = 0.0f;
+        g_HeldAtStart = c.start;
+        FE_SetMultiplayerLevelStart(&HeldAtStartLevelStart);
+        FE_StartMultiplayerGame();
+        if (c.start.givesUp) {
+            ASSERT_EQ(g_Match.inLevel, 0);
+            Run(1);  // the menus' frame after the start gave up
+            FE_SetMultiplayerLevelStart(&PlainLevelStart);
+            FE_StartMultiplayerGame();
+        }
+        ASSERT_EQ(g_Match.inLevel, 1);
+        copy->head.action = 18;
+        copy->attackCommand = 0;
+        Run(1);
+        EXPECT_EQ(copy->attackCommand, c.attacks);
+        EXPECT_NEAR(copy->heading, c.turned ? kTurned : 0.0f, 1e-4f);
+        copy->attackCommand = 0;
+        Run(3);
+        EXPECT_EQ(copy->attackCommand, 0u) << "nothing fires later either";
+        EXPECT_NEAR(copy->heading, c.turned ? kTurned : 0.0f, 1e-4f);
+    }
+}
+
+// The host takes a Ctrl request (status word D) only for a player of the machine that sends it:
+// one client's request for another client's player attacks with nobody. A client takes the
+// host's word for every player (it only records it).
+TEST_F(FrameUpdateTest, TheHostTakesAnAttackRequestOnlyForTheSendersOwnPlayer) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> messages;  // from slot 1
+        uint32_t attacks[3];                         // players 0..2's attackCommand after a frame
+    };
+    const Case cases[] = {
+        {"its own player", {{0x44, 1, 1}, {0x44, 1, 0}}, {0, 1, 0}},
+        {"another client's player", {{0x44, 2, 1}, {0x44, 2, 0}}, {0, 0, 0}},
+        {"the host's player", {{0x44, 0, 1}, {0x44, 0, 0}}, {0, 0, 0}},
+        {"all form, three players", {{0x45, 1, 1, 1, 0xff, 0xff, 0xff, 0xff, 0xff}}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 3);
+        for (int i = 0; i < 3; ++i) {
+            WH_Character(players[i])->head.action = 18;
+            WH_Character(players[i])->attackCommand = 0;
+        }
+        for (const std::vector<uint8_t>& m : c.messages)
+            Receive(m);
+        Run(1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(WH_Character(players[i])->attackCommand, c.attacks[i]) << "player " << i;
+    }
+    // On a client the host's words of every player are recorded.
+    MSG_ResetFrameStateForTests();
+    WH_SetNetworkGame(false, 1, 3);
+    Receive({0x44, 2, 3}, -1, 0);
+    EXPECT_EQ(g_NetPlayers[2].orderF, 3);
+}
+}  // namespace
+
+namespace {
 // A player of a network level that takes direct control of its own character again once the
 // level's start is over (its member key, or a click on its own face on the panel): the take
 // stands it and hands it from its AI to its player, and the next frames' Up walks it, on the host
