@@ -3,7 +3,7 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host|kick|blow]] INSTALL
+//                 [--client-leaves] [--select-leaves] [--fight [client|host|kick|blow|guns]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -95,6 +95,11 @@
 // (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
 // compared, and the host must have taken the leaver's character out of its world ("active" line
 // 0) and list on its scoreboard only the players still there, each named.
+// --select-leaves (DirectPlay, three players or more): the last player leaves on the character
+// screen: it takes its character and, once its screen shows the host ready, closes its window
+// without saying ready (NETPEER_SELECT_LEAVE); the host frees its character. The other players
+// but the host say ready only a while after it has gone, and the N-1 play the level as usual. Their
+// screens' ready marks must still agree at the level start (each shows itself and the host ready).
 // --fight (two players): the players fight by input alone (netpeer's level script: walk to a point,
 // take a carried weapon in hand, turn to a player, Ctrl): the host's player walks to the pump
 // shotgun and the client's to the pistol, each takes its gun and turns to the other; the host fires
@@ -118,6 +123,14 @@
 // change, down to 0 and up again (respawned), the same changes as the host's, and the client's
 // player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
 // the kill's, naming the client's player first and the host's last.
+// --fight guns: the client's player walks over the pistol and the pump shotgun, fires the pistol
+// at the host's player once, pressing Ctrl again every 4 frames while that shot plays on its own
+// screen, then takes the shotgun and fires while the host's player stands. The client's digest
+// holds the shots its screen drew ("shot 1 GUN FRAME") and the host's player's health as it changed
+// there ("hit 0 H FRAME"): one pistol shot for the hammered presses, never more hits than shots
+// drawn before, and down at the shotgun's shot, which the host judges on its copy of the client's
+// player; every machine shows the host's player at 64, 16, 0 (and 64 again), the host's changes,
+// the client's player unhurt, one frag for slot 1 and the kill's line naming it.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -163,10 +176,12 @@ struct Options {
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
     bool clientLeaves = false;
+    bool selectLeaves = false;  // --select-leaves: the last player leaves the character screen
     bool fight = false;
     bool fightHost = false;  // --fight host: the host's player kills the client's
     bool fightKick = false;  // --fight kick: the client's player kicks the host's
     bool fightBlow = false;  // --fight blow: the client's player kills the host's with the axe
+    bool fightGuns = false;  // --fight guns: the client's pistol, Ctrl hammered mid-shot, then its shotgun
     fs::path install;
 };
 
@@ -212,7 +227,7 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
+                 "[--client-leaves] [--select-leaves] [--fight [client|host|kick|blow|guns]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -247,6 +262,7 @@ std::string Parse(int argc, char** argv, Options* o) {
                                                        {"--respawn", &o->respawn},
                                                        {"--next-match", &o->nextMatch},
                                                        {"--client-leaves", &o->clientLeaves},
+                                                       {"--select-leaves", &o->selectLeaves},
                                                        {"--fight", &o->fight}};
         bool* flag = nullptr;
         for (const auto& [name, where] : flags)
@@ -258,9 +274,11 @@ std::string Parse(int argc, char** argv, Options* o) {
             // or axe blow.
             if (flag == &o->fight && i + 1 < argc &&
                 (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0 ||
-                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0)) {
+                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0 ||
+                 std::strcmp(argv[i + 1], "guns") == 0)) {
                 o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
                 o->fightKick = std::strcmp(argv[i + 1], "kick") == 0;
+                o->fightGuns = std::strcmp(argv[i + 1], "guns") == 0;
                 o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
             }
             continue;
@@ -320,6 +338,11 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
     if (o->fight && o->players != 2)
         return "--fight takes two players";
+    if (o->selectLeaves && (o->transport != "dplay" || o->players < 3))
+        return "--select-leaves takes --transport dplay and three players or more";
+    if (o->selectLeaves && (o->hostLeaves || o->clientLeaves || o->timeLimit || o->walking || o->respawn ||
+                            !o->kill.empty() || o->fight))
+        return "--select-leaves goes alone";
     return "";
 }
 
@@ -456,6 +479,24 @@ std::string LevelBlow(int p) {
     s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
     s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
     return s + Presses(960, 1560, 20, 29);
+}
+
+// --fight guns: player p's level script. The host's player walks to the blow fight's place and
+// stays; the client's takes the fight's way round the zombies over the pistol and the pump
+// shotgun, takes the pistol in hand, turns to the host's player and fires (Ctrl) once, pressing
+// Ctrl again every 4 frames while that shot plays on its own screen, as a person hammers the key
+// (kHammerPresses presses in all; the pistol starts no shot while its last one plays). Then it
+// takes the pump shotgun and fires it while the host's player stands.
+constexpr int kHammerFirst = 1100, kHammerEvery = 4, kHammerPresses = 10;
+std::string LevelGuns(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        return s + "70 goto 1200 500 900\n";
+    s += "70 goto 1000 100 440\n520 goto 1120 300 200\n720 goto 1220 300 200\n";
+    s += "960 take 47\n970 face 0 60\n";
+    s += Presses(kHammerFirst, kHammerFirst + kHammerEvery * (kHammerPresses - 1), kHammerEvery, 29);
+    s += "1300 take 52\n1310 face 0 40\n";
+    return s + Presses(1400, 1560, 40, 29);
 }
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -1006,6 +1047,90 @@ std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
     return SameAsTheHosts(v, hostSeen);
 }
 
+// --fight guns: "" when the client's screen shows the fight as it must go, else what is wrong.
+// Its digest's "shot 1 GUN FRAME" lines are the shots its player's screen drew, and its "hit 0 H
+// FRAME" lines the host's player's health as it changed there. The pistol drew one shot for the
+// hammered presses; the host's player never shows more hits than the client's screen drew shots
+// by then (a hit for a press that the client's player ignored would be one more), and goes down
+// at the second, the pump shotgun's, which the host judges on its copy of the client's player.
+std::string GunsMisses(const fs::path& clientDigest) {
+    // The host's copy plays the shot by the game clock of the host's machine: on a busy machine
+    // the shooter's own frames may draw it a few frames after its hit reached them. A shot counts
+    // for the hits that its screen showed up to kShotLeadFrames before it (a hit for an ignored
+    // press would come a shot's length, tens of frames, ahead of the next shot drawn).
+    constexpr uint64_t kShotLeadFrames = 10;
+    std::vector<std::pair<uint64_t, std::string>> shots;
+    std::vector<std::pair<uint64_t, int>> hits;
+    std::ifstream in(clientDigest);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = -1;
+        std::string gun;
+        int health = 0;
+        uint64_t frame = 0;
+        if (!(w >> kind >> index))
+            continue;
+        if (kind == "shot" && index == 1 && w >> gun >> frame)
+            shots.emplace_back(frame, gun);
+        else if (kind == "hit" && index == 0 && w >> health >> frame)
+            hits.emplace_back(frame, health);
+    }
+    const auto pistol = std::count_if(shots.begin(), shots.end(), [](const auto& s) { return s.second == "pistol"; });
+    if (pistol != 1)
+        return "the client's screen drew " + std::to_string(pistol) + " pistol shots for " +
+               std::to_string(kHammerPresses) + " hammered presses, not 1";
+    int drops = 0, last = 64;
+    for (const auto& [frame, health] : hits) {
+        if (health >= last) {
+            last = health;
+            continue;
+        }
+        last = health;
+        ++drops;
+        int drawn = 0, shotgun = 0;
+        for (const auto& [at, gun] : shots)
+            if (at < frame + kShotLeadFrames) {
+                ++drawn;
+                shotgun += gun == "shotgun" ? 1 : 0;
+            }
+        if (drops > drawn)
+            return "the host's player's hit " + std::to_string(drops) + " (health " + std::to_string(health) +
+                   " at frame " + std::to_string(frame) + ") came with " + std::to_string(drawn) +
+                   " shots drawn on the client's screen";
+        if (health == 0)
+            return shotgun > 0 ? "" : "the host's player went down before the client's shotgun fired";
+    }
+    return "the host's player never went down on the client's screen (" + std::to_string(drops) + " hits, " +
+           std::to_string(shots.size()) + " shots drawn)";
+}
+
+// --fight guns: "" when the host's match and the client's screen show the fight as it must end:
+// one frag for the client's slot and none for the host's, one line besides the pick-up lines (the
+// kill's, led by the client's player's name), and the client's screen as GunsMisses has it.
+std::string GunsKillMisses(const Scoreboard& host, const fs::path& clientDigest) {
+    std::string kill, killerName, victimName;
+    if (const std::string miss = OneKillMisses(host, 1, &kill, &killerName, &victimName); !miss.empty())
+        return miss;
+    if (killerName.empty() || kill.rfind(killerName + " ", 0) != 0)
+        return "the kill's line \"" + kill + "\" does not name slot 1 (\"" + killerName + "\") as the killer";
+    return GunsMisses(clientDigest);
+}
+
+// --fight guns: "" when a machine's players went through the fight's health changes: the host's
+// player hurt by the pistol's one hit (48), down at the shotgun's and perhaps up again, the same
+// as the host's machine showed; the client's player never hurt.
+std::string GunsHealthMisses(const std::map<int, std::vector<int>>& seen,
+                             const std::map<int, std::vector<int>>& hostSeen) {
+    if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
+        return striker;
+    const auto victim = seen.find(0);
+    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    if (v != std::vector<int>{64, 16, 0} && v != std::vector<int>{64, 16, 0, 64})
+        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64 16 0 (and 64 again)";
+    return SameAsTheHosts(v, hostSeen);
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -1206,8 +1331,9 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fightKick ? LevelKick(i - 1)
-                  : r.o.fightBlow ? LevelBlow(i - 1)
+                  r.o.fightKick      ? LevelKick(i - 1)
+                  : r.o.fightBlow    ? LevelBlow(i - 1)
+                  : r.o.fightGuns    ? LevelGuns(i - 1)
                   : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
                                 : LevelPath(i - 1, r.o.walking));
     }
@@ -1250,6 +1376,7 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_GRAB", r.o.nextMatch && r.o.timeLimit ? std::to_string(kGrabFrame) : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
             {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()},
+            {"NETPEER_SELECT_LEAVE", r.o.selectLeaves ? std::to_string(r.o.players) : std::string()},
             // In each peer's own folder, where it runs.
             {"PLATFORM_FRAME_FILE", kFrameFile}};
 }
@@ -1375,6 +1502,11 @@ std::vector<Step> Steps(const Run& r) {
                  r.o.nextMatch ? kNextLevelFrames : 0},
                 {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
                 {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
+    if (r.o.selectLeaves)
+        // The last player left on the character screen: the others play and are compared.
+        return {{"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", n - 1},
+                {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n", n - 1},
+                {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n", n - 1}};
     if (r.o.hostLeaves)
         // Once every peer has played its frames the host leaves; once every other peer's level has
         // ended, they may all go.
@@ -1626,7 +1758,9 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
 // The digests of the level start hold the marks (netpeer's "ready" and "ready-own" lines).
 std::string ReadyMarksDiffer(const Run& r) {
     int hostSlot = -1;
-    for (int i = 1; i <= r.o.players; ++i) {
+    // The player who left the character screen (--select-leaves) never saw the level start.
+    const int shown = r.o.selectLeaves ? r.o.players - 1 : r.o.players;
+    for (int i = 1; i <= shown; ++i) {
         std::ifstream in(PeerDir(r.o, i) / "digest.txt.start");
         std::map<int, int> marks;
         int own = -1, before = -2;
@@ -1673,8 +1807,8 @@ int Compare(const Run& r) {
     }
     MatchDigest hostMatch;
     ReadMatchDigest(PeerDir(r.o, 1) / "digest.txt", &hostMatch);
-    // The player who left (--client-leaves) has no world to compare.
-    const int compared = r.o.clientLeaves ? r.o.players - 1 : r.o.players;
+    // The player who left (--client-leaves, --select-leaves) has no world to compare.
+    const int compared = r.o.clientLeaves || r.o.selectLeaves ? r.o.players - 1 : r.o.players;
     for (int i = 2; i <= compared; ++i) {
         Digest peer;
         if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {
@@ -1819,6 +1953,7 @@ int Compare(const Run& r) {
     if (r.o.fight)
         if (const std::string miss = r.o.fightKick   ? KickMisses(hostScores, host)
                                      : r.o.fightBlow ? BlowMisses(hostScores, host)
+                                     : r.o.fightGuns ? GunsKillMisses(hostScores, PeerDir(r.o, 2) / "digest.txt")
                                                      : FightMisses(hostScores, host, r.o.fightHost);
             !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
@@ -1831,6 +1966,7 @@ int Compare(const Run& r) {
             const auto hostSeen = ReadHealths(PeerDir(r.o, 1) / "digest.txt");
             const std::string miss = r.o.fightKick   ? KickHealthMisses(seen, hostSeen)
                                      : r.o.fightBlow ? BlowHealthMisses(seen, hostSeen)
+                                     : r.o.fightGuns ? GunsHealthMisses(seen, hostSeen)
                                                      : FightHealthMisses(seen, r.o.fightHost);
             if (!miss.empty()) {
                 std::printf("the fight: player %d: %s\n", i, miss.c_str());
@@ -1878,12 +2014,17 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fightBlow)
         std::printf("agree %d peers %d frames, axe kill by the client counted\n", r.o.players, r.o.frames);
+    else if (r.o.fightGuns)
+        std::printf("agree %d peers %d frames, the client's shots alone counted\n", r.o.players, r.o.frames);
     else if (r.o.fight && r.o.fightHost)
         std::printf("agree %d peers %d frames, fight kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fight)
         std::printf("agree %d peers %d frames, fight hit and kill counted\n", r.o.players, r.o.frames);
     else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.selectLeaves)
+        std::printf("player %d left the character screen, agree %d peers %d frames\n", r.o.players, compared,
+                    r.o.frames);
     else if (r.o.nextMatch)
         std::printf("next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players, r.o.frames);
     else if (r.o.timeLimit)

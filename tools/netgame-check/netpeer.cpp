@@ -55,6 +55,11 @@
 //                         every 40 frames while it is missing. The clicks go to the screen only
 //                         while it is open: a machine that got there late, or faster than its
 //                         host, clicks nothing of it on another screen.
+//   NETPEER_SELECT_LEAVE=I  peer "pI" leaves the character selection screen as a player who
+//                         closes the window there: it takes its character, never says ready, and
+//                         closes once its screen shows the host ready. Every other peer but the
+//                         host says ready only once the leaver has been gone from its screen's
+//                         list for 150 frames (the host has freed the leaver's character by then).
 //   NETPEER_HOLD=FRAME    from level frame FRAME on, each player of this machine stays where it
 //                         stood at that frame, whatever it does (put back before and after
 //                         every world step, as against a wall): one whose walk key stays down walks on the
@@ -205,6 +210,10 @@ int g_SelectCharacter = -1;                   // the character NETPEER_SELECT ta
 uint64_t g_TakeFrom = 0, g_ReadyFrom = 0;     // and its frames
 uint64_t g_NextSelectClick = 0;
 bool g_ReadyClicked = false;
+bool g_SelectLeaver = false;    // NETPEER_SELECT_LEAVE names this peer
+bool g_SelectLeaveRun = false;  // NETPEER_SELECT_LEAVE is set: some peer leaves the screen
+uint64_t g_LeaverGoneFrom = 0;  // the frame this peer's screen first listed fewer players, 0 none
+constexpr uint64_t kAfterSelectLeaveFrames = 150;
 int g_MarkBeforeReady = -1;  // this machine's own ready mark just before its first READY, -1 none yet
 std::string g_ReadyMarks;    // the character screen's marks at the first level's start
 constexpr int kReadyX = 560, kReadyY = 460;
@@ -233,6 +242,16 @@ std::map<int, std::vector<int>> g_HealthSeen;
 std::map<int, Vec3> g_RoseAt;
 std::map<int, int> g_RoseCount;
 constexpr int kRoseFrames = 25;
+// The gun shots of each player of this machine as its screen drew them, in order: the gun
+// ("pistol" or "shotgun") and the level frame (NoteShots); and each player's health changes with
+// their level frames.
+std::map<int, std::vector<std::pair<std::string, uint64_t>>> g_ShotsSeen;
+std::map<int, std::vector<std::pair<int, uint64_t>>> g_HealthFrames;
+struct GunWatch {
+    int animation = 0;  // the animation the last frame drew (kGunAnimations), 0 none of them
+    int32_t frame = 0;
+};
+std::map<int, GunWatch> g_GunWatch;
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
 uint64_t g_GrabFrame = 0;          // NETPEER_GRAB, 0 none
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
@@ -347,6 +366,14 @@ std::string WorldDigest() {
             out += " " + std::to_string(h);
         out += "\n";
     }
+    // "shot I GUN FRAME": a gun shot of this machine's player I as its screen drew it; "hit I H
+    // FRAME": player I's health became H at that level frame here.
+    for (const auto& [index, shots] : g_ShotsSeen)
+        for (const auto& [gun, frame] : shots)
+            out += "shot " + std::to_string(index) + " " + gun + " " + std::to_string(frame) + "\n";
+    for (const auto& [index, changes] : g_HealthFrames)
+        for (const auto& [health, frame] : changes)
+            out += "hit " + std::to_string(index) + " " + std::to_string(health) + " " + std::to_string(frame) + "\n";
     for (const auto& [index, at] : g_RoseAt) {
         std::snprintf(line, sizeof line, "rose %d %.9g %.9g\n", index, double(at.x), double(at.z));
         out += line;
@@ -418,6 +445,7 @@ void NoteHealth() {
             if (!seen.empty() && seen.back() <= 0 && health > 0)
                 g_RoseCount[i] = 0;
             seen.push_back(health);
+            g_HealthFrames[i].emplace_back(health, g_LevelFrames);
             std::fprintf(stderr, "netpeer: player %d health %d at level frame %llu\n", i, health,
                          (unsigned long long)g_LevelFrames);
         }
@@ -428,6 +456,37 @@ void NoteHealth() {
             std::fprintf(stderr, "netpeer: player %d rose at %.0f %.0f\n", i, double(g_RoseAt[i].x),
                          double(g_RoseAt[i].z));
         }
+    }
+}
+
+// Each gun shot of a player of this machine, as its screen draws it. The pump shotgun's cycle
+// fires where its start animation gives way to its repeat animation, and again each time the
+// repeat animation goes round; a pistol burst fires its last shot where its repeat animation gives
+// way to its end animation, and one more each time the repeat animation goes round (a shot that
+// does not fire ends either in its end animation, or in nothing).
+void NoteShots() {
+    constexpr const char* kGunAnimations[] = {"", "start shotgun shoot", "repeat shotgun shoot",
+                                               "repeat one hand shoot", "end one hand shoot"};
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !c->instance || !MSG_IsLocalPlayerId(c->playerId))
+            continue;
+        GunWatch& watch = g_GunWatch[i];
+        int animation = 0;
+        for (int a = 1; a < 5 && !animation; ++a)
+            animation = ACT_IsPlaying(c, kGunAnimations[a]) ? a : 0;
+        const int32_t frame = c->instance->frame;
+        const bool wrapped = animation == watch.animation && frame < watch.frame;
+        const char* gun = (animation == 2 && (watch.animation == 1 || wrapped)) ? "shotgun"
+                          : ((animation == 4 && watch.animation == 3) || (animation == 3 && wrapped)) ? "pistol"
+                                                                                                     : nullptr;
+        if (gun) {
+            g_ShotsSeen[i].emplace_back(gun, g_LevelFrames);
+            std::fprintf(stderr, "netpeer: player %d %s shot at level frame %llu\n", i, gun,
+                         (unsigned long long)g_LevelFrames);
+        }
+        watch.animation = animation;
+        watch.frame = frame;
     }
 }
 
@@ -798,11 +857,31 @@ bool ClickSelect(uint64_t frame) {
         StartClick(30 + 50 * (g_SelectCharacter % 6), 30 + 45 * (g_SelectCharacter / 6));
         return true;
     }
+    // The leaver of the screen closes its window once its screen shows the host ready.
+    if (g_SelectLeaver) {
+        const int host = NET_GetHostSlot();
+        if (host >= 0 && host < GUI_MAX_SLOTS && g_CharSelect.readyFlags[host] && g_MainWindow) {
+            std::fprintf(stderr, "netpeer: leaving the character screen at frame %llu\n", (unsigned long long)frame);
+            g_Closing = true;
+            PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        }
+        return false;
+    }
     // Ready is clicked once; again only while this machine's mark is missing (a click refused, or
     // the screen reset).
     const int slot = g_Match.localSlot;
     const bool marked = slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot];
-    if (frame < g_ReadyFrom || ListedPlayers() < g_Players || (g_ReadyClicked && marked))
+    int needed = g_Players;
+    if (g_SelectLeaveRun && !NET_IsHost()) {
+        // A player other than the host waits for the leaver to be gone a while.
+        if (ListedPlayers() >= g_Players)
+            return false;
+        g_LeaverGoneFrom = g_LeaverGoneFrom ? g_LeaverGoneFrom : frame;
+        if (frame < g_LeaverGoneFrom + kAfterSelectLeaveFrames)
+            return false;
+        needed = g_Players - 1;
+    }
+    if (frame < g_ReadyFrom || ListedPlayers() < needed || (g_ReadyClicked && marked))
         return false;
     if (!g_ReadyClicked)
         g_MarkBeforeReady = marked ? 1 : 0;
@@ -1026,8 +1105,10 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     ++g_LevelFrames;
     NoteHudLines();
     NoteEndWords();
-    if (g_Level == 1)
+    if (g_Level == 1) {
         NoteHealth();
+        NoteShots();
+    }
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
     if (g_GrabFrame != 0 && g_LevelFrames == g_GrabFrame && g_Level == 1)
@@ -1150,6 +1231,10 @@ int main(int argc, char** argv) {
         const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
         if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
+    }
+    if (const std::string leaver = Env("NETPEER_SELECT_LEAVE"); !leaver.empty()) {
+        g_SelectLeaveRun = true;
+        g_SelectLeaver = fs::current_path().filename().string() == "p" + leaver;
     }
     if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
         std::istringstream words(kill);
