@@ -247,6 +247,16 @@ std::map<int, int> g_HeldFalls;  // each player's falls of health seen while a z
 std::map<int, Vec3> g_RoseAt;
 std::map<int, int> g_RoseCount;
 constexpr int kRoseFrames = 25;
+// The gun shots of each player of this machine as its screen drew them, in order: the gun
+// ("pistol" or "shotgun") and the level frame (NoteShots); and each player's health changes with
+// their level frames.
+std::map<int, std::vector<std::pair<std::string, uint64_t>>> g_ShotsSeen;
+std::map<int, std::vector<std::pair<int, uint64_t>>> g_HealthFrames;
+struct GunWatch {
+    int animation = 0;  // the animation the last frame drew (kGunAnimations), 0 none of them
+    int32_t frame = 0;
+};
+std::map<int, GunWatch> g_GunWatch;
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
 uint64_t g_GrabFrame = 0;          // NETPEER_GRAB, 0 none
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
@@ -363,6 +373,14 @@ std::string WorldDigest() {
     }
     for (const auto& [index, falls] : g_HeldFalls)
         out += "held " + std::to_string(index) + " " + std::to_string(falls) + "\n";
+    // "shot I GUN FRAME": a gun shot of this machine's player I as its screen drew it; "hit I H
+    // FRAME": player I's health became H at that level frame here.
+    for (const auto& [index, shots] : g_ShotsSeen)
+        for (const auto& [gun, frame] : shots)
+            out += "shot " + std::to_string(index) + " " + gun + " " + std::to_string(frame) + "\n";
+    for (const auto& [index, changes] : g_HealthFrames)
+        for (const auto& [health, frame] : changes)
+            out += "hit " + std::to_string(index) + " " + std::to_string(health) + " " + std::to_string(frame) + "\n";
     for (const auto& [index, at] : g_RoseAt) {
         std::snprintf(line, sizeof line, "rose %d %.9g %.9g\n", index, double(at.x), double(at.z));
         out += line;
@@ -436,6 +454,7 @@ void NoteHealth() {
             if (!seen.empty() && health < seen.back() && int(c->head.action) == ACTION_HELD)
                 ++g_HeldFalls[i];
             seen.push_back(health);
+            g_HealthFrames[i].emplace_back(health, g_LevelFrames);
             std::fprintf(stderr, "netpeer: player %d health %d at level frame %llu\n", i, health,
                          (unsigned long long)g_LevelFrames);
         }
@@ -446,6 +465,37 @@ void NoteHealth() {
             std::fprintf(stderr, "netpeer: player %d rose at %.0f %.0f\n", i, double(g_RoseAt[i].x),
                          double(g_RoseAt[i].z));
         }
+    }
+}
+
+// Each gun shot of a player of this machine, as its screen draws it. The pump shotgun's cycle
+// fires where its start animation gives way to its repeat animation, and again each time the
+// repeat animation goes round; a pistol burst fires its last shot where its repeat animation gives
+// way to its end animation, and one more each time the repeat animation goes round (a shot that
+// does not fire ends either in its end animation, or in nothing).
+void NoteShots() {
+    constexpr const char* kGunAnimations[] = {"", "start shotgun shoot", "repeat shotgun shoot",
+                                               "repeat one hand shoot", "end one hand shoot"};
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !c->instance || !MSG_IsLocalPlayerId(c->playerId))
+            continue;
+        GunWatch& watch = g_GunWatch[i];
+        int animation = 0;
+        for (int a = 1; a < 5 && !animation; ++a)
+            animation = ACT_IsPlaying(c, kGunAnimations[a]) ? a : 0;
+        const int32_t frame = c->instance->frame;
+        const bool wrapped = animation == watch.animation && frame < watch.frame;
+        const char* gun = (animation == 2 && (watch.animation == 1 || wrapped)) ? "shotgun"
+                          : ((animation == 4 && watch.animation == 3) || (animation == 3 && wrapped)) ? "pistol"
+                                                                                                     : nullptr;
+        if (gun) {
+            g_ShotsSeen[i].emplace_back(gun, g_LevelFrames);
+            std::fprintf(stderr, "netpeer: player %d %s shot at level frame %llu\n", i, gun,
+                         (unsigned long long)g_LevelFrames);
+        }
+        watch.animation = animation;
+        watch.frame = frame;
     }
 }
 
@@ -1162,8 +1212,10 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     ++g_LevelFrames;
     NoteHudLines();
     NoteEndWords();
-    if (g_Level == 1)
+    if (g_Level == 1) {
         NoteHealth();
+        NoteShots();
+    }
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
     if (g_GrabFrame != 0 && g_LevelFrames == g_GrabFrame && g_Level == 1)
