@@ -668,7 +668,7 @@ int MSG_FrameUpdate() {
     FrameCopyTeamSlots();
     for (int i = 0; i < MSG_PLAYERS; ++i) {
         CharacterControl* control = MSG_CachedControl(i);
-        bool attack = g_MsgAttackRequested[i] != 0;
+        const int32_t requests = g_MsgAttackRequested[i];
         g_MsgAttackRequested[i] = 0;
         if (!control)
             continue;
@@ -677,17 +677,23 @@ int MSG_FrameUpdate() {
         // was over. The host's copy, a little behind, may still be in that shot, its finish
         // (20, 21, 22) or the stand after it (11): the request waits until the copy stands free
         // as the client's character did (at most a second), so that the copy strikes once for
-        // each attack of the client's character, never for a press that it ignored.
+        // each attack of the client's character, never for a press that it ignored. Requests are
+        // counted, not merged: a client's press that prolonged its burst or the pump shotgun's
+        // cycle is a shot of its own, and the copy, still in that burst or cycle when the
+        // requests come, strikes once for each, one a frame in which it stands free; each one
+        // taken gives the next its own second.
         // Only the host acts on a client's request, for a character it does not own.
-        attack = attack && host && !MSG_IsOwnedHere(i);
+        bool attack = requests > 0 && host && !MSG_IsOwnedHere(i);
         if (attack && !FrameAmong(int(control->head.action), {18, 1, 2, 74, 75})) {
             const bool waits = s_AttackWaitMs[i] < kAttackWaitMs;
             const int32_t step = std::max<int32_t>(int32_t(g_GameClock.nowMs - g_GameClock.previousMs), 1);
             s_AttackWaitMs[i] = waits ? s_AttackWaitMs[i] + step : 0;
-            g_MsgAttackRequested[i] = waits ? 1 : 0;
+            g_MsgAttackRequested[i] = waits ? requests : 0;
             attack = false;
         } else {
             s_AttackWaitMs[i] = 0;
+            if (attack)
+                g_MsgAttackRequested[i] = requests - 1;
         }
         NetPlayerState& record = g_NetPlayers[i];
         const int32_t pressed = record.orderF;  // this frame's Ctrl, from the team slot

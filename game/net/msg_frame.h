@@ -24,10 +24,12 @@ extern int32_t g_ObjectRoundRobinId;
 // Set when the host has gone (or, humans against zombies, one player is left); the interface
 // ends the match from it.
 extern int32_t g_MsgLevelAbandoned;
-// Per player index, on the host: a client asked its player to attack (its Ctrl request, order word
-// F, arrived this frame). The frame hands it to the character after the clearing of the commands
-// of directly steered players, so that the world step that follows starts the attack, as it starts
-// one of this machine's own players; the request is then spent.
+// Per player index, on the host: how many attacks a client asked its player for (its Ctrl
+// requests, order word F) that its copy has not yet made, at most kMsgAttackRequestsMax. The
+// frame hands one to the character after the clearing of the commands of directly steered
+// players, so that the world step that follows starts the attack, as it starts one of this
+// machine's own players; that request is then spent.
+constexpr int32_t kMsgAttackRequestsMax = 8;
 extern int32_t g_MsgAttackRequested[MSG_PLAYERS];
 // A request belongs to the level it was sent in: the start of a level forgets every request (one
 // still waiting for its character to finish a shot too).

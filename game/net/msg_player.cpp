@@ -77,11 +77,11 @@ void MsgTurnPlayer(int index, float heading) {
 // and judges their hits, so a client's request becomes its character's attack there
 // (g_MsgAttackRequested; a request and the release that follows it may come in one pump): without
 // it the host's copy of a client's player never attacked, and the client's shots and blows hurt
-// nobody.
+// nobody. Each request counts (bounded): several may come while the copy is still busy.
 void StoreOrderF(int index, int word) {
     g_NetPlayers[index].orderF = g_NetPlayersLast[index].orderF = word;
-    if (NET_IsHost() && word)
-        g_MsgAttackRequested[index] = 1;
+    if (NET_IsHost() && word && g_MsgAttackRequested[index] < kMsgAttackRequestsMax)
+        ++g_MsgAttackRequested[index];
     g_NetPlayers[index].statusReceived = 1;
 }
 

@@ -1528,6 +1528,55 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
 }  // namespace
 
 namespace {
+// A client's player that prolongs a burst or the pump shotgun's cycle with a second press makes
+// a second shot that its machine asks the host for. The host's copy, a little behind, is then
+// still in its burst or cycle: each request that comes while it is busy is kept, and the copy
+// strikes once for each of them once it stands free, as often as the client's character did.
+TEST_F(FrameUpdateTest, TheHostsCopyStrikesOnceForEachRequestThatCameWhileItWasBusy) {
+    struct Case {
+        const char* name;
+        int busy;      // the copy's action while the requests come
+        int requests;  // requests, one every other frame, each in its own pump
+    };
+    const Case cases[] = {
+        {"one request in a burst", ACTION_AUTO_REPEAT, 1},
+        {"a prolonged burst", ACTION_AUTO_REPEAT, 2},
+        {"a prolonged submachine gun burst", ACTION_UZI_REPEAT, 3},
+        {"the pump shotgun's repeat", ACTION_SHOTGUN_REPEAT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WH_SetNetworkGame(true, 0, 2);
+        CharacterControl* copy = WH_Character(players[1]);
+        for (int f = 0; f < 2 * c.requests; ++f) {
+            if (f % 2 == 0) {
+                Receive({0x44, 1, 1});
+                Receive({0x44, 1, 0});
+            }
+            copy->head.action = uint32_t(c.busy);
+            copy->attackCommand = 0;
+            Run(1);
+            EXPECT_EQ(copy->attackCommand, 0u) << "no attack while busy, frame " << f;
+        }
+        // The copy stands free; each attack it starts keeps it busy for three frames.
+        int attacks = 0, busyFrames = 0;
+        for (int f = 0; f < 6 * c.requests + 6; ++f) {
+            copy->head.action = uint32_t(busyFrames > 0 ? c.busy : ACTION_PLAYER_IDLE);
+            copy->attackCommand = 0;
+            Run(1);
+            if (copy->attackCommand) {
+                ++attacks;
+                busyFrames = 3;
+            } else if (busyFrames > 0) {
+                --busyFrames;
+            }
+        }
+        EXPECT_EQ(attacks, c.requests) << "one attack for each request";
+    }
+}
+}  // namespace
+
+namespace {
 // A client's player presses Ctrl (the key, through the panel's keys) while its character stands,
 // walks, turns or is still in its last shot or blow; the world step that follows runs the
 // character's own action. The client asks the host for an attack (0x44 for its player, value 1)
@@ -1540,11 +1589,16 @@ TEST_F(FrameUpdateTest, AClientAsksForAnAttackOnlyWhenItsCharacterStartsOne) {
         const char* what;
         int action;  // the client's character's action when Ctrl goes down
         int asks;    // 0x44 requests with value 1 that reach the host
+        int second;  // the action at a second press, two frames after the first (0: none)
     };
     const Case cases[] = {
-        {"standing", 18, 1},       {"walking", 1, 1},           {"turning", 74, 1},
-        {"finishing a shot", 20, 0}, {"finishing while steering", 21, 0}, {"ending a burst", 22, 0},
-        {"in the stand after a shot", 11, 0},
+        {"standing", 18, 1, 0},       {"walking", 1, 1, 0},           {"turning", 74, 1, 0},
+        {"finishing a shot", 20, 0, 0}, {"finishing while steering", 21, 0, 0}, {"ending a burst", 22, 0, 0},
+        {"in the stand after a shot", 11, 0, 0},
+        // The press that the character took is spent: a later press that it ignored asks nothing.
+        {"a taken press, then one in the finish", 18, 1, 20},
+        {"a press in the finish, then a taken one", 20, 1, 18},
+        {"two taken presses", 18, 2, 1},
     };
     ACT_SetPlayerStatusSourceForTests(nullptr);
     for (const Case& c : cases) {
@@ -1582,13 +1636,14 @@ TEST_F(FrameUpdateTest, AClientAsksForAnAttackOnlyWhenItsCharacterStartsOne) {
         // Each frame: the network frame (the keys, the panel, the messages), then the world step
         // of the client's character (its action's own handler).
         for (int f = 0; f < 6; ++f) {
-            own->head.action = uint32_t(c.action);
-            INP_SetKeyState(kCtrl, f == 1 ? 1 : 0);
+            const int action = f >= 3 && c.second ? c.second : c.action;
+            own->head.action = uint32_t(action);
+            INP_SetKeyState(kCtrl, f == 1 || (f == 3 && c.second) ? 1 : 0);
             Run(1);
             for (const WhMessage& m : WH_Messages())
                 if (m.bytes.size() >= 3 && m.bytes[0] == 0x44 && m.bytes[1] == 1 && m.bytes[2] == 1)
                     ++asks;
-            g_ActionTable[size_t(c.action)](players[1], own);
+            g_ActionTable[size_t(action)](players[1], own);
             const uint32_t now = own->head.action;
             attacks += now == ACTION_ATTACK || now == ACTION_GRAB_START ? 1 : 0;
         }
