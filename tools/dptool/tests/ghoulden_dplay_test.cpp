@@ -16,6 +16,9 @@
 // stopped until the other has caught up, unless the other has shown no frame for a while (it is
 // loading, or waiting for an answer of the one ahead), so that neither can hold the other.
 //
+// A second run has the other machine leave its level and host a game of its own, whose set-up
+// screen must answer its arrows.
+//
 // Each run ends at a fixed frame and leaves its last frame as a picture: a run cut while both
 // machines are on the character screen compares the portrait grid with its golden pictures, the
 // whole run compares each machine's team panel in the level with its own. A differing rectangle is
@@ -311,6 +314,60 @@ TEST(GhouldenDirectPlay, TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheL
     const char panel[] = "0 425 640 55";
     ExpectRect(host, "mp_panel", "host", panel);
     ExpectRect(client, "mp_panel", "client", panel);
+}
+
+// A machine that joined a game, played it and left it goes back through the main menu to host a
+// game of its own, and the arrows of its set-up screen answer as on a machine that never joined.
+// In the level it shrinks the view twice (-), swaps the radar for the eyeball (M), opens the
+// object box (O) and types a chat letter (Tab, A, Tab); then it leaves (Esc, and the confirm
+// window's YES at (341, 258), from the panel's centre button where the level start put the
+// pointer). After the lost level's fade it clicks MULTIPLAYER (290, 360), HOST A GAME (290, 360),
+// and on its set-up screen the level's ">>" (610, 40) and the frag limit's ">>" (610, 65). Its
+// screen must then show what a machine that never joined shows after the same two clicks, as the
+// kept picture has it: the level after the one the set-up screen starts at, and a frag limit of 15
+// (10 and 5 more).
+const char kRehostTail[] =
+    "2100 key down 12\n2102 key up 12\n2110 key down 12\n2112 key up 12\n"
+    "2120 key down 50\n2122 key up 50\n2130 key down 24\n2132 key up 24\n"
+    "2140 key down 15\n2142 key up 15\n2150 key down 30\n2152 key up 30\n2160 key down 15\n2162 key up 15\n"
+    "2200 key down 1\n2201 key up 1\n"
+    "2210 mouse move 21 -186\n2212 mouse down 0\n2213 mouse up 0\n"
+    "2700 mouse move -51 102\n2702 mouse down 0\n2703 mouse up 0\n"
+    "2712 mouse down 0\n2713 mouse up 0\n"
+    "2800 mouse move 320 -320\n2802 mouse down 0\n2803 mouse up 0\n"
+    "2810 mouse move 0 25\n2812 mouse down 0\n2813 mouse up 0\n"
+    "2820 mouse move -290 395\n";
+const char kFreshHostScript[] =
+    "0 pace 20\n"
+    "300 mouse move -30 120\n302 mouse down 0\n303 mouse up 0\n"
+    "312 mouse down 0\n313 mouse up 0\n"
+    "400 mouse move 320 -320\n402 mouse down 0\n403 mouse up 0\n"
+    "410 mouse move 0 25\n412 mouse down 0\n413 mouse up 0\n"
+    "420 mouse move -290 395\n";
+
+// The set-up screen's level and frag limit rows.
+const char kSetupRows[] = "230 30 360 45";
+
+TEST(GhouldenDirectPlay, AMachineThatLeftAJoinedGameHostsOneWhoseArrowsAnswer) {
+    const fs::path dir = WorkDir();
+    // A machine that never joined hosts and clicks the two arrows.
+    Machine fresh;
+    Install(fresh, dir / "fresh", kFreshHostScript);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Start(fresh, 450);
+    int status = -1;
+    ASSERT_EQ(waitpid(fresh.pid, &status, 0), fresh.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tooltest::Slurp(fresh.dir / "err.txt");
+    ExpectRect(fresh, "mp_setup", "arrows", kSetupRows);
+
+    // The other machine joins the host's game, plays into the level, leaves it and hosts. The host
+    // stays in its level meanwhile, its session open.
+    Machine host, client;
+    Install(host, dir / "host", kHostScript);
+    Install(client, dir / "client", (std::string(kClientScript) + kRehostTail).c_str());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Play(host, client, 2900, 2850);
+    ExpectRect(client, "mp_setup", "arrows", kSetupRows);
 }
 #endif
 
