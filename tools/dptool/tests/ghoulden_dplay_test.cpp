@@ -319,20 +319,20 @@ TEST(GhouldenDirectPlay, TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheL
 // A machine that joined a game, played it and left it goes back through the main menu to host a
 // game of its own, and the arrows of its set-up screen answer as on a machine that never joined.
 // In the level it shrinks the view twice (-), swaps the radar for the eyeball (M), opens the
-// object box (O) and types a chat letter (Tab, A, Tab); then it leaves (Esc, and the confirm
-// window's YES at (341, 258), from the panel's centre button where the level start put the
-// pointer). After the lost level's fade it clicks MULTIPLAYER (290, 360), HOST A GAME (290, 360),
-// and on its set-up screen the level's ">>" (610, 40) and the frag limit's ">>" (610, 65). Its
-// screen must then show what a machine that never joined shows after the same two clicks, as the
-// kept picture has it: the level after the one the set-up screen starts at, and a frag limit of 15
-// (10 and 5 more).
+// object box (O) and types a chat letter (Tab, A, Tab); then it leaves: Esc, and the confirm
+// window's YES at (341, 240), the pointer first pushed into the screen's corner, wherever the
+// level put it. After the lost level's fade it clicks MULTIPLAYER (290, 360), HOST A GAME
+// (290, 360), and on its set-up screen the level's ">>" (610, 40) and the frag limit's ">>"
+// (610, 65). Its screen must then show what a machine that never joined shows after the same two
+// clicks, as the kept picture has it: the level after the one the set-up screen starts at, and a
+// frag limit of 15 (10 and 5 more).
 const char kRehostTail[] =
     "2100 key down 12\n2102 key up 12\n2110 key down 12\n2112 key up 12\n"
     "2120 key down 50\n2122 key up 50\n2130 key down 24\n2132 key up 24\n"
     "2140 key down 15\n2142 key up 15\n2150 key down 30\n2152 key up 30\n2160 key down 15\n2162 key up 15\n"
     "2200 key down 1\n2201 key up 1\n"
-    "2210 mouse move 21 -186\n2212 mouse down 0\n2213 mouse up 0\n"
-    "2700 mouse move -51 102\n2702 mouse down 0\n2703 mouse up 0\n"
+    "2208 mouse move -1000 -1000\n2210 mouse move 341 240\n2212 mouse down 0\n2213 mouse up 0\n"
+    "2700 mouse move -51 120\n2702 mouse down 0\n2703 mouse up 0\n"
     "2712 mouse down 0\n2713 mouse up 0\n"
     "2800 mouse move 320 -320\n2802 mouse down 0\n2803 mouse up 0\n"
     "2810 mouse move 0 25\n2812 mouse down 0\n2813 mouse up 0\n"
