@@ -66,6 +66,9 @@ int32_t s_StatusCleared[MSG_PLAYERS] = {};
 // How long each player's attack request has waited for its character to finish the last shot.
 int32_t s_AttackWaitMs[MSG_PLAYERS] = {};
 constexpr int32_t kAttackWaitMs = 1000;
+// Per player index of a client: its player pressed Ctrl in the last frame (the press that the
+// world step after it took or ignored).
+int32_t s_AttackPressed[MSG_PLAYERS] = {};
 
 // The command words of a status record (turn, move, use, spare, push, attack, run, kick).
 void FrameCopyCommandWords(PlayerStatus& to, const PlayerStatus& from) {
@@ -515,6 +518,8 @@ void MSG_ForgetAttackRequests() {
         attack = 0;
     for (int32_t& wait : s_AttackWaitMs)
         wait = 0;
+    for (int32_t& pressed : s_AttackPressed)
+        pressed = 0;
 }
 
 void MSG_ResetFrameStateForTests() {
@@ -667,13 +672,15 @@ int MSG_FrameUpdate() {
         g_MsgAttackRequested[i] = 0;
         if (!control)
             continue;
-        // A copy still finishing its last shot takes no attack: the request waits for the end of
-        // the finish (at most a second), as the client's own player, which finished that shot
-        // first, has already fired again. The stand that follows the finish (11) takes none
-        // either and gives way to the idle (18) in the next frame: the request waits there too.
+        // A client's request is an attack that its player's character started, from the idle,
+        // a walk, a run or a turn (the only actions that take one), when its last shot or blow
+        // was over. The host's copy, a little behind, may still be in that shot, its finish
+        // (20, 21, 22) or the stand after it (11): the request waits until the copy stands free
+        // as the client's character did (at most a second), so that the copy strikes once for
+        // each attack of the client's character, never for a press that it ignored.
         // Only the host acts on a client's request, for a character it does not own.
         attack = attack && host && !MSG_IsOwnedHere(i);
-        if (attack && FrameAmong(int(control->head.action), {20, 21, 22, 11})) {
+        if (attack && !FrameAmong(int(control->head.action), {18, 1, 2, 74, 75})) {
             const bool waits = s_AttackWaitMs[i] < kAttackWaitMs;
             const int32_t step = std::max<int32_t>(int32_t(g_GameClock.nowMs - g_GameClock.previousMs), 1);
             s_AttackWaitMs[i] = waits ? s_AttackWaitMs[i] + step : 0;
@@ -683,8 +690,17 @@ int MSG_FrameUpdate() {
             s_AttackWaitMs[i] = 0;
         }
         NetPlayerState& record = g_NetPlayers[i];
+        const int32_t pressed = record.orderF;  // this frame's Ctrl, from the team slot
         if (control->directControl)
             FramePartialClear(control, record);
+        // A client asks the host for an attack only when its own character started one: the
+        // Ctrl of the last frame that the world step took (a press in the middle of a shot or
+        // blow starts nothing here, and must start nothing on the host).
+        if (!host && MSG_IsOwnedHere(i)) {
+            record.orderF = s_AttackPressed[i] && control->attackTaken ? 1 : 0;
+            s_AttackPressed[i] = pressed;
+        }
+        control->attackTaken = 0;
         // A client's attack request (host only): after the clearing, for the world step.
         if (attack)
             control->attackCommand = 1;

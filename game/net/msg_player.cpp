@@ -85,6 +85,31 @@ void StoreOrderF(int index, int word) {
     g_NetPlayers[index].statusReceived = 1;
 }
 
+// Whether player index belongs to the machine in the slot: the slot of the table that lists the
+// index's player id is that machine's (its transport id). A client's Ctrl request is taken by
+// the host only for that client's own players: another's would make a character attack that
+// its own machine never asked to.
+bool MsgPlayerOfSlot(int index, int slot) {
+    const int32_t sender = NET_GetPlayerId(slot);
+    if (sender == -1)
+        return false;
+    int occupied = 0;
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        for (int32_t id : g_Match.slotPlayerIds[s]) {
+            if (id == -1)
+                continue;
+            if (occupied++ == index)
+                return g_Match.slotNetIds[s] == sender;
+        }
+    }
+    return false;
+}
+
+// The host takes status word D from the machine that owns the player; a client takes the host's.
+bool MsgTakesOrderF(int index, int senderSlot) {
+    return !NET_IsHost() || MsgPlayerOfSlot(index, senderSlot);
+}
+
 void StoreOrderC(int index, int word) {
     g_NetPlayers[index].orderC = g_NetPlayersLast[index].orderC = word;
     g_NetPlayers[index].statusReceived = 1;
@@ -178,14 +203,14 @@ void MSG_CaseFireProjectile(int, const uint8_t* b) {
     ACT_FireProjectileRemote(entry->bod, kind);
 }
 
-void MSG_CaseStatusD(int, const uint8_t* b) {
-    if (PlayerMsgIndexOk(b[1]))
+void MSG_CaseStatusD(int senderSlot, const uint8_t* b) {
+    if (PlayerMsgIndexOk(b[1]) && MsgTakesOrderF(b[1], senderSlot))
         StoreOrderF(b[1], b[2]);
 }
 
-void MSG_CaseStatusDAll(int, const uint8_t* b) {
+void MSG_CaseStatusDAll(int senderSlot, const uint8_t* b) {
     for (int i = 0; i < MSG_PLAYERS; ++i)
-        if (b[1 + i] != 0xff)
+        if (b[1 + i] != 0xff && MsgTakesOrderF(i, senderSlot))
             StoreOrderF(i, b[1 + i]);
 }
 

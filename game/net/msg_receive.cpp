@@ -38,7 +38,8 @@ constexpr int kLoadPingType = 0x1f;
 // the match would take it back, and this machine would play on alone. It is held with the level
 // messages.
 constexpr int kMatchEndType = 0x0f;
-constexpr int kStatusDType = 0x44;  // a client's attack request
+constexpr int kStatusDType = 0x44;     // a client's attack request
+constexpr int kStatusDAllType = 0x45;  // the same for all eight players
 // Set while a frame update runs whose character cache was built outside a level: the level has
 // started inside it, and a level message would find none of its characters.
 bool g_LevelNotBuilt = false;
@@ -186,10 +187,11 @@ int MSG_Receive(int senderSlot, int receiverSlot, const uint8_t* bytes, int leng
     if ((info.levelGuard || type == kMatchEndType) && MSG_HoldsLevelMessage(type)) {
         // While this machine waits at a level's start, a machine that has not yet said that it
         // loaded the level may still play the level before (the end screen of the last match):
-        // an attack request (status word D) it sends there would fire in the new level. The
-        // other messages are held: a machine whose load message came before this machine's
-        // wait began is not marked loaded, and what it sends of the new level must not be lost.
-        if (type == kStatusDType && !g_Match.inLevel && !MSG_SenderLoaded(senderSlot))
+        // an attack request (status word D, in its single or its all form, which carries
+        // nothing else) it sends there would fire in the new level. The other messages are
+        // held: a machine whose load message came before this machine's wait began is not
+        // marked loaded, and what it sends of the new level must not be lost.
+        if ((type == kStatusDType || type == kStatusDAllType) && !g_Match.inLevel && !MSG_SenderLoaded(senderSlot))
             return 0;
         if (g_HeldMessages.size() < kHeldMessagesMax)
             g_HeldMessages.push_back({senderSlot, receiverSlot, std::vector<uint8_t>(bytes, bytes + length)});

@@ -55,13 +55,14 @@ void BroadcastRoster() {
 // transport only every few frames (online not before every player of the lobby is present), so
 // an id that their table does not hold yet is looked up in the transport's list among the slots
 // the table has empty: a player's ready, sent once, that arrived before this machine's screen
-// took its sender would otherwise be lost, and the screens would disagree for good.
+// took its sender would otherwise be lost, and the screens would disagree for good. The id -1 is
+// no player's: it names no slot (an empty slot's id is -1 too, and would take its mark).
 int SlotOfNetId(int32_t id) {
+    if (id == -1)
+        return -1;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
         if (g_Match.slotNetIds[s] == id)
             return s;
-    if (id == -1)
-        return -1;
     for (int s = 0; s < GUI_MAX_SLOTS; ++s)
         if (g_Match.slotNetIds[s] == -1 && NET_GetPlayerId(s) == id)
             return s;
@@ -148,11 +149,20 @@ void MSG_CaseSlotNotReady(int, const uint8_t* b) {
         FE_ClearPlayerReady(s);
 }
 
+// A released character's holder is not ready any more: the sender, who gave its own character
+// back, or the player whose characters the host frees because it left the screen. The host's own
+// mark stays then (it released nothing of its own); a holder this machine no longer lists has no
+// mark left here to clear.
 void MSG_CaseReleaseCharacter(int senderSlot, const uint8_t* b) {
     if (!IsTableSlot(senderSlot) || b[1] >= MSG_ROSTER_CHARACTERS)
         return;
+    const int32_t holder = g_CharSelect.takenBy[b[1]];
     FE_MarkCharacterFree(b[1]);
-    FE_ClearPlayerReady(senderSlot);
+    int slot = senderSlot;
+    if (senderSlot == NET_GetHostSlot() && holder != -1 && holder != NET_GetPlayerId(senderSlot))
+        slot = SlotOfNetId(holder);
+    if (slot >= 0)
+        FE_ClearPlayerReady(slot);
 }
 
 void MSG_CaseTakeCharacter(int senderSlot, const uint8_t* b) {

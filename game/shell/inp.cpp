@@ -48,6 +48,11 @@ constexpr size_t kKeyQueueLimit = 16;
 constexpr int kTapRunKept = 4;
 constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
+// Mouse events read from the device and not yet applied (see INP_PollMouse), and whether the
+// press at their front has waited for the keys typed before it.
+std::deque<DIDEVICEOBJECTDATA> g_MouseQueue;
+bool g_MousePressWaited = false;
+constexpr size_t kMouseQueueLimit = 4 * kKeyboardBufferSize;
 // The keys the last poll pressed, in order (INP_GetPollPresses).
 int32_t g_PollPresses[INP_KEY_COUNT];
 int g_PollPressCount = 0;
@@ -112,11 +117,8 @@ void INP_Press(int32_t button) {
     }
 }
 
-void INP_PollMouse() {
-    if (!g_MouseDevice)
-        return;
-    g_MouseDevice->SetDataFormat(&c_dfDIMouse);
-    g_MouseButton = 0;
+// Moves the mouse's buffered events into the queue of events to apply.
+void INP_ReadMouse() {
     for (;;) {
         DIDEVICEOBJECTDATA events[kMouseFetch];
         DWORD count = kMouseFetch;
@@ -127,26 +129,58 @@ void INP_PollMouse() {
         }
         if (FAILED(result) || count == 0)
             return;
-        for (DWORD i = 0; i < std::min(count, kMouseFetch); ++i) {
-            const DIDEVICEOBJECTDATA& e = events[i];
-            const bool pressed = (e.dwData & kPressedBit) != 0;
-            switch (e.dwOfs) {
-            case DIMOFS_X:
-                INP_MoveCursor(&g_MouseX, static_cast<int32_t>(e.dwData), g_InputWidth);
-                break;
-            case DIMOFS_Y:
-                INP_MoveCursor(&g_MouseY, static_cast<int32_t>(e.dwData), g_InputHeight);
-                break;
-            case DIMOFS_BUTTON0:
-            case DIMOFS_BUTTON1:
-                if (pressed)
-                    INP_Press(e.dwOfs == DIMOFS_BUTTON0 ? 1 : 2);
-                else
-                    g_MouseButton = 0;  // a release cancels a press made earlier in this poll
-                break;
-            default:
-                break;
-            }
+        g_MouseQueue.insert(g_MouseQueue.end(), events, events + std::min(count, kMouseFetch));
+    }
+}
+
+bool INP_IsButtonPress(const DIDEVICEOBJECTDATA& e) {
+    return (e.dwOfs == DIMOFS_BUTTON0 || e.dwOfs == DIMOFS_BUTTON1) && (e.dwData & kPressedBit) != 0;
+}
+
+// Applies the waiting mouse events in order. A button press waits while a key typed before it
+// (an earlier event of either device) still waits for a later poll: when the keys lag behind the
+// keyboard, a click that ends a screen (the options screen's done button) comes no earlier than
+// the keys typed before it, so that the name field holds every letter typed before the click. A
+// press that waited is applied with what came before it; its release and what follows wait for
+// the next poll, so that the click is not cancelled by a release taken in the same poll.
+// `oldestKey` is the sequence number of the first key event left waiting (0: none).
+void INP_PollMouse(DWORD oldestKey) {
+    if (!g_MouseDevice)
+        return;
+    g_MouseDevice->SetDataFormat(&c_dfDIMouse);
+    g_MouseButton = 0;
+    INP_ReadMouse();
+    // Bounded: the keys always catch up (INP_ApplyKeyEvents), and a queue that grows this long
+    // anyway gives its press at once.
+    const bool overdue = g_MouseQueue.size() > kMouseQueueLimit;
+    while (!g_MouseQueue.empty()) {
+        const DIDEVICEOBJECTDATA e = g_MouseQueue.front();
+        const bool press = INP_IsButtonPress(e);
+        if (press && !overdue && oldestKey != 0 && int32_t(e.dwSequence - oldestKey) > 0) {
+            g_MousePressWaited = true;
+            return;
+        }
+        g_MouseQueue.pop_front();
+        switch (e.dwOfs) {
+        case DIMOFS_X:
+            INP_MoveCursor(&g_MouseX, static_cast<int32_t>(e.dwData), g_InputWidth);
+            break;
+        case DIMOFS_Y:
+            INP_MoveCursor(&g_MouseY, static_cast<int32_t>(e.dwData), g_InputHeight);
+            break;
+        case DIMOFS_BUTTON0:
+        case DIMOFS_BUTTON1:
+            if (press)
+                INP_Press(e.dwOfs == DIMOFS_BUTTON0 ? 1 : 2);
+            else
+                g_MouseButton = 0;  // a release cancels a press made earlier in this poll
+            break;
+        default:
+            break;
+        }
+        if (press && g_MousePressWaited) {
+            g_MousePressWaited = false;
+            return;
         }
     }
 }
@@ -231,11 +265,14 @@ void INP_ReadKeyboard() {
     }
 }
 
-void INP_PollKeyboard() {
+// Applies this poll's share of the waiting key events; returns the sequence number of the first
+// event left waiting for a later poll (0: none), for the mouse's presses to wait on.
+DWORD INP_PollKeyboard() {
     if (!g_KeyboardDevice)
-        return;
+        return 0;
     INP_ReadKeyboard();
     INP_ApplyKeyEvents(false);
+    return g_KeyQueue.empty() ? 0 : g_KeyQueue.front().dwSequence;
 }
 
 // Loops that run outside the message loop (the credits, key waits, waiting screens) poll input but
@@ -282,6 +319,8 @@ int INP_Init(HINSTANCE instance, HWND window, int width, int height) {
     std::fill(std::begin(g_KeyDown), std::end(g_KeyDown), 0);
     g_PollPressCount = 0;
     g_KeyQueue.clear();
+    g_MouseQueue.clear();
+    g_MousePressWaited = false;
     g_ClickAge = -1;
     g_ClickX = -1;
     g_ClickY = -1;
@@ -334,8 +373,8 @@ int INP_Poll() {
     g_DoubleClick = 0;
     if (g_ClickAge != -1 && ++g_ClickAge == INP_DOUBLE_CLICK_POLLS + 1)
         g_ClickAge = -1;
-    INP_PollMouse();
-    INP_PollKeyboard();
+    const DWORD oldestKey = INP_PollKeyboard();
+    INP_PollMouse(oldestKey);
     INP_ServeCloseRequest();
     return 1;
 }

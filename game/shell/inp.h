@@ -40,7 +40,8 @@ int INP_AcquireKeyboard();
 // Reads the buffered mouse and keyboard events of this frame; 1. A poll changes each key at most
 // once: a key pressed and released since the last poll is held for this poll and released by the
 // next, and the keyboard events after such a release wait for the next poll too, so that every
-// press is seen, in the order typed.
+// press is seen, in the order typed. A mouse button press waits for the key events before it: it
+// comes in the poll that applies the last key typed before it, or later.
 int INP_Poll();
 // Applies every keyboard event waiting at once, so that the keys are as the keyboard is now: a
 // key pressed and released since the last poll is up, a key still held is down. The poll keeps

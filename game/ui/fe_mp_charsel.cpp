@@ -673,8 +673,17 @@ void FE_CharSelectFrameStep(int elapsedMs) {
         if (k > g_Match.settings.modeA && cs.team[k] != -1)
             MpcsReleaseSlot(k);
     if (cs.frame == 0) {
-        for (int s = 0; s < GUI_MAX_SLOTS; ++s)
-            g_Match.slotNetIds[s] = NET_GetPlayerId(s);
+        // A slot whose player has left (or whose place another player took) loses its ready
+        // mark: the mark was the leaver's. The host's not-ready for the leaver names it by its
+        // transport id, which a machine that has taken the slots anew no longer finds.
+        for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+            const int32_t id = NET_GetPlayerId(s);
+            if (g_Match.slotNetIds[s] != -1 && g_Match.slotNetIds[s] != id && cs.readyFlags[s]) {
+                cs.readyFlags[s] = 0;
+                g_CharacterSelectRedraw = 3;
+            }
+            g_Match.slotNetIds[s] = id;
+        }
         NET_ReloadPlayerList(-1);
         if (NET_IsHost())
             MpcsHostBookkeeping();

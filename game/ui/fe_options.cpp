@@ -327,6 +327,10 @@ int FE_CloseOptions() {
 }
 
 void FE_OptionsWriteFiles() {
+    // The click that saves is handled before the frame's drawing, where the name field takes its
+    // keys: a letter typed in the click's own frame goes into the name before it is written.
+    if (g_OptionsNameField.active)
+        TXT_EditLine(g_PlayerName, GUI_NAME_CHARS);
     // A file that cannot be written is skipped without a message.
     CFG_SaveOptions();
     CFG_SaveNetOptions();

@@ -91,6 +91,9 @@ void RepeatStep(Bod* bod, CharacterControl* control, int32_t id, bool advance) {
         ACT_StopLoopSound(weaponBod);
         return;
     }
+    // The attack command kept the burst going for this shot.
+    if (control->attackCommand)
+        control->attackTaken = 1;
     if (id == ACT_FIRE_AUTO && ACT_StartLoopSound(bod, control))
         weapon->fireLoopUntil = g_GameClock.nowMs + kLoopSoundMs;
 }
@@ -180,7 +183,8 @@ int32_t ShotgunCycle(uintptr_t word) {
     // the focus character it steers, or in a network game any player's. A character that the AI
     // drives fires where its aim says so. Further shots need a request or the aim.
     bool asked = control->attackCommand != 0;
-    if (ACT_IsPlaying(control, "start shotgun shoot")) {
+    const bool start = ACT_IsPlaying(control, "start shotgun shoot");
+    if (start) {
         if (AI_IsFocusUnderPlayer(bod) || (ACT_IsNetworkGame() && bod->classMask == BOD_CLASS_PLAYER))
             asked = true;
         ACT_RemoveFrameCallbacks(control);
@@ -193,6 +197,9 @@ int32_t ShotgunCycle(uintptr_t word) {
     if (weapon && weapon->head.firstWord == ACT_TYPE_PUMP_SHOTGUN &&
         (asked || AI_AimAtTarget(bod) > 0) && CMB_FireWeapon(bod, 0)) {
         ACT_PlayFireSound(control, weapon);
+        // A repeat's shot that the attack command asked for (the start's shot fires anyway).
+        if (!start && control->attackCommand)
+            control->attackTaken = 1;
         return 1;
     }
     ACT_RemoveFrameCallbacks(control);

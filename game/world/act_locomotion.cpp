@@ -58,7 +58,10 @@ bool AiKeepsAttacking(CharacterControl* control) {
     return true;
 }
 
-int AttackAction(const CharacterControl* control) {
+// The attack that an attack command starts; the character notes that it took the command (a
+// network client reports each attack its player's character really started).
+int AttackAction(CharacterControl* control) {
+    control->attackTaken = 1;
     return ACT_ZombiePlayerMode(control) ? ACTION_GRAB_START : ACTION_ATTACK;
 }
 
@@ -148,6 +151,7 @@ void ACT_PlayerIdle(Bod* bod, CharacterControl* control) {
         const bool zombieGame = ACT_IsNetworkGame() && APP_GetMultiplayerGameType() == kZombieGameType;
         if (control->attackCommand) {
             const bool remoteZombie = zombieGame && !NET_IsHost() && !ACT_IsLocal(control);
+            control->attackTaken = 1;
             BOD_SetAction(bod, ACT_ZombiePlayerMode(control) || remoteZombie ? ACTION_GRAB_START : ACTION_ATTACK);
         } else if (control->pushCommand) {
             BOD_SetAction(bod, ACTION_PUSH);

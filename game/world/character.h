@@ -38,6 +38,7 @@ struct CharacterControl {
     int32_t turnCommand;        // 0 none, 1 left, 2 right
     int32_t moveCommand;        // 0 none, 3 forward, 4 backward
     uint32_t attackCommand;
+    uint32_t attackTaken;       // the last step started or prolonged an attack by attackCommand
     uint32_t commandWord;       // the fifth command word of the player status, copied only
     uint32_t useCommand;
     uint32_t pushCommand;

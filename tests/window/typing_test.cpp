@@ -1,7 +1,8 @@
 // Typing at a brisk pace in a real window: the options screen's player name field takes every
 // letter of names typed by xdotool at 60 ms a key (each key held about 30 ms, often less than a
-// frame), in order, and the saved name shows it. The names repeat letters ("ll", "ee") and the
-// field is cleared with Backspace typed at the same pace.
+// frame) and at 1 ms a key, in order, and the saved name shows it, done being clicked the moment
+// the typing ends. The names repeat letters ("ll", "ee") and the field is cleared with Backspace
+// typed at the same pace.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,21 +46,31 @@ TEST_F(WindowTest, TheNameFieldTakesEveryLetterTypedAtABriskPace) {
     ASSERT_TRUE(file.Found()) << "the install has no data/if_mpop.dat";
     Start();
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();
-    const char* names[] = {"helloplayerghoul", "zombieskeepcomin", "wellkeptgraveyrd"};
-    for (const char* name : names) {
+    // Typed at 60 ms a key, and at 1 ms a key: far faster than the game's frames show keys one
+    // after another, so that the keys lag behind the keyboard. Done is clicked the moment the
+    // typing ends: the click comes after every key typed before it.
+    struct Typed {
+        const char* name;
+        const char* delayMs;
+    };
+    const Typed typed[] = {{"helloplayerghoul", "60"}, {"zombieskeepcomin", "60"}, {"wellkeptgraveyrd", "60"},
+                           {"typedwithoutwait", "1"}, {"lllleeeekkkkoooo", "1"}};
+    for (const Typed& t : typed) {
         ClickAt(kOptionsX, kOptionsY, [](const Screen& s) { return s.Valid() && !MenuShown(s); });
         ASSERT_TRUE(WaitFor([](const Screen& s) { return s.Valid() && !MenuShown(s); }, kStepSeconds))
             << game_->Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // The field holds at most 16 letters: clear it, then type the name.
+        // The field holds at most 16 letters: clear it (at 60 ms a key: the game shortens a long
+        // run of one key tapped faster than its frames, so that the keys cannot lag without end),
+        // then type the name.
         std::vector<std::string> clear = {"key", "--delay", "60"};
         for (int i = 0; i < 16; ++i) clear.push_back("BackSpace");
         ASSERT_TRUE(Xdo(display_->Name(), clear));
-        ASSERT_TRUE(Xdo(display_->Name(), {"type", "--delay", "60", name}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(Xdo(display_->Name(), {"type", "--delay", t.delayMs, t.name}));
         ClickAt(kDoneX, kDoneY, MenuShown);
         ASSERT_TRUE(WaitFor(MenuShown, kStepSeconds)) << game_->Errors();
-        EXPECT_EQ(file.Name(), name) << "the name saved by the options screen's done button";
+        EXPECT_EQ(file.Name(), t.name) << "the name saved by the options screen's done button, typed at "
+                                       << t.delayMs << " ms a key";
     }
     ASSERT_TRUE(display_->RequestClose(window_));
     EXPECT_EQ(game_->Wait(kStepSeconds), 0) << game_->Errors();

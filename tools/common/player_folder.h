@@ -34,12 +34,12 @@ struct Owner {
 };
 
 // fake-lobby starts whatever program it is given: what that writes is not the lobby's.
-// netgame-check's peers (netpeer) write their digests and marks; over DirectPlay the check writes
-// each peer's log.
+// netgame-check's peers (netpeer) write their digests and marks, and the count of their frames;
+// over DirectPlay the check writes each peer's log.
 inline constexpr const char* kNetgameCheckOutputs[] = {"digest.txt",         "digest.txt.start", "digest.txt.ready",
                                                        "digest.txt.stopped", "digest.txt.left",  "digest.txt.ended",
                                                        "log.txt",            "digest.txt.matchend",
-                                                       "digest.txt.fewer"};
+                                                       "digest.txt.fewer",   "digest.txt.frames"};
 inline constexpr Owner kFakeLobby{"fake-lobby", "fake-lobby-player", {}};
 inline constexpr Owner kNetgameCheck{"netgame-check", "netgame-check-player", kNetgameCheckOutputs};
 inline constexpr const Owner* kOwners[] = {&kFakeLobby, &kNetgameCheck};

@@ -3,7 +3,8 @@
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
 //                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
-//                 [--client-leaves] [--fight [client|host|kick|blow]] INSTALL
+//                 [--client-leaves] [--select-leaves]
+//                 [--fight [client|host|kick|blow|guns|host-kick|host-blow]] INSTALL
 // INSTALL is a game install (tools/demo-install makes one: data.muf and registry.ini, else the check
 // refuses it); the check writes beside its entries: one view of the install per player (INSTALL/pI:
 // links to the install's entries, its own registry file and its own input scripts in
@@ -70,13 +71,13 @@
 // --time-limit M: the match has a time limit of M minutes (online the lobby's, over DirectPlay the
 // host's set-up screen takes it before its start), and the host's match clock starts 59 s early
 // in the first level, so that a one-minute limit ends the match a second in, before a zombie reaches
-// anybody. Every peer's match must end (each writes digest.txt.matchend; a peer that has not, a
-// minute after the first, fails the run), and the digests, taken at the end screens, must agree
+// anybody. Every peer's match must end (each writes digest.txt.matchend; a peer that has not
+// within 3000 of its frames after the first did, fails the run), and the digests, taken at the end screens, must agree
 // on the end: "match" lines over on every machine with the same limits reached, each client
 // holding the result the host sent it (the opposite of the host's own), and the host's time limit
 // reached. With --next-match the host's player then presses a key on the end screen
-// (INSTALL/netgame-next), every peer must play its F frames in its second level (within 150 s
-// of the key), and the digests, taken there, must agree on the level ("level" lines), which is
+// (INSTALL/netgame-next), every peer must play its F frames in its second level (within 7500
+// of its own frames from the key), and the digests, taken there, must agree on the level ("level" lines), which is
 // the network rotation's next after --level (the host's settings'), whatever each machine's set-up
 // screen holds; on every machine each player must have walked its path there. The host's player
 // is held by a zombie when the match ends (seized at the host's level frame 20, NETPEER_GRAB).
@@ -95,6 +96,11 @@
 // (digest.txt.fewer, time for a dying character to rise again), the others are stopped and
 // compared, and the host must have taken the leaver's character out of its world ("active" line
 // 0) and list on its scoreboard only the players still there, each named.
+// --select-leaves (DirectPlay, three players or more): the last player leaves on the character
+// screen: it takes its character and, once its screen shows the host ready, closes its window
+// without saying ready (NETPEER_SELECT_LEAVE); the host frees its character. The other players
+// but the host say ready only a while after it has gone, and the N-1 play the level as usual. Their
+// screens' ready marks must still agree at the level start (each shows itself and the host ready).
 // --fight (two players): the players fight by input alone (netpeer's level script: walk to a point,
 // take a carried weapon in hand, turn to a player, Ctrl): the host's player walks to the pump
 // shotgun and the client's to the pistol, each takes its gun and turns to the other; the host fires
@@ -118,6 +124,23 @@
 // change, down to 0 and up again (respawned), the same changes as the host's, and the client's
 // player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
 // the kill's, naming the client's player first and the host's last.
+// --fight host-blow / host-kick: the host's player strikes the client's as a person does, the
+// zombies near: the client's player walks to (900, 600) and stands; the host's walks to (1095, 520)
+// (for the axe by way of the axe, which it takes in hand, and back up to (1095, 523) over
+// DirectPlay, (1095, 507) over the online service: see LevelHostStrikes), aims at the client's
+// player by short taps of the turning keys, walks at it until stopped and strikes (Ctrl or K) every
+// 20 frames while it stands. Every machine must show the client's player's health fall by the
+// strike's damage (12, 6) at least twice while no zombie held it, the same changes as the host's;
+// with the axe down to 0 and up again, one frag for slot 0 and none for slot 1, one line besides
+// the pick-ups, the host's player's kill of the client's; with the kick no frag for slot 1.
+// --fight guns: the client's player walks over the pistol and the pump shotgun, fires the pistol
+// at the host's player once, pressing Ctrl again every 4 frames while that shot plays on its own
+// screen, then takes the shotgun and fires while the host's player stands. The client's digest
+// holds the shots its screen drew ("shot 1 GUN FRAME") and the host's player's health as it changed
+// there ("hit 0 H FRAME"): one pistol shot for the hammered presses, never more hits than shots
+// drawn before, and down at the shotgun's shot, which the host judges on its copy of the client's
+// player; every machine shows the host's player at 64, 16, 0 (and 64 again), the host's changes,
+// the client's player unhurt, one frag for slot 1 and the kill's line naming it.
 // --drop-type T (online) tells gics-testserver to relay no game message of type T: with 0x5d (the
 // NPC place message) the NPCs that moved on the host stay put on the clients, and the check names
 // one of them.
@@ -163,10 +186,14 @@ struct Options {
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
     bool clientLeaves = false;
+    bool selectLeaves = false;  // --select-leaves: the last player leaves the character screen
     bool fight = false;
     bool fightHost = false;  // --fight host: the host's player kills the client's
     bool fightKick = false;  // --fight kick: the client's player kicks the host's
     bool fightBlow = false;  // --fight blow: the client's player kills the host's with the axe
+    bool fightHostKick = false;  // --fight host-kick: the host's player kicks the client's
+    bool fightHostBlow = false;  // --fight host-blow: the host's player kills the client's with the axe
+    bool fightGuns = false;  // --fight guns: the client's pistol, Ctrl hammered mid-shot, then its shotgun
     fs::path install;
 };
 
@@ -178,14 +205,26 @@ constexpr int kWalkHoldFrame = 180;
 // --respawn: the host's level frame at which every player is killed (after the path's last walk;
 // the dying and the respawn take about a second and a half of the 150 untouched frames).
 constexpr int kRespawnKillFrame = 200;
-constexpr auto kLeaveLimit = std::chrono::seconds(60);  // --host-leaves: the others' levels end by then
+// --host-leaves: the frames each other peer may play on after the host's program has ended, by
+// which its level has ended (the fade of a lost level takes a few seconds of them).
+constexpr uint64_t kLeaveFrames = 3000;
 constexpr int kKillFrame = 250;  // --kill: the level frame of the kill, after the walking paths
 constexpr int kClockAheadSeconds = 59;  // --time-limit: the host's match clock starts this early
 // A step of the match-end, next-match and leaving runs that one peer has done (or, for one peer,
-// that has begun) must be done by every peer within this time.
-constexpr auto kStepLimit = std::chrono::seconds(60);
-// --next-match: every peer has played its frames in the next level this long after the host's key.
-constexpr int kNextLevelLimit = 150;
+// that has begun) must be done by every peer within this many of its own frames from then (a
+// minute at the peers' pace of 20 ms a frame). The waits go by the peers' frames, not by seconds:
+// a loaded machine runs the peers slower, and what they wait for comes as many frames later.
+constexpr uint64_t kStepFrames = 3000;
+// --next-match: every peer has played its frames in the next level within this many of its own
+// frames from the host's key.
+constexpr int kNextLevelFrames = 7500;
+// Each peer keeps the count of the frames it has presented in this file of its folder (the
+// platform's PLATFORM_FRAME_FILE).
+constexpr const char* kFrameFile = "digest.txt.frames";
+// A run ends when a peer has presented this many frames (a run takes a few thousand, the longest
+// about 6000), or when no running peer has presented a frame for this long (a game that stands).
+constexpr uint64_t kMostFrames = 30000;
+constexpr auto kStandLimit = std::chrono::seconds(120);
 // --next-match: the least distance each player's path takes it from its start in the next level.
 // Its second walk alone (15 frames, after the respawn's arming at the level start) takes it about
 // 20 units, the whole path 25 to 50; a player that only turns moves about 10.
@@ -200,7 +239,8 @@ int Usage(const std::string& why) {
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
                  "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
-                 "[--client-leaves] [--fight [client|host|kick|blow]] INSTALL\n",
+                 "[--client-leaves] [--select-leaves] "
+                 "[--fight [client|host|kick|blow|guns|host-kick|host-blow]] INSTALL\n",
                  why.c_str());
     return 2;
 }
@@ -235,6 +275,7 @@ std::string Parse(int argc, char** argv, Options* o) {
                                                        {"--respawn", &o->respawn},
                                                        {"--next-match", &o->nextMatch},
                                                        {"--client-leaves", &o->clientLeaves},
+                                                       {"--select-leaves", &o->selectLeaves},
                                                        {"--fight", &o->fight}};
         bool* flag = nullptr;
         for (const auto& [name, where] : flags)
@@ -242,13 +283,18 @@ std::string Parse(int argc, char** argv, Options* o) {
                 flag = where;
         if (flag) {
             *flag = true;
-            // --fight may name the killer's side: client (the default) or host, or the client's kick
-            // or axe blow.
+            // --fight may name the killer's side: client (the default) or host, the client's kick,
+            // axe blow or two guns, or the host's kick or axe blow.
             if (flag == &o->fight && i + 1 < argc &&
                 (std::strcmp(argv[i + 1], "host") == 0 || std::strcmp(argv[i + 1], "client") == 0 ||
-                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0)) {
+                 std::strcmp(argv[i + 1], "kick") == 0 || std::strcmp(argv[i + 1], "blow") == 0 ||
+                 std::strcmp(argv[i + 1], "guns") == 0 || std::strcmp(argv[i + 1], "host-kick") == 0 ||
+                 std::strcmp(argv[i + 1], "host-blow") == 0)) {
                 o->fightHost = std::strcmp(argv[i + 1], "host") == 0;
                 o->fightKick = std::strcmp(argv[i + 1], "kick") == 0;
+                o->fightGuns = std::strcmp(argv[i + 1], "guns") == 0;
+                o->fightHostKick = std::strcmp(argv[i + 1], "host-kick") == 0;
+                o->fightHostBlow = std::strcmp(argv[i + 1], "host-blow") == 0;
                 o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
             }
             continue;
@@ -308,6 +354,11 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
     if (o->fight && o->players != 2)
         return "--fight takes two players";
+    if (o->selectLeaves && (o->transport != "dplay" || o->players < 3))
+        return "--select-leaves takes --transport dplay and three players or more";
+    if (o->selectLeaves && (o->hostLeaves || o->clientLeaves || o->timeLimit || o->walking || o->respawn ||
+                            !o->kill.empty() || o->fight))
+        return "--select-leaves goes alone";
     return "";
 }
 
@@ -444,6 +495,61 @@ std::string LevelBlow(int p) {
     s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
     s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
     return s + Presses(960, 1560, 20, 29);
+}
+
+// --fight host-kick and host-blow: player p's level script, the host's player striking as a person
+// does. The client's player walks a little way up the field from its start and stands there, the
+// zombies coming at it. The host's player walks down to the axe from above along x = 1095 (clear
+// of the door beside it on level 4, as --fight blow's walk) and, for the axe, takes it in hand;
+// then, as a person aims and walks: it turns to the client's player by short taps of the turning
+// keys (a tenth of a second each, no finer), walks at it until something stops it, aims again by
+// taps, and strikes (Ctrl for the axe, K for the kick) every 20 frames while the client's player
+// stands, aiming again by taps between the strikes.
+// A person's taps leave the other player anywhere within half a tap (9 degrees) of straight ahead,
+// and the axe must land from all of it. With the axe the host's player aims from where it stands
+// with the axe in hand, about 200 units away: its walk up to the other player keeps the sideways
+// offset of that aim, which the stand-off's 90 units turn into about 10 degrees to the left, and
+// the taps between the strikes then leave the other player about 7 degrees (0.12 rad) to the right
+// of straight ahead (the right key's side), where an arm swung straight forward passes beside the
+// body. The place where it stands differs a few units between the two transports' levels (their
+// walks there end on headings a little apart) so that both end their aim there; the kick keeps the
+// place of its walk.
+std::string LevelHostStrikes(int p, bool axe, bool dplay) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 1)
+        return s + "70 goto 1000 100 440\n520 goto 900 600 300\n";
+    s += "70 goto 1095 520 500\n";
+    if (axe)
+        s += std::string("580 goto 1095 400 150\n640 take 2\n650 goto 1095 ") + (dplay ? "523" : "507") +
+             " 100\n";
+    s += "800 tap 1 100\n900 key down 200\n1050 key up 200\n";
+    const int code = axe ? 29 : 37, last = axe ? 1600 : 1400;
+    for (int f = 1060; f <= last; f += 20) {
+        if ((f - 1060) % 120 == 0)
+            s += std::to_string(f) + " tap 1 18\n";
+        else
+            s += std::to_string(f) + " key down " + std::to_string(code) + " 1\n" + std::to_string(f + 3) +
+                 " key up " + std::to_string(code) + "\n";
+    }
+    return s;
+}
+
+// --fight guns: player p's level script. The host's player walks to the blow fight's place and
+// stays; the client's takes the fight's way round the zombies over the pistol and the pump
+// shotgun, takes the pistol in hand, turns to the host's player and fires (Ctrl) once, pressing
+// Ctrl again every 4 frames while that shot plays on its own screen, as a person hammers the key
+// (kHammerPresses presses in all; the pistol starts no shot while its last one plays). Then it
+// takes the pump shotgun and fires it while the host's player stands.
+constexpr int kHammerFirst = 1100, kHammerEvery = 4, kHammerPresses = 10;
+std::string LevelGuns(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        return s + "70 goto 1200 500 900\n";
+    s += "70 goto 1000 100 440\n520 goto 1120 300 200\n720 goto 1220 300 200\n";
+    s += "960 take 47\n970 face 0 60\n";
+    s += Presses(kHammerFirst, kHammerFirst + kHammerEvery * (kHammerPresses - 1), kHammerEvery, 29);
+    s += "1300 take 52\n1310 face 0 40\n";
+    return s + Presses(1400, 1560, 40, 29);
 }
 
 // ---- Processes ---------------------------------------------------------------------------------
@@ -994,6 +1100,159 @@ std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
     return SameAsTheHosts(v, hostSeen);
 }
 
+// A machine's "held I N" lines: how many of each player's falls of health came while a zombie held it.
+std::map<int, int> ReadHeldFalls(const fs::path& path) {
+    std::map<int, int> out;
+    std::ifstream in(path);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = 0, falls = 0;
+        if (w >> kind >> index >> falls && kind == "held")
+            out[index] = falls;
+    }
+    return out;
+}
+
+// --fight host-blow and host-kick: "" when the host's match shows the host's strikes as they must
+// end, else what is wrong. The axe: one frag for the host's slot and none for the client's, one
+// line besides the pick-ups (the kill's, led by the host's player's name and ending with the
+// client's), the client's player up again at the end. The kick: the only lines are pick-ups (a
+// kick may also end a life that the zombies' bites wore down: that kill is then the host's, the
+// frag its slot's and its line the host's player's).
+std::string HostStrikeMisses(const Scoreboard& host, const Digest& world, bool axe) {
+    std::string kill, killerName, victimName;
+    if (axe) {
+        if (const std::string miss = OneKillMisses(host, 0, &kill, &killerName, &victimName); !miss.empty())
+            return miss;
+        if (killerName.empty() || victimName.empty() || kill.rfind(killerName + " ", 0) != 0 ||
+            kill.size() <= victimName.size() ||
+            kill.compare(kill.size() - victimName.size(), victimName.size(), victimName) != 0)
+            return "the kill's line \"" + kill + "\" is not slot 0's (\"" + killerName + "\") kill of slot 1 (\"" +
+                   victimName + "\")";
+        const auto victim = world.find("player 1");
+        if (victim == world.end() || victim->second.health < 1.0 || victim->second.dead)
+            return "player 1 (the client's) is down at the end";
+        return "";
+    }
+    for (const Scoreboard::Row& row : host.rows)
+        if (row.frags != 0 && row.slot != 0)
+            return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not 0";
+    return "";
+}
+
+// --fight host-blow and host-kick: "" when a machine showed the client's player struck as the host
+// showed it, else what is wrong: from full health, down by the strike's damage (the axe's 12, the
+// kick's 6) at least twice at a time when no zombie held it (a held player's falls are bites, 6
+// each), and with the axe down to 0 and up again at full health at the end; every change the same
+// as the host's machine showed.
+std::string HostStrikeHealthMisses(const std::map<int, std::vector<int>>& seen, const std::map<int, int>& held,
+                                   const std::map<int, std::vector<int>>& hostSeen, bool axe) {
+    const int damage = axe ? 12 : 6;  // the axe's and the kick's damage (the game's tables)
+    const auto victim = seen.find(1);
+    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    int strikes = 0;
+    for (size_t n = 1; n < v.size(); ++n)
+        strikes += v[n] == v[n - 1] - damage ? 1 : 0;
+    const auto bites = held.find(1);
+    if (!axe && bites != held.end())
+        strikes -= bites->second;
+    const bool down = std::find(v.begin(), v.end(), 0) != v.end() && v.back() == 64;
+    if (v.empty() || v.front() != 64 || strikes < 2 || (axe && !down))
+        return "player 1 (the client's) showed health " + HealthText(v) +
+               (bites == held.end() ? std::string() : " (" + std::to_string(bites->second) + " falls while held)") +
+               ", not 64 and two strikes of " + std::to_string(damage) + (axe ? ", down to 0 and 64 again" : "");
+    const auto host = hostSeen.find(1);
+    if (host == hostSeen.end() || host->second != v)
+        return "player 1 (the client's) showed health " + HealthText(v) + ", the host " +
+               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
+    return "";
+}
+
+// --fight guns: "" when the client's screen shows the fight as it must go, else what is wrong.
+// Its digest's "shot 1 GUN FRAME" lines are the shots its player's screen drew, and its "hit 0 H
+// FRAME" lines the host's player's health as it changed there. The pistol drew one shot for the
+// hammered presses; the host's player never shows more hits than the client's screen drew shots
+// by then (a hit for a press that the client's player ignored would be one more), and goes down
+// at the second, the pump shotgun's, which the host judges on its copy of the client's player.
+std::string GunsMisses(const fs::path& clientDigest) {
+    // The host's copy plays the shot by the game clock of the host's machine: on a busy machine
+    // the shooter's own frames may draw it a few frames after its hit reached them. A shot counts
+    // for the hits that its screen showed up to kShotLeadFrames before it (a hit for an ignored
+    // press would come a shot's length, tens of frames, ahead of the next shot drawn).
+    constexpr uint64_t kShotLeadFrames = 10;
+    std::vector<std::pair<uint64_t, std::string>> shots;
+    std::vector<std::pair<uint64_t, int>> hits;
+    std::ifstream in(clientDigest);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = -1;
+        std::string gun;
+        int health = 0;
+        uint64_t frame = 0;
+        if (!(w >> kind >> index))
+            continue;
+        if (kind == "shot" && index == 1 && w >> gun >> frame)
+            shots.emplace_back(frame, gun);
+        else if (kind == "hit" && index == 0 && w >> health >> frame)
+            hits.emplace_back(frame, health);
+    }
+    const auto pistol = std::count_if(shots.begin(), shots.end(), [](const auto& s) { return s.second == "pistol"; });
+    if (pistol != 1)
+        return "the client's screen drew " + std::to_string(pistol) + " pistol shots for " +
+               std::to_string(kHammerPresses) + " hammered presses, not 1";
+    int drops = 0, last = 64;
+    for (const auto& [frame, health] : hits) {
+        if (health >= last) {
+            last = health;
+            continue;
+        }
+        last = health;
+        ++drops;
+        int drawn = 0, shotgun = 0;
+        for (const auto& [at, gun] : shots)
+            if (at < frame + kShotLeadFrames) {
+                ++drawn;
+                shotgun += gun == "shotgun" ? 1 : 0;
+            }
+        if (drops > drawn)
+            return "the host's player's hit " + std::to_string(drops) + " (health " + std::to_string(health) +
+                   " at frame " + std::to_string(frame) + ") came with " + std::to_string(drawn) +
+                   " shots drawn on the client's screen";
+        if (health == 0)
+            return shotgun > 0 ? "" : "the host's player went down before the client's shotgun fired";
+    }
+    return "the host's player never went down on the client's screen (" + std::to_string(drops) + " hits, " +
+           std::to_string(shots.size()) + " shots drawn)";
+}
+
+// --fight guns: "" when the host's match and the client's screen show the fight as it must end:
+// one frag for the client's slot and none for the host's, one line besides the pick-up lines (the
+// kill's, led by the client's player's name), and the client's screen as GunsMisses has it.
+std::string GunsKillMisses(const Scoreboard& host, const fs::path& clientDigest) {
+    std::string kill, killerName, victimName;
+    if (const std::string miss = OneKillMisses(host, 1, &kill, &killerName, &victimName); !miss.empty())
+        return miss;
+    if (killerName.empty() || kill.rfind(killerName + " ", 0) != 0)
+        return "the kill's line \"" + kill + "\" does not name slot 1 (\"" + killerName + "\") as the killer";
+    return GunsMisses(clientDigest);
+}
+
+// --fight guns: "" when a machine's players went through the fight's health changes: the host's
+// player hurt by the pistol's one hit (48), down at the shotgun's and perhaps up again, the same
+// as the host's machine showed; the client's player never hurt.
+std::string GunsHealthMisses(const std::map<int, std::vector<int>>& seen,
+                             const std::map<int, std::vector<int>>& hostSeen) {
+    if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
+        return striker;
+    const auto victim = seen.find(0);
+    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    if (v != std::vector<int>{64, 16, 0} && v != std::vector<int>{64, 16, 0, 64})
+        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64 16 0 (and 64 again)";
+    return SameAsTheHosts(v, hostSeen);
+}
+
 bool PackedClose(double a, double b) {
     return std::fabs(a - b) <= std::ldexp(std::max(std::fabs(a), std::fabs(b)), -11) + 1e-6;
 }
@@ -1194,10 +1453,13 @@ void WriteScripts(Run& r) {
         }
         WriteText(r.scripts / ("p" + std::to_string(i) + ".txt"), s);
         WriteText(r.scripts / ("p" + std::to_string(i) + ".level.txt"),
-                  r.o.fightKick ? LevelKick(i - 1)
+                  r.o.fightHostKick || r.o.fightHostBlow
+                      ? LevelHostStrikes(i - 1, r.o.fightHostBlow, r.o.transport == "dplay")
+                  : r.o.fightKick ? LevelKick(i - 1)
                   : r.o.fightBlow ? LevelBlow(i - 1)
-                  : r.o.fight   ? LevelFight(i - 1, r.o.fightHost)
-                                : LevelPath(i - 1, r.o.walking));
+                  : r.o.fightGuns ? LevelGuns(i - 1)
+                  : r.o.fight     ? LevelFight(i - 1, r.o.fightHost)
+                                  : LevelPath(i - 1, r.o.walking));
     }
 }
 
@@ -1237,7 +1499,10 @@ std::vector<std::pair<std::string, std::string>> PeerEnv(const Run& r) {
             {"NETPEER_NEXT", r.o.nextMatch ? r.next.string() : std::string()},
             {"NETPEER_GRAB", r.o.nextMatch && r.o.timeLimit ? std::to_string(kGrabFrame) : std::string()},
             {"NETPEER_LEVELS", r.o.nextMatch ? "2" : "1"},
-            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()}};
+            {"NETPEER_QUIT", r.o.clientLeaves ? r.quit.string() + " " + std::to_string(r.o.players) : std::string()},
+            {"NETPEER_SELECT_LEAVE", r.o.selectLeaves ? std::to_string(r.o.players) : std::string()},
+            // In each peer's own folder, where it runs.
+            {"PLATFORM_FRAME_FILE", kFrameFile}};
 }
 
 // The service: gics-testserver, its port read from its first line.
@@ -1338,8 +1603,8 @@ struct Step {
     fs::path next;
     const char* text;
     int to = 0;            // the last player of the step, 0: N
-    bool bounded = false;  // every peer has done it within kStepLimit (below)
-    int limit = 0;         // seconds from the step's begin within which every peer has done it, 0: none
+    bool bounded = false;  // every peer has done it within kStepFrames (below)
+    int limit = 0;         // each peer's frames from the step's begin within which it has done it, 0: none
 };
 
 std::vector<Step> Steps(const Run& r) {
@@ -1358,9 +1623,14 @@ std::vector<Step> Steps(const Run& r) {
         // peer plays its frames (in the next level with --next-match), then the usual stop.
         return {{"saw the match end", "digest.txt.matchend", 1, r.o.nextMatch ? r.next : r.ended, "end\n", 0, true},
                 {"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", 0, r.o.nextMatch,
-                 r.o.nextMatch ? kNextLevelLimit : 0},
+                 r.o.nextMatch ? kNextLevelFrames : 0},
                 {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n"},
                 {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n"}};
+    if (r.o.selectLeaves)
+        // The last player left on the character screen: the others play and are compared.
+        return {{"played its frames in the level", "digest.txt.ready", 1, r.stop, "stop\n", n - 1},
+                {"saw the stop", "digest.txt.stopped", 1, r.stop.string() + ".npcs", "npcs\n", n - 1},
+                {"wrote its world digest", "digest.txt", 1, r.stop.string() + ".exit", "exit\n", n - 1}};
     if (r.o.hostLeaves)
         // Once every peer has played its frames the host leaves; once every other peer's level has
         // ended, they may all go.
@@ -1397,19 +1667,55 @@ std::string Waiting(Run& r, const std::vector<Step>& steps, size_t done) {
            (running.empty() ? std::string("fake-lobby") : Named(running));
 }
 
-// Runs the peers until all have ended; false (with the reason) on a time-out.
+// The frames that peer I has presented, as its frame file says (0 before its first frame, or
+// while the file is caught between writes: a count only grows, so the last good one is kept).
+uint64_t PeerFrames(const Run& r, int player, std::vector<uint64_t>* seen) {
+    uint64_t& last = (*seen)[size_t(player)];
+    const std::string text = ReadText(PeerDir(r.o, player) / kFrameFile);
+    if (text.size() == 21 && text[20] == '\n')
+        last = std::max<uint64_t>(last, std::strtoull(text.c_str(), nullptr, 10));
+    return last;
+}
+
+// The peers' frames now, by player (entry 0 unused).
+std::vector<uint64_t> FramesNow(const Run& r, std::vector<uint64_t>* seen) {
+    std::vector<uint64_t> now(size_t(r.o.players) + 1, 0);
+    for (int i = 1; i <= r.o.players; ++i)
+        now[size_t(i)] = PeerFrames(r, i, seen);
+    return now;
+}
+
+// Of `players`, those that have presented more than `frames` frames since `base` (FramesNow).
+std::vector<int> PlayedOn(const std::vector<int>& players, const std::vector<uint64_t>& base,
+                          const std::vector<uint64_t>& now, uint64_t frames) {
+    std::vector<int> on;
+    for (int i : players)
+        if (now[size_t(i)] > base[size_t(i)] + frames)
+            on.push_back(i);
+    return on;
+}
+
+// Runs the peers until all have ended; false (with the reason) when a peer does not do what the
+// step waits for within its own frames, or the game stands.
 bool Play(Run& r, std::string* error) {
-    const auto start = std::chrono::steady_clock::now();
-    // Generous: a loaded two-core machine runs eight games at a fraction of their pace.
-    const auto limit = std::chrono::seconds(240 + 30 * r.o.players);
     bool portCopied = r.o.transport != "dplay";
     const std::vector<Step> steps = Steps(r);
-    size_t done = 0;    // the steps done
-    auto left = start;  // when the host was told to leave (--host-leaves)
-    // A bounded step's clock: from its first peer's file, or for a step of one peer from the step
-    // before's end.
-    auto stepBegan = start, stepStart = start;
+    size_t done = 0;  // the steps done
+    std::vector<uint64_t> seen(size_t(r.o.players) + 1, 0);
+    // The peers' frames when the step began, and for a bounded step when its first peer did it
+    // (or, for a step of one peer, when the step before ended); with --host-leaves, when the
+    // host's program ended.
+    std::vector<uint64_t> stepBegan = FramesNow(r, &seen), stepStart = stepBegan, hostGone;
     bool stepSeen = false;
+    // When a running peer last presented a frame, and their frames then (all players summed).
+    auto advanced = std::chrono::steady_clock::now();
+    uint64_t framesSum = 0;
+    const auto fail = [&](const std::string& why) {
+        *error = why;
+        for (Process& p : r.peers)
+            KillGroup(p);
+        return false;
+    };
     for (;;) {
         if (!portCopied)
             if (const DWORD port = PortOf(PeerDir(r.o, 1) / "registry.ini")) {
@@ -1419,51 +1725,66 @@ bool Play(Run& r, std::string* error) {
             }
         while (done < steps.size() && Missing(r, steps[done].file, steps[done].from, steps[done].to).empty()) {
             WriteText(steps[done].next, steps[done].text);
-            if (++done == 1)
-                left = std::chrono::steady_clock::now();
-            stepBegan = stepStart = std::chrono::steady_clock::now();
+            ++done;
+            stepBegan = stepStart = FramesNow(r, &seen);
             stepSeen = false;
         }
-        if (done < steps.size() && steps[done].limit &&
-            std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(steps[done].limit)) {
-            *error = Waiting(r, steps, done) + ", " + std::to_string(steps[done].limit) + " s after the step began";
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        const std::vector<uint64_t> now = FramesNow(r, &seen);
+        if (done < steps.size() && steps[done].limit) {
+            const Step& s = steps[done];
+            const std::vector<int> on = PlayedOn(Missing(r, s.file, s.from, s.to), stepStart, now, uint64_t(s.limit));
+            if (!on.empty())
+                return fail(Waiting(r, steps, done) + "; " + Named(on) + " played " + std::to_string(s.limit) +
+                            " frames after the step began");
         }
         if (done < steps.size() && steps[done].bounded) {
             const Step& s = steps[done];
             const int peers = (s.to ? s.to : r.o.players) - s.from + 1;
-            const size_t missing = Missing(r, s.file, s.from, s.to).size();
-            if (!stepSeen && (peers == 1 || missing < size_t(peers))) {
+            const std::vector<int> missing = Missing(r, s.file, s.from, s.to);
+            if (!stepSeen && (peers == 1 || missing.size() < size_t(peers))) {
                 stepSeen = true;
-                stepBegan = std::chrono::steady_clock::now();
+                stepBegan = now;
             }
-            if (stepSeen && std::chrono::steady_clock::now() - stepBegan > kStepLimit) {
-                *error = Waiting(r, steps, done) + ", a minute after " + (peers == 1 ? "the step began" : "the first");
-                for (Process& p : r.peers)
-                    KillGroup(p);
-                return false;
-            }
+            const std::vector<int> on = stepSeen ? PlayedOn(missing, stepBegan, now, kStepFrames) : std::vector<int>();
+            if (!on.empty())
+                return fail(Waiting(r, steps, done) + "; " + Named(on) + " played " + std::to_string(kStepFrames) +
+                            " frames after " + (peers == 1 ? "the step began" : "the first had done it"));
         }
         // --host-leaves: a level ends a few seconds after its host has gone (the fade of a lost
-        // level); one still running a minute on (a loaded machine's pace) plays on alone.
-        if (r.o.hostLeaves && done == 1 && std::chrono::steady_clock::now() - left > kLeaveLimit) {
-            *error = Named(Missing(r, steps[1].file, steps[1].from)) + " played on after the host left";
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        // level); a peer that plays many frames on after the host's program ended plays on alone.
+        if (r.o.hostLeaves && done == 1) {
+            if (hostGone.empty() && fs::exists(PeerDir(r.o, 1) / "digest.txt.ended"))
+                hostGone = now;
+            if (hostGone.empty() && !PlayedOn({1}, stepStart, now, kStepFrames).empty())
+                return fail("the host did not leave: player 1 played " + std::to_string(kStepFrames) +
+                            " frames after " + r.leave.filename().string() + " and has not ended (digest.txt.ended)");
+            const std::vector<int> on =
+                hostGone.empty() ? std::vector<int>() : PlayedOn(Missing(r, steps[1].file, steps[1].from), hostGone, now, kLeaveFrames);
+            if (!on.empty())
+                return fail(Named(on) + " played on after the host left (" + std::to_string(kLeaveFrames) +
+                            " frames after the host's program ended)");
         }
         bool running = false;
         for (Process& p : r.peers)
             running = !Ended(p) || running;
         if (!running)
             break;
-        if (g_Interrupted || std::chrono::steady_clock::now() - start > limit) {
-            *error = (g_Interrupted ? "interrupted; " : "") + Waiting(r, steps, done);
-            for (Process& p : r.peers)
-                KillGroup(p);
-            return false;
+        uint64_t sum = 0, most = 0;
+        for (int i = 1; i <= r.o.players; ++i) {
+            sum += now[size_t(i)];
+            most = std::max(most, now[size_t(i)]);
+        }
+        if (sum != framesSum) {
+            framesSum = sum;
+            advanced = std::chrono::steady_clock::now();
+        }
+        const bool stands = std::chrono::steady_clock::now() - advanced > kStandLimit;
+        if (g_Interrupted || stands || most > kMostFrames) {
+            const std::string why = g_Interrupted ? "interrupted; "
+                                    : stands      ? "no peer presented a frame for " +
+                                                   std::to_string(kStandLimit.count()) + " s; "
+                                                  : "a peer presented " + std::to_string(kMostFrames) + " frames; ";
+            return fail(why + Waiting(r, steps, done));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -1561,7 +1882,9 @@ std::string AnimationsDiffer(const Run& r, int compared, const Digest& host) {
 // The digests of the level start hold the marks (netpeer's "ready" and "ready-own" lines).
 std::string ReadyMarksDiffer(const Run& r) {
     int hostSlot = -1;
-    for (int i = 1; i <= r.o.players; ++i) {
+    // The player who left the character screen (--select-leaves) never saw the level start.
+    const int shown = r.o.selectLeaves ? r.o.players - 1 : r.o.players;
+    for (int i = 1; i <= shown; ++i) {
         std::ifstream in(PeerDir(r.o, i) / "digest.txt.start");
         std::map<int, int> marks;
         int own = -1, before = -2;
@@ -1608,8 +1931,8 @@ int Compare(const Run& r) {
     }
     MatchDigest hostMatch;
     ReadMatchDigest(PeerDir(r.o, 1) / "digest.txt", &hostMatch);
-    // The player who left (--client-leaves) has no world to compare.
-    const int compared = r.o.clientLeaves ? r.o.players - 1 : r.o.players;
+    // The player who left (--client-leaves, --select-leaves) has no world to compare.
+    const int compared = r.o.clientLeaves || r.o.selectLeaves ? r.o.players - 1 : r.o.players;
     for (int i = 2; i <= compared; ++i) {
         Digest peer;
         if (!ReadDigest(PeerDir(r.o, i) / "digest.txt", &peer) || peer.empty()) {
@@ -1752,8 +2075,11 @@ int Compare(const Run& r) {
             return 1;
         }
     if (r.o.fight)
-        if (const std::string miss = r.o.fightKick   ? KickMisses(hostScores, host)
+        if (const std::string miss = r.o.fightHostKick || r.o.fightHostBlow
+                                         ? HostStrikeMisses(hostScores, host, r.o.fightHostBlow)
+                                     : r.o.fightKick ? KickMisses(hostScores, host)
                                      : r.o.fightBlow ? BlowMisses(hostScores, host)
+                                     : r.o.fightGuns ? GunsKillMisses(hostScores, PeerDir(r.o, 2) / "digest.txt")
                                                      : FightMisses(hostScores, host, r.o.fightHost);
             !miss.empty()) {
             std::printf("the fight: %s\n", miss.c_str());
@@ -1764,8 +2090,12 @@ int Compare(const Run& r) {
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
             const auto hostSeen = ReadHealths(PeerDir(r.o, 1) / "digest.txt");
-            const std::string miss = r.o.fightKick   ? KickHealthMisses(seen, hostSeen)
+            const std::string miss = r.o.fightHostKick || r.o.fightHostBlow
+                                         ? HostStrikeHealthMisses(seen, ReadHeldFalls(PeerDir(r.o, i) / "digest.txt"),
+                                                                  hostSeen, r.o.fightHostBlow)
+                                     : r.o.fightKick ? KickHealthMisses(seen, hostSeen)
                                      : r.o.fightBlow ? BlowHealthMisses(seen, hostSeen)
+                                     : r.o.fightGuns ? GunsHealthMisses(seen, hostSeen)
                                                      : FightHealthMisses(seen, r.o.fightHost);
             if (!miss.empty()) {
                 std::printf("the fight: player %d: %s\n", i, miss.c_str());
@@ -1809,16 +2139,25 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, %s kill counted\n", r.o.players, r.o.frames, r.o.kill.c_str());
     else if (r.o.clientLeaves && r.o.timeLimit)
         std::printf("match over, player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.fightHostKick)
+        std::printf("agree %d peers %d frames, kicks by the host counted\n", r.o.players, r.o.frames);
+    else if (r.o.fightHostBlow)
+        std::printf("agree %d peers %d frames, axe kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fightKick)
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fightBlow)
         std::printf("agree %d peers %d frames, axe kill by the client counted\n", r.o.players, r.o.frames);
+    else if (r.o.fightGuns)
+        std::printf("agree %d peers %d frames, the client's shots alone counted\n", r.o.players, r.o.frames);
     else if (r.o.fight && r.o.fightHost)
         std::printf("agree %d peers %d frames, fight kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fight)
         std::printf("agree %d peers %d frames, fight hit and kill counted\n", r.o.players, r.o.frames);
     else if (r.o.clientLeaves)
         std::printf("player %d left, agree %d peers %d frames\n", r.o.players, compared, r.o.frames);
+    else if (r.o.selectLeaves)
+        std::printf("player %d left the character screen, agree %d peers %d frames\n", r.o.players, compared,
+                    r.o.frames);
     else if (r.o.nextMatch)
         std::printf("next match level %d, agree %d peers %d frames\n", hostMatch.level, r.o.players, r.o.frames);
     else if (r.o.timeLimit)

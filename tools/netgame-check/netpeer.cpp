@@ -22,7 +22,10 @@
 //                         (the turning key of the shorter way held while it is off by more than
 //                         0.06 rad), "FRAME goto X Z FRAMES" turns it to the point and holds the
 //                         forward key until it is within 25 units, and "FRAME take TYPE" presses
-//                         the digit key of the carried entry that holds an object of TYPE; "FRAME
+//                         the digit key of the carried entry that holds an object of TYPE, "FRAME
+//                         tap PLAYER FRAMES" turns to player index PLAYER by short taps (0.1 s of
+//                         the game's clock each, 0.3 s apart) until it stands within half a tap's
+//                         turn of straight ahead, as a person aims; "FRAME
 //                         key down CODE PLAYER" presses only while player index PLAYER stands here.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
 //                         untouched until NETPEER_STOP names a file that exists.
@@ -55,6 +58,11 @@
 //                         every 40 frames while it is missing. The clicks go to the screen only
 //                         while it is open: a machine that got there late, or faster than its
 //                         host, clicks nothing of it on another screen.
+//   NETPEER_SELECT_LEAVE=I  peer "pI" leaves the character selection screen as a player who
+//                         closes the window there: it takes its character, never says ready, and
+//                         closes once its screen shows the host ready. Every other peer but the
+//                         host says ready only once the leaver has been gone from its screen's
+//                         list for 150 frames (the host has freed the leaver's character by then).
 //   NETPEER_HOLD=FRAME    from level frame FRAME on, each player of this machine stays where it
 //                         stood at that frame, whatever it does (put back before and after
 //                         every world step, as against a wall): one whose walk key stays down walks on the
@@ -161,7 +169,8 @@ struct LevelKey {
     uint64_t frame = 0;  // level frames before it fires
     bool down = false;
     uint8_t scanCode = 0;
-    int face = -1;        // "face": the player index to turn to, -1 a key line
+    int face = -1;        // "face" and "tap": the player index to turn to, -1 a key line
+    bool tap = false;     // "tap PLAYER FRAMES": turn to the player by short taps, as a person aims
     uint64_t until = 0;   // "face" and "goto": the last level frame of the turning (and walking)
     bool go = false;      // "goto X Z FRAMES": walk to (x, z)
     int take = -1;        // "take TYPE": the digit key of the carried entry that holds an object of TYPE
@@ -205,6 +214,10 @@ int g_SelectCharacter = -1;                   // the character NETPEER_SELECT ta
 uint64_t g_TakeFrom = 0, g_ReadyFrom = 0;     // and its frames
 uint64_t g_NextSelectClick = 0;
 bool g_ReadyClicked = false;
+bool g_SelectLeaver = false;    // NETPEER_SELECT_LEAVE names this peer
+bool g_SelectLeaveRun = false;  // NETPEER_SELECT_LEAVE is set: some peer leaves the screen
+uint64_t g_LeaverGoneFrom = 0;  // the frame this peer's screen first listed fewer players, 0 none
+constexpr uint64_t kAfterSelectLeaveFrames = 150;
 int g_MarkBeforeReady = -1;  // this machine's own ready mark just before its first READY, -1 none yet
 std::string g_ReadyMarks;    // the character screen's marks at the first level's start
 constexpr int kReadyX = 560, kReadyY = 460;
@@ -230,9 +243,20 @@ HudLinesSeen g_HudLines;
 // and where a player that rose again stood kRoseFrames after its health came back (its place once
 // the spawn's position has reached this machine), with the frames counted until then.
 std::map<int, std::vector<int>> g_HealthSeen;
+std::map<int, int> g_HeldFalls;  // each player's falls of health seen while a zombie held it
 std::map<int, Vec3> g_RoseAt;
 std::map<int, int> g_RoseCount;
 constexpr int kRoseFrames = 25;
+// The gun shots of each player of this machine as its screen drew them, in order: the gun
+// ("pistol" or "shotgun") and the level frame (NoteShots); and each player's health changes with
+// their level frames.
+std::map<int, std::vector<std::pair<std::string, uint64_t>>> g_ShotsSeen;
+std::map<int, std::vector<std::pair<int, uint64_t>>> g_HealthFrames;
+struct GunWatch {
+    int animation = 0;  // the animation the last frame drew (kGunAnimations), 0 none of them
+    int32_t frame = 0;
+};
+std::map<int, GunWatch> g_GunWatch;
 int g_ClockAhead = 0;              // NETPEER_CLOCK_AHEAD, seconds
 uint64_t g_GrabFrame = 0;          // NETPEER_GRAB, 0 none
 int g_TimeLimit = 0;               // NETPEER_TIME_LIMIT, minutes
@@ -339,14 +363,24 @@ std::string WorldDigest() {
     }
     for (const std::string& text : g_HudLines.Seen())
         out += "line " + text + "\n";
-    // "health I H1 H2 ..." each player's health as it changed here; "rose I X Z" where it stood
-    // after it rose again.
+    // "health I H1 H2 ..." each player's health as it changed here; "held I N" how many of its
+    // falls came while a zombie held it (its bites); "rose I X Z" where it stood after it rose again.
     for (const auto& [index, seen] : g_HealthSeen) {
         out += "health " + std::to_string(index);
         for (const int h : seen)
             out += " " + std::to_string(h);
         out += "\n";
     }
+    for (const auto& [index, falls] : g_HeldFalls)
+        out += "held " + std::to_string(index) + " " + std::to_string(falls) + "\n";
+    // "shot I GUN FRAME": a gun shot of this machine's player I as its screen drew it; "hit I H
+    // FRAME": player I's health became H at that level frame here.
+    for (const auto& [index, shots] : g_ShotsSeen)
+        for (const auto& [gun, frame] : shots)
+            out += "shot " + std::to_string(index) + " " + gun + " " + std::to_string(frame) + "\n";
+    for (const auto& [index, changes] : g_HealthFrames)
+        for (const auto& [health, frame] : changes)
+            out += "hit " + std::to_string(index) + " " + std::to_string(health) + " " + std::to_string(frame) + "\n";
     for (const auto& [index, at] : g_RoseAt) {
         std::snprintf(line, sizeof line, "rose %d %.9g %.9g\n", index, double(at.x), double(at.z));
         out += line;
@@ -417,7 +451,10 @@ void NoteHealth() {
         if (seen.empty() || seen.back() != health) {
             if (!seen.empty() && seen.back() <= 0 && health > 0)
                 g_RoseCount[i] = 0;
+            if (!seen.empty() && health < seen.back() && int(c->head.action) == ACTION_HELD)
+                ++g_HeldFalls[i];
             seen.push_back(health);
+            g_HealthFrames[i].emplace_back(health, g_LevelFrames);
             std::fprintf(stderr, "netpeer: player %d health %d at level frame %llu\n", i, health,
                          (unsigned long long)g_LevelFrames);
         }
@@ -428,6 +465,37 @@ void NoteHealth() {
             std::fprintf(stderr, "netpeer: player %d rose at %.0f %.0f\n", i, double(g_RoseAt[i].x),
                          double(g_RoseAt[i].z));
         }
+    }
+}
+
+// Each gun shot of a player of this machine, as its screen draws it. The pump shotgun's cycle
+// fires where its start animation gives way to its repeat animation, and again each time the
+// repeat animation goes round; a pistol burst fires its last shot where its repeat animation gives
+// way to its end animation, and one more each time the repeat animation goes round (a shot that
+// does not fire ends either in its end animation, or in nothing).
+void NoteShots() {
+    constexpr const char* kGunAnimations[] = {"", "start shotgun shoot", "repeat shotgun shoot",
+                                               "repeat one hand shoot", "end one hand shoot"};
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (!c || !c->instance || !MSG_IsLocalPlayerId(c->playerId))
+            continue;
+        GunWatch& watch = g_GunWatch[i];
+        int animation = 0;
+        for (int a = 1; a < 5 && !animation; ++a)
+            animation = ACT_IsPlaying(c, kGunAnimations[a]) ? a : 0;
+        const int32_t frame = c->instance->frame;
+        const bool wrapped = animation == watch.animation && frame < watch.frame;
+        const char* gun = (animation == 2 && (watch.animation == 1 || wrapped)) ? "shotgun"
+                          : ((animation == 4 && watch.animation == 3) || (animation == 3 && wrapped)) ? "pistol"
+                                                                                                     : nullptr;
+        if (gun) {
+            g_ShotsSeen[i].emplace_back(gun, g_LevelFrames);
+            std::fprintf(stderr, "netpeer: player %d %s shot at level frame %llu\n", i, gun,
+                         (unsigned long long)g_LevelFrames);
+        }
+        watch.animation = animation;
+        watch.frame = frame;
     }
 }
 
@@ -654,8 +722,8 @@ void OnFrameStep(const char* entry) {
     HoldPlayers();
 }
 
-// Reads "FRAME key down|up CODE [PLAYER]", "FRAME face PLAYER FRAMES", "FRAME goto X Z FRAMES" and
-// "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported. A key down with a
+// Reads "FRAME key down|up CODE [PLAYER]", "FRAME face PLAYER FRAMES", "FRAME tap PLAYER FRAMES",
+// "FRAME goto X Z FRAMES" and "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported. A key down with a
 // player index is pressed only while that player stands (as a person fires until the other falls).
 void LoadLevelScript(const std::string& path) {
     std::ifstream in(path);
@@ -673,6 +741,14 @@ void LoadLevelScript(const std::string& path) {
         if (std::string word, who, frames; !*end && (std::istringstream(text) >> word >> word >> who >> frames) &&
                                            word == "face") {
             k.face = std::atoi(who.c_str());
+            k.until = k.frame + std::strtoull(frames.c_str(), nullptr, 10);
+            g_LevelKeys.push_back(k);
+            continue;
+        }
+        if (std::string word, who, frames; !*end && (std::istringstream(text) >> word >> word >> who >> frames) &&
+                                           word == "tap") {
+            k.face = std::atoi(who.c_str());
+            k.tap = true;
             k.until = k.frame + std::strtoull(frames.c_str(), nullptr, 10);
             g_LevelKeys.push_back(k);
             continue;
@@ -798,11 +874,31 @@ bool ClickSelect(uint64_t frame) {
         StartClick(30 + 50 * (g_SelectCharacter % 6), 30 + 45 * (g_SelectCharacter / 6));
         return true;
     }
+    // The leaver of the screen closes its window once its screen shows the host ready.
+    if (g_SelectLeaver) {
+        const int host = NET_GetHostSlot();
+        if (host >= 0 && host < GUI_MAX_SLOTS && g_CharSelect.readyFlags[host] && g_MainWindow) {
+            std::fprintf(stderr, "netpeer: leaving the character screen at frame %llu\n", (unsigned long long)frame);
+            g_Closing = true;
+            PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+        }
+        return false;
+    }
     // Ready is clicked once; again only while this machine's mark is missing (a click refused, or
     // the screen reset).
     const int slot = g_Match.localSlot;
     const bool marked = slot >= 0 && slot < GUI_MAX_SLOTS && g_CharSelect.readyFlags[slot];
-    if (frame < g_ReadyFrom || ListedPlayers() < g_Players || (g_ReadyClicked && marked))
+    int needed = g_Players;
+    if (g_SelectLeaveRun && !NET_IsHost()) {
+        // A player other than the host waits for the leaver to be gone a while.
+        if (ListedPlayers() >= g_Players)
+            return false;
+        g_LeaverGoneFrom = g_LeaverGoneFrom ? g_LeaverGoneFrom : frame;
+        if (frame < g_LeaverGoneFrom + kAfterSelectLeaveFrames)
+            return false;
+        needed = g_Players - 1;
+    }
+    if (frame < g_ReadyFrom || ListedPlayers() < needed || (g_ReadyClicked && marked))
         return false;
     if (!g_ReadyClicked)
         g_MarkBeforeReady = marked ? 1 : 0;
@@ -879,7 +975,96 @@ constexpr uint8_t kKeyLeft = 203, kKeyRight = 205, kKeyUp = 200;
 bool g_GoKey = false;          // "goto": the forward key held down
 constexpr float kGoNear = 25.0f;
 
+// This machine's own player, or null.
+const CharacterControl* OwnPlayer() {
+    for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS; ++i) {
+        const CharacterControl* c = g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+        if (c && MSG_IsLocalPlayerId(c->playerId))
+            return c;
+    }
+    return nullptr;
+}
+
+// How far player index `other` stands from this machine's own player, and by how much its heading
+// is off pointing at it (radians, above 0: the right key turns to it); false without the two.
+bool Bearing(int other, float* far, float* off) {
+    const CharacterControl* own = OwnPlayer();
+    const Bod* aim = other >= 0 && other < BOD_PLAYER_SLOTS ? g_PlayerBods[other] : nullptr;
+    const CharacterControl* target = aim ? BOD_CharacterOf(aim) : nullptr;
+    if (!own || !target || own == target)
+        return false;
+    const Vec3 from = BOD_PositionOf(own), to = BOD_PositionOf(target);
+    *far = std::hypot(to.x - from.x, to.z - from.z);
+    *off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - own->heading, 2.0f * float(M_PI));
+    return true;
+}
+
+// How far the nearest living NPC stands from player index i (-1 none).
+float NearestNpc(int i) {
+    const CharacterControl* p = i >= 0 && i < BOD_PLAYER_SLOTS && g_PlayerBods[i] ? BOD_CharacterOf(g_PlayerBods[i]) : nullptr;
+    float nearest = -1.0f;
+    for (int k = 0; k < MSG_NPCS && p; ++k)
+        if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr; n && !n->dead) {
+            const Vec3 a = BOD_PositionOf(n), b = BOD_PositionOf(p);
+            const float d = std::hypot(a.x - b.x, a.z - b.z);
+            if (nearest < 0.0f || d < nearest)
+                nearest = d;
+        }
+    return nearest;
+}
+
+// A "tap" line under way: this machine's player turns to the named player as a person aims with
+// the turning keys: a short tap (kTapMs of the game's clock, a tenth of a second) of the key of
+// the shorter way, a look (kTapLookMs) and the next tap, until the other player stands within
+// half a tap's turn of straight ahead. A tap turns what the key's hold turns: no finer.
+constexpr int32_t kTapMs = 100, kTapLookMs = 300;
+int32_t g_TapDownAt = -1;  // the game time of the held tap's key down, -1 none held
+int32_t g_TapNextAt = 0;   // the game time from which the next tap may go down
+float g_TapFrom = -1.0f;   // the heading at the last tap's key down, -1 none to report
+
+void Tap() {
+    const int32_t now = g_GameClock.nowMs;
+    if (g_TapDownAt >= 0) {
+        if (now - g_TapDownAt < kTapMs)
+            return;
+        PushKey(g_FaceKey, false);
+        g_FaceKey = 0;
+        g_TapDownAt = -1;
+        g_TapNextAt = now + kTapLookMs;
+        return;
+    }
+    float far = 0.0f, off = 0.0f;
+    if (g_LevelFrames > g_Face.until || g_LevelMatchEnded || !Bearing(g_Face.face, &far, &off)) {
+        g_Face = LevelKey();
+        return;
+    }
+    if (now < g_TapNextAt)
+        return;
+    // How far the last tap turned, once its look is over.
+    if (const CharacterControl* own = OwnPlayer(); own && g_TapFrom >= 0.0f) {
+        std::fprintf(stderr, "netpeer: a tap turned %.3f rad at level frame %llu\n",
+                     double(std::fabs(std::remainder(own->heading - g_TapFrom, 2.0f * float(M_PI)))),
+                     (unsigned long long)g_LevelFrames);
+        g_TapFrom = -1.0f;
+    }
+    // Half a tap's turn: a tap at pi rad/s (the turn of a standing character) for kTapMs.
+    if (std::fabs(off) <= 0.5f * float(M_PI) * float(kTapMs) * 0.001f) {
+        std::fprintf(stderr, "netpeer: aimed at player %d, %.0f units away, off by %.3f rad at level frame %llu\n",
+                     g_Face.face, double(far), double(off), (unsigned long long)g_LevelFrames);
+        g_Face = LevelKey();
+        return;
+    }
+    g_FaceKey = off > 0 ? kKeyRight : kKeyLeft;
+    PushKey(g_FaceKey, true);
+    g_TapDownAt = now;
+    g_TapFrom = OwnPlayer()->heading;
+}
+
 void Face() {
+    if (g_Face.tap) {
+        Tap();
+        return;
+    }
     uint8_t want = 0;
     bool walk = false;
     if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !g_LevelMatchEnded) {
@@ -976,6 +1161,7 @@ void ReleaseKeys() {
     g_FaceKey = 0;
     g_GoKey = false;
     g_Face = LevelKey();
+    g_TapDownAt = -1;
 }
 
 // Each presented frame: counts the level's frames, plays the level script, marks the end of the
@@ -1026,8 +1212,10 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     ++g_LevelFrames;
     NoteHudLines();
     NoteEndWords();
-    if (g_Level == 1)
+    if (g_Level == 1) {
         NoteHealth();
+        NoteShots();
+    }
     if (g_KillFrame != 0 && g_LevelFrames == g_KillFrame && g_Level == 1)
         Kill();
     if (g_GrabFrame != 0 && g_LevelFrames == g_GrabFrame && g_Level == 1)
@@ -1061,8 +1249,14 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
             Take(k.take);
         else if (k.face >= 0)
             g_Face = k;
-        else if (!(k.down && g_LevelMatchEnded) && !(k.down && k.standing >= 0 && !Standing(k.standing)))
+        else if (!(k.down && g_LevelMatchEnded) && !(k.down && k.standing >= 0 && !Standing(k.standing))) {
+            // A strike's press says where the struck player stands from this machine's.
+            if (float far = 0.0f, off = 0.0f; k.down && k.standing >= 0 && Bearing(k.standing, &far, &off))
+                std::fprintf(stderr, "netpeer: strikes (key %d) at player %d, %.0f units away, off by %.3f rad, "
+                             "the nearest NPC %.0f from it, at level frame %llu\n", int(k.scanCode), k.standing,
+                             double(far), double(off), double(NearestNpc(k.standing)), (unsigned long long)g_LevelFrames);
             PushKey(k.scanCode, k.down);
+        }
     }
     Face();
     if (g_KillAt != 0 && g_LevelFrames == g_KillAt && NET_IsHost())
@@ -1150,6 +1344,10 @@ int main(int argc, char** argv) {
         const int peer = name.size() > 1 && name[0] == 'p' ? std::atoi(name.c_str() + 1) : 0;
         if (peer >= 1 && (words >> g_TakeFrom >> g_ReadyFrom))
             g_SelectCharacter = peer - 1;
+    }
+    if (const std::string leaver = Env("NETPEER_SELECT_LEAVE"); !leaver.empty()) {
+        g_SelectLeaveRun = true;
+        g_SelectLeaver = fs::current_path().filename().string() == "p" + leaver;
     }
     if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
         std::istringstream words(kill);

@@ -6,7 +6,8 @@
 # level left alone with a fast window's short frames until the team dies (the failed page); the
 # comments at the top of each input script say what it plays.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DGOLDEN=png
-# -DPAGE=the page's name for messages -DFRAMES=frames to run -DLIMIT=seconds the game may take
+# -DPAGE=the page's name for messages -DFRAMES=frames to run -DRUN_FRAMES=run_frames
+# -DSTAND=seconds without a new frame after which the game is ended (it stands)
 # [-DUPDATE=1: write the golden]
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
@@ -19,10 +20,11 @@ set(ENV{PLATFORM_REGISTRY} "${WORK}/registry.ini")
 set(ENV{PLATFORM_SCREENSHOT} "${WORK}/last.png")
 set(ENV{PLATFORM_INPUT} "${INPUT}")
 unset(ENV{PLATFORM_AUDIO_OUT})
-execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
-                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${LIMIT})
+# The game runs for as long as it presents frames (run_frames), however slow the machine.
+execute_process(COMMAND "${RUN_FRAMES}" "${WORK}/frames.txt" ${STAND} "${GHOULDEN}" WORKING_DIRECTORY "${WORK}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden exited with ${rc}\n${out}\n${err}")
+  message(FATAL_ERROR "ghoulden exited with ${rc} (waited for it to end after its ${FRAMES} frames)\n${out}\n${err}")
 endif()
 if(UPDATE)
   file(COPY_FILE "${WORK}/last.png" "${GOLDEN}")

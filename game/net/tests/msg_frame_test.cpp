@@ -1493,6 +1493,13 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         {"end of a burst", 22, 3, 1},
         {"the stand after the finish", 11, 1, 1},
         {"finish longer than a second", 20, 60, 0},
+        // The client's character started its next attack; the copy is still in its last one.
+        {"the attack chooser", 19, 1, 1},
+        {"a swing", 77, 4, 1},
+        {"the pistol's shot", 88, 4, 1},
+        {"the pump shotgun's shot", 100, 4, 1},
+        {"a kick", 40, 4, 1},
+        {"a zombie player's grab", 79, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1517,6 +1524,80 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestWaitsForTheHostsCopyToFinishItsLast
         Run(1);
         EXPECT_EQ(copy->attackCommand, 0u) << "one request, one attack";
     }
+}
+}  // namespace
+
+namespace {
+// A client's player presses Ctrl (the key, through the panel's keys) while its character stands,
+// walks, turns or is still in its last shot or blow; the world step that follows runs the
+// character's own action. The client asks the host for an attack (0x44 for its player, value 1)
+// once for each attack its character started, in the frame after; a press that its character
+// ignored, finishing a shot or a swing, asks for nothing, so that the host's copy strikes as
+// often as the client's character did.
+TEST_F(FrameUpdateTest, AClientAsksForAnAttackOnlyWhenItsCharacterStartsOne) {
+    constexpr int kCtrl = 29, kWordControl = 37;
+    struct Case {
+        const char* what;
+        int action;  // the client's character's action when Ctrl goes down
+        int asks;    // 0x44 requests with value 1 that reach the host
+    };
+    const Case cases[] = {
+        {"standing", 18, 1},       {"walking", 1, 1},           {"turning", 74, 1},
+        {"finishing a shot", 20, 0}, {"finishing while steering", 21, 0}, {"ending a burst", 22, 0},
+        {"in the stand after a shot", 11, 0},
+    };
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(false, 1, 2);  // this client owns player index 1
+        g_Match.inLevel = 1;
+        g_LevelFrameCount = 100;
+        GUI_Reset();
+        HUD_ForgetWindows();
+        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
+        GUI_OpenWindow(g_PanelWindow);
+        for (TeamSlot& slot : g_TeamSlots)
+            slot = TeamSlot{};
+        g_TeamSlots[0].characterId = 1;
+        g_TeamSlots[0].health = 100;
+        g_TeamSlots[0].selected = 1;
+        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].characterId = -1;
+        g_KeyMap.words[kWordControl] = kCtrl;
+        for (int k = 0; k < INP_KEY_COUNT; ++k)
+            INP_SetKeyState(k, 0);
+        g_KeyLatch = 0;
+        g_ActiveSlot = 1;
+        g_DirectControl = 1;
+        g_DirectControlSlot = 0;
+        g_MsgPlayerFlags[1] = 1;
+        CharacterControl* own = WH_Character(players[1]);
+        own->directControl = 0;
+        for (int i = 0; i < MSG_PLAYERS; ++i) {
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
+            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
+        }
+        int asks = 0, attacks = 0;
+        // Each frame: the network frame (the keys, the panel, the messages), then the world step
+        // of the client's character (its action's own handler).
+        for (int f = 0; f < 6; ++f) {
+            own->head.action = uint32_t(c.action);
+            INP_SetKeyState(kCtrl, f == 1 ? 1 : 0);
+            Run(1);
+            for (const WhMessage& m : WH_Messages())
+                if (m.bytes.size() >= 3 && m.bytes[0] == 0x44 && m.bytes[1] == 1 && m.bytes[2] == 1)
+                    ++asks;
+            g_ActionTable[size_t(c.action)](players[1], own);
+            const uint32_t now = own->head.action;
+            attacks += now == ACTION_ATTACK || now == ACTION_GRAB_START ? 1 : 0;
+        }
+        EXPECT_EQ(attacks, c.asks) << "the character's own attacks";
+        EXPECT_EQ(asks, c.asks) << "the requests that went to the host";
+        GUI_Reset();
+        HUD_ForgetWindows();
+    }
+    g_Match.inLevel = 0;
 }
 }  // namespace
 
@@ -1591,6 +1672,123 @@ TEST_F(FrameUpdateTest, AClientsAttackRequestDoesNotFireInTheNextMatch) {
         Run(3);
         EXPECT_EQ(copy->attackCommand, 0u) << "nothing fires later either";
     }
+}
+}  // namespace
+
+namespace {
+// What another machine sends while this host waits at the next match's level start. A machine
+// that has not said it loaded the new level may still play its last level's end screen: its
+// attack request, in the single form (0x44) or the all form (0x45, sent when three or more
+// players' words change in one frame), is dropped. Everything else it sends is held and applied
+// in the new level's first frame (a machine whose load message came before this host's wait began
+// is never marked loaded, and its first messages of the new level must not be lost). A start that
+// gives up takes what it held along: nothing of it acts in a later level.
+struct HeldAtStart {
+    std::vector<std::vector<uint8_t>> beforeLoaded;  // from slot 1 before its load message
+    std::vector<std::vector<uint8_t>> afterLoaded;   // from slot 1 after it
+    bool givesUp;                                    // the start gives up; the next one succeeds
+};
+HeldAtStart g_HeldAtStart;
+
+int HeldAtStartLevelStart() {
+    g_Match.awaitingLoad = 1;
+    const uint8_t loaded[] = {0x01};
+    for (const std::vector<uint8_t>& m : g_HeldAtStart.beforeLoaded)
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, m.data(), int(m.size()));
+    MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, loaded, 1);
+    for (const std::vector<uint8_t>& m : g_HeldAtStart.afterLoaded)
+        MSG_Receive(MsgWorldTest::kSender, MsgWorldTest::kReceiver, m.data(), int(m.size()));
+    g_Match.awaitingLoad = 0;
+    return g_HeldAtStart.givesUp ? 0 : 1;
+}
+
+int PlainLevelStart() {
+    return 1;
+}
+
+TEST_F(FrameUpdateTest, AtALevelStartAnUnloadedMachinesRequestIsDroppedAndTheRestHeld) {
+    constexpr float kTurned = 1.25f;
+    // Player 1's word D in the all form (players 0 and 2 unchanged).
+    const std::vector<uint8_t> allRequest = {0x45, 0xff, 1, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::vector<uint8_t> allRelease = {0x45, 0xff, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::vector<uint8_t> turn = MsgBytes({0x38, 1, 0, 0}).f32(kTurned);
+    struct Case {
+        const char* name;
+        HeldAtStart start;
+        uint32_t attacks;  // the copy's attackCommand in the new level's first frame
+        bool turned;       // the copy faces kTurned there
+    };
+    const Case cases[] = {
+        {"all-form request from the last level", {{allRequest, allRelease}, {}, false}, 0, false},
+        {"all-form request from the new level", {{}, {allRequest, allRelease}, false}, 1, false},
+        {"a turn sent before the load message", {{turn}, {}, false}, 0, true},
+        {"a turn sent after the load message", {{}, {turn}, false}, 0, true},
+        {"a turn of a start that gave up", {{}, {turn}, true}, 0, false},
+        {"a request of a start that gave up", {{}, {allRequest, allRelease}, true}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 2);
+        g_Match.inLevel = 0;
+        CharacterControl* copy = WH_Character(players[1]);
+        copy->heading = 0.0f;
+        g_HeldAtStart = c.start;
+        FE_SetMultiplayerLevelStart(&HeldAtStartLevelStart);
+        FE_StartMultiplayerGame();
+        if (c.start.givesUp) {
+            ASSERT_EQ(g_Match.inLevel, 0);
+            Run(1);  // the menus' frame after the start gave up
+            FE_SetMultiplayerLevelStart(&PlainLevelStart);
+            FE_StartMultiplayerGame();
+        }
+        ASSERT_EQ(g_Match.inLevel, 1);
+        copy->head.action = 18;
+        copy->attackCommand = 0;
+        Run(1);
+        EXPECT_EQ(copy->attackCommand, c.attacks);
+        EXPECT_NEAR(copy->heading, c.turned ? kTurned : 0.0f, 1e-4f);
+        copy->attackCommand = 0;
+        Run(3);
+        EXPECT_EQ(copy->attackCommand, 0u) << "nothing fires later either";
+        EXPECT_NEAR(copy->heading, c.turned ? kTurned : 0.0f, 1e-4f);
+    }
+}
+
+// The host takes a Ctrl request (status word D) only for a player of the machine that sends it:
+// one client's request for another client's player attacks with nobody. A client takes the
+// host's word for every player (it only records it).
+TEST_F(FrameUpdateTest, TheHostTakesAnAttackRequestOnlyForTheSendersOwnPlayer) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> messages;  // from slot 1
+        uint32_t attacks[3];                         // players 0..2's attackCommand after a frame
+    };
+    const Case cases[] = {
+        {"its own player", {{0x44, 1, 1}, {0x44, 1, 0}}, {0, 1, 0}},
+        {"another client's player", {{0x44, 2, 1}, {0x44, 2, 0}}, {0, 0, 0}},
+        {"the host's player", {{0x44, 0, 1}, {0x44, 0, 0}}, {0, 0, 0}},
+        {"all form, three players", {{0x45, 1, 1, 1, 0xff, 0xff, 0xff, 0xff, 0xff}}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 3);
+        for (int i = 0; i < 3; ++i) {
+            WH_Character(players[i])->head.action = 18;
+            WH_Character(players[i])->attackCommand = 0;
+        }
+        for (const std::vector<uint8_t>& m : c.messages)
+            Receive(m);
+        Run(1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(WH_Character(players[i])->attackCommand, c.attacks[i]) << "player " << i;
+    }
+    // On a client the host's words of every player are recorded.
+    MSG_ResetFrameStateForTests();
+    WH_SetNetworkGame(false, 1, 3);
+    Receive({0x44, 2, 3}, -1, 0);
+    EXPECT_EQ(g_NetPlayers[2].orderF, 3);
 }
 }  // namespace
 
@@ -1680,5 +1878,87 @@ TEST_F(FrameUpdateTest, APlayerThatTakesItsOwnCharacterAgainWalksWithUp) {
     }
     TRC_TraceEnable(false);
     g_Match.inLevel = 0;
+}
+}  // namespace
+
+namespace {
+// Every match holds its players' commands for its first two seconds of game time (the respawn is
+// not yet armed: each frame clears the records, and the next applies the cleared commands), the
+// first match and every next one alike: the next match's level starts its records unarmed,
+// whatever the level before left in them, and the frame whose interface step started it (the
+// host's key on the end screen, a load that took seconds of the game clock) ends there, so that
+// the load is no game time of the new level. Each frame the interface hands the host's player a
+// walk; the frames in which it reaches the world step are counted.
+enum class NextMatchStart { kFirstMatch, kBetweenFrames, kInsideTheInterfaceStep };
+NextMatchStart g_HoldStart;
+Bod* g_HoldPlayers[2];
+
+int HoldLevelStart() {
+    // The level's characters are new ones, and its load took three seconds of the game clock.
+    for (int i = 0; i < 2; ++i) {
+        g_HoldPlayers[i] = WH_MakeCharacter(BOD_CLASS_PLAYER, {float(300 + 100 * i), 0, 300}, 0.0f, 64.0f);
+        WH_SetPlayer(i, g_HoldPlayers[i], i);
+    }
+    g_GameClock.nowMs += 3000;
+    g_ActiveSlot = 0;
+    ACT_TakeDirectControl();
+    return 1;
+}
+
+TEST_F(FrameUpdateTest, EveryMatchHoldsItsPlayersForItsFirstTwoSeconds) {
+    struct Case {
+        const char* what;
+        NextMatchStart start;
+    };
+    const Case cases[] = {
+        {"the first match", NextMatchStart::kFirstMatch},
+        {"the next match, started between frames", NextMatchStart::kBetweenFrames},
+        {"the next match, started by the host's key in a frame", NextMatchStart::kInsideTheInterfaceStep},
+    };
+    ACT_SetPlayerStatusSourceForTests(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG_ResetFrameStateForTests();
+        WH_SetNetworkGame(true, 0, 2);
+        g_LevelFrameCount = 50;
+        g_HoldStart = c.start;
+        // The level before: two seconds and more of it have armed every record's respawn.
+        for (int i = 0; i < MSG_PLAYERS; ++i)
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed =
+                c.start == NextMatchStart::kFirstMatch ? 0 : 1;
+        FE_SetMultiplayerLevelStart(&HoldLevelStart);
+        if (c.start == NextMatchStart::kInsideTheInterfaceStep) {
+            g_Match.inLevel = 1;
+            TRC_TraceEnable(true);
+            bool started = false;
+            TRC_SetCallHook([&](const std::string& entry) {
+                if (entry == "GUI_Tick" && !started) {
+                    started = true;
+                    FE_StartMultiplayerGame();
+                }
+            });
+            Run(1);
+            TRC_SetCallHook(nullptr);
+            TRC_TraceEnable(false);
+            ASSERT_TRUE(started);
+        } else {
+            FE_StartMultiplayerGame();
+        }
+        ASSERT_EQ(g_Match.inLevel, 1);
+        CharacterControl* own = WH_Character(g_HoldPlayers[0]);
+        constexpr int kFrames = 120;
+        int firstWalk = -1, walks = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            Run(1, [&](int) { own->moveCommand = 3; });
+            if (own->moveCommand != 3)
+                continue;
+            firstWalk = firstWalk < 0 ? f : firstWalk;
+            ++walks;
+        }
+        EXPECT_GE(firstWalk, 99) << "the frames of the first two seconds (20 ms each) hold the walk";
+        EXPECT_LE(firstWalk, 102);
+        EXPECT_EQ(walks, kFrames - firstWalk) << "from then on the player walks in every frame";
+        g_Match.inLevel = 0;
+    }
 }
 }  // namespace

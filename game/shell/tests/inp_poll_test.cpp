@@ -243,6 +243,63 @@ TEST_F(InputTest, ABacklogIsAppliedAtOnceSoTheKeysCatchUpWithTheKeyboard) {
     }
 }
 
+// A click comes no earlier than the keys typed before it, when the keys lag behind the keyboard
+// (each poll changes a key at most once): it comes with the last of their events at the earliest. Keys
+// typed after the press do not hold it back, and a press that waited is not cancelled by its
+// release waiting with it.
+TEST_F(InputTest, AClickWaitsForTheKeysTypedBeforeIt) {
+    struct Poll {
+        std::string events;
+        std::vector<int> held;
+        int button;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Poll> polls;
+    };
+    const Case cases[] = {
+        {"three taps, then a press",
+         {{"K35 k35 K18 k18 K38 k38 L", {35}, 0}, {"l", {18}, 0}, {"", {38}, 0}, {"", {}, 1}, {"", {}, 0}}},
+        {"a tap and a quick click in one poll", {{"K30 k30 L l", {30}, 0}, {"", {}, 1}, {"", {}, 0}}},
+        {"motion before and after a waiting press", {{"K30 k30 x7 L x50 l", {30}, 0}, {"", {}, 1}, {"", {}, 0}}},
+        {"a press before the keys", {{"L K30 k30", {30}, 1}, {"l", {}, 0}}},
+        {"a key and a press in one poll", {{"K30 L", {30}, 1}, {"l k30", {}, 0}}},
+        {"a key held from before", {{"K42", {42}, 0}, {"L", {42}, 1}, {"l k42", {}, 0}}},
+        {"a right press waits too", {{"K30 k30 R", {30}, 0}, {"r", {}, 2}, {"", {}, 0}}},
+    };
+    const auto restart = [this] {
+        INP_Shutdown();
+        ASSERT_EQ(INP_Init(nullptr, window, 640, 480), 1);
+        ASSERT_EQ(INP_AcquireMouse(), 1);
+        ASSERT_EQ(INP_AcquireKeyboard(), 1);
+    };
+    for (const Case& c : cases) {
+        restart();
+        int n = 0;
+        for (const Poll& p : c.polls) {
+            Push(p.events);
+            INP_Poll();
+            ++n;
+            std::vector<int> held;
+            for (int code = 0; code < INP_KEY_COUNT; ++code)
+                if (INP_IsKeyDown(code))
+                    held.push_back(code);
+            EXPECT_EQ(held, p.held) << c.name << ", poll " << n;
+            EXPECT_EQ(INP_GetMouseButton(), p.button) << c.name << ", poll " << n;
+        }
+    }
+    // The press comes where the pointer was when it was pressed; the motion after it follows.
+    restart();
+    Push("K30 k30 x7 L x50 l");
+    INP_Poll();
+    EXPECT_EQ(INP_GetMouseX(), 327) << "the motion before the press, the press waiting";
+    INP_Poll();
+    EXPECT_EQ(INP_GetMouseButton(), 1);
+    EXPECT_EQ(INP_GetMouseX(), 327) << "the press where the pointer was when it was pressed";
+    INP_Poll();
+    EXPECT_EQ(INP_GetMouseX(), 377);
+}
+
 TEST_F(InputTest, KeyCodesOutsideTheTableReadAsUpAndAreNotStored) {
     for (int code : {-1, -1000, 256, 257, 100000}) {
         EXPECT_EQ(INP_SetKeyState(code, 1), 1) << code;

@@ -482,6 +482,128 @@ TEST_F(MpScreens, AReadyFromAPlayerTheTableHasNotTakenYetIsMarked) {
         EXPECT_EQ(g_CharSelect.readyFlags[s], 0) << "slot " << s;
 }
 
+// Three machines on the character screen, each with a character; machine 1 leaves. The host's
+// next check frees the leaver's character (a release, 0x08) and sends its not-ready (0x07, by
+// its transport id). Every machine must then show the same marks: the leaver's gone, the host's
+// and machine 2's as they were. The release is the host's, but the character was the leaver's:
+// the host's own mark stays. And machine 2 may have taken the slots' owners anew before the
+// host's messages come (its own check frame), so that the leaver's id is no longer in its table.
+TEST_F(MpScreens, EveryMachineShowsTheSameReadyMarksAfterAPlayerLeaves) {
+    struct Case {
+        const char* name;
+        bool hostReady;
+        bool client2ChecksFirst;  // machine 2's check frame runs between the leave and the messages
+        bool onlineIds;
+    };
+    const Case cases[] = {
+        {"host ready", true, false, false},
+        {"host ready, machine 2 checked first", true, true, false},
+        {"host not ready, machine 2 checked first", false, true, false},
+        {"host ready, online ids, machine 2 checked first", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(3);
+        if (c.onlineIds)
+            hub_->UseOnlineServiceIds();
+        HostAndJoin(2);
+        FE_SetupStart();
+        hub_->Deliver();
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectFrameStep(0);  // each screen's first frame takes the slots' owners
+            hub_->Deliver();
+        }
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectTake(m + 3);
+            if (m != 0 || c.hostReady)
+                FE_CharSelectReady();
+            hub_->Deliver();
+        }
+        const int32_t before[3] = {c.hostReady ? 1 : 0, 1, 1};
+        for (const int m : {0, 2}) {
+            Use(m);
+            for (int s = 0; s < 3; ++s)
+                ASSERT_EQ(g_CharSelect.readyFlags[s], before[s]) << "machine " << m << " slot " << s;
+        }
+        // Machine 1 leaves the session; the frames run up to the host's (and machine 2's) next check.
+        for (const int m : {0, 2}) {
+            Use(m);
+            for (int f = 1; f < FE_CS_FRAMES_PER_CHECK; ++f)
+                FE_CharSelectFrameStep(0);
+        }
+        hub_->SetSlot(1, -1);
+        if (c.client2ChecksFirst) {
+            Use(2);
+            FE_CharSelectFrameStep(0);
+            ASSERT_EQ(g_Match.slotNetIds[1], -1) << "machine 2 no longer lists the leaver";
+        }
+        Use(0);
+        const size_t sent = hub_->Sent().size();
+        FE_CharSelectFrameStep(0);
+        ASSERT_FALSE(SentSince(sent, 8).empty()) << "the host frees the leaver's character";
+        ASSERT_FALSE(SentSince(sent, 7).empty()) << "and says it is not ready";
+        hub_->Deliver();
+        if (!c.client2ChecksFirst) {
+            Use(2);
+            FE_CharSelectFrameStep(0);
+        }
+        const int32_t after[3] = {c.hostReady ? 1 : 0, 0, 1};
+        for (const int m : {0, 2}) {
+            Use(m);
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(g_CharSelect.readyFlags[s], after[s]) << "machine " << m << " slot " << s;
+            EXPECT_EQ(g_CharSelect.roster[4], 4) << "the leaver's character is free on machine " << m;
+        }
+        // The host gives its own character back: its own mark goes, on every machine.
+        Use(0);
+        FE_CharSelectRelease(0);
+        hub_->Deliver();
+        for (const int m : {0, 2}) {
+            Use(m);
+            EXPECT_EQ(g_CharSelect.readyFlags[0], 0) << "machine " << m;
+            EXPECT_EQ(g_CharSelect.readyFlags[2], 1) << "machine " << m;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A ready or not-ready names its sender by transport id; -1 is nobody's id (a machine that has no
+// player yet, or a slot the host lists without an owner). It marks no slot: an empty slot's id is
+// -1 too, and the mark would wait there for the next player to take that place.
+TEST_F(MpScreens, AReadyOrNotReadyOfIdMinusOneMarksNoSlot) {
+    Start(2);
+    HostAndJoin(1);
+    FE_SetupStart();
+    hub_->Deliver();
+    for (const int m : {0, 1}) {
+        Use(m);
+        FE_CharSelectFrameStep(0);
+        hub_->Deliver();
+    }
+    Use(1);
+    ASSERT_EQ(g_Match.slotNetIds[5], -1) << "slot 5 is empty";
+    g_CharSelect.readyFlags[5] = 1;  // a mark left there
+    const MpBytes ready = {0x06, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 3, 0xff, 0xff, 0xff, 1, 1, 1, 1};
+    const MpBytes notReady = {0x07, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+    Use(0);
+    NET_Broadcast(g_Match.localSlot, ready.data(), int(ready.size()));
+    hub_->Deliver();
+    Use(1);
+    for (int s = 0; s < GUI_MAX_SLOTS; ++s) {
+        EXPECT_EQ(g_CharSelect.readyFlags[s], s == 5 ? 1 : 0) << "slot " << s;
+        EXPECT_EQ(g_Match.slotPlayerIds[s][0], -1) << "slot " << s << " takes no member";
+    }
+    Use(0);
+    NET_Broadcast(g_Match.localSlot, notReady.data(), int(notReady.size()));
+    hub_->Deliver();
+    Use(1);
+    EXPECT_EQ(g_CharSelect.readyFlags[2], 0);
+    EXPECT_EQ(g_CharSelect.readyFlags[5], 1) << "nor does its not-ready clear one";
+}
+
 TEST_F(MpCharacters, AllReadyOnTheHostSendsTheRosterAndStartsTheLevel) {
     Use(1);
     FE_CharSelectTake(1);

@@ -18,7 +18,9 @@
 #include "common/calltrace.h"
 #include "common/mem.h"
 #include "shell/cda.h"
+#include "plat_input.h"
 #include "shell/inp.h"
+#include "shell/tests/inp_fixture.h"
 #include "shell/snd.h"
 #include "shell/snd_device.h"
 #include "ui/fe.h"
@@ -311,6 +313,41 @@ TEST_F(OptionsScreen, DoneAndAPressOutsideWriteBothFilesAndReturn) {
     }
 }
 
+// The poll that brings a click can bring the last letter typed before it (the keys lag behind
+// a quick typist): done, and a press outside, save the name with that letter, though the screen
+// closes before the frame's drawing, where the field takes its keys.
+TEST_F(OptionsScreen, ALetterTypedInTheFrameOfTheClickIsSaved) {
+    for (const bool outside : {false, true}) {
+        std::strcpy(g_PlayerName, "Player");
+        FE_MainMenuOptions();
+        for (int k = 0; k < 256; ++k)
+            INP_SetKeyState(k, 0);
+        char scratch[4] = "";
+        TXT_EditLine(scratch, 4);  // the field's last frame: every key up
+        INP_SetKeyState(outside ? 48 : 30, 1);  // B or A, pressed by the click's poll
+        if (outside) {
+            const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
+            GUI_SetWindowPos(w, 20, 20);
+            GUI_SetWindowSize(w, 10, 10);
+            GUI_OpenWindow(w);
+            GUI_BringToFront(w);
+            INP_SetMouseX(20);
+            INP_SetMouseY(20);
+            INP_SetMouseButton(1);
+            g_MouseState.lastPress = 0;
+            FE_Frame();
+            GUI_DestroyWindow(w);
+        } else {
+            Click(-220, 220);
+        }
+        ASSERT_FALSE(GUI_IsWindowOpen(g_OptionsWindow)) << outside;
+        const std::vector<uint8_t> net = OptFile("data/if_mpop.dat");
+        const std::string name = outside ? "Playerb\r\n" : "Playera\r\n";
+        EXPECT_EQ(std::string(net.begin(), net.end()).substr(0, name.size()), name) << "outside " << outside;
+        INP_SetKeyState(outside ? 48 : 30, 0);
+    }
+}
+
 TEST_F(OptionsScreen, AFolderThatCannotBeWrittenStillCloses) {
     std::filesystem::remove_all("data");
     FE_MainMenuOptions();
@@ -355,6 +392,51 @@ TEST(TextEditLine, NewPressesAreTypedWithinTheCapacity) {
     EXPECT_STREQ(full, "xyz");
     TXT_EditLine(nullptr, 4);
     TXT_EditLine(full, 0);
+}
+
+// Keys that overlap, each released only after the next is pressed (a quick typist's roll): two
+// keys then come down within one poll, and the name takes them in the order pressed, not by key
+// code ("ou" is "uo" by code).
+class NameTyping : public inptest::InputWindowTest {
+protected:
+    void SetUp() override {
+        InputWindowTest::SetUp();
+        ASSERT_EQ(INP_Init(nullptr, window, 640, 480), 1);
+        ASSERT_EQ(INP_AcquireKeyboard(), 1);
+    }
+    static void Key(int code, bool down) {
+        plat::InputEvent e;
+        e.kind = down ? plat::InputKind::KeyDown : plat::InputKind::KeyUp;
+        e.scanCode = static_cast<uint8_t>(code);
+        plat::PushInput(e);
+    }
+};
+
+TEST_F(NameTyping, KeysPressedWithinOnePollTypeInTheOrderPressed) {
+    const int o = 24, u = 22, t = 20, f = 33, i = 23;
+    const std::vector<int> keys = {o, u, t, o, f, i, t};  // "outofit"
+    for (const int perFrame : {1, 2, 3, 7}) {
+        char name[17] = "";
+        TXT_EditLine(name, 17);  // the field's first frame: every key up
+        size_t next = 0;
+        int held = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int n = 0; n < perFrame && next < keys.size(); ++n, ++next) {
+                Key(keys[next], true);  // the next key goes down before the one held goes up
+                if (held >= 0)
+                    Key(held, false);
+                held = keys[next];
+            }
+            if (next == keys.size() && held >= 0) {
+                Key(held, false);
+                held = -1;
+            }
+            INP_Poll();
+            TXT_EditLine(name, 17);
+        }
+        EXPECT_STREQ(name, "outofit") << perFrame << " keys a frame";
+        ASSERT_EQ(INP_AnyKeyDown(), 0);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 # and what the picture shows there (the field's green floor, the goal box's yellow, the walls'
 # white, the dark of no ground), so that the level still runs.
 # Arguments: -DGHOULDEN=program -DDATAKIT=program -DWORK=directory -DINPUT=script -DPNG_NEAR=program
-# -DFRAMES=frames to run
+# -DFRAMES=frames to run -DRUN_FRAMES=run_frames -DSTAND=seconds without a new frame after which the
+# game is ended (it stands)
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${DATAKIT}" "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -20,9 +21,11 @@ set(ENV{PLATFORM_REGISTRY} "${WORK}/registry.ini")
 set(ENV{PLATFORM_SCREENSHOT} "${WORK}/frame.png")
 set(ENV{PLATFORM_INPUT} "${INPUT}")
 unset(ENV{PLATFORM_AUDIO_OUT})
-execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc TIMEOUT 240)
+# The game runs for as long as it presents frames (run_frames), however slow the machine.
+execute_process(COMMAND "${RUN_FRAMES}" "${WORK}/frames.txt" ${STAND} "${GHOULDEN}" WORKING_DIRECTORY "${WORK}"
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ghoulden exited with ${rc}")
+  message(FATAL_ERROR "ghoulden exited with ${rc} (waited for it to end after its ${FRAMES} frames)")
 endif()
 # The script's checks: name, colour (!: not shown), x, y, half size of the square searched.
 file(STRINGS "${INPUT}" checks REGEX "^# check ")

@@ -1274,3 +1274,68 @@ TEST_F(AttackTest, PushReactionByQuadrantAtItsBounds) {
 }
 
 }  // namespace
+
+// A blow aimed by eye at a character that the walk up to it stopped in front of: a person turns by
+// taps of the turning keys (a tenth of a second at pi rad/s is 18 degrees), so the other stands up
+// to half a tap off straight ahead, to either side, and a walk stops a step or a few past the
+// stand-off of 90. The demo body's swings with the axe (one hand) and the baseball bat (two hands),
+// and its kick, land there from either side and on a victim facing either way.
+TEST_F(AttackTest, BlowsAimedByEyeLandAcrossTheStandOff) {
+    struct Blow {
+        const char* name;
+        uint32_t type;  // the weapon's object type, 0 for the kick
+    };
+    constexpr Blow kBlows[] = {{"axe", 2}, {"baseball bat", 4}, {"kick", 0}};
+    constexpr float kDistances[] = {92.0f, 100.0f, 110.0f};
+    constexpr float kAimDegrees[] = {-10.0f, -5.0f, 0.0f, 5.0f, 10.0f};
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } const demo{std::filesystem::temp_directory_path() / ("demo-blows-" + std::to_string(getpid()))};
+    std::filesystem::remove_all(demo.path);
+    ASSERT_TRUE(dk::DemoModels(demo.path.string()));
+    for (const Blow& blow : kBlows)
+        for (const float victimHeading : {3.14159265f, 0.0f})
+            for (const float distance : kDistances)
+                for (const float degrees : kAimDegrees) {
+                    SCOPED_TRACE(std::string(blow.name) + (victimHeading ? ", facing" : ", back turned") + ", " +
+                                 std::to_string(int(distance)) + " away, aimed " + std::to_string(int(degrees)) +
+                                 " degrees off");
+                    WH_Reset();
+                    SetUp();
+                    std::filesystem::copy(demo.path, std::filesystem::current_path(),
+                                          std::filesystem::copy_options::recursive |
+                                              std::filesystem::copy_options::overwrite_existing);
+                    // The victim straight along +z; the attacker's heading off it by the aim.
+                    const float off = degrees * 3.14159265f / 180.0f;
+                    Bod* attacker = Character(BOD_CLASS_PLAYER, kFemale, {0, 0, 0}, off < 0 ? off + 6.2831853f : off);
+                    WH_SetPlayer(0, attacker, 0);
+                    g_FocusBod = attacker;
+                    Bod* victim = Character(BOD_CLASS_NPC, kMale, {0, 0, distance}, victimHeading);
+                    AICharacter* member = GiveAi(attacker, AI_KIND_MEMBER, 64.0f);
+                    AICharacter* zombie = GiveAi(victim, AI_KIND_ZOMBIE, 64.0f);
+                    member->next = zombie;
+                    zombie->next = nullptr;
+                    g_AiList = member;
+                    if (blow.type) {
+                        WorldObjectControl* weapon = nullptr;
+                        const Vec3 at{0, 0, 0};
+                        Bod* weaponBod = WOCreateAt(&at, 0, blow.type, nullptr, &weapon);
+                        ASSERT_NE(weaponBod, nullptr);
+                        WO_LoadTypeModel(blow.type, &weapon->instance);
+                        ASSERT_NE(weapon->instance, nullptr);
+                        weapon->where = WO_CARRIED;
+                        weapon->holder = attacker;
+                        weaponBod->active = 0;
+                        WH_Character(attacker)->items[1] = {blow.type, weaponBod, 0};
+                        WH_Character(attacker)->selectedSlot = 1;
+                        WH_Character(attacker)->head.action = ACTION_ATTACK;
+                    } else {
+                        WH_Character(attacker)->head.action = ACTION_KICK;
+                    }
+                    for (int i = 0; i < 80 && WH_Character(attacker)->head.action != ACTION_STAND; ++i)
+                        Step(attacker);
+                    g_AiList = nullptr;
+                    EXPECT_LT(zombie->health, 64.0f) << "the blow lands";
+                }
+}

@@ -228,6 +228,31 @@ int AppendStrike(QkmModel* m, int count, float reach, bool kick) {
     return first;
 }
 
+// Appends a swing of `count` frames: both arms come up forward to `reach` radians and down again,
+// as AppendStrike's, and on the way their swing turns across the body, from `from` to `to` radians
+// about the upright (the arms' swing plane turning from outwards in front of their own shoulder to
+// inwards across the middle): the held weapon sweeps the space straight in front of the body, as a
+// chop does, rather than a narrow slice beside it. Returns its first frame.
+int AppendSwing(QkmModel* m, int count, float reach, float from, float to) {
+    const int first = m->frameCount;
+    for (int f = 0; f < count; ++f) {
+        const float t = float(f) / float(count - 1);
+        const float angle = -reach * std::sin(kPi * t);
+        const float across = from + (to - from) * t;
+        for (int i = 0; i < 18; ++i) {
+            QkmKey k = HumanoidKey(i, 0.0f);
+            // The right arm (at -x) turns its swing towards +x, the left one (at +x) towards -x.
+            if (i == 4 || i == 7) {
+                const float side = i == 7 ? -1.0f : 1.0f;
+                QkmKeyRotation(&k, angle, std::cos(across), 0.0f, side * std::sin(across));
+            }
+            m->bones[size_t(i)].keys.push_back(k);
+        }
+    }
+    m->frameCount += count;
+    return first;
+}
+
 // Appends a stagger of `count` frames: the arms thrown up by `sway` radians swing back and forth,
 // dying down to the rest pose on the last frame; the legs keep still and the root does not move
 // (what moves a staggering body is its action's). Returns its first frame.
@@ -337,10 +362,15 @@ QkmModel QkmCharacterBody() {
     }
     // The blows, throws and shots: long enough for their hit windows and their release and launch
     // frames.
-    for (const char* name : {"swipe", "two hand swipe", "stab", "thrust", "push", "throw", "shotgun shoot",
-                             "repeat one hand shoot", "kick"}) {
+    for (const char* name : {"stab", "thrust", "push", "throw", "shotgun shoot", "repeat one hand shoot", "kick"}) {
         ModelAnimationSpec* a = FindAnimation(&m, name);
         a->firstFrame = AppendStrike(&m, kCharacterStrikeFrames, kCharacterStrikeReach, std::string(name) == "kick");
+        a->lastFrame = a->firstFrame + kCharacterStrikeFrames - 1;
+    }
+    for (const char* name : {"swipe", "two hand swipe"}) {
+        ModelAnimationSpec* a = FindAnimation(&m, name);
+        a->firstFrame = AppendSwing(&m, kCharacterStrikeFrames, kCharacterStrikeReach, kCharacterSwingFrom,
+                                    kCharacterSwingTo);
         a->lastFrame = a->firstFrame + kCharacterStrikeFrames - 1;
     }
     // The reactions: long enough for a shove's slide to run under them.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -79,16 +80,22 @@ const std::vector<LinkCase> kInstalls[] = {
     },
 };
 
-TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
+// One test an install: each is two kit runs, which under the sanitizers on a loaded machine take
+// minutes.
+class DemoInstall : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
     // The kit run over an empty folder of this test's own: the shared pristine install may be
     // written anew by another test process while this one reads it.
-    const fs::path work = fs::path(plat::TempDir()) / "demo-links";
-    const fs::path pristine = fs::path(plat::TempDir()) / "demo-links-pristine";
+    const std::string own = "demo-links-" + std::to_string(GetParam());
+    const fs::path work = fs::path(plat::TempDir()) / own;
+    const fs::path pristine = fs::path(plat::TempDir()) / (own + "-pristine");
     fs::remove_all(pristine);
     ASSERT_TRUE(dk::WriteDemo(pristine.string()));
     const std::map<std::string, std::string> expected = Files(pristine);
     fs::remove_all(pristine);
-    for (const std::vector<LinkCase>& install : kInstalls) {
+    {
+        const std::vector<LinkCase>& install = kInstalls[GetParam()];
         fs::remove_all(work);
         const fs::path dir = work / "install";
         for (const LinkCase& c : install) {
@@ -118,6 +125,9 @@ TEST(DemoInstall, ReplacesALinkAtItsOwnPathAndLeavesWhatItLedTo) {
     }
     fs::remove_all(work);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachInstall, DemoInstall, ::testing::Range<size_t>(0, std::size(kInstalls)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return "install" + std::to_string(info.param); });
 
 }  // namespace demo_links
 }  // namespace

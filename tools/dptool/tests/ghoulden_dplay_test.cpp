@@ -224,12 +224,16 @@ void KeepInStep(Machine& a, Machine& b) {
         Hold(ahead, true);
 }
 
+// A run waits for the machines' own progress: each ends after its cut frames, however slowly a
+// loaded machine presents them. It fails only when neither running machine has presented a new
+// frame for this long (a game that stands).
+constexpr auto kStandLimit = std::chrono::seconds(120);
+
 // Runs both machines to their cut frames, in step: copies the host's port to the other machine
-// once the host has stored it, and waits (bounded) for both to end.
+// once the host has stored it, and waits for both to end while either presents frames.
 void Play(Machine& host, Machine& client, int hostFrames, int clientFrames) {
     Start(host, hostFrames);
     Start(client, clientFrames);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     bool portCopied = false;
     Machine* machines[] = {&host, &client};
     for (;;) {
@@ -248,15 +252,24 @@ void Play(Machine& host, Machine& client, int hostFrames, int clientFrames) {
         }
         if (!running) break;
         KeepInStep(host, client);
-        if (std::chrono::steady_clock::now() > deadline) {
-            for (Machine* m : machines)
+        const auto now = std::chrono::steady_clock::now();
+        bool stands = true;
+        for (Machine* m : machines)
+            stands = stands && (m->pid <= 0 || now - m->advanced > kStandLimit);
+        if (stands) {
+            std::string where;
+            for (Machine* m : machines) {
+                where += " " + m->dir.filename().string() + " at frame " + std::to_string(m->frames) + " of " +
+                         std::to_string(m == &host ? hostFrames : clientFrames) + (m->pid > 0 ? "" : " (ended)") + ";";
                 if (m->pid > 0) {
                     Hold(*m, false);
                     kill(m->pid, SIGKILL);
                     waitpid(m->pid, &m->status, 0);
                     m->pid = -1;
                 }
-            ADD_FAILURE() << "the game did not end within 240 s";
+            }
+            ADD_FAILURE() << "the game stood: no running machine presented a frame for " << kStandLimit.count()
+                          << " s, waiting for both to end after their cut frames:" << where;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

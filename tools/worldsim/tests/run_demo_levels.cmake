@@ -1,8 +1,10 @@
-# Every level of a fresh demo install loads through the game's level load and runs 600 headless
-# frames without a fatal error (worldsim install, one install shared by all 17); then, with the
+# A level of a fresh demo install loads through the game's level load and runs 600 headless
+# frames without a fatal error (worldsim install; LEVEL 0 to 16); or (LEVEL missing_map), with the
 # level-0 map taken out of the maps archive, the game itself on the demo's input script stops with
-# the missing map's fatal message.
+# the missing map's fatal message. Each is a test of its own: all seventeen levels and the missing
+# map in one took minutes under the sanitizers on a loaded machine.
 # Arguments: -DWORLDSIM=program -DGHOULDEN=program -DDATAKIT=program -DMUFTOOL=program -DWORK=directory
+#            -DLEVEL=0..16|missing_map
 file(REMOVE_RECURSE "${WORK}")
 set(install "${WORK}/install")
 execute_process(COMMAND "${DATAKIT}" "${install}" RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -16,14 +18,15 @@ unset(ENV{PLATFORM_INPUT})
 unset(ENV{PLATFORM_SCREENSHOT})
 unset(ENV{PLATFORM_AUDIO_OUT})
 
-foreach(level RANGE 0 16)
-  execute_process(COMMAND "${WORLDSIM}" install "${install}" --level ${level} --frames 600
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "level ${level} ran 600 frames" OR out MATCHES "FATAL")
-    message(FATAL_ERROR "level ${level} did not run (${rc}):\n${out}\n${err}")
+if(NOT LEVEL STREQUAL "missing_map")
+  execute_process(COMMAND "${WORLDSIM}" install "${install}" --level ${LEVEL} --frames 600
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "level ${LEVEL} ran 600 frames" OR out MATCHES "FATAL")
+    message(FATAL_ERROR "level ${LEVEL} did not run (${rc}):\n${out}\n${err}")
   endif()
   message(STATUS "${out}")
-endforeach()
+  return()
+endif()
 
 # The maps archive again, without the graveyard's map.
 set(maps "${WORK}/maps")
@@ -57,7 +60,7 @@ endif()
 set(ENV{PLATFORM_FRAMES} 600)
 set(ENV{PLATFORM_INPUT} "${install}/demo-input.txt")
 execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${install}" RESULT_VARIABLE rc
-                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(FIND "${out}${err}" "FATAL ERROR: Unable to open map file: graphics\\maps\\grav20-3.zlm" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "no fatal message for the missing map (${rc}):\n${out}\n${err}")
@@ -72,7 +75,7 @@ endif()
 # it is on disk and why it did not open.
 file(REMOVE "${install}/maps.muf")
 execute_process(COMMAND "${GHOULDEN}" WORKING_DIRECTORY "${install}" RESULT_VARIABLE rc
-                OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(FIND "${out}${err}" "FATAL ERROR: Unable to open map file: graphics\\maps\\grav20-3.zlm (${install}/maps.muf: No such file or directory; graphics/maps/grav20-3.zlm: No such file or directory)" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the missing archive is not named (${rc}):\n${out}\n${err}")

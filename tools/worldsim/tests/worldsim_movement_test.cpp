@@ -153,8 +153,12 @@ TEST_F(WorldsimMovementTest, TheGraveyardsWallsHoldAWalker) {
 // still on the floor at every frame (a surface under it, at the floor's height, and its body
 // inside the field, not half over the void past the floor's edge).
 // Each field is every level's demo landscape at the origin, where the network games' starts lie,
-// and the graveyard's own field on level 0.
-TEST_F(WorldsimMovementTest, NoWalkerLeavesTheGroundOfAnyLevel) {
+// and the graveyard's own field on level 0. One test a level: the seventeen levels' worldsim runs
+// are a few minutes of work under the sanitizers on a loaded machine, each level a share of it.
+class WorldsimLevelGroundTest : public WorldsimFolderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WorldsimLevelGroundTest, NoWalkerLeavesTheGroundOfTheLevel) {
+    const int level = GetParam();
     struct Field {
         float minX, minZ, maxX, maxZ;
     };
@@ -164,7 +168,7 @@ TEST_F(WorldsimMovementTest, NoWalkerLeavesTheGroundOfAnyLevel) {
                       dk::kDemoGraveOrigin[1] + dk::kDemoGraveCellsZ * dk::kDemoCell};
     const char* const games[] = {"single", "client 0"};
     constexpr float kHalfBody = 35.0f;
-    for (int level = 0; level <= 16; ++level) {
+    {
         // In the format the kit writes that level's map in.
         const bool text = level == 3 || level == 8 || level == 11;
         const std::string map = (dir / ("level" + std::to_string(level) + (text ? ".blm" : ".zlm"))).string();
@@ -235,5 +239,8 @@ TEST_F(WorldsimMovementTest, NoWalkerLeavesTheGroundOfAnyLevel) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, WorldsimLevelGroundTest, ::testing::Range(0, 17),
+                         [](const ::testing::TestParamInfo<int>& info) { return "level" + std::to_string(info.param); });
 
 }  // namespace

@@ -28,6 +28,13 @@ constexpr int kCharacterCrawlFrames = 30;
 // at the blow's middle (radians).
 constexpr int kCharacterStrikeFrames = 16;
 constexpr float kCharacterStrikeReach = 1.2f;
+// The swings ("swipe", "two hand swipe") sweep across the body as they come up and down: the arms'
+// swing plane turns about the upright from this much outwards (radians, before the blow) to this
+// much inwards (at its end). The held weapon passes through the space straight in front of the
+// body, so that a swing aimed by eye (up to half a tap of the turning keys off, about 10 degrees
+// either way) meets a character that stands where a walk up to it stops.
+constexpr float kCharacterSwingFrom = -0.2f;
+constexpr float kCharacterSwingTo = 0.6f;
 // The character body's push reactions ("recoil forward", "recoil back", "step left", "step right";
 // the first two are also the reactions to blows and spikes): frames at 0.1 s each. A shoved
 // character slides from 501 to 1999 ms while its reaction plays, and the reaction's end ends the
