@@ -12,6 +12,7 @@
 #include "net/msg_cases.h"
 #include "net/net.h"
 #include "world/act.h"
+#include "world/act_table.h"
 #include "world/ai.h"
 #include "world/bod.h"
 #include "world/bod_record.h"
@@ -157,10 +158,13 @@ void NpcAnimate(int k, int32_t anim, int loopMode) {
         ANM_SetByIndex(n.instance, anim, loopMode);
     if (NET_IsHost())
         return;
-    n.control->deathFlagA = n.control->deathFlagB = 0;
+    // A client learns from the animation alone whether the host's NPC lies dead: the dead flag
+    // (which the down message set, and which keeps the client's AI off the copy) goes with it. A
+    // zombie that rose again on the host plays its climb and walk here, alive again.
+    n.control->dead = n.control->deathFlagA = n.control->deathFlagB = 0;
     if (MSG_IsDeathAnimation(n.instance->animation)) {
         n.ai->health = 0.0f;
-        n.control->deathFlagA = n.control->deathFlagB = 1;
+        n.control->dead = n.control->deathFlagA = n.control->deathFlagB = 1;
     }
 }
 
@@ -326,6 +330,17 @@ void MSG_CaseReviveNpc(int, const uint8_t* b) {
     if (n.ai) {
         n.ai->aiDrives = 1;
         AI_InitCharacter(n.ai, n.ai->kind);
+    }
+    // The NPC rose again on the host, standing in the world and in the AI's action: here too it
+    // stands again, alive, as a revived player does. Left out of the world, its AI would be
+    // switched off at once (an NPC out of the world is driven by nobody); and the idle action that
+    // a living copy out of the world falls into (the host's blast takes it out of the world before
+    // its death reaches this machine) would keep it standing idle for good while the host's walks
+    // and attacks.
+    if (n.control) {
+        n.bod->active = 1;
+        n.control->dead = n.control->deathFlagA = n.control->deathFlagB = 0;
+        BOD_SetAction(n.bod, ACTION_AI);
     }
 }
 

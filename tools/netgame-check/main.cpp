@@ -1,7 +1,7 @@
 // netgame-check: the end-to-end check of a network game. N real game processes (netpeer, the game
 // with a world digest at exit) play one game, and every peer's world must agree with the host's.
 //   netgame-check --transport online|dplay --players N [--level L] [--frames F] [--drop-type T]
-//                 [--host-leaves] [--walking] [--respawn] [--kill player|zombie]
+//                 [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie|npc]
 //                 [--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]]
 //                 [--client-leaves] [--select-leaves]
 //                 [--fight [client|host|kick|blow|guns|host-kick|host-blow]] INSTALL
@@ -59,6 +59,15 @@
 // --respawn: at the host's level frame 200 every player gets a deadly blow through the game's
 // damage routine (netpeer's NETPEER_RESPAWN); the host's dying state respawns each one at a respawn
 // point, and the worlds are compared with every player respawned.
+// --respawn taken (two players): the respawn place that the client's player is due to take is
+// taken. The host's player walks onto the first respawn place (650, 350), where a zombie starts
+// and where the zombies come for it, and stays; at the host's level frame 300 the client's player
+// (standing at its start) gets the deadly blow, and when it is due to rise, 8 s later, the host's
+// player still stands within 90 units of that place, with the zombies at it. Besides agreeing,
+// every machine must show the client's player down and up again (health 64 0 64) and the host's
+// never down, and the client's player must have risen at another respawn place, the one after it
+// (350, 650), as each machine saw it: a dead player waits for a place that no living player of
+// the game stands on, and the places free to take are passed to in turn. F: 1000 will do.
 // The digests also hold the match as each player sees it: the scoreboard's rows (slot, frags,
 // name, in the order listed) and the HUD lines that appeared in the level; every peer's must be
 // the host's.
@@ -68,6 +77,13 @@
 // digest must then show the kill as the match counts it: by a player, the killer's frag and its
 // kill line; by a zombie, no frag and no line; every player listed on the scoreboard, and alive
 // at the end (the victim respawned). F must leave the victim time to respawn (1000 will do).
+// --kill npc: at level frame 250 the host has the first living zombie among the networked NPCs
+// torn apart by a blast of the second player's character (NETPEER_KILL "npc"): the zombie dies
+// for good as the match counts it (the second player's frag and the one line, its kill of a
+// zombie, on every machine), lies, sinks and rises again at a respawn place on the host, and
+// every machine must show it risen where the host does: besides agreeing (health, dead flag,
+// place of every NPC), the host's digest must show every NPC alive at the end. F must leave the
+// zombie time to rise (10 s dead, then the climb; 1200 will do).
 // --time-limit M: the match has a time limit of M minutes (online the lobby's, over DirectPlay the
 // host's set-up screen takes it before its start), and the host's match clock starts 59 s early
 // in the first level, so that a one-minute limit ends the match a second in, before a zombie reaches
@@ -151,6 +167,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -181,7 +199,8 @@ struct Options {
     bool hostLeaves = false;
     bool walking = false;
     bool respawn = false;
-    std::string kill;  // --kill: "player", "zombie" or none
+    bool respawnTaken = false;  // --respawn taken: the host's player stands on the client's place
+    std::string kill;  // --kill: "player", "zombie", "npc" or none
     int timeLimit = 0;
     int fragLimit = 0;  // --frag-limit, with --kill player
     bool nextMatch = false;
@@ -205,6 +224,14 @@ constexpr int kWalkHoldFrame = 180;
 // --respawn: the host's level frame at which every player is killed (after the path's last walk;
 // the dying and the respawn take about a second and a half of the 150 untouched frames).
 constexpr int kRespawnKillFrame = 200;
+// --respawn taken: the host's level frame at which the client's player is killed (the host's player
+// is on its way to the first respawn place and stands there by frame 500), the first respawn place
+// (the one the client's player is due to take), the one after it, and how near a rise counts as
+// at a place.
+constexpr int kTakenKillFrame = 300;
+constexpr double kTakenPlace[2] = {650.0, 350.0};
+constexpr double kNextPlace[2] = {350.0, 650.0};
+constexpr double kAtPlace = 30.0;
 // --host-leaves: the frames each other peer may play on after the host's program has ended, by
 // which its level has ended (the fade of a lost level takes a few seconds of them).
 constexpr uint64_t kLeaveFrames = 3000;
@@ -237,7 +264,7 @@ int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "netgame-check: %s\n"
                  "usage: netgame-check --transport online|dplay --players N [--level L] [--frames F] "
-                 "[--drop-type T] [--host-leaves] [--walking] [--respawn] [--kill player|zombie] "
+                 "[--drop-type T] [--host-leaves] [--walking] [--respawn [taken]] [--kill player|zombie|npc] "
                  "[--time-limit M [--next-match]] [--kill player --frag-limit N [--next-match]] "
                  "[--client-leaves] [--select-leaves] "
                  "[--fight [client|host|kick|blow|guns|host-kick|host-blow]] INSTALL\n",
@@ -297,6 +324,11 @@ std::string Parse(int argc, char** argv, Options* o) {
                 o->fightHostBlow = std::strcmp(argv[i + 1], "host-blow") == 0;
                 o->fightBlow = std::strcmp(argv[++i], "blow") == 0;
             }
+            // --respawn taken: the client's place is taken when it is due to rise.
+            if (flag == &o->respawn && i + 1 < argc && std::strcmp(argv[i + 1], "taken") == 0) {
+                o->respawnTaken = true;
+                ++i;
+            }
             continue;
         }
         if (i + 1 >= argc)
@@ -317,8 +349,8 @@ std::string Parse(int argc, char** argv, Options* o) {
                 return "--frames takes 300 to 100000";
         } else if (a == "--kill") {
             o->kill = v;
-            if (o->kill != "player" && o->kill != "zombie")
-                return "--kill takes player or zombie";
+            if (o->kill != "player" && o->kill != "zombie" && o->kill != "npc")
+                return "--kill takes player, zombie or npc";
         } else if (a == "--time-limit") {
             if (!Number(v, 1, 60, &o->timeLimit))
                 return "--time-limit takes 1 to 60";
@@ -354,6 +386,8 @@ std::string Parse(int argc, char** argv, Options* o) {
         return "--host-leaves, --client-leaves, --time-limit, --walking, --respawn, --kill and --fight go one at a time";
     if (o->fight && o->players != 2)
         return "--fight takes two players";
+    if (o->respawnTaken && o->players != 2)
+        return "--respawn taken takes two players";
     if (o->selectLeaves && (o->transport != "dplay" || o->players < 3))
         return "--select-leaves takes --transport dplay and three players or more";
     if (o->selectLeaves && (o->hostLeaves || o->clientLeaves || o->timeLimit || o->walking || o->respawn ||
@@ -495,6 +529,17 @@ std::string LevelBlow(int p) {
     s += "70 goto 1000 100 440\n480 goto 1095 180 150\n630 goto 1095 330 120\n";
     s += "760 take 2\n770 face 0 1000\n800 key down 200\n920 key up 200\n";
     return s + Presses(960, 1560, 20, 29);
+}
+
+// --respawn taken: player p's level script. The host's player walks from its start (1150, 1150)
+// onto the first respawn place, past the pillar, and stays there, within 90 units of it, by about
+// frame 500; the client's player stays at its start.
+std::string LevelTaken(int p) {
+    std::string s = "60 key down 28\n62 key up 28\n";
+    if (p == 0)
+        s += "70 goto " + std::to_string(int(kTakenPlace[0])) + " " + std::to_string(int(kTakenPlace[1]) - 30) +
+             " 600\n";
+    return s;
 }
 
 // --fight host-kick and host-blow: player p's level script, the host's player striking as a person
@@ -893,24 +938,40 @@ std::string MatchDiffers(const MatchDigest& h, const MatchDigest& p) {
 // --kill: "" when the host's match shows the kill as it must be counted, else what is wrong. The
 // host's player (slot 0) was the victim; "player": the second player (slot 1) killed it. With
 // --frag-limit the kill ended the match, which halts the world before the victim's respawn: the
-// victim may lie dead at the end.
+// victim may lie dead at the end. "npc": the second player killed a zombie, which has risen by the
+// end like every other NPC.
 std::string KillMisses(const Options& o, const Scoreboard& host, const Digest& world) {
+    const bool byPlayer = o.kill == "player" || o.kill == "npc";
+    const size_t lines = byPlayer ? 1 : 0;
     if (int(host.rows.size()) != o.players)
         return "the scoreboard lists " + std::to_string(host.rows.size()) + " players of " +
                std::to_string(o.players);
     for (const Scoreboard::Row& row : host.rows) {
-        const int want = o.kill == "player" && row.slot == 1 ? 1 : 0;
+        const int want = byPlayer && row.slot == 1 ? 1 : 0;
         if (row.frags != want)
             return "slot " + std::to_string(row.slot) + " has " + std::to_string(row.frags) + " frags, not " +
                    std::to_string(want);
     }
-    const size_t lines = o.kill == "player" ? 1 : 0;
     if (host.lines.size() != lines)
         return "the host showed " + std::to_string(host.lines.size()) + " HUD lines, not " + std::to_string(lines) +
                (host.lines.empty() ? std::string() : " (first \"" + host.lines[0] + "\")");
-    for (const auto& [name, e] : world)
-        if (!o.fragLimit && name.rfind("player ", 0) == 0 && (e.health < 1.0 || e.dead))
-            return name + " is down at the end (health " + std::to_string(e.health) + ")";
+    for (const std::string& line : host.lines) {
+        std::string upper = line;
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (o.kill == "npc" && upper.find("ZOMBIE") == std::string::npos)
+            return "the kill's line \"" + line + "\" names no zombie";
+    }
+    bool npcs = false;
+    for (const auto& [name, e] : world) {
+        const bool npc = name.rfind("npc ", 0) == 0;
+        npcs = npcs || npc;
+        if (!o.fragLimit && (!npc || o.kill == "npc") && (e.health < 1.0 || e.dead))
+            return name + " is down at the end (health " + std::to_string(e.health) + ", dead " +
+                   std::to_string(e.dead) + ")";
+    }
+    if (o.kill == "npc" && !npcs)
+        return "the host's world has no NPC at the end";
     return "";
 }
 
@@ -978,6 +1039,21 @@ std::map<int, std::vector<int>> ReadHealths(const fs::path& path) {
     return out;
 }
 
+// A digest's "rose I X Z" lines: player index -> where it stood after it rose again.
+std::map<int, std::array<double, 2>> ReadRises(const fs::path& path) {
+    std::map<int, std::array<double, 2>> out;
+    std::ifstream in(path);
+    std::string line, kind;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        int index = 0;
+        double x = 0.0, z = 0.0;
+        if (w >> kind >> index >> x >> z && kind == "rose")
+            out[index] = {x, z};
+    }
+    return out;
+}
+
 std::string HealthText(const std::vector<int>& seen) {
     std::string text;
     for (const int h : seen)
@@ -1004,6 +1080,33 @@ std::string FightHealthMisses(const std::map<int, std::vector<int>>& seen, bool 
     const bool hurtFirst = down != v.end() && std::any_of(v.begin(), down, [](int h) { return h > 0 && h < 64; });
     if (!hurtFirst || v.back() != 64)
         return victimName + " showed health " + HealthText(v) + ", not hurt, down and up again";
+    return "";
+}
+
+// --respawn taken: "" when a machine saw the client's player (index 1) go down and rise again, at
+// the respawn place after the taken one, while the host's player (index 0), which took that place,
+// never went down; else what it saw.
+std::string TakenMisses(const fs::path& digest) {
+    const auto seen = ReadHealths(digest);
+    const auto rises = ReadRises(digest);
+    const std::vector<int> none;
+    const auto victim = seen.find(1);
+    const std::vector<int>& v = victim == seen.end() ? none : victim->second;
+    const auto down = std::find(v.begin(), v.end(), 0);
+    if (down == v.end() || std::find(down, v.end(), 64) == v.end())
+        return "player 1 (the client's) showed health " + HealthText(v) + ", not down and up again";
+    const auto rose = rises.find(1);
+    if (rose == rises.end())
+        return "player 1 (the client's) has no place where it rose";
+    const auto [x, z] = rose->second;
+    if (std::hypot(x - kNextPlace[0], z - kNextPlace[1]) > kAtPlace) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "player 1 (the client's) rose at (%.0f, %.0f), not at the free respawn place (%.0f, %.0f)%s",
+                      x, z, kNextPlace[0], kNextPlace[1],
+                      std::hypot(x - kTakenPlace[0], z - kTakenPlace[1]) <= kAtPlace ? ", the taken one" : "");
+        return text;
+    }
     return "";
 }
 
@@ -1457,6 +1560,7 @@ void WriteScripts(Run& r) {
                       ? LevelHostStrikes(i - 1, r.o.fightHostBlow, r.o.transport == "dplay")
                   : r.o.fightKick ? LevelKick(i - 1)
                   : r.o.fightBlow ? LevelBlow(i - 1)
+                  : r.o.respawnTaken ? LevelTaken(i - 1)
                   : r.o.fightGuns ? LevelGuns(i - 1)
                   : r.o.fight     ? LevelFight(i - 1, r.o.fightHost)
                                   : LevelPath(i - 1, r.o.walking));
@@ -1466,6 +1570,9 @@ void WriteScripts(Run& r) {
 // --respawn: the host's frame and the players it kills (every player: each machine's own is
 // killed once, the host's and the others').
 std::string KillList(const Options& o) {
+    // --respawn taken: the client's player alone.
+    if (o.respawnTaken)
+        return std::to_string(kTakenKillFrame) + " 1";
     std::string s = std::to_string(kRespawnKillFrame);
     for (int i = 0; i < o.players; ++i)
         s += " " + std::to_string(i);
@@ -2102,6 +2209,12 @@ int Compare(const Run& r) {
                 return 1;
             }
         }
+    if (r.o.respawnTaken)
+        for (int i = 1; i <= compared; ++i)
+            if (const std::string miss = TakenMisses(PeerDir(r.o, i) / "digest.txt"); !miss.empty()) {
+                std::printf("the taken respawn place: player %d: %s\n", i, miss.c_str());
+                return 1;
+            }
     bool moved = host.size() != hostStart.size();
     for (const auto& [name, h] : host) {
         const auto it = hostStart.find(name);
@@ -2145,6 +2258,8 @@ int Compare(const Run& r) {
         std::printf("agree %d peers %d frames, axe kill by the host counted\n", r.o.players, r.o.frames);
     else if (r.o.fightKick)
         std::printf("agree %d peers %d frames, kicks by the client counted\n", r.o.players, r.o.frames);
+    else if (r.o.respawnTaken)
+        std::printf("agree %d peers %d frames, risen at the free respawn place\n", r.o.players, r.o.frames);
     else if (r.o.fightBlow)
         std::printf("agree %d peers %d frames, axe kill by the client counted\n", r.o.players, r.o.frames);
     else if (r.o.fightGuns)

@@ -78,8 +78,13 @@
 //                         "player" sets off a blast of player 1's character (the second player's)
 //                         at player 0's (the host's), as its thrown dynamite does; "zombie" deals
 //                         player 0 a killing bite through the character damage routine, as a
-//                         feeding zombie does. The victim then respawns as the game has it. Only
-//                         in the first level: a next match is played without it.
+//                         feeding zombie does; "npc" sets off a blast of player 1's character at
+//                         the first living zombie among the networked NPCs (player 1 tears it apart
+//                         for good), the first that dies of the wound (some zombies lose their
+//                         legs to it and crawl on); when every living one would crawl on, the
+//                         first is made to die of it. The
+//                         victim then respawns as the game has it. Only in the first level: a
+//                         next match is played without it.
 //   NETPEER_GRAB=FRAME    the host, at its level frame FRAME of the first level, has the first
 //                         living zombie seize its own player (player 0) as a grab that reaches it
 //                         does: the zombie feeds in front of it (80), the player writhes in its hold
@@ -524,10 +529,57 @@ bool Standing(int i) {
     return seen != g_HealthSeen.end() && !seen->second.empty() && seen->second.back() > 0;
 }
 
-// NETPEER_KILL on the host at its frame: player 0 (the host's) is killed.
+// A zombie's death style that takes its legs instead of its life, and one that kills it.
+constexpr uint32_t kCrawlOnStyle = 6, kDieStyle = 2;
+
+// Whether networked NPC k is a living zombie, standing in the world.
+bool LivingZombie(int k) {
+    const CharacterControl* c = k >= 0 && k < MSG_NPCS && g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr;
+    const AICharacter* ai = c ? static_cast<const AICharacter*>(c->ai) : nullptr;
+    return ai && ai->kind == AI_KIND_ZOMBIE && ai->health >= 1.0f && !c->dead && g_NpcBods[k]->active == 1;
+}
+
+// NETPEER_KILL "npc": player 1's blast at zombie k, on that zombie alone (NPCs only, a radius that
+// reaches no zombie beside it).
+void BlastZombie(int k) {
+    const Vec3 at = BOD_PositionOf(BOD_CharacterOf(g_NpcBods[k]));
+    BOD_BlastDamage(g_PlayerBods[1], &at, 10.0f, 0.0f, 200.0f, BOD_CLASS_NPC);
+    std::fprintf(stderr, "netpeer: npc %d blasted at level frame %llu\n", k, (unsigned long long)g_LevelFrames);
+}
+
+// The first living zombie that dies of its wound (the others lose their legs and crawl on), else
+// the first living zombie, made to die of it: the run is about a zombie killed for good.
+void KillZombie() {
+    int first = -1;
+    for (int k = 0; k < MSG_NPCS; ++k) {
+        if (!LivingZombie(k))
+            continue;
+        AICharacter* ai = static_cast<AICharacter*>(BOD_CharacterOf(g_NpcBods[k])->ai);
+        if (ai->attackStyle != kCrawlOnStyle) {
+            BlastZombie(k);
+            return;
+        }
+        first = first < 0 ? k : first;
+    }
+    if (first < 0) {
+        std::fprintf(stderr, "netpeer: no living zombie to kill\n");
+        return;
+    }
+    static_cast<AICharacter*>(BOD_CharacterOf(g_NpcBods[first])->ai)->attackStyle = kDieStyle;
+    BlastZombie(first);
+}
+
+// NETPEER_KILL on the host at its frame: player 0 (the host's) is killed, or with "npc" a zombie.
 void Kill() {
     if (!NET_IsHost() || g_KillKind.empty())
         return;
+    if (g_KillKind == "npc") {
+        if (g_PlayerBods[1])
+            KillZombie();
+        else
+            std::fprintf(stderr, "netpeer: no player 1 to kill a zombie\n");
+        return;
+    }
     Bod* victim = g_PlayerBods[0];
     const CharacterControl* c = victim ? BOD_CharacterOf(victim) : nullptr;
     if (!c) {
@@ -1351,7 +1403,8 @@ int main(int argc, char** argv) {
     }
     if (const std::string kill = Env("NETPEER_KILL"); !kill.empty()) {
         std::istringstream words(kill);
-        if (!(words >> g_KillKind >> g_KillFrame) || (g_KillKind != "player" && g_KillKind != "zombie"))
+        if (!(words >> g_KillKind >> g_KillFrame) ||
+            (g_KillKind != "player" && g_KillKind != "zombie" && g_KillKind != "npc"))
             g_KillKind.clear(), g_KillFrame = 0;
     }
     g_Players = std::atoi(Env("NETPEER_PLAYERS").c_str());

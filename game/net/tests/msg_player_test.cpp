@@ -510,16 +510,50 @@ std::vector<PlayerStateCase> MsgPlayerTest::Cases() {
                          }});
     }
     {
+        // A zombie that rose again on the host plays its climb: the down message's dead flag, which
+        // keeps this machine's AI off the copy, goes.
+        auto b = StateMsg(0x6c, 8, {0, 0});
+        StatePutI(b, 4, 2);
+        cases.push_back({"NPC animation on a client clears the dead flag of a down", b,
+                         [this] {
+                             EXPECT_EQ(Npc()->dead, 0u);
+                             EXPECT_EQ(Npc()->deathFlagB, 0u);
+                         },
+                         [this] {
+                             Npc()->dead = Npc()->deathFlagA = Npc()->deathFlagB = 1;
+                             NpcAi()->health = 68.0f;
+                         }});
+    }
+    {
         auto b = StateMsg(0x6d, 104);
         for (int k = 0; k < 20; ++k)
             StatePutI(b, size_t(24 + 4 * k), k == 0 ? kDie : -1);
         cases.push_back({"NPC death animation on a client", b, [this] {
                              EXPECT_EQ(Npc()->instance->animation, kDie);
                              EXPECT_EQ(NpcAi()->health, 0.0f);
+                             EXPECT_EQ(Npc()->dead, 1u);
                              EXPECT_EQ(Npc()->deathFlagB, 1u);
                          }});
     }
     cases.push_back({"NPC revive", {0x6e, 0}, [this] { EXPECT_EQ(NpcAi()->aiDrives, 1); }});
+    // The copy of a zombie killed on the host: out of the world, dead, its AI off and, living here
+    // while out of the world, in the player idle action. Risen, it stands in the world again, alive,
+    // in the AI's action, driven by its AI as the host's is.
+    cases.push_back({"NPC revive puts a downed copy back in the world", {0x6e, 0},
+                     [this] {
+                         EXPECT_EQ(npcs[0]->active, 1u);
+                         EXPECT_EQ(Npc()->dead, 0u);
+                         EXPECT_EQ(Npc()->head.action, uint32_t(ACTION_AI));
+                         EXPECT_EQ(NpcAi()->aiDrives, 1);
+                         EXPECT_GE(NpcAi()->health, 1.0f);
+                     },
+                     [this] {
+                         npcs[0]->active = 0;
+                         Npc()->dead = Npc()->deathFlagA = Npc()->deathFlagB = 1;
+                         Npc()->head.action = ACTION_PLAYER_IDLE;
+                         NpcAi()->aiDrives = 0;
+                         NpcAi()->health = 0.0f;
+                     }});
     {
         auto b = StateMsg(0x6f, 8, {0});
         StatePutF(b, 4, 0.0f);

@@ -3,6 +3,7 @@
 // crawler, the corpse's sinking and respawn, the level-0 goal box and the record's set-up.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -276,22 +277,106 @@ TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
         AI_StateDying(z);
     }
     EXPECT_NEAR(Y(z), ground - 400.0f, 0.5f);
-    // Due to rise, but a team member stands at the point: it waits, keeping the point.
-    for (int i = 0; i < 5; ++i) {
+    // Due to rise, but a team member stands at the point: it waits, for as long as it stands
+    // there (the respawn clock hands the point out again every 5 to 10 s).
+    for (int t = 0; t < 30000; t += 20) {
         Advance(20);
         AI_StateDying(z);
     }
     EXPECT_EQ(z->state, uint32_t(AI_DYING));
-    EXPECT_EQ(z->spawnPending, 1);
+    // Once the member has left, the point's next turn on the respawn clock raises it there.
     BOD_CharacterOf(member->bod)->transform.m[9] = 2000.0f;
-    Advance(20);
-    AI_StateDying(z);
+    for (int t = 0; t <= 10000 && z->state == AI_DYING; t += 20) {
+        Advance(20);
+        AI_StateDying(z);
+    }
     EXPECT_EQ(z->state, uint32_t(AI_CLIMB));
     const CharacterControl* c = BOD_CharacterOf(z->bod);
     EXPECT_FLOAT_EQ(c->transform.m[9], 1000.0f);
     EXPECT_FLOAT_EQ(c->transform.m[11], 1000.0f);
     EXPECT_NEAR(c->transform.m[10], z->climbTarget - 280.0f, 1e-3f);
     EXPECT_EQ(c->dead, 0u);
+}
+
+// A network game's dead player rises at the next spawn point that no living team member stands
+// within 90 units of: one that a member stands on is passed over for the next, at once, while
+// zombies on a point, or a dead member, hold nothing. Only with a member near every point does it
+// wait, and it rises as soon as one is free.
+TEST_F(AiTest, ANetworkCorpseRisesAtTheNextPointThatNoLivingTeamMemberStandsOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 2>> members;  // living team members at (x, z)
+        bool deadMember;                             // a dead member stands at the first point
+        bool zombies;                                // zombies stand on every point
+        float riseX;                                 // -1: it waits
+    };
+    const Case cases[] = {
+        {"a member on the first point", {{1040, 1000}}, false, false, 2000},
+        {"a member on the first point, zombies on every point", {{1040, 1000}}, false, true, 2000},
+        {"members on the first two points", {{1000, 1060}, {2060, 1000}}, false, false, 3000},
+        {"nobody near", {{5000, 5000}}, false, false, 1000},
+        {"only zombies and a dead member on the first point", {{5000, 5000}}, true, true, 1000},
+        {"a member on every point", {{1000, 1050}, {2050, 1000}, {3000, 950}}, false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldTest::TearDown();
+        WorldTest::SetUp();
+        WH_BuildLandscape({{-5000, -5000, 5000, 5000, 0.0f}}, {});
+        WH_EnterLevel(0);
+        g_GameClock.nowMs = 100000;
+        WH_SetNetworkGame(true, 0, 2);
+        g_Match.settings.gameType = 5;
+        WP_ClearSpawnPoints();
+        for (const float x : {1000.0f, 2000.0f, 3000.0f})
+            ASSERT_EQ(WP_AddSpawnPoint(x, 1000.0f), 0);
+        for (const auto& at : c.members)
+            Make(AI_KIND_MEMBER, at[0], at[1], BOD_CLASS_PLAYER);
+        if (c.deadMember) {
+            AICharacter* dead = Make(AI_KIND_MEMBER, 1000, 1030, BOD_CLASS_PLAYER);
+            dead->health = 0.0f;
+            dead->state = AI_DYING;
+        }
+        if (c.zombies)
+            for (const float x : {1000.0f, 2000.0f, 3000.0f})
+                Make(AI_KIND_ZOMBIE, x + 20.0f, 1000.0f);
+        AICharacter* p = Make(AI_KIND_MEMBER, 0, 0, BOD_CLASS_PLAYER);
+        p->health = 0.0f;
+        p->state = AI_DYING;
+        AI_StateDying(p);
+        ASSERT_EQ(BOD_CharacterOf(p->bod)->dead, 1u);
+        // A player's corpse lies 1 s and sinks for 7 s; then a few frames more to rise.
+        for (int t = 0; t < 8000 + 100 && p->state == AI_DYING; t += 20) {
+            Advance(20);
+            AI_StateDying(p);
+        }
+        const CharacterControl* pc = BOD_CharacterOf(p->bod);
+        if (c.riseX < 0.0f) {
+            // It waits while every point has a member on it, then rises where one has left.
+            for (int i = 0; i < 500; ++i) {
+                Advance(20);
+                AI_StateDying(p);
+            }
+            ASSERT_EQ(p->state, uint32_t(AI_DYING));
+            int moved = 0;
+            for (AICharacter* m = g_AiList; m; m = m->next)
+                if (m != p && m->kind == AI_KIND_MEMBER && BOD_CharacterOf(m->bod)->transform.m[11] > 1020.0f)
+                    BOD_CharacterOf(m->bod)->transform.m[11] = 4000.0f, ++moved;
+            ASSERT_EQ(moved, 1);  // the member on the first point walks off
+            for (int i = 0; i < 5 && p->state == AI_DYING; ++i) {
+                Advance(20);
+                AI_StateDying(p);
+            }
+            ASSERT_EQ(p->state, uint32_t(AI_CLIMB));
+            EXPECT_FLOAT_EQ(pc->transform.m[9], 1000.0f);
+            continue;
+        }
+        ASSERT_EQ(p->state, uint32_t(AI_CLIMB)) << "still down 8.1 s after its death";
+        EXPECT_FLOAT_EQ(pc->transform.m[9], c.riseX);
+        EXPECT_FLOAT_EQ(pc->transform.m[11], 1000.0f);
+        EXPECT_EQ(pc->dead, 0u);
+    }
+    WH_SetSinglePlayer();
 }
 
 TEST_F(AiTest, ADeadTeamMemberRisesAsAZombieInItsFirstSkin) {
