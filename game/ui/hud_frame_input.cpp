@@ -134,8 +134,10 @@ bool EntryAndMemberKeys() {
         if (Latched(kWordMember0 + m)) {
             if (!Selectable(m))
                 return true;
+            // In team mode only the player flags go (and a client tells the host): the member
+            // that was steered last goes on with what it is doing.
             if (NetworkGame() && !g_DirectControl)
-                APP_EndDirectControl();
+                APP_ClearPlayerFlags();
             SelectMember(m);
             if (NetworkGame() && g_DirectControl)
                 APP_BeginDirectControl();

@@ -172,6 +172,10 @@ void APP_EndDirectControl() {
     g_DirectControl = 0;
     ACT_ReleaseDirectControl();
     MarkGameWindows();
+    APP_ClearPlayerFlags();
+}
+
+void APP_ClearPlayerFlags() {
     if (APP_IsMultiplayerGame())
         ForEachOwnCharacter([](int index, CharacterControl*) {
             g_MsgPlayerFlags[index] = 0;

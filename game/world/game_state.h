@@ -13,6 +13,9 @@ void APP_BeginDirectControl();
 // Gives direct control back: the world releases it; in a network game this
 // machine's flags are cleared and a client sends {0x1d, index} for each of its characters.
 void APP_EndDirectControl();
+// In a network game clears the player flag of each of this machine's characters, and a client
+// sends {0x1d, index} for each; the characters themselves (actions, orders) are left as they are.
+void APP_ClearPlayerFlags();
 int APP_IsDirectControl();
 // Re-takes direct control for each selected, unblocked team slot showing memberId; -1 stands for
 // the selected team member and re-takes only while direct control is held. Recorded.

@@ -1,4 +1,5 @@
-// The level flow's rules: the in-level frame's fades, pause, match clock and latch; the load
+// The level flow's rules: the in-level frame's fades, pause, match clock and latch, and a member
+// key in a network team game; the load
 // barrier over the loopback hub (three machines, a stranger, the waiting screen's dots, the
 // time-out, no barrier without settings); the network level rotation; the story movies; the CD
 // track of a level id from outside; the page body's word wrap; and the confirm window's yes and
@@ -31,6 +32,11 @@
 #include "ui/hud_flow.h"
 #include "ui/hud_windows.h"
 #include "ui/keymap.h"
+#include "world/act_table.h"
+#include "world/ai.h"
+#include "world/bod.h"
+#include "world/character.h"
+#include "world/game_frame.h"
 #include "world/game_state.h"
 #include "world/lvl.h"
 #include "world_fixture.h"
@@ -272,6 +278,78 @@ TEST_F(HudFrameTest, EscOpensTheConfirmWindowAndYesFailsTheLevel) {
     EXPECT_EQ(g_Match.levelFailed, 1);
     HUD_DestroyConfirmWindow();
     EXPECT_EQ(g_ConfirmWindow, -1);
+}
+
+// A member key in team mode of a network game hands the choice of member to the player without
+// touching what the characters are doing: the last active member's character goes on with its
+// blow and its order, only this machine's player flags are cleared, and a client tells the host
+// {0x1d, index} for each of its characters (the host sends nothing).
+TEST_F(HudFrameTest, AMemberKeyInANetworkTeamGameClearsTheFlagsAndLeavesTheLastMemberAtWork) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        WH_SetNetworkGame(host, 1);
+        g_Match.settings.gameType = 6;
+        g_Match.slotPlayerIds[1][1] = 5;  // this machine owns the ids 1 and 5
+        Bod* striker = WH_MakeCharacter(BOD_CLASS_PLAYER, {0, 0, 0}, 0.0f, 64.0f);
+        Bod* other = WH_MakeCharacter(BOD_CLASS_PLAYER, {200, 0, 0}, 0.0f, 64.0f);
+        Bod* theirs = WH_MakeCharacter(BOD_CLASS_PLAYER, {400, 0, 0}, 0.0f, 64.0f);
+        Bod* victim = WH_MakeCharacter(BOD_CLASS_NPC, {0, 0, 60}, 0.0f, 64.0f);
+        WH_SetPlayer(1, striker, 1);
+        WH_SetPlayer(4, other, 5);
+        WH_SetPlayer(2, theirs, 2);  // another machine's player
+        for (TeamSlot& t : g_TeamSlots) {
+            t = TeamSlot{};
+            t.characterId = -1;
+        }
+        g_TeamSlots[0].characterId = 1;
+        g_TeamSlots[0].health = 100;
+        g_TeamSlots[0].selected = 1;
+        g_TeamSlots[1].characterId = 5;
+        g_TeamSlots[1].health = 100;
+        g_DirectControl = 0;
+        g_ActiveSlot = 1;  // the member last steered, now striking on its own
+        CharacterControl* c = WH_Character(striker);
+        c->head.action = ACTION_MELEE;
+        AICharacter* ai = WH_Ai(striker);
+        ASSERT_NE(ai, nullptr);
+        AICharacter* target = WH_Ai(victim);
+        ASSERT_NE(target, nullptr);
+        target->bod = victim;
+        AI_OrderAttack(ai, target);
+        const uint32_t orderKind = ai->orderKind;
+        const int32_t aiState = ai->state;
+        ASSERT_NE(orderKind, 0u);
+        ASSERT_EQ(ai->orderTarget, victim);
+        g_MsgPlayerFlags[1] = 1;
+        g_MsgPlayerFlags[4] = 0;
+        g_MsgPlayerFlags[2] = 1;
+        WH_ClearMessages();
+
+        INP_SetKeyState(60, 1);  // F2: member 1
+        HUD_Frame();
+        INP_SetKeyState(60, 0);
+        HUD_Frame();
+
+        EXPECT_EQ(g_TeamSlots[1].selected, 1);
+        EXPECT_EQ(g_TeamSlots[0].selected, 0);
+        EXPECT_EQ(g_DirectControl, 0);
+        EXPECT_EQ(c->head.action, ACTION_MELEE) << "the blow goes on";
+        EXPECT_EQ(ai->orderKind, orderKind) << "the order stays";
+        EXPECT_EQ(ai->orderTarget, victim);
+        EXPECT_EQ(ai->state, aiState);
+        EXPECT_EQ(g_MsgPlayerFlags[1], 0);
+        EXPECT_EQ(g_MsgPlayerFlags[4], 0);
+        EXPECT_EQ(g_MsgPlayerFlags[2], 1) << "another machine's flag is not this machine's to clear";
+        std::vector<std::string> offs;
+        for (const WhMessage& m : WH_Messages())
+            if (!m.bytes.empty() && m.bytes[0] == 0x1d)
+                offs.push_back(std::to_string(m.from) + ">" + std::to_string(m.to) + " " + WH_FormatMessage(m));
+        const std::vector<std::string> expected =
+            host ? std::vector<std::string>{}
+                 : std::vector<std::string>{"1>0 " + WH_FormatMessage({1, 0, {0x1d, 1}}),
+                                            "1>0 " + WH_FormatMessage({1, 0, {0x1d, 4}})};
+        EXPECT_EQ(offs, expected);
+    }
 }
 
 TEST(HudFlowTables, TheNetworkRotationSkipsTheLevelsWithoutButtons) {

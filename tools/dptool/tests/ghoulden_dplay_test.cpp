@@ -16,13 +16,19 @@
 // stopped until the other has caught up, unless the other has shown no frame for a while (it is
 // loading, or waiting for an answer of the one ahead), so that neither can hold the other.
 //
+// A second run has the other machine leave its level and host a game of its own, whose set-up
+// screen must answer its arrows.
+//
 // Each run ends at a fixed frame and leaves its last frame as a picture: a run cut while both
 // machines are on the character screen compares the portrait grid with its golden pictures, the
 // whole run compares each machine's team panel in the level with its own. A differing rectangle is
 // written beside the frame (in this test's folder of the build tree); to record the goldens anew,
 // run png_rects with --update on the kept frames (see tools/testing/png_rects.cpp).
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +112,9 @@ struct Machine {
     std::string FrameFile() const { return (dir / "frames.txt").string(); }
 };
 
-void Install(Machine& m, const fs::path& dir, const char* script) {
+// A machine given a DirectPlay port (not 0) has it in its registry from the start, as two
+// installs played on one computer have the same one (README, "A game over DirectPlay").
+void Install(Machine& m, const fs::path& dir, const char* script, DWORD port = 0) {
     m.dir = dir;
     std::string out, err;
     ASSERT_EQ(tooltest::RunCommand(tooltest::CommandLine(kBin + "/demo-install", {dir.string()}), dir.parent_path(),
@@ -124,8 +132,29 @@ void Install(Machine& m, const fs::path& dir, const char* script) {
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExA(key, "Ipx", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4), ERROR_SUCCESS);
+    if (port != 0) {
+        EXPECT_EQ(RegSetValueExA(key, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4), ERROR_SUCCESS);
+    }
     RegCloseKey(key);
     plat::SetRegistryPath("");
+}
+
+// A UDP port that nothing on this computer holds at the moment (the system's choice), 0 when none
+// could be had.
+DWORD FreeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof at;
+    DWORD port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+        port = ntohs(at.sin_port);
+    ::close(fd);
+    return port;
 }
 
 // Starts the game headless in the machine's folder, cut after `frames` frames.
@@ -324,6 +353,68 @@ TEST(GhouldenDirectPlay, TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheL
     const char panel[] = "0 425 640 55";
     ExpectRect(host, "mp_panel", "host", panel);
     ExpectRect(client, "mp_panel", "client", panel);
+}
+
+// A machine that joined a game, played it and left it goes back through the main menu to host a
+// game of its own, and the arrows of its set-up screen answer as on a machine that never joined.
+// In the level it shrinks the view twice (-), swaps the radar for the eyeball (M), opens the
+// object box (O) and types a chat letter (Tab, A, Tab); then it leaves: Esc three times (the
+// confirm window opens, closes and opens again), and the confirm window's YES at (341, 240), the
+// pointer first pushed into the screen's corner, wherever the level put it. After the lost level's
+// fade it clicks MULTIPLAYER (290, 360), HOST A GAME (290, 360), and on its set-up screen the
+// level's ">>" (610, 40) and the frag limit's ">>" (610, 65). Its screen must then show what a
+// machine that never joined shows after the same two clicks, as the kept pictures have it: the
+// level after the one the set-up screen starts at, a frag limit of 15 (10 and 5 more), its own
+// player listed and both changes announced in the chat log. Both machines of the game have one
+// DirectPlay port in their registries, as two installs on one computer are set up by hand: the
+// leaving machine's hosting takes that port beside the first host, which still holds it.
+const char kRehostTail[] =
+    "2100 key down 12\n2102 key up 12\n2110 key down 12\n2112 key up 12\n"
+    "2120 key down 50\n2122 key up 50\n2130 key down 24\n2132 key up 24\n"
+    "2140 key down 15\n2142 key up 15\n2150 key down 30\n2152 key up 30\n2160 key down 15\n2162 key up 15\n"
+    "2200 key down 1\n2201 key up 1\n2203 key down 1\n2204 key up 1\n2206 key down 1\n2207 key up 1\n"
+    "2208 mouse move -1000 -1000\n2210 mouse move 341 240\n2212 mouse down 0\n2213 mouse up 0\n"
+    "2700 mouse move -51 120\n2702 mouse down 0\n2703 mouse up 0\n"
+    "2712 mouse down 0\n2713 mouse up 0\n"
+    "2800 mouse move 320 -320\n2802 mouse down 0\n2803 mouse up 0\n"
+    "2810 mouse move 0 25\n2812 mouse down 0\n2813 mouse up 0\n"
+    "2820 mouse move -290 395\n";
+const char kFreshHostScript[] =
+    "0 pace 20\n"
+    "300 mouse move -30 120\n302 mouse down 0\n303 mouse up 0\n"
+    "312 mouse down 0\n313 mouse up 0\n"
+    "400 mouse move 320 -320\n402 mouse down 0\n403 mouse up 0\n"
+    "410 mouse move 0 25\n412 mouse down 0\n413 mouse up 0\n"
+    "420 mouse move -290 395\n";
+
+// The set-up screen's level and frag limit rows; its player list and chat log.
+const char kSetupRows[] = "230 30 360 45";
+const char kSetupLog[] = "0 205 640 192";
+
+TEST(GhouldenDirectPlay, AMachineThatLeftAJoinedGameHostsOneWhoseArrowsAnswer) {
+    const fs::path dir = WorkDir();
+    // A machine that never joined hosts and clicks the two arrows.
+    Machine fresh;
+    Install(fresh, dir / "fresh", kFreshHostScript);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Start(fresh, 450);
+    int status = -1;
+    ASSERT_EQ(waitpid(fresh.pid, &status, 0), fresh.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tooltest::Slurp(fresh.dir / "err.txt");
+    ExpectRect(fresh, "mp_setup", "arrows", kSetupRows);
+    ExpectRect(fresh, "mp_setup", "announced", kSetupLog);
+
+    // The other machine joins the host's game, plays into the level, leaves it and hosts. The host
+    // stays in its level meanwhile, its session open.
+    const DWORD port = FreeUdpPort();
+    ASSERT_NE(port, 0u) << "no free UDP port";
+    Machine host, client;
+    Install(host, dir / "host", kHostScript, port);
+    Install(client, dir / "client", (std::string(kClientScript) + kRehostTail).c_str(), port);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Play(host, client, 2900, 2850);
+    ExpectRect(client, "mp_setup", "arrows", kSetupRows);
+    ExpectRect(client, "mp_setup", "announced", kSetupLog);
 }
 #endif
 

@@ -3,3 +3,6 @@
 # first in a parallel run instead of trailing at its end.
 set_tests_properties("GhouldenDirectPlay.TwoMachinesGoFromSetUpThroughTheCharacterScreenIntoTheLevel"
   PROPERTIES COST 1000)
+# The machine that leaves a joined game and hosts one: two games paced through 2900 frames.
+set_tests_properties("GhouldenDirectPlay.AMachineThatLeftAJoinedGameHostsOneWhoseArrowsAnswer"
+  PROPERTIES COST 900)
