@@ -38,14 +38,9 @@ constexpr DWORD kKeyboardBufferSize = 256;
 constexpr DWORD kMouseFetch = 200;
 constexpr DWORD kKeyboardFetch = 16;
 constexpr DWORD kPressedBit = 0x80;
-// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents): beyond
-// sixteen, runs of taps of one key are shortened; beyond four keyboard buffers, all are applied at
+// Keyboard events read from the device and not yet applied (see INP_ApplyKeyEvents). Up to four
+// keyboard buffers of them wait to be shown one poll at a time; beyond that, all are applied at
 // once.
-constexpr size_t kKeyQueueLimit = 16;
-// The taps of one key a shortened run keeps: more than typed text repeats a letter ("zzz",
-// "...."), so typed words come through whole, yet bounded, so that a key tapped without end
-// cannot make the keys lag ever further behind the keyboard.
-constexpr int kTapRunKept = 4;
 constexpr size_t kKeyBacklogLimit = 4 * kKeyboardBufferSize;
 std::deque<DIDEVICEOBJECTDATA> g_KeyQueue;
 // Mouse events read from the device and not yet applied (see INP_PollMouse), and whether the
@@ -185,47 +180,20 @@ void INP_PollMouse(DWORD oldestKey) {
     }
 }
 
-// Shortens a run of taps (a press directly followed by its release) of one key to kTapRunKept
-// taps: when the keys lag behind the keyboard, a key tapped again and again costs two polls a tap,
-// and a letter that typed text repeats still comes through as often as it was typed.
-void INP_ShortenTapRuns() {
-    std::deque<DIDEVICEOBJECTDATA> kept;
-    DWORD runCode = 0;
-    int runTaps = 0;
-    for (size_t i = 0; i < g_KeyQueue.size(); ++i) {
-        const DIDEVICEOBJECTDATA& e = g_KeyQueue[i];
-        const bool tap = i + 1 < g_KeyQueue.size() && (e.dwData & kPressedBit) != 0 &&
-                         g_KeyQueue[i + 1].dwOfs == e.dwOfs && (g_KeyQueue[i + 1].dwData & kPressedBit) == 0;
-        if (!tap) {
-            runTaps = 0;
-            kept.push_back(e);
-            continue;
-        }
-        runTaps = runCode == e.dwOfs ? runTaps + 1 : 1;
-        runCode = e.dwOfs;
-        if (runTaps <= kTapRunKept) {
-            kept.push_back(e);
-            kept.push_back(g_KeyQueue[i + 1]);
-        }
-        ++i;
-    }
-    g_KeyQueue.swap(kept);
-}
-
 // Applies the waiting key events in order, changing each key at most once: an event that would
 // change a key already changed by this poll (the release of a key pressed since the last poll, a
 // second press) and everything after it wait for the next poll. So a key pressed and released
 // between two polls is held for one poll, and a reader that looks once a frame (the chat line,
-// the name fields) sees every press, in the order typed, however many keys one poll brings.
-// Typing faster than that can show makes the keys lag behind the keyboard. A key tapped again and
-// again within a poll would make the lag grow without end: when more than sixteen events wait,
-// runs of taps of one key are shortened to kTapRunKept taps. Should the keys still be more than
-// four keyboard buffers behind, the whole backlog is applied at once, so the keys are as the
-// keyboard left them. `all` applies every waiting event at once whatever their number.
+// the name fields, the turning keys of a level) sees every press, in the order typed, however
+// many keys one poll brings and however often one key is tapped. Typing faster than that can show
+// makes the keys lag behind the keyboard, by as many polls as events wait (two a tap of one key
+// tapped again and again). The lag is bounded: should the keys be more than four keyboard buffers
+// behind, the whole backlog is applied at once, so the keys are as the keyboard left them; the
+// taps within that backlog are then not seen by a reader that looks once a frame (a key tapped
+// and released within it reads as up). `all` applies every waiting event at once whatever their
+// number.
 void INP_ApplyKeyEvents(bool all) {
     bool changed[INP_KEY_COUNT] = {};
-    if (!all && g_KeyQueue.size() > kKeyQueueLimit)
-        INP_ShortenTapRuns();
     const bool backlog = all || g_KeyQueue.size() > kKeyBacklogLimit;
     g_PollPressCount = 0;
     while (!g_KeyQueue.empty()) {

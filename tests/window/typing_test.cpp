@@ -60,9 +60,9 @@ TEST_F(WindowTest, TheNameFieldTakesEveryLetterTypedAtABriskPace) {
         ASSERT_TRUE(WaitFor([](const Screen& s) { return s.Valid() && !MenuShown(s); }, kStepSeconds))
             << game_->Errors();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // The field holds at most 16 letters: clear it (at 60 ms a key: the game shortens a long
-        // run of one key tapped faster than its frames, so that the keys cannot lag without end),
-        // then type the name.
+        // The field holds at most 16 letters: clear it with sixteen Backspaces at 60 ms a key (a
+        // loaded machine's frames show them one tap in two frames, every one of them), then type
+        // the name.
         std::vector<std::string> clear = {"key", "--delay", "60"};
         for (int i = 0; i < 16; ++i) clear.push_back("BackSpace");
         ASSERT_TRUE(Xdo(display_->Name(), clear));

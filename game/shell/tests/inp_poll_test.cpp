@@ -217,28 +217,95 @@ TEST_F(InputTest, EveryPressIsSeenHeldByOnePollInTheOrderTyped) {
     }
 }
 
-// Typing faster than the polls can show tap by tap (one key tapped four times in every poll) must
-// not make the keys lag behind the keyboard: in a backlog of more than 16 events a run of taps of
-// one key is shortened, so a key typed after a run of taps, however long, is seen held within 16
-// polls, and the tapped key ends up released.
-TEST_F(InputTest, ABacklogIsAppliedAtOnceSoTheKeysCatchUpWithTheKeyboard) {
-    for (const int runs : {5, 60, 300}) {
-        for (int poll = 0; poll < runs; ++poll) {
-            Push("K30 k30 K30 k30 K30 k30 K30 k30");
+// Key events that wait behind a lagging poll (a loaded machine's long frame) all reach a reader
+// that looks once a frame, in the order typed, however long a run of one key: a name field cleared
+// with sixteen Backspaces, a word with a letter repeated, a run split over two polls.
+TEST_F(InputTest, RunsOfOneKeyWaitingBehindALaggingPollAreAllSeenInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> polls;  // the keys tapped (pressed, then released) before each poll
+    };
+    const std::vector<int> backspaces(16, 14);
+    std::vector<int> clearThenType = backspaces;
+    for (const int code : {17, 18, 38, 38, 37, 18, 25, 20})  // "wellkept"
+        clearThenType.push_back(code);
+    const Case cases[] = {
+        {"sixteen Backspaces, then a word", {clearThenType}},
+        {"a word, then a letter typed five times", {{44, 24, 50, 48, 23, 18, 30, 30, 30, 30, 30}}},  // "zombieaaaaa"
+        {"a letter typed twenty times among others", {{48, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30,
+                                                       30, 30, 30, 30, 30, 30, 30, 46}}},
+        {"a run of Backspaces over two polls", {std::vector<int>(8, 14), std::vector<int>(12, 14)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> typed, seen;
+        bool wasDown[INP_KEY_COUNT] = {};
+        for (size_t poll = 0; poll < 400; ++poll) {
+            if (poll < c.polls.size()) {
+                std::string events;
+                for (const int code : c.polls[poll]) {
+                    events += " K" + std::to_string(code) + " k" + std::to_string(code);
+                    typed.push_back(code);
+                }
+                Push(events);
+            }
             INP_Poll();
+            // The keys that came down since the last frame, in the order the poll pressed them.
+            int presses[INP_KEY_COUNT];
+            const int count = INP_GetPollPresses(presses, INP_KEY_COUNT);
+            for (int i = 0; i < count; ++i)
+                if (INP_IsKeyDown(presses[i]) && !wasDown[presses[i]]) {
+                    seen.push_back(presses[i]);
+                    wasDown[presses[i]] = true;
+                }
+            for (int code = 0; code < INP_KEY_COUNT; ++code)
+                wasDown[code] = INP_IsKeyDown(code) != 0;
+            if (poll >= c.polls.size() && !INP_AnyKeyDown() && seen.size() >= typed.size())
+                break;
+        }
+        EXPECT_EQ(seen, typed) << c.name;
+        ASSERT_EQ(INP_AnyKeyDown(), 0) << c.name << " ends with every key released";
+    }
+}
+
+// Typing faster than the polls can show tap by tap (one key tapped four times in every poll, each
+// tap costing two polls) makes the keys lag behind the keyboard, but not without end: every tap is
+// seen while no more than four keyboard buffers (1024 events) wait, a key typed after the taps is
+// seen held within as many polls, and beyond that the whole backlog is applied at once (its taps
+// unseen), so that the keys catch up with the keyboard and the tapped key ends up released.
+TEST_F(InputTest, ABacklogIsAppliedAtOnceSoTheKeysCatchUpWithTheKeyboard) {
+    constexpr int kBacklogEvents = 1024;
+    struct Case {
+        int runs;
+        bool everyTapSeen;
+    };
+    for (const Case c : {Case{5, true}, Case{60, true}, Case{300, false}}) {
+        int taps = 0;
+        bool wasDown = false;
+        const auto poll = [&] {
+            INP_Poll();
+            taps += INP_IsKeyDown(30) && !wasDown;
+            wasDown = INP_IsKeyDown(30) != 0;
+        };
+        for (int n = 0; n < c.runs; ++n) {
+            Push("K30 k30 K30 k30 K30 k30 K30 k30");
+            poll();
         }
         Push("K57");
         int polls = 0;
         do {
-            INP_Poll();
+            poll();
             ++polls;
-        } while (!INP_IsKeyDown(57) && polls < 300);
-        EXPECT_LE(polls, 16) << "Space after " << runs << " polls of taps";
+        } while (!INP_IsKeyDown(57) && polls < 2 * kBacklogEvents);
+        EXPECT_LE(polls, kBacklogEvents) << "Space after " << c.runs << " polls of taps";
+        if (c.everyTapSeen)
+            EXPECT_EQ(taps, 4 * c.runs) << "the taps seen of " << c.runs << " polls of taps";
+        else
+            EXPECT_LT(taps, 4 * c.runs) << "the taps of a backlog applied at once are not seen";
         Push("k57");
-        for (int poll = 0; poll < 4; ++poll)
+        for (int n = 0; n < 4; ++n)
             INP_Poll();
-        EXPECT_EQ(INP_AnyKeyDown(), 0) << "after " << runs << " polls of taps, every key is up";
-        for (int poll = 0; poll < 300 && INP_AnyKeyDown(); ++poll)
+        EXPECT_EQ(INP_AnyKeyDown(), 0) << "after " << c.runs << " polls of taps, every key is up";
+        for (int n = 0; n < 300 && INP_AnyKeyDown(); ++n)
             INP_Poll();  // the next run starts from an empty queue
     }
 }

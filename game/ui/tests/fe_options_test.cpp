@@ -439,4 +439,28 @@ TEST_F(NameTyping, KeysPressedWithinOnePollTypeInTheOrderPressed) {
     }
 }
 
+// A loaded machine's long frame: the field is cleared with sixteen Backspaces and a name with
+// doubled letters typed, all before the next poll. The keys then lag behind the keyboard, and the
+// field still takes every Backspace and every letter, in order.
+TEST_F(NameTyping, BackspacesAndLettersWaitingBehindALongFrameAllType) {
+    const std::vector<int> keys = {17, 18, 38, 38, 37, 18, 25, 20, 34, 19, 30, 47, 18, 21, 19, 32};  // "wellkeptgraveyrd"
+    for (const int perFrame : {32, 64}) {
+        char name[17] = "zombieskeepcomin";
+        TXT_EditLine(name, 17);
+        std::vector<int> typed(16, 14);
+        typed.insert(typed.end(), keys.begin(), keys.end());
+        size_t next = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            for (int n = 0; n < perFrame && next < typed.size(); ++n, ++next) {
+                Key(typed[next], true);
+                Key(typed[next], false);
+            }
+            INP_Poll();
+            TXT_EditLine(name, 17);
+        }
+        EXPECT_STREQ(name, "wellkeptgraveyrd") << perFrame << " keys a frame";
+        ASSERT_EQ(INP_AnyKeyDown(), 0);
+    }
+}
+
 }  // namespace
