@@ -134,6 +134,7 @@ void MSG_CaseSlotReady(int, const uint8_t* b) {
         FE_SetPlayerReady(s);
         for (int k = 0; k < GUI_MEMBERS_PER_SLOT; ++k)
             TakeMember(s, k, b[8 + k], b[12 + k]);
+        FE_MarkTeamHeld(id, g_Match.slotPlayerIds[s], s == NET_GetHostSlot() ? 1 : 0);
     }
     if (g_Match.inLevel && NET_IsHost())
         BroadcastRoster();
@@ -150,23 +151,32 @@ void MSG_CaseSlotNotReady(int, const uint8_t* b) {
 }
 
 // A released character's holder is not ready any more: the sender, who gave its own character
-// back, or the player whose characters the host frees because it left the screen. The host's own
-// mark stays then (it released nothing of its own); a holder this machine no longer lists has no
-// mark left here to clear.
+// back, or, for a release of the host's, the character's holder as this machine knows it: the host
+// itself, or the player whose characters the host frees because it left the screen. A holder this
+// machine no longer lists, or does not know (a character it heard taken only in the host's
+// re-announcement to a newcomer, named by no ready), has no mark here to clear; the host's mark
+// stays then (it released nothing of its own).
 void MSG_CaseReleaseCharacter(int senderSlot, const uint8_t* b) {
     if (!IsTableSlot(senderSlot) || b[1] >= MSG_ROSTER_CHARACTERS)
         return;
     const int32_t holder = g_CharSelect.takenBy[b[1]];
     FE_MarkCharacterFree(b[1]);
     int slot = senderSlot;
-    if (senderSlot == NET_GetHostSlot() && holder != -1 && holder != NET_GetPlayerId(senderSlot))
+    if (senderSlot == NET_GetHostSlot() && holder != NET_GetPlayerId(senderSlot))
         slot = SlotOfNetId(holder);
     if (slot >= 0)
         FE_ClearPlayerReady(slot);
 }
 
+// A take of the host's of a character this machine already shows taken is the host's
+// re-announcement of every taken character to a newcomer (the host takes only characters free on
+// its own screen): the character keeps the holder it has here. A newcomer, which showed every
+// character free, hears them all as the host's; the ready players' readies that the host sends it
+// next name their holders (FE_MarkTeamHeld).
 void MSG_CaseTakeCharacter(int senderSlot, const uint8_t* b) {
     if (!IsTableSlot(senderSlot) || b[1] >= MSG_ROSTER_CHARACTERS)
+        return;
+    if (senderSlot == NET_GetHostSlot() && g_CharSelect.roster[b[1]] == -1)
         return;
     FE_MarkCharacterTaken(b[1], senderSlot);
 }

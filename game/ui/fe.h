@@ -64,6 +64,12 @@ void FE_SetPlayerReady(int slot);
 void FE_ClearPlayerReady(int slot);
 void FE_MarkCharacterFree(int character);
 void FE_MarkCharacterTaken(int character, int slot);
+// A ready's team as the holder's own word: each of its characters 0..53 this machine shows taken
+// is held by the transport id; on a ready of the host's (hostReady 1), a character held here as
+// the host's that the team does not name was the host's re-announcement of another player's,
+// whose holder this machine does not know (-1, still taken). The host itself heard every take
+// from its taker and changes nothing.
+void FE_MarkTeamHeld(int32_t id, const int32_t* team, int hostReady);
 // The staging screen's dropped state after a kick: dropped by the host for 500 frames (its session
 // line reads so whatever reason the kick carried), browsing, its text lines emptied.
 void FE_EnterDroppedState();

@@ -522,6 +522,23 @@ void FE_MarkCharacterFree(int character) {
     g_CharacterSelectRedraw = 3;
 }
 
+// The team is a slot's members as a ready gave them (g_Match.slotPlayerIds).
+static_assert(FE_CS_TEAM_SLOTS == GUI_MEMBERS_PER_SLOT);
+void FE_MarkTeamHeld(int32_t id, const int32_t* team, int hostReady) {
+    if (NET_IsHost() || id == -1 || !team)
+        return;
+    CharacterSelectState& cs = g_CharSelect;
+    for (int c = 0; c < FE_ROSTER_CHARACTERS; ++c) {
+        if (cs.roster[c] != -1)
+            continue;
+        const bool named = MpcsIndexOf(team, FE_CS_TEAM_SLOTS, c) >= 0;
+        if (named)
+            cs.takenBy[c] = id;
+        else if (hostReady && cs.takenBy[c] == id)
+            cs.takenBy[c] = -1;
+    }
+}
+
 void FE_SetPlayerReady(int slot) {
     TRC_Trace("FE_SetPlayerReady", "%d", slot);
     if (!FE_IsPlayerSlot(slot))

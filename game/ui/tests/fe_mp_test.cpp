@@ -570,6 +570,136 @@ TEST_F(MpScreens, EveryMachineShowsTheSameReadyMarksAfterAPlayerLeaves) {
     }
 }
 
+// Machines 0..2 on the character screen, each with a character; machine 3 joins late. The host's
+// next check brings it up to date: the settings, a take (0x09) from the host for every taken
+// character, the ready players' readies. So every take the newcomer hears is the host's, and the
+// others hear the host take again what they already know as another player's. Then machine 1
+// leaves and the host frees its character (0x08). That release must clear no mark of the host's
+// on any machine: the character was the leaver's. The newcomer shows the characters taken that
+// are, and every machine goes on with the host's own release and a player's own.
+TEST_F(MpScreens, AfterALateJoinerALeaverClearsOnlyItsOwnMarkEverywhere) {
+    struct Case {
+        const char* name;
+        bool leaverReady;
+        bool hostReadiesLate;  // the host readies only after the newcomer was brought up to date
+        bool onlineIds;
+    };
+    const Case cases[] = {
+        {"leaver ready", true, false, false},
+        {"leaver not ready", false, false, false},
+        {"leaver not ready, host ready after the newcomer", false, true, false},
+        {"leaver ready, online ids", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(4);
+        if (c.onlineIds)
+            hub_->UseOnlineServiceIds();
+        HostAndJoin(2);
+        FE_SetupStart();
+        hub_->Deliver();
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectFrameStep(0);  // each screen's first frame takes the slots' owners
+            hub_->Deliver();
+        }
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectTake(m + 3);
+            if ((m == 0 && !c.hostReadiesLate) || m == 2 || (m == 1 && c.leaverReady))
+                FE_CharSelectReady();
+            hub_->Deliver();
+        }
+        // Machine 3 joins; the host's next check brings it up to date.
+        Use(3);
+        GUI_OpenWindow(g_MultiMenuWindow);
+        FE_MultiMenuJoin();
+        FE_StagingJoinLeave();
+        ASSERT_EQ(g_Staging.joined, 1);
+        Use(0);
+        for (int f = 1; f < FE_CS_FRAMES_PER_CHECK; ++f)
+            FE_CharSelectFrameStep(0);
+        size_t sent = hub_->Sent().size();
+        FE_CharSelectFrameStep(0);
+        const auto takes = SentSince(sent, 9);
+        ASSERT_EQ(std::count_if(takes.begin(), takes.end(), [](const auto& p) { return p.first == 3; }), 3)
+            << "the host re-announces the three taken characters to the newcomer";
+        hub_->Deliver();
+        Use(3);
+        ASSERT_TRUE(GUI_IsWindowOpen(g_CharSelectWindow)) << "the newcomer is on the character screen";
+        FE_CharSelectFrameStep(0);
+        hub_->Deliver();
+        if (c.hostReadiesLate) {
+            Use(0);
+            FE_CharSelectReady();
+            hub_->Deliver();
+        }
+        for (const int m : {0, 2, 3}) {
+            Use(m);
+            for (int ch = 3; ch <= 5; ++ch)
+                EXPECT_EQ(g_CharSelect.roster[ch], -1) << "character " << ch << " shows taken on machine " << m;
+            EXPECT_EQ(g_CharSelect.roster[6], 6) << "machine " << m;
+        }
+        const int32_t before[4] = {1, c.leaverReady ? 1 : 0, 1, 0};
+        for (const int m : {0, 2, 3}) {
+            Use(m);
+            for (int s = 0; s < 4; ++s)
+                ASSERT_EQ(g_CharSelect.readyFlags[s], before[s]) << "machine " << m << " slot " << s;
+        }
+        // Machine 1 leaves; the frames run up to every machine's next check.
+        for (const int m : {0, 2, 3}) {
+            Use(m);
+            while (g_CharSelect.frame != 0)
+                FE_CharSelectFrameStep(0);
+        }
+        hub_->SetSlot(1, -1);
+        Use(0);
+        sent = hub_->Sent().size();
+        FE_CharSelectFrameStep(0);
+        const auto releases = SentSince(sent, 8);
+        ASSERT_EQ(std::count_if(releases.begin(), releases.end(), [](const auto& p) { return p.first == 3; }), 1)
+            << "the host frees the leaver's character";
+        hub_->Deliver();
+        for (const int m : {2, 3}) {
+            Use(m);
+            FE_CharSelectFrameStep(0);
+        }
+        const int32_t after[4] = {1, 0, 1, 0};
+        for (const int m : {0, 2, 3}) {
+            Use(m);
+            for (int s = 0; s < 4; ++s)
+                EXPECT_EQ(g_CharSelect.readyFlags[s], after[s]) << "machine " << m << " slot " << s;
+            EXPECT_EQ(g_CharSelect.roster[4], 4) << "the leaver's character is free on machine " << m;
+            EXPECT_EQ(g_CharSelect.roster[5], -1) << "machine 2's stays taken on machine " << m;
+        }
+        // The newcomer takes a character, readies and gives it back; machine 2 gives its own back;
+        // the host gives its own back: each time that player's mark alone goes, on every machine.
+        Use(3);
+        FE_CharSelectTake(7);
+        FE_CharSelectReady();
+        hub_->Deliver();
+        const struct {
+            int machine;
+            int32_t marks[4];
+        } ownReleases[] = {{3, {1, 0, 1, 0}}, {2, {1, 0, 0, 0}}, {0, {0, 0, 0, 0}}};
+        for (const auto& r : ownReleases) {
+            Use(3);
+            EXPECT_EQ(g_CharSelect.readyFlags[3], r.machine == 3 ? 1 : 0) << "the newcomer's ready";
+            Use(r.machine);
+            FE_CharSelectRelease(0);
+            hub_->Deliver();
+            for (const int m : {0, 2, 3}) {
+                Use(m);
+                for (int s = 0; s < 4; ++s)
+                    EXPECT_EQ(g_CharSelect.readyFlags[s], r.marks[s])
+                        << "machine " << r.machine << " released; machine " << m << " slot " << s;
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 // A ready or not-ready names its sender by transport id; -1 is nobody's id (a machine that has no
 // player yet, or a slot the host lists without an owner). It marks no slot: an empty slot's id is
 // -1 too, and the mark would wait there for the next player to take that place.
