@@ -401,6 +401,24 @@ int INP_GetPollPresses(int* codes, int max) {
     return n;
 }
 
+int INP_GetKeyOrder(int first, int end, int* order) {
+    first = std::max(first, 0);
+    end = std::min(end, INP_KEY_COUNT);
+    int presses[INP_KEY_COUNT];
+    bool listed[INP_KEY_COUNT] = {};
+    int count = 0;
+    const int polled = INP_GetPollPresses(presses, INP_KEY_COUNT);
+    for (int i = 0; i < polled; ++i)
+        if (presses[i] >= first && presses[i] < end && !listed[presses[i]]) {
+            listed[presses[i]] = true;
+            order[count++] = presses[i];
+        }
+    for (int code = first; code < end; ++code)
+        if (!listed[code])
+            order[count++] = code;
+    return count;
+}
+
 int INP_AnyKeyDown() {
     return std::any_of(std::begin(g_KeyDown), std::end(g_KeyDown), [](int32_t k) { return k != 0; }) ? 1 : 0;
 }

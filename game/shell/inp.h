@@ -67,6 +67,10 @@ int INP_AnyKeyDown();                          // 1 when any key is held
 // keys pressed together, or a key whose release was lost while others were typed); up to `max`
 // codes go to `codes`, and the count is returned. The chat line types them in this order.
 int INP_GetPollPresses(int* codes, int max);
+// The codes first..end-1 in the order the last poll pressed them (two keys pressed within one
+// frame type in the order typed, not by key code), then every other code of the range by code.
+// `order` holds at least end - first codes (end is at most INP_KEY_COUNT); the count is returned.
+int INP_GetKeyOrder(int first, int end, int* order);
 
 // The text a key types, without and with Shift (UK layout), for the name entry and the chat line.
 // Texts are single-byte: the pound sign is 0xA3 and the not sign 0xAC, as the bitmap fonts index

@@ -149,20 +149,9 @@ int CHAT_SendLine(int fieldItem) {
     const int limit = WidthLimit(fieldItem);
     const bool shifted = INP_IsKeyDown(kKeyLeftShift) || INP_IsKeyDown(kKeyRightShift);
     bool enter = false;
-    // The keys in the order the poll pressed them (two keys pressed within one frame type in the
-    // order typed, not by key code), then every other key.
-    int order[INP_KEY_COUNT], presses[INP_KEY_COUNT];
-    bool listed[INP_KEY_COUNT] = {};
-    int count = 0;
-    const int polled = INP_GetPollPresses(presses, INP_KEY_COUNT);
-    for (int i = 0; i < polled; ++i)
-        if (presses[i] >= 2 && presses[i] < INP_KEY_COUNT && !listed[presses[i]]) {
-            listed[presses[i]] = true;
-            order[count++] = presses[i];
-        }
-    for (int code = 2; code < INP_KEY_COUNT; ++code)
-        if (!listed[code])
-            order[count++] = code;
+    // The keys from code 2 up in the order the poll pressed them, then every other one.
+    int order[INP_KEY_COUNT];
+    const int count = INP_GetKeyOrder(2, INP_KEY_COUNT, order);
     for (int k = 0; k < count; ++k) {
         const int code = order[k];
         const bool down = INP_IsKeyDown(code) != 0;

@@ -27,20 +27,9 @@ void TXT_EditLine(char* buffer, int capacity) {
     buffer[capacity - 1] = '\0';
     char typed[kEditKeys * 4] = {};
     size_t typedLength = 0;
-    // The keys in the order the poll pressed them (two keys pressed within one frame type in the
-    // order typed, not by key code), then every other key.
-    int order[kEditKeys], presses[INP_KEY_COUNT];
-    bool listed[kEditKeys] = {};
-    int count = 0;
-    const int polled = INP_GetPollPresses(presses, INP_KEY_COUNT);
-    for (int i = 0; i < polled; ++i)
-        if (presses[i] >= 0 && presses[i] < kEditKeys && !listed[presses[i]]) {
-            listed[presses[i]] = true;
-            order[count++] = presses[i];
-        }
-    for (int k = 0; k < kEditKeys; ++k)
-        if (!listed[k])
-            order[count++] = k;
+    // The keys in the order the poll pressed them, then every other key.
+    int order[kEditKeys];
+    const int count = INP_GetKeyOrder(0, kEditKeys, order);
     for (int n = 0; n < count; ++n) {
         const int k = order[n];
         if (!down[k] || g_EditKeyWasDown[k] || !TxtEditTypingKey(k))

@@ -105,6 +105,36 @@ protected:
                     lines.push_back(FrameHexLine(f, m));
         }
     }
+    // A level in play, with the panel open on this machine's own player (index `own`, the team's
+    // only member, selected) under direct control, every key up, every record's respawn armed and
+    // its health 64. The caller sets its key words and the character's action.
+    void PanelOnOwnPlayer(int own) {
+        g_Match.inLevel = 1;
+        g_LevelFrameCount = 100;
+        GUI_Reset();
+        HUD_ForgetWindows();
+        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
+        GUI_OpenWindow(g_PanelWindow);
+        for (TeamSlot& slot : g_TeamSlots)
+            slot = TeamSlot{};
+        g_TeamSlots[0].characterId = own;
+        g_TeamSlots[0].health = 100;
+        g_TeamSlots[0].selected = 1;
+        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
+            g_TeamSlots[k].characterId = -1;
+        for (int k = 0; k < INP_KEY_COUNT; ++k)
+            INP_SetKeyState(k, 0);
+        g_KeyLatch = 0;
+        g_ActiveSlot = own;
+        g_DirectControl = 1;
+        g_DirectControlSlot = 0;
+        g_MsgPlayerFlags[own] = 1;
+        WH_Character(players[own])->directControl = 0;
+        for (int i = 0; i < MSG_PLAYERS; ++i) {
+            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
+            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
+        }
+    }
     std::set<int> Types(int frame) {
         std::set<int> types;
         for (const WhMessage& m : sends[frame])
@@ -1605,33 +1635,9 @@ TEST_F(FrameUpdateTest, AClientAsksForAnAttackOnlyWhenItsCharacterStartsOne) {
         SCOPED_TRACE(c.what);
         MSG_ResetFrameStateForTests();
         WH_SetNetworkGame(false, 1, 2);  // this client owns player index 1
-        g_Match.inLevel = 1;
-        g_LevelFrameCount = 100;
-        GUI_Reset();
-        HUD_ForgetWindows();
-        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
-        GUI_OpenWindow(g_PanelWindow);
-        for (TeamSlot& slot : g_TeamSlots)
-            slot = TeamSlot{};
-        g_TeamSlots[0].characterId = 1;
-        g_TeamSlots[0].health = 100;
-        g_TeamSlots[0].selected = 1;
-        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
-            g_TeamSlots[k].characterId = -1;
+        ASSERT_NO_FATAL_FAILURE(PanelOnOwnPlayer(1));
         g_KeyMap.words[kWordControl] = kCtrl;
-        for (int k = 0; k < INP_KEY_COUNT; ++k)
-            INP_SetKeyState(k, 0);
-        g_KeyLatch = 0;
-        g_ActiveSlot = 1;
-        g_DirectControl = 1;
-        g_DirectControlSlot = 0;
-        g_MsgPlayerFlags[1] = 1;
         CharacterControl* own = WH_Character(players[1]);
-        own->directControl = 0;
-        for (int i = 0; i < MSG_PLAYERS; ++i) {
-            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
-            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
-        }
         int asks = 0, attacks = 0;
         // Each frame: the network frame (the keys, the panel, the messages), then the world step
         // of the client's character (its action's own handler).
@@ -1873,38 +1879,14 @@ TEST_F(FrameUpdateTest, APlayerThatTakesItsOwnCharacterAgainWalksWithUp) {
         SCOPED_TRACE(c.what);
         TRC_TraceClear();
         WH_SetNetworkGame(c.host, 0, 2);
-        g_Match.inLevel = 1;
         g_Match.settings.gameType = 6;
-        g_LevelFrameCount = 100;
-        GUI_Reset();
-        HUD_ForgetWindows();
-        ASSERT_EQ(HUD_BuildPanelWindow(), 1);
-        GUI_OpenWindow(g_PanelWindow);
-        for (TeamSlot& slot : g_TeamSlots)
-            slot = TeamSlot{};
-        g_TeamSlots[0].characterId = 0;  // this machine's player, index 0
-        g_TeamSlots[0].health = 100;
-        g_TeamSlots[0].selected = 1;
-        for (int k = 1; k < HUD_TEAM_SLOTS; ++k)
-            g_TeamSlots[k].characterId = -1;
+        // The level start has taken direct control of this machine's player (index 0), and its two
+        // seconds are over: every record's respawn is armed.
+        ASSERT_NO_FATAL_FAILURE(PanelOnOwnPlayer(0));
         g_KeyMap.words[kWordMember0] = kF1;
         g_KeyMap.words[kWordForward] = kUp;
-        for (int k = 0; k < INP_KEY_COUNT; ++k)
-            INP_SetKeyState(k, 0);
-        g_KeyLatch = 0;
-        // The level start has taken direct control, and its two seconds are over: every
-        // record's respawn is armed.
-        g_ActiveSlot = 0;
-        g_DirectControl = 1;
-        g_DirectControlSlot = 0;
-        g_MsgPlayerFlags[0] = 1;
         CharacterControl* own = WH_Character(players[0]);
-        own->directControl = 0;
         BOD_SetAction(players[0], 11);
-        for (int i = 0; i < MSG_PLAYERS; ++i) {
-            g_NetPlayers[i].respawnArmed = g_NetPlayersLast[i].respawnArmed = 1;
-            g_NetPlayers[i].health = g_NetPlayersLast[i].health = 64.0f;
-        }
         // One frame of the take, then the key goes up.
         const size_t takes = TRC_TraceLog().size();
         if (c.take == kOwnFace)

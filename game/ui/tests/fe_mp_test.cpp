@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -162,6 +163,29 @@ protected:
         }
         Use(0);
         FE_SetupPlayerListStep(0);
+    }
+    // `machines` machines, of which 0 hosts and 1 and 2 join (with the online service's ids when
+    // `onlineIds`); the three go on to the character screen, where machine m takes character m + 3
+    // and says it is ready when ready[m].
+    void OnCharacterScreenWithThree(int machines, bool onlineIds, const std::array<bool, 3>& ready) {
+        Start(machines);
+        if (onlineIds)
+            hub_->UseOnlineServiceIds();
+        HostAndJoin(2);
+        FE_SetupStart();
+        hub_->Deliver();
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectFrameStep(0);  // each screen's first frame takes the slots' owners
+            hub_->Deliver();
+        }
+        for (const int m : {0, 1, 2}) {
+            Use(m);
+            FE_CharSelectTake(m + 3);
+            if (ready[size_t(m)])
+                FE_CharSelectReady();
+            hub_->Deliver();
+        }
     }
     // Packets sent since `from`, as (to slot, bytes).
     std::vector<std::pair<int, MpBytes>> SentSince(size_t from, uint8_t type) const {
@@ -503,24 +527,7 @@ TEST_F(MpScreens, EveryMachineShowsTheSameReadyMarksAfterAPlayerLeaves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(3);
-        if (c.onlineIds)
-            hub_->UseOnlineServiceIds();
-        HostAndJoin(2);
-        FE_SetupStart();
-        hub_->Deliver();
-        for (const int m : {0, 1, 2}) {
-            Use(m);
-            FE_CharSelectFrameStep(0);  // each screen's first frame takes the slots' owners
-            hub_->Deliver();
-        }
-        for (const int m : {0, 1, 2}) {
-            Use(m);
-            FE_CharSelectTake(m + 3);
-            if (m != 0 || c.hostReady)
-                FE_CharSelectReady();
-            hub_->Deliver();
-        }
+        OnCharacterScreenWithThree(3, c.onlineIds, {c.hostReady, true, true});
         const int32_t before[3] = {c.hostReady ? 1 : 0, 1, 1};
         for (const int m : {0, 2}) {
             Use(m);
@@ -592,24 +599,7 @@ TEST_F(MpScreens, AfterALateJoinerALeaverClearsOnlyItsOwnMarkEverywhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(4);
-        if (c.onlineIds)
-            hub_->UseOnlineServiceIds();
-        HostAndJoin(2);
-        FE_SetupStart();
-        hub_->Deliver();
-        for (const int m : {0, 1, 2}) {
-            Use(m);
-            FE_CharSelectFrameStep(0);  // each screen's first frame takes the slots' owners
-            hub_->Deliver();
-        }
-        for (const int m : {0, 1, 2}) {
-            Use(m);
-            FE_CharSelectTake(m + 3);
-            if ((m == 0 && !c.hostReadiesLate) || m == 2 || (m == 1 && c.leaverReady))
-                FE_CharSelectReady();
-            hub_->Deliver();
-        }
+        OnCharacterScreenWithThree(4, c.onlineIds, {!c.hostReadiesLate, c.leaverReady, true});
         // Machine 3 joins; the host's next check brings it up to date.
         Use(3);
         GUI_OpenWindow(g_MultiMenuWindow);

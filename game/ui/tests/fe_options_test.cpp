@@ -70,6 +70,21 @@ struct OptionsScreen : FrontEndScreenFixture {
     static void Click(int dx, int dy) {
         GUI_SendEvent(320 + dx, 240 + dy, GUI_EVENT_LEFT);
     }
+    // A press outside the options: the options window covers the whole design space, so a small
+    // window in front takes the press, in one frame of the screen.
+    static void PressOutside() {
+        const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
+        GUI_SetWindowPos(w, 20, 20);
+        GUI_SetWindowSize(w, 10, 10);
+        GUI_OpenWindow(w);
+        GUI_BringToFront(w);
+        INP_SetMouseX(20);
+        INP_SetMouseY(20);
+        INP_SetMouseButton(1);
+        g_MouseState.lastPress = 0;
+        FE_Frame();
+        GUI_DestroyWindow(w);
+    }
     static int Clicks() {
         int n = 0;
         for (const std::string& e : Sounds())
@@ -284,18 +299,7 @@ TEST_F(OptionsScreen, DoneAndAPressOutsideWriteBothFilesAndReturn) {
         Click(70, 77);         // fog off
         g_CdaTrackFinished = 1;
         if (outside) {
-            // The options window covers the whole design space; a window in front takes the press.
-            const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
-            GUI_SetWindowPos(w, 20, 20);
-            GUI_SetWindowSize(w, 10, 10);
-            GUI_OpenWindow(w);
-            GUI_BringToFront(w);
-            INP_SetMouseX(20);
-            INP_SetMouseY(20);
-            INP_SetMouseButton(1);
-            g_MouseState.lastPress = 0;
-            FE_Frame();
-            GUI_DestroyWindow(w);
+            PressOutside();
         } else {
             Click(-220, 220);
         }
@@ -326,17 +330,7 @@ TEST_F(OptionsScreen, ALetterTypedInTheFrameOfTheClickIsSaved) {
         TXT_EditLine(scratch, 4);  // the field's last frame: every key up
         INP_SetKeyState(outside ? 48 : 30, 1);  // B or A, pressed by the click's poll
         if (outside) {
-            const int w = GUI_CreateWindow(GUI_SHAPE_RECT);
-            GUI_SetWindowPos(w, 20, 20);
-            GUI_SetWindowSize(w, 10, 10);
-            GUI_OpenWindow(w);
-            GUI_BringToFront(w);
-            INP_SetMouseX(20);
-            INP_SetMouseY(20);
-            INP_SetMouseButton(1);
-            g_MouseState.lastPress = 0;
-            FE_Frame();
-            GUI_DestroyWindow(w);
+            PressOutside();
         } else {
             Click(-220, 220);
         }
