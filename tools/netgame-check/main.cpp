@@ -756,7 +756,10 @@ bool ReadDigest(const fs::path& path, Digest* out) {
         std::string kind;
         int index = 0;
         Entry e;
-        if (w >> kind >> index >> e.x >> e.y >> e.z >> e.heading >> e.health >> e.dead >> e.state)
+        // Only the world's entries: a "health I H1 H2 ..." line of nine values or more would read
+        // as one too, and its changes are the fight checks' to compare.
+        if ((w >> kind) && (kind == "player" || kind == "npc") &&
+            (w >> index >> e.x >> e.y >> e.z >> e.heading >> e.health >> e.dead >> e.state))
             (*out)[kind + " " + std::to_string(index)] = e;
     }
     return true;
@@ -1247,7 +1250,7 @@ std::string HostStrikeMisses(const Scoreboard& host, const Digest& world, bool a
 // --fight host-blow and host-kick: "" when a machine showed the client's player struck as the host
 // showed it, else what is wrong: from full health, down by the strike's damage (the axe's 12, the
 // kick's 6) at least twice at a time when no zombie held it (a held player's falls are bites, 6
-// each), and with the axe down to 0 and up again at full health at the end; every change the same
+// each), and with the axe down to 0 and up again at full health; every change the same
 // as the host's machine showed.
 std::string HostStrikeHealthMisses(const std::map<int, std::vector<int>>& seen, const std::map<int, int>& held,
                                    const std::map<int, std::vector<int>>& hostSeen, bool axe) {
@@ -1260,7 +1263,10 @@ std::string HostStrikeHealthMisses(const std::map<int, std::vector<int>>& seen, 
     const auto bites = held.find(1);
     if (!axe && bites != held.end())
         strikes -= bites->second;
-    const bool down = std::find(v.begin(), v.end(), 0) != v.end() && v.back() == 64;
+    // Down to 0 and up again at full health: the zombies may bite the risen player before the
+    // digest is written (later on a busy machine), which the host's own changes show alike.
+    const auto zero = std::find(v.begin(), v.end(), 0);
+    const bool down = zero != v.end() && zero + 1 != v.end() && zero[1] == 64;
     if (v.empty() || v.front() != 64 || strikes < 2 || (axe && !down))
         return "player 1 (the client's) showed health " + HealthText(v) +
                (bites == held.end() ? std::string() : " (" + std::to_string(bites->second) + " falls while held)") +

@@ -249,6 +249,11 @@ HudLinesSeen g_HudLines;
 // the spawn's position has reached this machine), with the frames counted until then.
 std::map<int, std::vector<int>> g_HealthSeen;
 std::map<int, int> g_HeldFalls;  // each player's falls of health seen while a zombie held it
+// A bite's fall of health and the hold around it come to a client in separate messages, a frame or
+// more apart: a fall within kHeldNearFrames of a frame where the player stood held is a bite.
+constexpr uint64_t kHeldNearFrames = 10;
+std::map<int, uint64_t> g_HeldLast;                  // each player's last level frame seen held
+std::map<int, std::vector<uint64_t>> g_FallsUnheld;  // each player's falls seen while not held
 std::map<int, Vec3> g_RoseAt;
 std::map<int, int> g_RoseCount;
 constexpr int kRoseFrames = 25;
@@ -369,7 +374,8 @@ std::string WorldDigest() {
     for (const std::string& text : g_HudLines.Seen())
         out += "line " + text + "\n";
     // "health I H1 H2 ..." each player's health as it changed here; "held I N" how many of its
-    // falls came while a zombie held it (its bites); "rose I X Z" where it stood after it rose again.
+    // falls came while a zombie held it, or within kHeldNearFrames of it (its bites); "rose I X Z"
+    // where it stood after it rose again.
     for (const auto& [index, seen] : g_HealthSeen) {
         out += "health " + std::to_string(index);
         for (const int h : seen)
@@ -452,12 +458,24 @@ void NoteHealth() {
         if (!ai)
             continue;
         const int health = int(ai->health);
+        const bool held = int(c->head.action) == ACTION_HELD;
+        if (held) {
+            g_HeldLast[i] = g_LevelFrames;
+            for (const uint64_t fell : g_FallsUnheld[i])
+                g_HeldFalls[i] += g_LevelFrames - fell <= kHeldNearFrames ? 1 : 0;
+            g_FallsUnheld[i].clear();
+        }
         std::vector<int>& seen = g_HealthSeen[i];
         if (seen.empty() || seen.back() != health) {
             if (!seen.empty() && seen.back() <= 0 && health > 0)
                 g_RoseCount[i] = 0;
-            if (!seen.empty() && health < seen.back() && int(c->head.action) == ACTION_HELD)
-                ++g_HeldFalls[i];
+            if (!seen.empty() && health < seen.back()) {
+                const auto last = g_HeldLast.find(i);
+                if (held || (last != g_HeldLast.end() && g_LevelFrames - last->second <= kHeldNearFrames))
+                    ++g_HeldFalls[i];
+                else
+                    g_FallsUnheld[i].push_back(g_LevelFrames);
+            }
             seen.push_back(health);
             g_HealthFrames[i].emplace_back(health, g_LevelFrames);
             std::fprintf(stderr, "netpeer: player %d health %d at level frame %llu\n", i, health,
