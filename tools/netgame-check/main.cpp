@@ -141,11 +141,11 @@
 // player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
 // the kill's, naming the client's player first and the host's last.
 // --fight host-blow / host-kick: the host's player strikes the client's as a person does, the
-// zombies near: the client's player walks to (900, 600) and stands; the host's walks to (1095, 520)
-// (for the axe by way of the axe, which it takes in hand, and back up to (1095, 523) over
-// DirectPlay, (1095, 507) over the online service: see LevelHostStrikes), aims at the client's
-// player by short taps of the turning keys, walks at it until stopped and strikes (Ctrl or K) every
-// 20 frames while it stands. Every machine must show the client's player's health fall by the
+// zombies near: the client's player walks to (900, 600) and stands, for the axe on to (950, 600);
+// the host's walks to (1095, 520) (for the axe by way of the axe, which it takes in hand, then to
+// (1145, 512) over DirectPlay, (1145, 507) over the online service: see LevelHostStrikes), aims at
+// the client's player by short taps of the turning keys, walks at it until stopped and strikes
+// while it stands (K every 20 frames, Ctrl every 10), the axe's kill well before the zombies bite. Every machine must show the client's player's health fall by the
 // strike's damage (12, 6) at least twice while no zombie held it, the same changes as the host's;
 // with the axe down to 0 and up again, one frag for slot 0 and none for slot 1, one line besides
 // the pick-ups, the host's player's kill of the client's; with the kick no frag for slot 1.
@@ -542,41 +542,59 @@ std::string LevelTaken(int p) {
     return s;
 }
 
+// --fight host-kick and host-blow: the host's player's strikes from frame FROM to LAST, a press of
+// key CODE every EVERY frames, aiming again by taps (up to 18 frames) every 120 frames in place of
+// the presses that would fall within 20 frames of the tap's start.
+std::string HostStrikePresses(int from, int last, int every, int code) {
+    std::string s;
+    for (int f = from; f <= last; f += every) {
+        if ((f - from) % 120 == 0)
+            s += std::to_string(f) + " tap 1 18\n";
+        else if ((f - from) % 120 >= 20)
+            s += std::to_string(f) + " key down " + std::to_string(code) + " 1\n" + std::to_string(f + 3) +
+                 " key up " + std::to_string(code) + "\n";
+    }
+    return s;
+}
+
 // --fight host-kick and host-blow: player p's level script, the host's player striking as a person
 // does. The client's player walks a little way up the field from its start and stands there, the
 // zombies coming at it. The host's player walks down to the axe from above along x = 1095 (clear
 // of the door beside it on level 4, as --fight blow's walk) and, for the axe, takes it in hand;
 // then, as a person aims and walks: it turns to the client's player by short taps of the turning
 // keys (a tenth of a second each, no finer), walks at it until something stops it, aims again by
-// taps, and strikes (Ctrl for the axe, K for the kick) every 20 frames while the client's player
+// taps, and strikes (K every 20 frames for the kick; Ctrl every 10 frames for the axe, hammered as
+// a person does, so that each swing starts as soon as the last one ends) while the client's player
 // stands, aiming again by taps between the strikes.
+// The zombies come at the client's player: the nearest closes about 0.2 units a frame and starts
+// biting inside about 101 units, and a bite would take the axe's kill from the host. For the axe
+// the two players stand kHostBlowShift units further along x (the client's player walks on from
+// the kick's place, the host's to it from the axe, then straight down as the kick's does), the
+// nearest zombie about 190 units from the client's player when the strikes start (frame 980, as
+// soon as the walk has stopped): its bites cannot start before about frame 1400, and the axe's six
+// blows, one every 40 frames, have it down by about frame 1230.
 // A person's taps leave the other player anywhere within half a tap (9 degrees) of straight ahead,
 // and the axe must land from all of it. With the axe the host's player aims from where it stands
-// with the axe in hand, about 200 units away: its walk up to the other player keeps the sideways
-// offset of that aim, which the stand-off's 90 units turn into about 10 degrees to the left, and
-// the taps between the strikes then leave the other player about 7 degrees (0.12 rad) to the right
-// of straight ahead (the right key's side), where an arm swung straight forward passes beside the
-// body. The place where it stands differs a few units between the two transports' levels (their
-// walks there end on headings a little apart) so that both end their aim there; the kick keeps the
-// place of its walk.
+// with the axe in hand, about 230 units away, the other player about 3 degrees to the right of
+// straight ahead: its walk up to the other player keeps the sideways offset of that aim, which the
+// stand-off's 90 units turn into about 7-8 degrees (0.12-0.15 rad), within half a tap, so that the
+// taps between the strikes leave it there: to the right of straight ahead (the right key's side),
+// where an arm swung straight forward passes beside the body. The place where it stands differs a
+// few units between the two transports' levels (their walks there end on headings a little apart)
+// so that both end their aim there; the kick keeps the place of its walk.
+constexpr int kHostBlowShift = 50;
 std::string LevelHostStrikes(int p, bool axe, bool dplay) {
     std::string s = "60 key down 28\n62 key up 28\n";
+    const std::string x = std::to_string(1095 + kHostBlowShift);
     if (p == 1)
-        return s + "70 goto 1000 100 440\n520 goto 900 600 300\n";
+        return s + "70 goto 1000 100 440\n520 goto 900 600 300\n" +
+               (axe ? "760 goto " + std::to_string(900 + kHostBlowShift) + " 600 100\n" : std::string());
     s += "70 goto 1095 520 500\n";
-    if (axe)
-        s += std::string("580 goto 1095 400 150\n640 take 2\n650 goto 1095 ") + (dplay ? "523" : "507") +
-             " 100\n";
-    s += "800 tap 1 100\n900 key down 200\n1050 key up 200\n";
-    const int code = axe ? 29 : 37, last = axe ? 1600 : 1400;
-    for (int f = 1060; f <= last; f += 20) {
-        if ((f - 1060) % 120 == 0)
-            s += std::to_string(f) + " tap 1 18\n";
-        else
-            s += std::to_string(f) + " key down " + std::to_string(code) + " 1\n" + std::to_string(f + 3) +
-                 " key up " + std::to_string(code) + "\n";
-    }
-    return s;
+    if (!axe)
+        return s + "800 tap 1 100\n900 key down 200\n1050 key up 200\n" + HostStrikePresses(1060, 1400, 20, 37);
+    s += "580 goto 1095 400 150\n680 take 2\n690 goto " + x + " 400 60\n760 goto " + x + (dplay ? " 512" : " 507") +
+         " 100\n";
+    return s + "830 tap 1 80\n915 key down 200\n975 key up 200\n" + HostStrikePresses(980, 1600, 10, 29);
 }
 
 // --fight guns: player p's level script. The host's player walks to the blow fight's place and
