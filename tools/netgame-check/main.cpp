@@ -579,7 +579,7 @@ std::string HostStrikePresses(int from, int last, int every, int code) {
 // straight ahead: its walk up to the other player keeps the sideways offset of that aim, which the
 // stand-off's 90 units turn into about 7-8 degrees (0.12-0.15 rad), within half a tap, so that the
 // taps between the strikes leave it there: to the right of straight ahead (the right key's side),
-// where an arm swung straight forward passes beside the body. The place where it stands differs a
+// off the middle of the body. The place where it stands differs a
 // few units between the two transports' levels (their walks there end on headings a little apart)
 // so that both end their aim there; the kick keeps the place of its walk.
 constexpr int kHostBlowShift = 50;
