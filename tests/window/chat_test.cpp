@@ -5,13 +5,8 @@
 // taps with no delay at all, each sent with a tap of Return, must show whole in the other
 // machine's log. SDL took a release and a press of the same key within a millisecond for the
 // keyboard's repeat, so the second "l" of "all" was lost.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "window_fixture.h"
 
@@ -23,40 +18,6 @@ namespace {
 // and the staging screen's join button.
 constexpr int kMultiplayerX = 290, kMultiplayerY = 360, kJoinMenuX = 290, kJoinMenuY = 410;
 constexpr int kJoinX = 40, kJoinY = 70;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A TCP port that nothing listens on now, for the host's session.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0) close(fd);
-    return port;
-}
-
-// The install's registry with the machine on the IPX network and the session's port.
-bool WriteRegistry(const std::string& from, const std::string& to, int port) {
-    char section[160];
-    std::snprintf(section, sizeof section,
-                  "\n[HKEY_LOCAL_MACHINE\\Software\\Platform\\DirectPlay]\n\"Ipx\"=dword:00000001\n"
-                  "\"Port\"=dword:%08x\n",
-                  unsigned(port));
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << ReadAll(from) << section;
-    return bool(out);
-}
 
 // The set-up screen: its back button's pink outline.
 bool SetUpShown(const Screen& s) {

@@ -15,13 +15,6 @@ namespace {
 // The main menu's options button and the options screen's done button.
 constexpr int kOptionsX = 290, kOptionsY = 410, kDoneX = 100, kDoneY = 460;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The install's network options file holds the player name on its first line. The window tests
 // share the install, so the file is put back as it was whatever the test does.
 class NetOptionsFile {

@@ -3,14 +3,20 @@
 // outlines (the screens' hit regions drawn by the data kit).
 #pragma once
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +71,41 @@ inline Screen FromPng(const std::string& path) {
     Screen s;
     if (p.width == kWidth && p.height == kHeight) s.pixels = p.pixels;
     return s;
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A TCP port that nothing listens on now, for a host's DirectPlay session.
+inline int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+// The install's registry `from` written to `to` with the machine on the IPX network and the
+// DirectPlay session's port.
+inline bool WriteRegistry(const std::string& from, const std::string& to, int port) {
+    char section[160];
+    std::snprintf(section, sizeof section,
+                  "\n[HKEY_LOCAL_MACHINE\\Software\\Platform\\DirectPlay]\n\"Ipx\"=dword:00000001\n"
+                  "\"Port\"=dword:%08x\n",
+                  unsigned(port));
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << ReadAll(from) << section;
+    return bool(out);
 }
 
 // The main menu: the outline of each of its four buttons along the button's top and bottom edges.
