@@ -532,12 +532,16 @@ std::string LevelBlow(int p) {
 }
 
 // --respawn taken: player p's level script. The host's player walks from its start (1150, 1150)
-// onto the first respawn place, past the pillar, and stays there, within 90 units of it, by about
-// frame 500; the client's player stays at its start.
+// at a point 42 units short of the first respawn place, past the pillar, and stays there (the
+// place's zombie comes and stands at it), within 90 units of the place, by about frame 500; the
+// client's player stays at its start. The line keeps 63 units from the door box at (768, 376): a
+// walk feels 35 units to each side and turns back to its point only once it is 0.06 rad off, and
+// a line that passed it by 36 units met its corner whenever the walk leaned that way (about one
+// run in fifteen), which held the host's player 190 units from the place.
 std::string LevelTaken(int p) {
     std::string s = "60 key down 28\n62 key up 28\n";
     if (p == 0)
-        s += "70 goto " + std::to_string(int(kTakenPlace[0])) + " " + std::to_string(int(kTakenPlace[1]) - 30) +
+        s += "70 goto " + std::to_string(int(kTakenPlace[0]) - 30) + " " + std::to_string(int(kTakenPlace[1]) - 30) +
              " 600\n";
     return s;
 }
