@@ -80,6 +80,25 @@ protected:
         WH_Character(character)->items[slot] = {type, bod, 0};
         return bod;
     }
+    // The weapon of `type` in hand (carried in slot 1, selected) with the model the data kit
+    // writes for it, whose bounds give a blow its reach; null when the object or its model could
+    // not be made.
+    static Bod* HoldWeapon(Bod* character, uint32_t type) {
+        WorldObjectControl* weapon = nullptr;
+        const Vec3 at{0, 0, 0};
+        Bod* bod = WOCreateAt(&at, 0, type, nullptr, &weapon);
+        if (!bod)
+            return nullptr;
+        WO_LoadTypeModel(type, &weapon->instance);
+        if (!weapon->instance)
+            return nullptr;
+        weapon->where = WO_CARRIED;
+        weapon->holder = character;
+        bod->active = 0;
+        WH_Character(character)->items[1] = {type, bod, 0};
+        WH_Character(character)->selectedSlot = 1;
+        return bod;
+    }
     static void Step(Bod* bod) {
         g_GameClock.previousMs = g_GameClock.nowMs;
         g_GameClock.nowMs += kAttackFrameMs;
@@ -1028,17 +1047,7 @@ TEST_F(AttackTest, EveryDemoHandWeaponStrikesAcrossTheStandOff) {
             EXPECT_EQ(AI_FindBlocker(attacker), victim);
             WH_Character(attacker)->transform.m[11] = 0.0f;
 
-            WorldObjectControl* weapon = nullptr;
-            const Vec3 at{0, 0, 0};
-            Bod* weaponBod = WOCreateAt(&at, 0, row.type, nullptr, &weapon);
-            ASSERT_NE(weaponBod, nullptr);
-            WO_LoadTypeModel(row.type, &weapon->instance);
-            ASSERT_NE(weapon->instance, nullptr);
-            weapon->where = WO_CARRIED;
-            weapon->holder = attacker;
-            weaponBod->active = 0;
-            WH_Character(attacker)->items[1] = {row.type, weaponBod, 0};
-            WH_Character(attacker)->selectedSlot = 1;
+            ASSERT_NE(HoldWeapon(attacker, row.type), nullptr);
 
             WH_Character(attacker)->head.action = ACTION_ATTACK;
             const size_t mark = WH_TraceMark();
@@ -1318,17 +1327,7 @@ TEST_F(AttackTest, BlowsAimedByEyeLandAcrossTheStandOff) {
                     zombie->next = nullptr;
                     g_AiList = member;
                     if (blow.type) {
-                        WorldObjectControl* weapon = nullptr;
-                        const Vec3 at{0, 0, 0};
-                        Bod* weaponBod = WOCreateAt(&at, 0, blow.type, nullptr, &weapon);
-                        ASSERT_NE(weaponBod, nullptr);
-                        WO_LoadTypeModel(blow.type, &weapon->instance);
-                        ASSERT_NE(weapon->instance, nullptr);
-                        weapon->where = WO_CARRIED;
-                        weapon->holder = attacker;
-                        weaponBod->active = 0;
-                        WH_Character(attacker)->items[1] = {blow.type, weaponBod, 0};
-                        WH_Character(attacker)->selectedSlot = 1;
+                        ASSERT_NE(HoldWeapon(attacker, blow.type), nullptr);
                         WH_Character(attacker)->head.action = ACTION_ATTACK;
                     } else {
                         WH_Character(attacker)->head.action = ACTION_KICK;
