@@ -1,7 +1,8 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
 # gx_add_tests(NAME SOURCES a.cpp b.cpp LIBS x y [DEMO_INSTALL] [TIMEOUT seconds])
-# One GoogleTest program per folder; each test is registered with CTest on its own. DEMO_INSTALL:
+# One GoogleTest program per folder; each test is registered with CTest on its own, or with
+# TEST_PER_SUITE each suite (one process runs the suite's tests). DEMO_INSTALL:
 # the tests make demo installs (tools/demo-install), so they link its library and require the
 # CTest fixture that writes the pristine install first. TIMEOUT: each test's limit (300 s if not
 # given).
@@ -28,8 +29,25 @@ function(gx_add_tests name)
     add_dependencies(${name} demo-install)
     set(fixture FIXTURES_REQUIRED demo_pristine)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${fixture}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(TEST_PER_SUITE)
+    # One CTest entry per suite (cmake/gtest_suites.cmake), written after each link.
+    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    set(fixture_arg)
+    if(T_DEMO_INSTALL)
+      set(fixture_arg -D FIXTURE=demo_pristine)
+    endif()
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites} -D TIMEOUT=${T_TIMEOUT}
+              -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} ${fixture_arg} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+      BYPRODUCTS ${suites} VERBATIM)
+    file(WRITE ${include}
+      "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${fixture}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
 endfunction()
 
 # Hidden visibility for the shared libraries: only what a library marks for export is seen.
