@@ -56,75 +56,119 @@ inline std::string SameAsTheHosts(const std::vector<int>& v,
     return "";
 }
 
+// "" when a machine's record `v` of a player's health shows the changes of the host's record
+// `host` as a machine whose frames may come late does, else what it shows otherwise. netpeer notes
+// each player's health once a frame: the falls of two strikes that reach a machine between two of
+// its frames show there as one. So `v` may leave out values that the host's record shows within a
+// run of falls, each of its falls then whole strikes of `unit` (or down to 0, the last strike
+// taking what was left); but it starts and ends where the host's record does, shows no value that
+// the host's did not show at that place, and every rise (a player up again) the host's shows.
+inline std::string UnlikeTheHosts(const std::vector<int>& v, const std::vector<int>& host, int unit) {
+    if (v.empty() || host.empty() || v.front() != host.front())
+        return "it does not start where the host's does";
+    size_t at = 0;  // the place in the host's record of v's value so far
+    for (size_t n = 1; n < v.size(); ++n) {
+        const int from = v[n - 1], to = v[n];
+        if (to < from && to != 0 && (from - to) % unit != 0)
+            return "a fall of " + std::to_string(from - to) + " from " + std::to_string(from) +
+                   " is not whole strikes of " + std::to_string(unit);
+        // A fall may pass over the host's values that fall on from `from` without a break.
+        size_t next = at + 1;
+        while (to < from && next < host.size() && host[next] > to && host[next] < host[next - 1])
+            ++next;
+        if (next >= host.size() || host[next] != to || (next > at + 1 && host[next] >= host[next - 1]))
+            return std::to_string(to) + " after " + std::to_string(from) + " the host's did not show";
+        at = next;
+    }
+    if (at + 1 != host.size())
+        return "it ends at " + std::to_string(v.back()) + " before the host's end";
+    return "";
+}
+
+// A machine's record `v` of the player called `name` against the host's record of it: "" when it
+// shows the host's as a machine whose frames may come late does (UnlikeTheHosts), else what is
+// wrong.
+inline std::string AsTheHostsShows(const std::vector<int>& v, const std::vector<int>& host, int unit,
+                                   const std::string& name) {
+    if (const std::string unlike = UnlikeTheHosts(v, host, unit); !unlike.empty())
+        return name + " showed health " + HealthText(v) + ", the host " + HealthText(host) + ": " + unlike;
+    return "";
+}
+
+// A machine's record of player `index` in `seen`, none when it has no record.
+inline std::vector<int> RecordOf(const std::map<int, std::vector<int>>& seen, int index) {
+    const auto record = seen.find(index);
+    return record == seen.end() ? std::vector<int>{} : record->second;
+}
+
 // --fight kick: "" when a machine's players went through the kicks' health changes, else what is
-// wrong: the host's player from full health down by a kick's 6 at each change, at least two, never
-// down, the same changes as the host's machine showed; the client's player never hurt.
+// wrong: on the host's machine the host's player from full health down by a kick's 6 at each
+// change, at least two, never down; on every machine the host's changes (two kicks' falls may show
+// as one where a frame came late) and the client's player never hurt.
 inline std::string KickHealthMisses(const std::map<int, std::vector<int>>& seen,
                                     const std::map<int, std::vector<int>>& hostSeen) {
     constexpr int kKick = 6;
-    const auto kicked = seen.find(0);
-    const std::vector<int> v = kicked == seen.end() ? std::vector<int>{} : kicked->second;
+    const std::vector<int> v = RecordOf(seen, 0), h = RecordOf(hostSeen, 0);
     if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
         return striker;
-    bool kicks = v.size() >= 3 && v.front() == 64;
-    for (size_t n = 1; kicks && n < v.size(); ++n)
-        kicks = v[n] == v[n - 1] - kKick && v[n] > 0;
+    bool kicks = h.size() >= 3 && h.front() == 64;
+    for (size_t n = 1; kicks && n < h.size(); ++n)
+        kicks = h[n] == h[n - 1] - kKick && h[n] > 0;
     if (!kicks)
-        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64 and two kicks of 6 or more";
-    return SameAsTheHosts(v, hostSeen);
+        return "player 0 (the host's) showed health " + HealthText(h) +
+               " on the host, not 64 and two kicks of 6 or more";
+    return AsTheHostsShows(v, h, kKick, "player 0 (the host's)");
 }
 
 // --fight blow: "" when a machine's players went through the axe fight's health changes, else
-// what is wrong: the host's player from full health down by an axe blow's damage at each change
-// (the last to 0), down and up again at full health, the same changes as the host's machine
-// showed; the client's player never hurt.
+// what is wrong: on the host's machine the host's player from full health down by an axe blow's
+// damage at each change (the last to 0), down and up again at full health; on every machine the
+// host's changes (two blows' falls may show as one where a frame came late) and the client's
+// player never hurt.
 inline std::string BlowHealthMisses(const std::map<int, std::vector<int>>& seen,
                                     const std::map<int, std::vector<int>>& hostSeen) {
     constexpr int kAxe = 12;  // the axe's damage (the game's object table)
-    const auto victim = seen.find(0);
-    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    const std::vector<int> v = RecordOf(seen, 0), h = RecordOf(hostSeen, 0);
     if (const std::string striker = StrikerUnhurt(seen); !striker.empty())
         return striker;
-    const auto down = std::find(v.begin(), v.end(), 0);
-    bool blows = v.size() >= 4 && v.front() == 64 && down != v.end() && down + 2 == v.end() && v.back() == 64;
-    for (auto h = v.begin() + 1; blows && h <= down; ++h)
-        blows = *h == std::max(0, *(h - 1) - kAxe);
+    const auto down = std::find(h.begin(), h.end(), 0);
+    bool blows = h.size() >= 4 && h.front() == 64 && down != h.end() && down + 2 == h.end() && h.back() == 64;
+    for (auto at = h.begin() + 1; blows && at <= down; ++at)
+        blows = *at == std::max(0, *(at - 1) - kAxe);
     if (!blows)
-        return "player 0 (the host's) showed health " + HealthText(v) + ", not 64, blows of " +
+        return "player 0 (the host's) showed health " + HealthText(h) + " on the host, not 64, blows of " +
                std::to_string(kAxe) + " down to 0 and 64 again";
-    return SameAsTheHosts(v, hostSeen);
+    return AsTheHostsShows(v, h, kAxe, "player 0 (the host's)");
 }
 
 // --fight host-blow and host-kick: "" when a machine showed the client's player struck as the host
-// showed it, else what is wrong: from full health, down by the strike's damage (the axe's 12, the
-// kick's 6) at least twice at a time when no zombie held it (a held player's falls are bites, 6
-// each), and with the axe down to 0 and up again at full health; every change the same
-// as the host's machine showed.
+// showed it, else what is wrong. The host's machine: from full health, down by the strike's damage
+// (the axe's 12, the kick's 6) at least twice at a time when no zombie held it (`hostHeld`, the
+// host's count of the falls it saw while a zombie held the player: bites, 6 each), and with the
+// axe down to 0 and up again at full health. Every machine: the host's changes, where a frame that
+// came late may show the falls of two strikes or bites as one (whole bites of 6: a kick is one, a
+// blow two).
 inline std::string HostStrikeHealthMisses(const std::map<int, std::vector<int>>& seen,
-                                          const std::map<int, int>& held,
+                                          const std::map<int, int>& hostHeld,
                                           const std::map<int, std::vector<int>>& hostSeen, bool axe) {
+    constexpr int kBite = 6;
     const int damage = axe ? 12 : 6;  // the axe's and the kick's damage (the game's tables)
-    const auto victim = seen.find(1);
-    const std::vector<int> v = victim == seen.end() ? std::vector<int>{} : victim->second;
+    const std::vector<int> v = RecordOf(seen, 1), h = RecordOf(hostSeen, 1);
     int strikes = 0;
-    for (size_t n = 1; n < v.size(); ++n)
-        strikes += v[n] == v[n - 1] - damage ? 1 : 0;
-    const auto bites = held.find(1);
-    if (!axe && bites != held.end())
+    for (size_t n = 1; n < h.size(); ++n)
+        strikes += h[n] == h[n - 1] - damage ? 1 : 0;
+    const auto bites = hostHeld.find(1);
+    if (!axe && bites != hostHeld.end())
         strikes -= bites->second;
     // Down to 0 and up again at full health: the zombies may bite the risen player before the
     // digest is written (later on a busy machine), which the host's own changes show alike.
-    const auto zero = std::find(v.begin(), v.end(), 0);
-    const bool down = zero != v.end() && zero + 1 != v.end() && zero[1] == 64;
-    if (v.empty() || v.front() != 64 || strikes < 2 || (axe && !down))
-        return "player 1 (the client's) showed health " + HealthText(v) +
-               (bites == held.end() ? std::string() : " (" + std::to_string(bites->second) + " falls while held)") +
+    const auto zero = std::find(h.begin(), h.end(), 0);
+    const bool down = zero != h.end() && zero + 1 != h.end() && zero[1] == 64;
+    if (h.empty() || h.front() != 64 || strikes < 2 || (axe && !down))
+        return "player 1 (the client's) showed health " + HealthText(h) + " on the host" +
+               (bites == hostHeld.end() ? std::string() : " (" + std::to_string(bites->second) + " falls while held)") +
                ", not 64 and two strikes of " + std::to_string(damage) + (axe ? ", down to 0 and 64 again" : "");
-    const auto host = hostSeen.find(1);
-    if (host == hostSeen.end() || host->second != v)
-        return "player 1 (the client's) showed health " + HealthText(v) + ", the host " +
-               (host == hostSeen.end() ? std::string("none") : HealthText(host->second));
-    return "";
+    return AsTheHostsShows(v, h, kBite, "player 1 (the client's)");
 }
 
 // --fight guns: "" when a machine's players went through the fight's health changes: the host's

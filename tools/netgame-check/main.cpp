@@ -129,24 +129,27 @@
 // --fight kick: the client's player kicks the host's (K, its bare foot): the host's player walks
 // where it stands in the fight and stays there; the client's player walks up to it until the two
 // players meet (about 90 units apart, where a bare-hand blow falls short) and kicks it four times
-// while it stands. The host judges each kick on its copy of the client's player; every machine
-// must show the host's player's health fall by a kick's 6 points at each change, at least twice,
-// the same changes as the host's, and the client's player never hurt; nobody gains a frag and the
-// host shows no line but pick-ups.
+// while it stands. The host judges each kick on its copy of the client's player; the host's
+// machine must show the host's player's health fall by a kick's 6 points at each change, at least
+// twice, every other machine the host's changes (the falls of kicks that reached it between two of
+// its frames as one fall of whole kicks), and every machine the client's player never hurt; nobody
+// gains a frag and the host shows no line but pick-ups.
 // --fight blow: the client's player kills the host's with a hand weapon: the host's player walks
 // to (1200, 500) and stays there; the client's walks to the axe, takes it in hand, turns to the
 // host's player, walks up to it and swings (Ctrl) until it is down. The host judges each blow;
-// every machine must show the host's player's health fall by an axe blow's 12 points at each
-// change, down to 0 and up again (respawned), the same changes as the host's, and the client's
-// player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
+// the host's machine must show the host's player's health fall by an axe blow's 12 points at each
+// change, down to 0 and up again (respawned), every other machine the host's changes (blows that
+// reached it between two of its frames as one fall), and the client's player never hurt; one frag for slot 1 and none for slot 0, one line besides the pick-up lines,
 // the kill's, naming the client's player first and the host's last.
 // --fight host-blow / host-kick: the host's player strikes the client's as a person does, the
 // zombies near: the client's player walks to (900, 600) and stands, for the axe on to (950, 600);
 // the host's walks to (1095, 520) (for the axe by way of the axe, which it takes in hand, then to
 // (1145, 512) over DirectPlay, (1145, 507) over the online service: see LevelHostStrikes), aims at
 // the client's player by short taps of the turning keys, walks at it until stopped and strikes
-// while it stands (K every 20 frames, Ctrl every 10), the axe's kill well before the zombies bite. Every machine must show the client's player's health fall by the
-// strike's damage (12, 6) at least twice while no zombie held it, the same changes as the host's;
+// while it stands (K every 20 frames, Ctrl every 10), the axe's kill well before the zombies bite.
+// The host's machine must show the client's player's health fall by the strike's damage (12, 6)
+// at least twice while no zombie held it, every other machine the host's changes (falls that
+// reached it between two of its frames as one, of whole bites of 6);
 // with the axe down to 0 and up again, one frag for slot 0 and none for slot 1, one line besides
 // the pick-ups, the host's player's kill of the client's; with the kick no frag for slot 1.
 // --fight guns: the client's player walks over the pistol and the pump shotgun, fires the pistol
@@ -2091,13 +2094,14 @@ int Compare(const Run& r) {
             std::printf("the fight: %s\n", miss.c_str());
             return 1;
         }
-    // Every machine showed each health change of the fight, the same as the host's.
+    // Every machine showed each health change of the fight as the host did (the host's own record
+    // judged as the fight must go, each other machine's against it).
     if (r.o.fight)
         for (int i = 1; i <= compared; ++i) {
             const auto seen = ReadHealths(PeerDir(r.o, i) / "digest.txt");
             const auto hostSeen = ReadHealths(PeerDir(r.o, 1) / "digest.txt");
             const std::string miss = r.o.fightHostKick || r.o.fightHostBlow
-                                         ? HostStrikeHealthMisses(seen, ReadHeldFalls(PeerDir(r.o, i) / "digest.txt"),
+                                         ? HostStrikeHealthMisses(seen, ReadHeldFalls(PeerDir(r.o, 1) / "digest.txt"),
                                                                   hostSeen, r.o.fightHostBlow)
                                      : r.o.fightKick ? KickHealthMisses(seen, hostSeen)
                                      : r.o.fightBlow ? BlowHealthMisses(seen, hostSeen)
