@@ -120,7 +120,7 @@
 // --fight (two players): the players fight by input alone (netpeer's level script: walk to a point,
 // take a carried weapon in hand, turn to a player, Ctrl): the host's player walks to the pump
 // shotgun and the client's to the pistol, each takes its gun and turns to the other; the host fires
-// once, the client until the host's player is down. Besides agreeing, the host's digest must show
+// once, the client, once that shot has hurt its player, until the host's player is down. Besides agreeing, the host's digest must show
 // the client's player hurt and alive, one frag for slot 1 and none for slot 0, one line besides the
 // pick-up lines (the kill's), and the host's player up again (respawned).
 // --fight host: the other way round: the host fires until the client's player is down, the client
@@ -463,14 +463,29 @@ std::string LevelPath(int p, bool walking) {
     return s;
 }
 
+// The host's player's walk to the pump shotgun at (1220, 300) for the fight and the kick: straight
+// down x = 1150 from its start (1150, 1150) to (1150, 420), then to the gun. On level 4, the one the
+// game plays over DirectPlay, the box at (1280, 256) is a door that opens 120 units along z at the
+// level start, to x 1250 to 1310 and z 346 to 406; a walk's wall probe feels 70 units ahead and 35
+// to each side. The straight line from the start passed the door's corner by about 44 units, and a
+// walk that leaned its way (its start's heading, which the level sets anew each game, bends the
+// first steps) stood at (1213, 472) for the rest of the level, short of the gun. The second leg
+// passes the corner by about 79 units.
+const std::string kHostToShotgun = "70 goto 1150 420 350\n420 goto 1220 300 550\n";
+
 // --fight: player p's level script. Each walks to its gun, takes it and turns to the other; the
 // killer's side presses Ctrl until the other is down, the other side once. The host's pump shotgun
 // takes no press while its player reels from a hit or within about 100 frames of its last shot,
 // so the host presses every 40 frames while the client's player stands (two hits of 48 kill).
+// When the client kills, the host's one shot must hurt it first: the client waits until its
+// player shows hurt before it aims and fires. The machines' frames run apart on a busy machine (a
+// client 70 frames ahead of its host hit the host's player before the host's press at its frame
+// 1060, which then fell in the hit's reaction, and the host never fired), so the order is the
+// game's (the hit that reaches the client), not the frame counts'.
 std::string LevelFight(int p, bool hostKills) {
     std::string s = "60 key down 28\n62 key up 28\n";
     // The client's player goes round the zombies' side of the field, along its near edge.
-    s += p == 1 ? "70 goto 1000 100 440\n520 goto 1120 300 400\n" : "70 goto 1220 300 900\n";
+    s += p == 1 ? "70 goto 1000 100 440\n520 goto 1120 300 400\n" : kHostToShotgun;
     s += p == 1 ? "980 take 47\n" : "980 take 52\n";
     s += "990 face " + std::to_string(1 - p) + " 60\n";
     auto press = [&](int frame, int code) {
@@ -482,13 +497,15 @@ std::string LevelFight(int p, bool hostKills) {
             s += std::to_string(f) + " key down 29 1\n" + std::to_string(f + 3) + " key up 29\n";
     else if (p == 0 || hostKills)
         press(p == 0 ? 1060 : 1100, 29);
-    else
-        // The client aims again before each shot (a hit of the host's shotgun can throw it off its
-        // aim, and a press that falls in the hit's reaction fires nothing) and shoots while the
-        // host's player stands, as a person fires until the other falls.
+    else {
+        // The client waits for the host's shot to hurt its player, aims again before each shot (the
+        // hit can throw it off its aim, and a press that falls in the hit's reaction fires nothing)
+        // and shoots while the host's player stands, as a person fires until the other falls.
+        s += "1060 wait hurt 1\n";
         for (int f = 1100; f <= 1300; f += 40)
             s += std::to_string(f - 30) + " face 0 25\n" + std::to_string(f) + " key down 29 0\n" +
                  std::to_string(f + 3) + " key up 29\n";
+    }
     return s;
 }
 
@@ -508,7 +525,7 @@ std::string Presses(int from, int to, int every, int scanCode) {
 std::string LevelKick(int p) {
     std::string s = "60 key down 28\n62 key up 28\n";
     if (p == 0)
-        return s + "70 goto 1220 300 900\n";
+        return s + kHostToShotgun;
     s += "70 goto 1000 100 440\n520 goto 1120 300 400\n";
     s += "900 face 0 240\n940 key down 200\n1060 key up 200\n";
     return s + Presses(1100, 1220, 40, 37);

@@ -26,7 +26,11 @@
 //                         tap PLAYER FRAMES" turns to player index PLAYER by short taps (0.1 s of
 //                         the game's clock each, 0.3 s apart) until it stands within half a tap's
 //                         turn of straight ahead, as a person aims; "FRAME
-//                         key down CODE PLAYER" presses only while player index PLAYER stands here.
+//                         key down CODE PLAYER" presses only while player index PLAYER stands here;
+//                         "FRAME wait hurt PLAYER" holds the script there until player index PLAYER
+//                         shows below its first health here (a hit that reached this machine), and
+//                         the lines after it play that many frames later, as a person waits to see
+//                         the other's shot land before firing back.
 //   NETPEER_LEVEL_FRAMES=F  after F frames in the level the peer writes DIGEST.ready and goes on
 //                         untouched until NETPEER_STOP names a file that exists.
 //   NETPEER_STOP=FILE     once FILE exists (and F level frames are played) the peer writes
@@ -180,6 +184,7 @@ struct LevelKey {
     bool go = false;      // "goto X Z FRAMES": walk to (x, z)
     int take = -1;        // "take TYPE": the digit key of the carried entry that holds an object of TYPE
     int standing = -1;    // "key down CODE PLAYER": pressed only while that player index stands here
+    int hurt = -1;        // "wait hurt PLAYER": the script waits until that player index shows hurt here
     float x = 0, z = 0;
 };
 
@@ -199,6 +204,12 @@ std::string g_Digest;
 std::vector<LevelKey> g_LevelKeys;
 size_t g_NextKey = 0;
 uint64_t g_LevelFrames = 0;
+// The level frames the script has waited ("wait hurt"): its lines' frames count on from the wait's
+// end, so the script's own clock is ScriptFrame().
+uint64_t g_ScriptWaited = 0;
+uint64_t ScriptFrame() {
+    return g_LevelFrames - g_ScriptWaited;
+}
 uint64_t g_ReadyAfter = 0;  // 0: never
 std::string g_Stop;
 std::string g_Leave;
@@ -547,6 +558,12 @@ bool Standing(int i) {
     return seen != g_HealthSeen.end() && !seen->second.empty() && seen->second.back() > 0;
 }
 
+// Whether player index i shows below the health it first showed here (a hit reached this machine).
+bool Hurt(int i) {
+    const auto seen = g_HealthSeen.find(i);
+    return seen != g_HealthSeen.end() && !seen->second.empty() && seen->second.back() < seen->second.front();
+}
+
 // A zombie's death style that takes its legs instead of its life, and one that kills it.
 constexpr uint32_t kCrawlOnStyle = 6, kDieStyle = 2;
 
@@ -793,7 +810,7 @@ void OnFrameStep(const char* entry) {
 }
 
 // Reads "FRAME key down|up CODE [PLAYER]", "FRAME face PLAYER FRAMES", "FRAME tap PLAYER FRAMES",
-// "FRAME goto X Z FRAMES" and "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported. A key down with a
+// "FRAME goto X Z FRAMES", "FRAME wait hurt PLAYER" and "FRAME take TYPE" lines ('#' comments, blank lines); other lines are reported. A key down with a
 // player index is pressed only while that player stands (as a person fires until the other falls).
 void LoadLevelScript(const std::string& path) {
     std::ifstream in(path);
@@ -820,6 +837,12 @@ void LoadLevelScript(const std::string& path) {
             k.face = std::atoi(who.c_str());
             k.tap = true;
             k.until = k.frame + std::strtoull(frames.c_str(), nullptr, 10);
+            g_LevelKeys.push_back(k);
+            continue;
+        }
+        if (std::string word, what, who; !*end && (std::istringstream(text) >> word >> word >> what >> who) &&
+                                         word == "wait" && what == "hurt") {
+            k.hurt = std::atoi(who.c_str());
             g_LevelKeys.push_back(k);
             continue;
         }
@@ -1104,7 +1127,7 @@ void Tap() {
         return;
     }
     float far = 0.0f, off = 0.0f;
-    if (g_LevelFrames > g_Face.until || g_LevelMatchEnded || !Bearing(g_Face.face, &far, &off)) {
+    if (ScriptFrame() > g_Face.until || g_LevelMatchEnded || !Bearing(g_Face.face, &far, &off)) {
         g_Face = LevelKey();
         return;
     }
@@ -1137,7 +1160,7 @@ void Face() {
     }
     uint8_t want = 0;
     bool walk = false;
-    if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && g_LevelFrames <= g_Face.until && !g_LevelMatchEnded) {
+    if (g_Face.face >= 0 && g_Face.face < BOD_PLAYER_SLOTS && ScriptFrame() <= g_Face.until && !g_LevelMatchEnded) {
         const Bod* aim = g_PlayerBods[g_Face.face];
         const CharacterControl* target = aim ? BOD_CharacterOf(aim) : nullptr;
         for (int i = 0; i < MSG_PLAYERS && i < BOD_PLAYER_SLOTS && (target || g_Face.go); ++i) {
@@ -1206,7 +1229,7 @@ void Take(int type) {
                 const uint8_t key = uint8_t(2 + e);
                 PushKey(key, true);
                 LevelKey up;
-                up.frame = g_LevelFrames + 3;
+                up.frame = ScriptFrame() + 3;
                 up.scanCode = key;
                 const auto earlier = [](const LevelKey& a, const LevelKey& b) { return a.frame < b.frame; };
                 g_LevelKeys.insert(
@@ -1261,6 +1284,7 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
         ++g_Level;
         if (g_Level > 1) {
             g_LevelFrames = 0;
+            g_ScriptWaited = 0;
             g_NextKey = 0;
             g_StartWritten = false;
             g_NextKeyStep = 0;
@@ -1313,9 +1337,17 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
     // script go on once the host's key has cleared the end (g_LevelMatchEnded stays set): the
     // ended level still runs its end sequence for a while, and keys pressed there were held into
     // the next level.
-    while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= g_LevelFrames) {
-        const LevelKey& k = g_LevelKeys[g_NextKey++];
-        if (k.take >= 0)
+    while (g_NextKey < g_LevelKeys.size() && g_LevelKeys[g_NextKey].frame <= ScriptFrame()) {
+        const LevelKey& k = g_LevelKeys[g_NextKey];
+        if (k.hurt >= 0 && !Hurt(k.hurt)) {
+            ++g_ScriptWaited;
+            break;
+        }
+        ++g_NextKey;
+        if (k.hurt >= 0)
+            std::fprintf(stderr, "netpeer: player %d hurt; the script goes on %llu frames late at level frame %llu\n",
+                         k.hurt, (unsigned long long)g_ScriptWaited, (unsigned long long)g_LevelFrames);
+        else if (k.take >= 0)
             Take(k.take);
         else if (k.face >= 0)
             g_Face = k;
