@@ -14,16 +14,6 @@ namespace wt {
 namespace {
 
 #ifdef GHOULDEN_NETPEER
-// The main menu's multiplayer button, the multiplayer menu's host (same place) and join buttons,
-// and the staging screen's join button.
-constexpr int kMultiplayerX = 290, kMultiplayerY = 360, kJoinMenuX = 290, kJoinMenuY = 410;
-constexpr int kJoinX = 40, kJoinY = 70;
-
-// The set-up screen: its back button's pink outline.
-bool SetUpShown(const Screen& s) {
-    return s.Valid() && s.Count(kNoOutline) > 400;
-}
-
 TEST_F(WindowTest, LinesTypedInTheSetUpScreensChatShowWholeOnTheOtherMachine) {
     const int port = FreePort();
     ASSERT_GT(port, 0);

@@ -8,8 +8,7 @@
 namespace wt {
 namespace {
 
-// The main menu's options button and the options screen's credits button.
-constexpr int kOptionsX = 290, kOptionsY = 410;
+// The options screen's credits button.
 constexpr int kCreditsX = 210, kCreditsY = 192;
 
 // The rows of text on a black screen: runs of pixel rows that hold lit pixels, as (top, height).

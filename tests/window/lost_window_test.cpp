@@ -12,9 +12,6 @@
 namespace wt {
 namespace {
 
-// A game still running this long after its window or display went is taken for one that never
-// ends: a guard against a hang, beyond the watchdog's 60 s, not a bound the end is held to.
-constexpr double kHangSeconds = 90;
 
 // The lines of `text` that contain `part`.
 int LinesWith(const std::string& text, const std::string& part) {

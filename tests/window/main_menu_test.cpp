@@ -10,10 +10,6 @@
 namespace wt {
 namespace {
 
-// The centres of the main menu's EXIT button and of the quit dialog's answers.
-constexpr int kExitX = 30, kExitY = 460;
-constexpr int kYesX = 341, kNoX = 389, kAnswerY = 240;
-
 TEST_F(WindowTest, TheMainMenuShowsItsButtonsAndTheCloseButtonEndsTheGame) {
     Start({{"PLATFORM_SCREENSHOT", Path("menu.png")}});
     ASSERT_TRUE(WaitForMenu()) << game_->Errors();

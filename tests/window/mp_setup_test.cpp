@@ -10,12 +10,6 @@
 namespace wt {
 namespace {
 
-// The main menu's multiplayer button and the multiplayer menu's host button: both at (290, 360).
-constexpr int kMultiplayerX = 290, kMultiplayerY = 360, kHostX = 290, kHostY = 360;
-
-bool SetUpShown(const Screen& s) {
-    return s.Valid() && s.Count(kNoOutline) > 400;
-}
 // The multiplayer menu: no pink, and its first button's outline along its top edge (y 340).
 bool MultiplayerMenuShown(const Screen& s) {
     if (!s.Valid() || s.Count(kNoOutline) > 0) return false;

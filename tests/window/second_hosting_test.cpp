@@ -17,14 +17,10 @@ namespace wt {
 namespace {
 
 #ifdef GHOULDEN_NETPEER
-// The main menu's multiplayer button, the multiplayer menu's host (same place) and join buttons,
-// the staging screen's join button, a portrait and the ready button of the character screen.
-constexpr int kMultiplayerX = 290, kMultiplayerY = 360, kJoinMenuX = 290, kJoinMenuY = 410;
-constexpr int kJoinX = 40, kJoinY = 70, kPortraitX = 80, kPortraitY = 30, kReadyX = 560, kReadyY = 460;
+// A portrait and the ready button of the character screen.
+constexpr int kPortraitX = 80, kPortraitY = 30, kReadyX = 560, kReadyY = 460;
 // Where a level start puts the pointer: the panel's centre button.
 constexpr int kLevelPointerX = 320, kLevelPointerY = 438;
-// The leave dialog's YES.
-constexpr int kYesX = 341, kYesY = 240;
 // The set-up screen's `>>` of the level, the frag limit and the time limit (x 610, rows 40, 65,
 // 90), each row's value (x 230..590), and the chat log (y 290..396).
 constexpr int kArrowUpX = 610;
@@ -137,7 +133,7 @@ TEST_F(SecondHostingTest, AGameThatJoinedAndLeftALevelHostsWithArrowsThatAnswer)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(PressKey(display_->Name(), "Escape"));
     ASSERT_TRUE(WaitFor(LeaveDialogShown, kStepSeconds)) << game_->Errors();
-    ClickAt(kYesX, kYesY, [](const Screen& s) { return !LeaveDialogShown(s); });
+    ClickAt(kYesX, kAnswerY, [](const Screen& s) { return !LeaveDialogShown(s); });
     ASSERT_TRUE(WaitFor(MenuShown, kStartSeconds)) << "YES leaves the level for the main menu\n" << game_->Errors();
 
     // Host a game: multiplayer, host.

@@ -20,10 +20,6 @@
 namespace wt {
 namespace {
 
-// A game still running this long after the signal is taken for one that never ends: a guard
-// against a hang, beyond the watchdog's 60 s, not a bound the end is held to.
-constexpr double kHangSeconds = 90;
-constexpr int kExitX = 30, kExitY = 460;  // the main menu's EXIT button
 
 // The process id of this test's child running the game, or -1.
 pid_t GameProcess() {

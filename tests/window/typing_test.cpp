@@ -12,8 +12,8 @@
 namespace wt {
 namespace {
 
-// The main menu's options button and the options screen's done button.
-constexpr int kOptionsX = 290, kOptionsY = 410, kDoneX = 100, kDoneY = 460;
+// The options screen's done button.
+constexpr int kDoneX = 100, kDoneY = 460;
 
 // The install's network options file holds the player name on its first line. The window tests
 // share the install, so the file is put back as it was whatever the test does.

@@ -32,6 +32,18 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kButtonOutline = 0xF0C828, kYesOutline = 0x28E650, kNoOutline = 0xFA6EC8;
 // Generous bounds: the tests run beside a loaded machine.
 constexpr double kStartSeconds = 90, kStepSeconds = 30;
+// A game still running this long after it was told to end is taken for one that never ends: a
+// guard against a hang, beyond the watchdog's 60 s, not a bound the end is held to.
+constexpr double kHangSeconds = 90;
+
+// The main menu's buttons: multiplayer, options and EXIT; the multiplayer menu's host (where the
+// multiplayer button was) and join buttons; the staging screen's join button; the answers of the
+// quit and leave dialogs.
+constexpr int kMultiplayerX = 290, kMultiplayerY = 360, kOptionsX = 290, kOptionsY = 410;
+constexpr int kExitX = 30, kExitY = 460;
+constexpr int kHostX = 290, kHostY = 360, kJoinMenuX = 290, kJoinMenuY = 410;
+constexpr int kJoinX = 40, kJoinY = 70;
+constexpr int kYesX = 341, kNoX = 389, kAnswerY = 240;
 
 // Colours equal within what a 16-bit display keeps of them.
 inline bool Near(uint32_t a, uint32_t b) {
@@ -124,6 +136,11 @@ inline bool DialogShown(const Screen& s) {
 }
 inline bool MenuWithoutDialog(const Screen& s) { return MenuShown(s) && !DialogShown(s); }
 // A level: a good part of the screen is the landscape's floor, and the main menu is gone.
+// The set-up screen: its back button's pink outline.
+inline bool SetUpShown(const Screen& s) {
+    return s.Valid() && s.Count(kNoOutline) > 400;
+}
+
 inline bool LevelShown(const Screen& s) {
     if (!s.Valid() || MenuShown(s)) return false;
     int floor = 0;
