@@ -558,12 +558,17 @@ std::string LevelBlow(int p) {
 // client's player stays at its start. The line keeps 63 units from the door box at (768, 376): a
 // walk feels 35 units to each side and turns back to its point only once it is 0.06 rad off, and
 // a line that passed it by 36 units met its corner whenever the walk leaned that way (about one
-// run in fifteen), which held the host's player 190 units from the place.
+// run in fifteen), which held the host's player 190 units from the place. A zombie can still come
+// into the line from the side and stand in it, walking into the host's player while the player
+// walks into it (about one run in twenty beside a busy loop per core, which held the host's player
+// 210 units from the place for good): the walk steps around what holds it farther than 150 units
+// from its point, as a person would (where the place's zombie holds it, 40 to 122 units from the
+// point and within 90 of the place, it stays).
 std::string LevelTaken(int p) {
     std::string s = "60 key down 28\n62 key up 28\n";
     if (p == 0)
         s += "70 goto " + std::to_string(int(kTakenPlace[0]) - 30) + " " + std::to_string(int(kTakenPlace[1]) - 30) +
-             " 600\n";
+             " 600 around 150\n";
     return s;
 }
 

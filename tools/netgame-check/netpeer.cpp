@@ -21,7 +21,11 @@
 //                         face PLAYER FRAMES" turns this machine's player to player index PLAYER
 //                         (the turning key of the shorter way held while it is off by more than
 //                         0.06 rad), "FRAME goto X Z FRAMES" turns it to the point and holds the
-//                         forward key until it is within 25 units, and "FRAME take TYPE" presses
+//                         forward key until it is within 25 units ("FRAME goto X Z FRAMES around R":
+//                         a walk held where it stands farther than R units from the point, by a
+//                         zombie walking into it, say, turns aside from the nearest NPC and walks
+//                         that way a little, then on to the point, as a person walks around what
+//                         stops them; held within R it stays), and "FRAME take TYPE" presses
 //                         the digit key of the carried entry that holds an object of TYPE, "FRAME
 //                         tap PLAYER FRAMES" turns to player index PLAYER by short taps (0.1 s of
 //                         the game's clock each, 0.3 s apart) until it stands within half a tap's
@@ -182,6 +186,7 @@ struct LevelKey {
     bool tap = false;     // "tap PLAYER FRAMES": turn to the player by short taps, as a person aims
     uint64_t until = 0;   // "face" and "goto": the last level frame of the turning (and walking)
     bool go = false;      // "goto X Z FRAMES": walk to (x, z)
+    float around = 0;     // "goto X Z FRAMES around R": step aside when held farther than R from (x, z)
     int take = -1;        // "take TYPE": the digit key of the carried entry that holds an object of TYPE
     int standing = -1;    // "key down CODE PLAYER": pressed only while that player index stands here
     int hurt = -1;        // "wait hurt PLAYER": the script waits until that player index shows hurt here
@@ -851,9 +856,13 @@ void LoadLevelScript(const std::string& path) {
             g_LevelKeys.push_back(k);
             continue;
         }
-        if (std::string word; !*end && (std::istringstream(text) >> word >> word >> k.x >> k.z >> k.until) &&
-                              word == "goto") {
+        if (std::string word, around; !*end && (std::istringstream(text) >> word >> word >> k.x >> k.z >> k.until) &&
+                                      word == "goto") {
             k.go = true;
+            float radius = 0;
+            if (std::istringstream(text) >> word >> word >> word >> word >> word >> around >> radius &&
+                around == "around" && radius > 0)
+                k.around = radius;
             k.face = 0;
             k.until += k.frame;
             g_LevelKeys.push_back(k);
@@ -1067,6 +1076,20 @@ constexpr float kFaceSlack = 0.06f;
 constexpr uint8_t kKeyLeft = 203, kKeyRight = 205, kKeyUp = 200;
 bool g_GoKey = false;          // "goto": the forward key held down
 constexpr float kGoNear = 25.0f;
+// "goto ... around": a walk that has moved less than kHeldUnits in kHeldFrames with the forward
+// key down is held; it then heads kAsideRad off the point's bearing, away from the nearest NPC,
+// for kAsideFrames, and turns back to the point.
+constexpr uint64_t kHeldFrames = 30;
+constexpr float kHeldUnits = 3.0f;
+constexpr uint64_t kAsideFrames = 45;
+constexpr float kAsideRad = 1.2f;
+struct Aside {
+    uint64_t since = 0;   // the level frame of the last check for a held walk
+    float x = 0, z = 0;   // where the walk stood then
+    uint64_t until = 0;   // the step aside lasts to this level frame
+    float turn = 0;       // its offset from the point's bearing
+};
+Aside g_Aside;
 
 // This machine's own player, or null.
 const CharacterControl* OwnPlayer() {
@@ -1153,6 +1176,42 @@ void Tap() {
     g_TapFrom = OwnPlayer()->heading;
 }
 
+// "goto ... around": the offset from the point's bearing that the walk heads by this frame: 0, or
+// while it steps aside kAsideRad away from the nearest NPC (a walk held with nothing near turns
+// to the right). A walk held where it may stay (`away` false: within the line's radius) stays.
+float StepAside(const Vec3& from, float heading, bool away) {
+    if (g_LevelFrames < g_Aside.until)
+        return g_Aside.turn;
+    if (!g_GoKey || g_LevelFrames >= g_Aside.since + kHeldFrames) {
+        const bool held = g_GoKey && std::hypot(from.x - g_Aside.x, from.z - g_Aside.z) < kHeldUnits;
+        g_Aside.since = g_LevelFrames;
+        g_Aside.x = from.x;
+        g_Aside.z = from.z;
+        if (held && away) {
+            float side = 1.0f, nearestFar = 0.0f;
+            bool any = false;
+            for (int k = 0; k < MSG_NPCS; ++k)
+                if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
+                    const Vec3 at = BOD_PositionOf(n);
+                    const float d = std::hypot(at.x - from.x, at.z - from.z);
+                    if (!any || d < nearestFar) {
+                        any = true;
+                        nearestFar = d;
+                        const float npcOff = std::remainder(std::atan2(at.x - from.x, at.z - from.z) - heading,
+                                                            2.0f * float(M_PI));
+                        side = npcOff > 0.0f ? -1.0f : 1.0f;
+                    }
+                }
+            g_Aside.until = g_LevelFrames + kAsideFrames;
+            g_Aside.turn = side * kAsideRad;
+            std::fprintf(stderr, "netpeer: held at %.0f %.0f; steps aside (%+.1f rad) at level frame %llu\n",
+                         double(from.x), double(from.z), double(g_Aside.turn), (unsigned long long)g_LevelFrames);
+            return g_Aside.turn;
+        }
+    }
+    return 0.0f;
+}
+
 void Face() {
     if (g_Face.tap) {
         Tap();
@@ -1197,7 +1256,10 @@ void Face() {
                              unsigned(c->directControl), nearest, double(nearestFar), (unsigned long long)g_LevelFrames);
             }
             // Forward is (sin heading, cos heading) in x and z; the right key turns the heading up.
-            const float off = std::remainder(std::atan2(to.x - from.x, to.z - from.z) - c->heading, 2.0f * float(M_PI));
+            float bearing = std::atan2(to.x - from.x, to.z - from.z);
+            if (g_Face.around > 0)
+                bearing += StepAside(from, c->heading, far > g_Face.around);
+            const float off = std::remainder(bearing - c->heading, 2.0f * float(M_PI));
             if (std::fabs(off) > kFaceSlack)
                 want = off > 0 ? kKeyRight : kKeyLeft;
             walk = g_Face.go && std::fabs(off) < 0.5f;
@@ -1254,6 +1316,7 @@ void ReleaseKeys() {
     g_FaceKey = 0;
     g_GoKey = false;
     g_Face = LevelKey();
+    g_Aside = Aside();
     g_TapDownAt = -1;
 }
 
@@ -1349,8 +1412,11 @@ void OnFrame(const uint32_t*, int, int, uint64_t frame) {
                          k.hurt, (unsigned long long)g_ScriptWaited, (unsigned long long)g_LevelFrames);
         else if (k.take >= 0)
             Take(k.take);
-        else if (k.face >= 0)
+        else if (k.face >= 0) {
             g_Face = k;
+            g_Aside = Aside();
+            g_Aside.since = g_LevelFrames;
+        }
         else if (!(k.down && g_LevelMatchEnded) && !(k.down && k.standing >= 0 && !Standing(k.standing))) {
             // A strike's press says where the struck player stands from this machine's.
             if (float far = 0.0f, off = 0.0f; k.down && k.standing >= 0 && Bearing(k.standing, &far, &off))
