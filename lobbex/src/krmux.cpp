@@ -16,6 +16,7 @@
 #include "krmux_ctl.h"
 #include "krmux_rx.h"
 #include "krnetdb.h"
+#include "krtime.h"
 #include "krtrace.h"
 
 namespace {
@@ -768,24 +769,23 @@ uint32_t BytesSent(KRIO_HNDL* channel) {
 // waiting for a turn is enough). Refusing it there would lose the message: a request never sent,
 // a response its caller waits for in vain. So the message waits for room, as long as the channel
 // keeps sending and the mux stays open; a channel that has sent nothing for KR_MUX_TX_STALL_MS
-// (its peer no longer reads, or its transmit thread has failed) refuses it as before.
+// (its peer no longer reads, or its transmit thread has failed) refuses it as before. The limit
+// runs on the library's clock, as its other time limits do.
 constexpr uint32_t KR_MUX_TX_STALL_MS = 2000;
 
 int TxWaitingForRoom(KRMUX_HNDL* mux, KRIO_HNDL* channel, const KRIOVEC* vector, uint32_t count) {
     int result = KrIOTxV(channel, vector, count);
     if (result != 0 || channel->ioType != KRIO_TYPE_TCP || KrErrorGet() != KRERR_TCP_TX) return result;
-    using Clock = std::chrono::steady_clock;
     uint32_t sent = BytesSent(channel);
-    Clock::time_point progress = Clock::now();
-    while (StateHeld(mux) == KRMUX_OPEN &&
-           Clock::now() - progress < std::chrono::milliseconds(KR_MUX_TX_STALL_MS)) {
+    uint32_t progress = KrTickCount();
+    while (StateHeld(mux) == KRMUX_OPEN && KrTickCount() - progress < KR_MUX_TX_STALL_MS) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
         result = KrIOTxV(channel, vector, count);
         if (result != 0 || KrErrorGet() != KRERR_TCP_TX) return result;
         const uint32_t now = BytesSent(channel);
         if (now != sent) {
             sent = now;
-            progress = Clock::now();
+            progress = KrTickCount();
         }
     }
     KrErrorSet(KRERR_TCP_TX);

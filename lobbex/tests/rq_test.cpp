@@ -172,6 +172,48 @@ TEST_P(Rq, RequestsQueuedFasterThanAStreamPeerReadsAllGoOutInOrder) {
     for (uint32_t i = 1; i < kRequests; ++i) EXPECT_EQ(sequences[i], sequences[i - 1] + 1) << i;
 }
 
+// A stream peer that stops reading: the request that finds the ring full waits while the library's
+// clock stands (however long that takes on a busy machine), and is refused, its caller told, once
+// the clock has passed two seconds with nothing sent.
+TEST_P(Rq, ARequestWaitingOnAPeerThatStopsReadingIsRefusedAfterTwoSecondsOfTheClock) {
+    if (!Tcp()) GTEST_SKIP() << "only a stream has a transmit ring";
+    ks::RawPeer peer(true);
+    KRSESS_HNDL* s = OpenToRaw(peer, 1, 0, 0, {{KRSESS_OPTID_TXHB, 0}});
+    ASSERT_NE(s, nullptr) << Trace();
+    constexpr uint32_t kSize = 700;
+    std::atomic<uint32_t> issued{0};
+    std::atomic<int64_t> refusedAt{-1};
+    std::thread sender([&] {
+        KrErrorInit();
+        for (uint32_t i = 0; i < 100000 && refusedAt < 0; ++i) {
+            const Bytes p = Payload(kSize, (uint8_t)i);
+            if (KrCReq(s, 7, p.data(), kSize, Done, (void*)(uintptr_t)i) != 0) refusedAt = i;
+            ++issued;
+        }
+    });
+    // Held: no request has gone out for 20 looks in a row.
+    uint32_t seen = 0;
+    for (int still = 0; still < 20;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const uint32_t now = issued;
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+    }
+    // Longer than the limit in real time, with the clock short of it: only the clock counts.
+    ks::Bump(1999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(refusedAt.load(), -1) << "refused before the clock passed two seconds";
+    EXPECT_EQ(issued.load(), seen);
+    // The channel may still have handed the socket a few bytes since the look (which starts the
+    // two seconds again), so the clock moves on by another two.
+    ks::Bump(2000);
+    const bool refused = kio::WaitUntil([&] { return refusedAt >= 0; });
+    if (!refused) peer.Drop();  // lets the sender go: the session ends
+    sender.join();
+    ASSERT_TRUE(refused) << "the held request was never refused" << Trace();
+    EXPECT_EQ(refusedAt.load(), int64_t(seen)) << "the request that waited is the one refused";
+}
+
 TEST_P(Rq, RetransmissionsAndTheTimeOutFollowTheClock) {
     ks::RawPeer silent(Tcp());
     KRSESS_HNDL* s = OpenToRaw(silent, 4, 0, 0,
