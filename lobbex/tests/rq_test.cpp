@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -132,6 +134,19 @@ TEST_P(Rq, EchoesCompleteExactlyOnceWithTheirPayload) {
     EXPECT_EQ(Stat(s, KRSTAT_CRESP), (uint32_t)n + 2);
 }
 
+// Waits until a sender's count of issued requests has not moved for 20 looks 10 ms apart (it is
+// held), or has reached `all`; the count then.
+uint32_t HeldAt(const std::atomic<uint32_t>& issued, uint32_t all) {
+    uint32_t seen = 0;
+    for (int still = 0; still < 20 && issued < all;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const uint32_t now = issued;
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+    }
+    return seen;
+}
+
 // Requests go out faster than a stream peer reads them: the socket's buffers and then the
 // channel's transmit ring fill. Every request must still go out, in order, once the peer reads:
 // a refused one would be a request its caller believes sent and never answered.
@@ -152,13 +167,7 @@ TEST_P(Rq, RequestsQueuedFasterThanAStreamPeerReadsAllGoOutInOrder) {
         }
     });
     // The peer reads only once the sender has stopped getting anywhere (or has sent everything).
-    uint32_t seen = 0;
-    for (int still = 0; still < 20 && issued < kRequests;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const uint32_t now = issued;
-        still = now == seen ? still + 1 : 0;
-        seen = now;
-    }
+    HeldAt(issued, kRequests);
     std::vector<uint32_t> sequences;
     Packet p;
     while (sequences.size() < kRequests && peer.Next(&p, 5000))
@@ -191,14 +200,7 @@ TEST_P(Rq, ARequestWaitingOnAPeerThatStopsReadingIsRefusedAfterTwoSecondsOfTheCl
             ++issued;
         }
     });
-    // Held: no request has gone out for 20 looks in a row.
-    uint32_t seen = 0;
-    for (int still = 0; still < 20;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const uint32_t now = issued;
-        still = now == seen ? still + 1 : 0;
-        seen = now;
-    }
+    const uint32_t seen = HeldAt(issued, UINT32_MAX);
     // Longer than the limit in real time, with the clock short of it: only the clock counts.
     ks::Bump(1999);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
