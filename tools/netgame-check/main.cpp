@@ -632,8 +632,11 @@ std::string LevelHostStrikes(int p, bool axe, bool dplay) {
 // shotgun, takes the pistol in hand, turns to the host's player and fires (Ctrl) once, pressing
 // Ctrl again every 4 frames while that shot plays on its own screen, as a person hammers the key
 // (kHammerPresses presses in all; the pistol starts no shot while its last one plays). Then it
-// takes the pump shotgun and fires it while the host's player stands.
-constexpr int kHammerFirst = 1100, kHammerEvery = 4, kHammerPresses = 10;
+// takes the pump shotgun and fires it while the host's player stands. The presses end before the
+// shot fires (frame 1128 on the client's screen): the finish after it lasted to about frame 1145,
+// but once, on a busy machine, when the host's hit reached the client ten frames before its own
+// screen fired, a press at 1136 started a second shot.
+constexpr int kHammerFirst = 1100, kHammerEvery = 4, kHammerPresses = 7;
 std::string LevelGuns(int p) {
     std::string s = "60 key down 28\n62 key up 28\n";
     if (p == 0)
