@@ -94,14 +94,6 @@ TEST_F(WindowTest, SigtermAndSigintEndTheGameInTheMenuTheDialogAndALevel) {
     }
 }
 
-// The frames the game has presented, from its PLATFORM_FRAME_FILE; 0 before the first.
-long FramesIn(const std::string& path) {
-    std::ifstream in(path);
-    long frames = 0;
-    in >> frames;
-    return frames;
-}
-
 TEST_F(WindowTest, SigtermAndSigintEndAHeadlessGameInTheMenuAndInALevel) {
     struct Case {
         const char* name;

@@ -154,6 +154,14 @@ inline bool LevelShown(const Screen& s) {
 // Nothing to see: the click ends the game.
 inline bool Ended(const Screen&) { return false; }
 
+// The frames the game has presented, from its PLATFORM_FRAME_FILE; 0 before the first.
+inline long FramesIn(const std::string& path) {
+    std::ifstream in(path);
+    long frames = 0;
+    in >> frames;
+    return frames;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
