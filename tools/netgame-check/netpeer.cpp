@@ -1176,6 +1176,21 @@ void Tap() {
     g_TapFrom = OwnPlayer()->heading;
 }
 
+// The index of the networked NPC nearest to `from` (its distance in *far), or -1 when there is none.
+int NearestNpcIndex(const Vec3& from, float* far) {
+    int nearest = -1;
+    for (int k = 0; k < MSG_NPCS; ++k)
+        if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
+            const Vec3 at = BOD_PositionOf(n);
+            const float d = std::hypot(at.x - from.x, at.z - from.z);
+            if (nearest < 0 || d < *far) {
+                nearest = k;
+                *far = d;
+            }
+        }
+    return nearest;
+}
+
 // "goto ... around": the offset from the point's bearing that the walk heads by this frame: 0, or
 // while it steps aside kAsideRad away from the nearest NPC (a walk held with nothing near turns
 // to the right). A walk held where it may stay (`away` false: within the line's radius) stays.
@@ -1189,19 +1204,12 @@ float StepAside(const Vec3& from, float heading, bool away) {
         g_Aside.z = from.z;
         if (held && away) {
             float side = 1.0f, nearestFar = 0.0f;
-            bool any = false;
-            for (int k = 0; k < MSG_NPCS; ++k)
-                if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
-                    const Vec3 at = BOD_PositionOf(n);
-                    const float d = std::hypot(at.x - from.x, at.z - from.z);
-                    if (!any || d < nearestFar) {
-                        any = true;
-                        nearestFar = d;
-                        const float npcOff = std::remainder(std::atan2(at.x - from.x, at.z - from.z) - heading,
-                                                            2.0f * float(M_PI));
-                        side = npcOff > 0.0f ? -1.0f : 1.0f;
-                    }
-                }
+            if (const int k = NearestNpcIndex(from, &nearestFar); k >= 0) {
+                const Vec3 at = BOD_PositionOf(BOD_CharacterOf(g_NpcBods[k]));
+                const float npcOff =
+                    std::remainder(std::atan2(at.x - from.x, at.z - from.z) - heading, 2.0f * float(M_PI));
+                side = npcOff > 0.0f ? -1.0f : 1.0f;
+            }
             g_Aside.until = g_LevelFrames + kAsideFrames;
             g_Aside.turn = side * kAsideRad;
             std::fprintf(stderr, "netpeer: held at %.0f %.0f; steps aside (%+.1f rad) at level frame %llu\n",
@@ -1238,17 +1246,8 @@ void Face() {
             // Where a walk stands every 100 frames, for a walk that does not arrive: its place,
             // heading, action and direct-control word, and the nearest NPC (one in the way).
             if (g_Face.go && g_LevelFrames % 100 == 0) {
-                int nearest = -1;
                 float nearestFar = 0.0f;
-                for (int k = 0; k < MSG_NPCS; ++k)
-                    if (const CharacterControl* n = g_NpcBods[k] ? BOD_CharacterOf(g_NpcBods[k]) : nullptr) {
-                        const Vec3 at = BOD_PositionOf(n);
-                        const float d = std::hypot(at.x - from.x, at.z - from.z);
-                        if (nearest < 0 || d < nearestFar) {
-                            nearest = k;
-                            nearestFar = d;
-                        }
-                    }
+                const int nearest = NearestNpcIndex(from, &nearestFar);
                 std::fprintf(stderr,
                              "netpeer: walking at %.0f %.0f heading %.2f action %u direct %u npc %d %.0f away at "
                              "level frame %llu\n",
