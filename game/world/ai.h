@@ -94,6 +94,8 @@ struct AICharacter {
     int32_t lastChewMs;    // when it last chewed
     int32_t deathKind;     // how the character last died (the damage routines' death kinds)
     int32_t nextDamageMs;  // a poisoned floor hurts again from this time on
+    int32_t spawnPending;  // single player: a respawn point is held (and retried) in spawnX, spawnZ
+    float spawnX, spawnZ;
     const AICharacter* zombieSeen;  // the zombie a team member or human last cried out at
 };
 

@@ -233,13 +233,28 @@ int AI_StateDying(AICharacter* ai) {
         AiTakeOverNpc(ai);
         return 0;
     }
-    // Each wait asks for a point anew: a point that a living team member stands on is passed
-    // over, and the next call takes the point after it (in a network game the next one at once,
-    // in single player the next that the respawn clock hands out). So a player who stays on one
-    // point - held there by zombies, say - keeps nobody down while another point is free.
     float x = 0.0f, z = 0.0f;
-    if (WP_NextSpawnPoint(&x, &z) != 0) return 0;
-    if (AiMemberNear(x, z)) return 0;
+    if (!multiplayer) {
+        // Single player keeps the point it was handed and waits there until no living team
+        // member stands near it.
+        if (!ai->spawnPending) {
+            if (WP_NextSpawnPoint(&x, &z) != 0) return 0;
+            ai->spawnPending = 1;
+            ai->spawnX = x;
+            ai->spawnZ = z;
+        }
+        if (AiMemberNear(ai->spawnX, ai->spawnZ)) return 0;
+        ai->spawnPending = 0;
+        x = ai->spawnX;
+        z = ai->spawnZ;
+    } else {
+        // A network game asks for a point anew each time it waits: a point that a living team
+        // member stands on is passed over, and the next call takes the point after it at once.
+        // So a player who stays on one place - held there by zombies, say - keeps nobody down
+        // while another place is free.
+        if (WP_NextSpawnPoint(&x, &z) != 0) return 0;
+        if (AiMemberNear(x, z)) return 0;
+    }
     if (!multiplayer) {
         AI_InitCharacter(ai, AI_KIND_ZOMBIE);
         ai->bod->classMask = (ai->bod->classMask & ~uint32_t(BOD_CLASS_PLAYER | BOD_CLASS_HUMAN)) | BOD_CLASS_NPC;

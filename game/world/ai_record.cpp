@@ -90,6 +90,7 @@ int AI_InitCharacter(AICharacter* ai, uint32_t kind, uint32_t markerFlags) {
     ai->target = nullptr;
     ai->zombieSeen = nullptr;
     ai->feedBone = -1;
+    ai->spawnPending = 0;
     WP_FreeNodes(&ai->path);
     WP_ResetAgent(&ai->path);
     AI_ClearOrder(ai);

@@ -277,19 +277,18 @@ TEST_F(AiTest, ACorpseSinks400UnitsIn7SecondsThenRespawnsWhenNoMemberIsNear) {
         AI_StateDying(z);
     }
     EXPECT_NEAR(Y(z), ground - 400.0f, 0.5f);
-    // Due to rise, but a team member stands at the point: it waits, for as long as it stands
-    // there (the respawn clock hands the point out again every 5 to 10 s).
+    // Due to rise, but a team member stands at the point: it waits, keeping the point, for as
+    // long as the member stands there (beyond the respawn clock's 5 to 10 s turns).
     for (int t = 0; t < 30000; t += 20) {
         Advance(20);
         AI_StateDying(z);
     }
     EXPECT_EQ(z->state, uint32_t(AI_DYING));
-    // Once the member has left, the point's next turn on the respawn clock raises it there.
+    EXPECT_EQ(z->spawnPending, 1);
+    // The member leaves: it rises at the held point in the next frame.
     BOD_CharacterOf(member->bod)->transform.m[9] = 2000.0f;
-    for (int t = 0; t <= 10000 && z->state == AI_DYING; t += 20) {
-        Advance(20);
-        AI_StateDying(z);
-    }
+    Advance(20);
+    AI_StateDying(z);
     EXPECT_EQ(z->state, uint32_t(AI_CLIMB));
     const CharacterControl* c = BOD_CharacterOf(z->bod);
     EXPECT_FLOAT_EQ(c->transform.m[9], 1000.0f);
